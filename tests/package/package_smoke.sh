@@ -39,7 +39,9 @@ mkdir -p "$home"
 data=$home/.local/share/Tessaly
 run() {
   env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$home" QT_QPA_PLATFORM=offscreen LD_PRELOAD="$driver" "$@" \
-    timeout 60 "$root/usr/bin/tessaly" || fail "the installed program ended with $?"
+    timeout 60 "$root/usr/bin/tessaly" 2>&1 | tee "$scratch/run.log"
+  local status=${PIPESTATUS[0]}
+  [[ $status == 0 ]] || fail "the installed program ended with $status"
 }
 books() { sqlcipher "$1" "$key $2" | tail -n 1; }
 
@@ -57,6 +59,7 @@ sqlcipher "$db" "$key insert into 库存管理(编号,品种,产地,毛净茶,�
 copied=$(stat -c %Y "$copy")
 
 run TESSALY_SMOKE_LOT=SMOKE1
+grep -q '^smoke: box "是否确定出售此商品!" \[确定' "$scratch/run.log" || fail "the sale was not asked with Qt's Chinese buttons"
 [[ $(books "$db" "select count(*) from 销售记录;") == 1 ]] || fail "the sale is not in the books"
 [[ $(books "$db" "select 剩余重量 from 库存管理 where 编号='SMOKE1';") == 8.5 ]] || fail "the lot did not fall by 1.5"
 [[ $(stat -c %Y "$copy") == "$copied" ]] || fail "the second start of the day copied again"

@@ -47,12 +47,13 @@ private:
     void tick()
     {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            std::fprintf(stderr, "smoke: box \"%s\"\n", qPrintable(box->text()));
             for (QAbstractButton *b : box->buttons())
                 if (box->buttonRole(b) == QMessageBox::AcceptRole || box->buttonRole(b) == QMessageBox::YesRole) {
+                    std::fprintf(stderr, "smoke: box \"%s\" [%s]\n", qPrintable(box->text()), qPrintable(b->text()));
                     b->click();
                     return;
                 }
+            std::fprintf(stderr, "smoke: box \"%s\" closed\n", qPrintable(box->text()));
             box->close();
             return;
         }
