@@ -6,5 +6,5 @@
 // yet. Gives the reason when the books cannot be laid out, else an empty text; a later use of
 // a folder that could not be made fails where it happens.
 QString LayOutDataFolder(const QString &programFolder, const QString &dataFolder);
-// The same for the program's own folders.
+// The same for this run's program folder and data folder.
 QString CreateProgramFolders();
