@@ -76,10 +76,9 @@ INSTANTIATE_TEST_SUITE_P(Moments, ClosingDuringTheLayout,
                                            CloseCase{"WithTheWallStanding", Moment::WithTheWallStanding}),
                          [](const ::testing::TestParamInfo<CloseCase> &info) { return std::string(info.param.name); });
 
-// The main window going (it takes its MDI children along) while the tiles are coming.
-TEST_F(DirectoryTest, TheMainWindowGoingMidWayEndsTheWorker)
+// A main window holding a new directory as its maximised MDI child, as the toolbar opens it.
+QMainWindow *MainWindowWithTheDirectory(QPointer<TForm_TeaGG> &screen)
 {
-    FillWall(QSize(1200, 600));
     auto *main = new QMainWindow();
     auto *area = new QMdiArea(main);
     main->setCentralWidget(area);
@@ -87,6 +86,14 @@ TEST_F(DirectoryTest, TheMainWindowGoingMidWayEndsTheWorker)
     main->show();
     screen = Form_TeaGG = new TForm_TeaGG();
     area->addSubWindow(screen)->showMaximized();
+    return main;
+}
+
+// The main window going (it takes its MDI children along) while the tiles are coming.
+TEST_F(DirectoryTest, TheMainWindowGoingMidWayEndsTheWorker)
+{
+    FillWall(QSize(1200, 600));
+    QMainWindow *main = MainWindowWithTheDirectory(screen);
     ASSERT_TRUE(QTest::qWaitFor([this] { return screen->TileCount() >= 10; }, 20000));
     delete main;
     EXPECT_TRUE(screen.isNull());
@@ -140,13 +147,7 @@ TEST_P(LeavingDuringTheConnect, NothingWaitsForTheServerAndTheCardsStay)
                                     "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" + QString::number(server.Port()) +
                                         ";Database=postgres;Uid=postgres;"));
     }
-    auto *main = new QMainWindow();
-    auto *area = new QMdiArea(main);
-    main->setCentralWidget(area);
-    main->resize(1100, 700);
-    main->show();
-    screen = Form_TeaGG = new TForm_TeaGG();
-    area->addSubWindow(screen)->showMaximized();
+    QMainWindow *main = MainWindowWithTheDirectory(screen);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.Accepted() > 0; }, 20000));
     ASSERT_TRUE(screen->Refreshing());
     const QPointer<GGDownloadThread> worker = screen->findChild<GGDownloadThread *>();
