@@ -55,6 +55,9 @@ TEST_P(ClosingDuringTheLayout, StopsTheWorkerAndNoTileArrivesAfterwards)
     Open(); // not deleted on close: the test looks at it afterwards
     ASSERT_TRUE(reach(GetParam().moment));
     const int tiles = screen->TileCount();
+    // Logos decode at tile size, so quickly that the wall can be finished before "MidWay" is
+    // seen; what must hold is that nothing after the close changes it.
+    const bool readyAtClose = screen->WallReady();
 
     screen->close();
     EXPECT_EQ(screen->findChild<GetGGtThread *>(), nullptr); // stopped, waited for and gone
@@ -62,7 +65,8 @@ TEST_P(ClosingDuringTheLayout, StopsTheWorkerAndNoTileArrivesAfterwards)
     EXPECT_FALSE(Client().childOpen);
     QTest::qWait(200); // whatever was already on its way is delivered now, and dropped
     EXPECT_EQ(screen->TileCount(), tiles);
-    if (GetParam().moment < Moment::RightAfterTheLastTile)
+    EXPECT_EQ(screen->WallReady(), readyAtClose);
+    if (GetParam().moment < Moment::MidWay)
         EXPECT_FALSE(screen->WallReady());
     delete screen.data();
     EXPECT_TRUE(Form_TeaGG_kan == nullptr); // the hidden card window went with it
