@@ -116,7 +116,8 @@ TEST_F(LoadedRowScreens, DebtsKeepTheRowAFilterStillLists)
 TEST_F(LoadedRowScreens, TheNotepadLoadsANoteByArrowsAndEnter)
 {
     for (const char *title : {"一", "二", "三"})
-        Run(AddNoteSql("admin", {QString::fromUtf8(title), QStringLiteral("内容：") + QString::fromUtf8(title), false, {}},
+        Run(AddNoteSql("admin", {QString::fromUtf8(title), QStringLiteral("内容：") + QString::fromUtf8(title), false,
+                              QDateTime(QDate(2026, 3, 1), QTime(9, 0))},
                        QDate(2026, 3, 1)));
     auto *w = show(Form_js = new TForm_js());
     const QStringList titles = Listed(w->DBGrid1, "标题");
