@@ -26,8 +26,8 @@ void CreateInstallationDatabase(const QString &path)
     };
     for (const auto &l : lists)
         for (const QString &v : l.values)
-            statements << QStringLiteral("insert into %1(%2) values(%3)")
-                              .arg(QString::fromUtf8(l.table), QString::fromUtf8(l.column), QuotedStr(v));
+            statements << QStringLiteral("insert into ") + QString::fromUtf8(l.table) + u'(' +
+                              QString::fromUtf8(l.column) + QStringLiteral(") values(") + QuotedStr(v) + u')';
     if (!RunSQLTogether(statements, conn)) {
         const QString reason = conn.LastError();
         conn.Close();

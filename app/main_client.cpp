@@ -11,9 +11,11 @@
 #include "datalayer/jpegimage.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/sysfun.h"
+#include "maintenance/access_bak.h"
 #include "maintenance/data_bak.h"
 #include "tools/reminderwatch.h"
 #include "maintenance/skin.h"
+#include "users/accounts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,6 +33,20 @@
 #include <QToolButton>
 
 TForm_Client *Form_Client = nullptr;
+
+namespace {
+
+// The menu items only a senior user may use, with what an ordinary one is told at the press.
+QString seniorOnlyRefusal(const QString &trigger)
+{
+    if (trigger == QLatin1String("N4"))
+        return kNoManagingRights;
+    if (trigger == QLatin1String("N10"))
+        return TForm_access_bak::kNoBackupRights;
+    return {};
+}
+
+} // namespace
 
 TForm_Client::TForm_Client(QWidget *parent) : QMainWindow(parent)
 {
@@ -197,9 +213,9 @@ void TForm_Client::FormShow()
 void TForm_Client::ApplyPermission()
 {
     // An ordinary user may neither manage accounts nor restore the database.
-    const bool ordinary = Client().currentPermission == QStringLiteral("普通用户");
-    N4->setEnabled(!ordinary);
-    N10->setEnabled(!ordinary);
+    const bool ordinary = IsOrdinaryUser(Client().currentPermission);
+    for (QAction *item : {N4, N10})
+        item->setEnabled(!ordinary);
 }
 
 void TForm_Client::MDIclose()
@@ -219,6 +235,8 @@ void TForm_Client::Toolbuttonclose(QToolButton *pressed)
 
 void TForm_Client::OpenScreen(const QString &trigger, QToolButton *pressed)
 {
+    if (const QString refusal = seniorOnlyRefusal(trigger); !refusal.isEmpty() && !SeniorMay(this, refusal))
+        return;
     const ScreenEntry *entry = FindScreen(trigger);
     ClientState &state = Client();
     if (entry && entry->way == OpenWay::ListScreen && state.childOpen) {

@@ -130,6 +130,7 @@ ContactBook::ContactBook(const Config &config, QWidget *parent) : QWidget(parent
     layout->addWidget(DBGrid1, 1);
 
     connect(DBGrid1, &DBGrid::CellClick, this, &ContactBook::DBGrid1CellClick);
+    ForgetWhenGone(DBGrid1, m_selected);
     connect(Button1, &QPushButton::clicked, this, &ContactBook::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &ContactBook::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &ContactBook::Button3Click);

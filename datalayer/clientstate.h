@@ -4,6 +4,13 @@
 
 class QWidget;
 
+// The two permissions of 用户管理. Only the ordinary one restricts anything.
+inline const QString kOrdinaryUser = QStringLiteral("普通用户");
+inline const QString kSeniorUser = QStringLiteral("高级用户");
+
+// Whether a permission text is the ordinary user's; blanks around it do not count.
+bool IsOrdinaryUser(const QString &permission);
+
 // What the main window keeps for every screen: who is working, and its flags.
 // Screens live in libraries below the main window, so they reach it through here.
 struct ClientState {
@@ -27,3 +34,7 @@ struct ClientState {
 };
 
 ClientState &Client();
+
+// Permission at the press: true when the current user may do what only a senior user may;
+// otherwise shows the refusal and gives false. A window opened earlier checks again here.
+bool SeniorMay(QWidget *owner, const QString &refusal);

@@ -6,6 +6,8 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -210,6 +212,9 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this
         m_syncing = true;
         m_query->SetRecNo(current.row() + 1);
         m_syncing = false;
+        // The user moved the highlight (keys, focus): the highlighted row is the loaded row.
+        if (!m_pressing)
+            loadCurrent();
     });
 }
 
@@ -378,8 +383,40 @@ void DBGrid::rebuild()
         const bool again = m_query->SQL() == m_fittedTo;
         m_fittedTo = m_query->SQL();
         fitColumns(again);
-        followCurrent(m_query->RecNo() - 1);
     }
+    keepLoadedRow();
+    followCurrent();
+}
+
+void DBGrid::keepLoadedRow()
+{
+    // A closed query is between two statements (a requery closes first): wait for the rows.
+    if (m_loadedKey < 0 || !m_query || !m_query->Active())
+        return;
+    const int id = m_query->FieldIndex(QStringLiteral("ID"));
+    for (int r = 0; id >= 0 && r < m_query->RecordCount(); ++r)
+        if (!m_query->IsNull(r, id) && qint64(m_query->Number(r, id)) == m_loadedKey) {
+            if (r != m_query->RecNo() - 1) {
+                m_syncing = true; // the query moves, the grid follows below
+                m_query->SetRecNo(r + 1);
+                m_syncing = false;
+            }
+            return;
+        }
+    // Not listed any more (deleted, or hidden by a filter): nothing on screen is loaded.
+    const qint64 gone = m_loadedKey;
+    m_loadedKey = -1;
+    emit LoadedRowGone(gone);
+}
+
+void DBGrid::loadCurrent()
+{
+    // A grid without row loading (a second grid on a shared query) keeps no loaded row, so
+    // a requery never moves the shared query to a row of its own.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&DBGrid::CellClick)))
+        return;
+    m_loadedKey = m_query ? m_query->CurrentKey() : -1;
+    emit CellClick();
 }
 
 void DBGrid::recomputeFooter()
@@ -400,10 +437,12 @@ void DBGrid::recomputeFooter()
     m_footer->update();
 }
 
-void DBGrid::followCurrent(int row)
+void DBGrid::followCurrent()
 {
     if (m_syncing)
         return;
+    // The query's own row, not the signal's: a requery may have moved it to the loaded row.
+    const int row = m_query ? m_query->RecNo() - 1 : -1;
     m_syncing = true;
     if (row >= 0 && row < m_model->rowCount()) {
         const QModelIndex index = m_model->index(row, std::max(0, currentIndex().column()));
@@ -445,8 +484,29 @@ void DBGrid::fitColumns(bool growOnly)
 
 void DBGrid::mousePressEvent(QMouseEvent *event)
 {
+    m_pressing = true;
     QTableView::mousePressEvent(event);
-    emit CellClick();
+    m_pressing = false;
+    // Any press loads, also on the row already current or on an empty list.
+    loadCurrent();
+}
+
+void DBGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        loadCurrent();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+QModelIndex DBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // Rows are selected whole: Home and End go to the first and last row, not column.
+    if (cursorAction == MoveHome || cursorAction == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(cursorAction, modifiers);
 }
 
 void DBGrid::resizeEvent(QResizeEvent *event)
@@ -474,4 +534,21 @@ void DBGrid::updateGeometries()
         m_footer->setGeometry(frameWidth(), vp.bottom() + 1, vp.right() + 1 - frameWidth(), footerHeight);
         m_footer->raise();
     }
+}
+
+void ForgetWhenGone(DBGrid *grid, qint64 &key)
+{
+    // Only the row this grid loaded: the key may have come from elsewhere since.
+    QObject::connect(grid, &DBGrid::LoadedRowGone, grid, [&key](qint64 gone) {
+        if (key == gone)
+            key = -1;
+    });
+}
+
+void ForgetWhenGone(DBGrid *grid, QString &key)
+{
+    QObject::connect(grid, &DBGrid::LoadedRowGone, grid, [&key](qint64 gone) {
+        if (key == QString::number(gone))
+            key.clear();
+    });
 }

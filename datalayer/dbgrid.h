@@ -28,6 +28,11 @@ struct GridColumn {
 // The list grid shared by every screen (the old DBGrid): shows a query's rows through its
 // columns, draws row numbers in "序号", colours rows, sorts on a title click, keeps the
 // query's current row, and has an optional footer row with texts and sums.
+//
+// The loaded row is the current row: whatever the user does to make a row current (a click,
+// the arrows, Page Up/Down, Home/End, Enter) loads it through CellClick, the one row-loading
+// path. A requery keeps the loaded row current, or, when it no longer lists it, forgets it
+// and says so with LoadedRowGone.
 class DBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -65,12 +70,19 @@ public:
     // The grid's content for export: visible columns, all rows, the footer.
     std::unique_ptr<GridContent> Content() const;
 
+    // The key (ID) of the row last loaded through CellClick, -1 when none or forgotten.
+    qint64 LoadedKey() const { return m_loadedKey; }
+
 signals:
-    // A cell was clicked or a mouse button pressed on the grid (the query's current row is set).
+    // Load the query's current row: the user made it current (click, mouse press, key, Enter).
     void CellClick();
+    // A requery or a new statement no longer lists the loaded row: a write must not address it.
+    void LoadedRowGone(qint64 key);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
@@ -80,7 +92,9 @@ private:
     void rebuild();
     void recomputeFooter();
     void fitColumns(bool growOnly = false);
-    void followCurrent(int row);
+    void followCurrent();
+    void loadCurrent();
+    void keepLoadedRow();
 
     Query *m_query = nullptr;
     std::vector<GridColumn> m_columns;
@@ -91,9 +105,15 @@ private:
     bool m_rowColours = true;
     bool m_titleSort = true;
     bool m_syncing = false;
+    bool m_pressing = false; // a mouse press loads once, after the view has moved
+    qint64 m_loadedKey = -1;
     QString m_fittedTo; // the statement whose first rows the widths were measured on
     QSet<int> m_userWidths; // columns the user resized since that statement came
     bool m_fitting = false;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     QList<QMetaObject::Connection> m_links;
 };
+
+// A screen's loaded key is forgotten when its grid no longer lists that row.
+void ForgetWhenGone(DBGrid *grid, qint64 &key);
+void ForgetWhenGone(DBGrid *grid, QString &key);

@@ -84,7 +84,7 @@ QString TranslateSql(const QString &sql)
             const QString value = j < 0 ? QString() : normalisedDate(sql.mid(i + 1, j - i - 1));
             // SQLite would read "#name" as a parameter bound to NULL and quietly match nothing.
             if (value.isEmpty())
-                throw DbError(QStringLiteral("'%1' is not a valid date").arg(sql.mid(i, end - i)));
+                throw DbError(u'\'' + sql.mid(i, end - i) + QStringLiteral("' is not a valid date"));
             // Beside a quote the engine would read one text with an embedded quote: 'a''2009-04-26'.
             if (out.endsWith(u'\''))
                 out += QLatin1Char(' ');

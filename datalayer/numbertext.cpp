@@ -129,12 +129,12 @@ ConvertError::ConvertError(const QString &message)
 
 ConvertError ConvertError::invalidFloat(const QString &text)
 {
-    return ConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return ConvertError(u'\'' + text + QStringLiteral("' is not a valid floating point value"));
 }
 
 ConvertError ConvertError::invalidInteger(const QString &text)
 {
-    return ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return ConvertError(u'\'' + text + QStringLiteral("' is not a valid integer value"));
 }
 
 QString ConvertError::text() const

@@ -15,20 +15,20 @@ QString ExpenseDayStatement(const QDate &day)
 
 QString ExpenseInsertStatement(const QDate &day, double amount, const QString &description)
 {
-    return QStringLiteral("insert into 支出管理(日期,金额,事项)values(%1,%2,%3)")
-        .arg(QuotedStr(DateToStr(day)), FormatGeneral(amount), QuotedStr(description));
+    return QStringLiteral("insert into 支出管理(日期,金额,事项)values(") + QuotedStr(DateToStr(day)) + u',' +
+           FormatGeneral(amount) + u',' + QuotedStr(description) + u')';
 }
 
 QString ExpenseUpdateStatement(qint64 id, const QDate &day, double amount, const QString &description)
 {
-    return QStringLiteral("UPDATE 支出管理 SET 日期=%1,金额=%2,事项=%3 WHERE ID = %4")
-        .arg(QuotedStr(DateToStr(day)), FormatGeneral(amount), QuotedStr(description))
-        .arg(id);
+    return QStringLiteral("UPDATE 支出管理 SET 日期=") + QuotedStr(DateToStr(day)) + QStringLiteral(",金额=") +
+           FormatGeneral(amount) + QStringLiteral(",事项=") + QuotedStr(description) + QStringLiteral(" WHERE ID = ") +
+           QString::number(id);
 }
 
 QString ExpenseDeleteStatement(qint64 id)
 {
-    return QStringLiteral("DELETE FROM 支出管理 WHERE ID = %1").arg(id);
+    return QStringLiteral("DELETE FROM 支出管理 WHERE ID = ") + QString::number(id);
 }
 
 QString ExpenseAmountProblem(const QString &amount)

@@ -174,6 +174,7 @@ TForm_qk::TForm_qk(QWidget *parent) : QWidget(parent)
     AttachPopup(DBGrid1, PopupMenu1);
 
     connect(DBGrid1, &DBGrid::CellClick, this, &TForm_qk::DBGrid1CellClick);
+    ForgetWhenGone(DBGrid1, m_rowId);
     connect(SpeedButton1, &QToolButton::clicked, this, &TForm_qk::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TForm_qk::SpeedButton2Click);
     connect(Button1, &QPushButton::clicked, this, &TForm_qk::Button1Click);

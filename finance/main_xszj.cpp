@@ -156,6 +156,7 @@ TForm_xszj::TForm_xszj(QWidget *parent) : ListScreen(parent)
     connect(Button12, &QPushButton::clicked, this, &TForm_xszj::Button12Click);
     connect(Button4, &QPushButton::clicked, this, &TForm_xszj::Button4Click);
     connect(DBGrid2, &DBGrid::CellClick, this, &TForm_xszj::DBGrid2CellClick);
+    ForgetWhenGone(DBGrid2, m_lotId);
     // A retyped number no longer names the loaded lot.
     connect(LabeledEdit1->Edit(), &QLineEdit::textEdited, this, [this] { m_lotId = -1; });
 

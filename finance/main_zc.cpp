@@ -72,6 +72,7 @@ TForm_zc::TForm_zc(QWidget *parent) : QWidget(parent)
     AttachPopup(DBGrid1, PopupMenu1);
 
     connect(DBGrid1, &DBGrid::CellClick, this, &TForm_zc::DBGrid1CellClick);
+    ForgetWhenGone(DBGrid1, m_selected);
     connect(SpeedButton1, &QToolButton::clicked, this, &TForm_zc::SpeedButton1Click);
     connect(Button1, &QPushButton::clicked, this, &TForm_zc::Button1Click);
     connect(Button3, &QPushButton::clicked, this, &TForm_zc::Button3Click);

@@ -9,8 +9,9 @@ namespace {
 QString lotSalesCondition(qint64 lotId, const QString &lotNumber)
 {
     const QString key = columns::SaleLotKey;
-    return QStringLiteral("(%1 = %2 OR ((%1 IS NULL OR %1 = '') AND 编号 = %3))")
-        .arg(key, QuotedStr(QString::number(lotId)), QuotedStr(lotNumber));
+    return u'(' + key + QStringLiteral(" = ") + QuotedStr(QString::number(lotId)) + QStringLiteral(" OR ((") + key +
+           QStringLiteral(" IS NULL OR ") + key + QStringLiteral(" = '') AND 编号 = ") + QuotedStr(lotNumber) +
+           QStringLiteral("))");
 }
 
 } // namespace
@@ -38,9 +39,8 @@ QString LotReceiptsStatement(qint64 lotId, const QString &lotNumber)
 
 QString SettleLotStatement(qint64 lotId, double profit)
 {
-    return QStringLiteral("UPDATE 库存管理 SET 利润总额 =%1,剩余重量 = 0 ,结算 = true  WHERE ID = %2")
-        .arg(FormatGeneral(profit))
-        .arg(lotId);
+    return QStringLiteral("UPDATE 库存管理 SET 利润总额 =") + FormatGeneral(profit) +
+           QStringLiteral(",剩余重量 = 0 ,结算 = true  WHERE ID = ") + QString::number(lotId);
 }
 
 QString ProfitProblem(const QString &profit)

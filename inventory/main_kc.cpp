@@ -208,6 +208,7 @@ void TForm_kc::buildStockTab()
     AttachPopup(DBGrid1, PopupMenu2);
 
     connect(DBGrid1, &DBGrid::CellClick, this, &TForm_kc::DBGrid1CellClick);
+    ForgetWhenGone(DBGrid1, m_lotId);
     connect(Button4, &QPushButton::clicked, this, &TForm_kc::Button4Click);
     connect(ComboBox4, &QComboBox::activated, this, &TForm_kc::ComboBox4Click);
     connect(Button3, &QPushButton::clicked, this, &TForm_kc::Button3Click);

@@ -17,6 +17,7 @@
 #include "datalayer/runsql.h"
 #include "datalayer/settings.h"
 #include "datalayer/sql_ado_conn.h"
+#include "datalayer/teakinds.h"
 #include "inventory/blendstatements.h"
 #include "inventory/main_kc_bc.h"
 #include "inventory/stockstatements.h"
@@ -183,6 +184,7 @@ void TForm_kc::buildBlendTab()
     connect(Button6, &QPushButton::clicked, this, &TForm_kc::Button6Click);
     connect(Button7, &QPushButton::clicked, this, &TForm_kc::Button7Click);
     connect(DBGrid2, &DBGrid::CellClick, this, &TForm_kc::DBGrid2CellClick);
+    ForgetWhenGone(DBGrid2, m_blendId);
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm_kc::ComboBox1Click);
     connect(Button8, &QPushButton::clicked, this, &TForm_kc::Button8Click);
     connect(ComboBox3, &QComboBox::currentIndexChanged, this, &TForm_kc::ComboBox3Click);
@@ -279,8 +281,9 @@ void TForm_kc::Button2Click()
     Guarded(this, [this] {
         if (LabeledEdit5->text().isEmpty())
             return;
-        const QString problem =
-            ListView1->topLevelItemCount() == 0 ? kBlendWithoutPortion : BlendNumberProblem(blendFields());
+        QString problem = RawNetProblem(ComboBox8->currentText());
+        if (problem.isEmpty())
+            problem = ListView1->topLevelItemCount() == 0 ? kBlendWithoutPortion : BlendNumberProblem(blendFields());
         if (!problem.isEmpty()) {
             Dialogs::Notice(this, problem);
             return;
@@ -345,7 +348,10 @@ void TForm_kc::Button6Click()
             return;
         }
         const BlendFields b = blendFields();
-        if (const QString problem = BlendNumberProblem(b); !problem.isEmpty()) {
+        QString problem = RawNetProblem(b.rawNet);
+        if (problem.isEmpty())
+            problem = BlendNumberProblem(b);
+        if (!problem.isEmpty()) {
             Dialogs::Notice(this, problem);
             return;
         }

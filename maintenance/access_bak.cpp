@@ -206,6 +206,8 @@ void TForm_access_bak::setBackupFolder(const QString &folder)
 
 void TForm_access_bak::SpeedButton1Click()
 {
+    if (!SeniorMay(this, kNoBackupRights))
+        return;
     const Dialogs::Answer a = Dialogs::PickFolder(this, QStringLiteral("选择文件夹"), LabeledEdit1->text());
     if (a.ok && !a.path.isEmpty())
         setBackupFolder(a.path);
@@ -213,6 +215,8 @@ void TForm_access_bak::SpeedButton1Click()
 
 void TForm_access_bak::SpeedButton2Click()
 {
+    if (!SeniorMay(this, kNoBackupRights))
+        return;
     setBackupFolder(DefaultBackupFolder());
 }
 
@@ -227,6 +231,8 @@ QString TForm_access_bak::backupTarget(QString &problem)
 
 bool TForm_access_bak::Button1Click()
 {
+    if (!SeniorMay(this, kNoBackupRights))
+        return false;
     QString problem;
     const QString target = backupTarget(problem);
     if (!target.isEmpty())
@@ -245,6 +251,8 @@ bool TForm_access_bak::Button1Click()
 
 void TForm_access_bak::Button2Click()
 {
+    if (!SeniorMay(this, kNoBackupRights))
+        return;
     const QString day = dayFolder();
     const QString source = day.isEmpty() || ComboBox2->currentIndex() < 0 ? QString()
                                                                           : QDir(day).filePath(ComboBox2->currentText());

@@ -36,6 +36,8 @@ public:
 
     // The text every combo box shows while there is nothing to choose.
     static inline const QString kNone = QStringLiteral("无备份数据库");
+    // The refusal of every action of this window to an ordinary user.
+    static inline const QString kNoBackupRights = QStringLiteral("普通用户不能备份与还原数据库!");
 
 public slots:
     void FormShow();

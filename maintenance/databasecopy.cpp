@@ -177,12 +177,13 @@ QString BackupDatabase(Connection &live, const QString &target, const std::funct
     const QString alias = QStringLiteral("tessaly_copy");
     try {
         // The export reads one consistent state of the live file and writes it keyed like it.
-        live.ExecuteNative(QStringLiteral("ATTACH DATABASE %1 AS %2 KEY %3")
-                               .arg(sqlText(temporary), alias, sqlText(kDatabasePassword)));
+        // The path may hold "%1" (a typed folder or name): joined, never formatted.
+        live.ExecuteNative(QStringLiteral("ATTACH DATABASE ") + sqlText(temporary) + QStringLiteral(" AS ") + alias +
+                           QStringLiteral(" KEY ") + sqlText(kDatabasePassword));
         try {
             // An unfinished copy is thrown away whole, so it needs no journal of its own.
-            live.ExecuteNative(QStringLiteral("PRAGMA %1.journal_mode = OFF").arg(alias));
-            live.ExecuteNative(QStringLiteral("SELECT sqlcipher_export('%1')").arg(alias));
+            live.ExecuteNative(QStringLiteral("PRAGMA ") + alias + QStringLiteral(".journal_mode = OFF"));
+            live.ExecuteNative(QStringLiteral("SELECT sqlcipher_export('") + alias + QStringLiteral("')"));
         } catch (const DbError &) {
             live.ExecuteNative(QStringLiteral("DETACH DATABASE ") + alias);
             throw;

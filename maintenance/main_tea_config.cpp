@@ -129,7 +129,7 @@ void TForm_tea_config::removeEntry(int group)
     if (!RunSQLOrReport(sql, conn(), this))
         return;
     if (conn().RowsAffected() == 0)
-        Dialogs::Notice(this, QStringLiteral("列表中没有“%1”!").arg(name));
+        Dialogs::Notice(this, QStringLiteral("列表中没有“") + name + QStringLiteral("”!"));
     else
         g.edit->clear();
     reload(group);

@@ -155,6 +155,7 @@ TForm_jh::TForm_jh(QWidget *parent) : ListScreen(parent)
     AttachPopup(DBGrid1, PopupMenu1);
 
     connect(DBGrid1, &DBGrid::CellClick, this, &TForm_jh::DBGrid1CellClick);
+    ForgetWhenGone(DBGrid1, m_lotId);
     connect(SpeedButton3, &QToolButton::clicked, this, &TForm_jh::SpeedButton3Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TForm_jh::SpeedButton2Click);
     connect(Button2, &QPushButton::clicked, this, &TForm_jh::Button2Click);

@@ -167,10 +167,10 @@ bool WriteCsv(const GridContent &content, QIODevice &out)
 bool WriteHtm(const GridContent &content, QIODevice &out)
 {
     const GridLook look = content.Look();
-    const QString font = QStringLiteral("<FONT FACE=\"%1\" SIZE=%2 COLOR=\"%3\">")
-                             .arg(htmlEscaped(look.fontFamily))
-                             .arg(htmlFontSize(look.fontPixelSize))
-                             .arg(look.text.name().toUpper());
+    // A family name may hold "%2": joined, never formatted.
+    const QString font = QStringLiteral("<FONT FACE=\"") + htmlEscaped(look.fontFamily) + QStringLiteral("\" SIZE=") +
+                         QString::number(htmlFontSize(look.fontPixelSize)) + QStringLiteral(" COLOR=\"") + look.text.name().toUpper() +
+                         QStringLiteral("\">");
     QString page;
     page += QLatin1String("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\r\n"
                           "<HTML>\r\n<HEAD>\r\n"

@@ -13,6 +13,7 @@
 #include "datalayer/query.h"
 #include "datalayer/sql_ado_conn.h"
 #include "datalayer/sysfun.h"
+#include "datalayer/teakinds.h"
 #include "reporting/exportgrid.h"
 #include "returns/returnstatements.h"
 
@@ -187,6 +188,8 @@ TForm_th::TForm_th(QWidget *parent) : ListScreen(parent)
 
     connect(DBGrid1, &DBGrid::CellClick, this, &TForm_th::DBGrid1CellClick);
     connect(DBGrid2, &DBGrid::CellClick, this, &TForm_th::DBGrid2CellClick);
+    ForgetWhenGone(DBGrid1, m_lotId);
+    ForgetWhenGone(DBGrid2, s_returnId);
     connect(SpeedButton1, &QToolButton::clicked, this, &TForm_th::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TForm_th::SpeedButton2Click);
     connect(Button2, &QPushButton::clicked, this, &TForm_th::Button2Click);
@@ -310,7 +313,9 @@ void TForm_th::SpeedButton2Click()
 void TForm_th::Button2Click()
 {
     Guarded(this, [this] {
-        QString problem = ReturnInputProblem(LabeledEdit4->text(), LabeledEdit2->text(), LabeledEdit10->text());
+        QString problem = RawNetProblem(ComboBox6->currentText());
+        if (problem.isEmpty())
+            problem = ReturnInputProblem(LabeledEdit4->text(), LabeledEdit2->text(), LabeledEdit10->text());
         if (problem.isEmpty() && m_lotId < 0)
             problem = Dialogs::kChooseRow;
         if (!problem.isEmpty()) {

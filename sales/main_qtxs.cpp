@@ -146,6 +146,7 @@ TForm_qtxs::TForm_qtxs(QWidget *parent) : ListScreen(parent)
     });
     connect(ComboBox7, &QComboBox::currentIndexChanged, this, &TForm_qtxs::ComboBox7Click);
     connect(DBGrid1, &DBGrid::CellClick, this, &TForm_qtxs::DBGrid1CellClick);
+    ForgetWhenGone(DBGrid1, m_lotId);
     // A number typed by hand no longer names the lot the panel was filled from.
     connect(LabeledEdit1->Edit(), &QLineEdit::textEdited, this, [this] { m_lotId = -1; });
 

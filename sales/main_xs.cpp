@@ -138,6 +138,7 @@ TForm_xs::TForm_xs(QWidget *parent) : ListScreen(parent)
     AttachPopup(DBGrid1, PopupMenu2);
 
     connect(DBGrid1, &DBGrid::CellClick, this, &TForm_xs::DBGrid1CellClick);
+    ForgetWhenGone(DBGrid1, m_saleId);
     connect(SpeedButton1, &QToolButton::clicked, this, &TForm_xs::SpeedButton1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm_xs::Button2Click);
     connect(Button5, &QPushButton::clicked, this, &TForm_xs::Button5Click);

@@ -67,8 +67,8 @@ QString SaleRecordTotal(const QString &unitPrice, const QString &weight)
 
 QString SaleRecordInputProblem(const SaleRecordFields &f)
 {
-    if (!kRawNetKinds.contains(f.rawNet))
-        return QStringLiteral("毛/净茶只能选择毛茶或净茶!");
+    if (const QString p = RawNetProblem(f.rawNet); !p.isEmpty())
+        return p;
     for (const QString &p : {SaleRecordPricingProblem(f.unitPrice, f.weight),
                              moneyProblem(QStringLiteral("总金额"), f.amount),
                              moneyProblem(QStringLiteral("实收款"), f.received)})

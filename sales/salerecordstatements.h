@@ -1,4 +1,6 @@
 #pragma once
+#include "datalayer/teakinds.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -11,8 +13,6 @@ struct SaleRecordFields {
     QString unitPrice, weight, amount, received, remark;
 };
 
-// The values the raw/net box takes; any other would drop out of every total later.
-inline const QStringList kRawNetKinds{QStringLiteral("毛茶"), QStringLiteral("净茶")};
 
 // The whole list as the screen first shows it.
 QString SaleRecordFirstStatement();

@@ -4,6 +4,7 @@
 #include "datalayer/dialogs.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/stockupdate.h"
+#include "datalayer/teakinds.h"
 #include "datalayer/runsql.h"
 #include "datalayer/schema.h"
 
@@ -72,7 +73,7 @@ QString SaleInputProblem(const SaleFields &s, const QString &remaining)
         return QStringLiteral("请输入正确的总金额!");
     if (!IsNumberText(s.received))
         return QStringLiteral("请输入正确的实收款!");
-    return {};
+    return RawNetProblem(s.rawNet);
 }
 
 bool RecordSale(const SaleFields &sale, qint64 lotId, double remaining, Connection &conn)

@@ -86,6 +86,7 @@ TForm_js::TForm_js(QWidget *parent) : QWidget(parent), m_owner(Client().currentU
     layout->addWidget(DBGrid1, 1); // the list takes what the controls leave
 
     connect(DBGrid1, &DBGrid::CellClick, this, &TForm_js::DBGrid1CellClick);
+    ForgetWhenGone(DBGrid1, m_id);
     connect(Button1, &QPushButton::clicked, this, &TForm_js::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm_js::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm_js::Button3Click);

@@ -13,7 +13,7 @@ QString flag(bool on)
 
 QString ofOwner(const QString &owner, qint64 id)
 {
-    return QStringLiteral(" WHERE ID = %1 AND 用户名 = ").arg(id) + QuotedStr(owner);
+    return QStringLiteral(" WHERE ID = ") + QString::number(id) + QStringLiteral(" AND 用户名 = ") + QuotedStr(owner);
 }
 } // namespace
 
@@ -57,6 +57,6 @@ QString DueRemindersSql(const QString &user, const QDateTime &now)
 
 QString MarkRemindedSql(qint64 id, const QString &remindAt)
 {
-    return QStringLiteral("UPDATE ") + tables::Notepad + QStringLiteral(" SET 已提醒时间 = 提醒时间 WHERE ID = %1").arg(id) +
+    return QStringLiteral("UPDATE ") + tables::Notepad + QStringLiteral(" SET 已提醒时间 = 提醒时间 WHERE ID = ") + QString::number(id) +
            QStringLiteral(" AND 提醒时间 = ") + QuotedStr(remindAt);
 }

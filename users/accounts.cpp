@@ -21,11 +21,12 @@ std::vector<Account> readAccounts(Connection &conn, const QString &where)
     return out;
 }
 
-// Whether some account besides this one keeps the senior permission.
+// Whether some account besides this one keeps a senior's rights: any permission but the
+// ordinary one, blanks around it aside, as the menu rule reads it.
 bool otherSeniorExists(Connection &conn, qint64 id)
 {
-    return !readAccounts(conn, QStringLiteral("权限 = ") + QuotedStr(kSeniorUser) + QStringLiteral(" and ID <> ") +
-                                   QString::number(id))
+    return !readAccounts(conn, QStringLiteral("trim(coalesce(权限, '')) <> ") + QuotedStr(kOrdinaryUser) +
+                                   QStringLiteral(" and ID <> ") + QString::number(id))
                 .empty();
 }
 
@@ -70,7 +71,7 @@ QString AddRefusal(Connection &conn, const QString &name)
 
 QString ChangeRefusal(Connection &conn, const Account &account, const QString &newPermission)
 {
-    if (account.permission == kSeniorUser && newPermission != kSeniorUser && !otherSeniorExists(conn, account.id))
+    if (!IsOrdinaryUser(account.permission) && IsOrdinaryUser(newPermission) && !otherSeniorExists(conn, account.id))
         return kCannotDemoteLastSenior;
     return {};
 }
@@ -79,7 +80,7 @@ QString DeleteRefusal(Connection &conn, const Account &account, const QString &c
 {
     if (account.name.compare(currentUser, Qt::CaseInsensitive) == 0)
         return kCannotDeleteSelf;
-    if (account.permission == kSeniorUser && !otherSeniorExists(conn, account.id))
+    if (!IsOrdinaryUser(account.permission) && !otherSeniorExists(conn, account.id))
         return kCannotDeleteLastSenior;
     return {};
 }

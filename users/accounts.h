@@ -1,4 +1,6 @@
 #pragma once
+#include "datalayer/clientstate.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -7,9 +9,6 @@
 class Connection;
 
 // The rules of the accounts in 用户管理, apart from the windows that use them.
-
-inline const QString kOrdinaryUser = QStringLiteral("普通用户");
-inline const QString kSeniorUser = QStringLiteral("高级用户");
 
 // Refusals of the account windows.
 inline const QString kNameTaken = QStringLiteral("此用户名已存在!");

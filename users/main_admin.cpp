@@ -48,10 +48,9 @@ TForm_admin::TForm_admin(QWidget *parent) : QWidget(parent)
     Label1->setGeometry(8, 74, 70, 26);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert); // Enter must not grow the list
+    // A fixed choice: a typed variant ("普通用户 ") would have read as neither permission.
     ComboBox1->addItems({kOrdinaryUser, kSeniorUser});
-    ComboBox1->setCurrentText(kOrdinaryUser);
+    ComboBox1->setCurrentIndex(0);
     ComboBox1->setGeometry(82, 74, 126, 26);
     LabelFor(Label1, ComboBox1);
 
@@ -82,6 +81,7 @@ TForm_admin::TForm_admin(QWidget *parent) : QWidget(parent)
     AttachPopup(DBGrid1, PopupMenu1);
 
     connect(DBGrid1, &DBGrid::CellClick, this, &TForm_admin::DBGrid1CellClick);
+    ForgetWhenGone(DBGrid1, m_loadedId);
     connect(Button1, &QPushButton::clicked, this, &TForm_admin::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm_admin::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm_admin::Button3Click);
@@ -112,7 +112,9 @@ void TForm_admin::DBGrid1CellClick()
         LabeledEdit1->setText(UserList->FieldByName(QStringLiteral("用户名")).AsString());
         // The stored password stays unseen; an empty box keeps it at a change.
         LabeledEdit2->setText(QString());
-        ComboBox1->setCurrentText(UserList->FieldByName(QStringLiteral("权限")).AsString());
+        // A stored text other than the two shows as the rights it gives.
+        const bool ordinary = IsOrdinaryUser(UserList->FieldByName(QStringLiteral("权限")).AsString());
+        ComboBox1->setCurrentText(ordinary ? kOrdinaryUser : kSeniorUser);
         Memo1->setPlainText(UserList->FieldByName(QStringLiteral("备注")).AsString());
     });
 }
@@ -199,7 +201,7 @@ void TForm_admin::FormClose()
 bool TForm_admin::mayManage()
 {
     // A switch to an ordinary user while this window stays open must not leave its rights here.
-    return !refused(Client().currentPermission == kOrdinaryUser ? kNoManagingRights : QString());
+    return SeniorMay(this, kNoManagingRights);
 }
 
 std::optional<Account> TForm_admin::accountToWrite(const QString &name)

@@ -50,7 +50,7 @@ TEST_F(UserManagement, ListsTheAccountsNewestFirstWithTheirCiphertext)
     EXPECT_EQ(w->LabeledEdit2->Edit()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(w->Label1->text(), "权   限：");
     EXPECT_EQ(w->Label1->buddy(), w->ComboBox1);
-    EXPECT_TRUE(w->ComboBox1->isEditable());
+    EXPECT_FALSE(w->ComboBox1->isEditable()); // a fixed choice of the two permissions
     EXPECT_EQ(w->ComboBox1->currentText(), "普通用户");
     ASSERT_EQ(w->ComboBox1->count(), 2);
     EXPECT_EQ(w->ComboBox1->itemText(1), "高级用户");
@@ -120,9 +120,7 @@ TEST_F(UserManagement, EmptyBoxesAndCancelChangeNothing)
     } cases[] = {
         {"add without a name", "", "pw", "普通用户", &TForm_admin::Button1, ""},
         {"add without a password", "new", "", "普通用户", &TForm_admin::Button1, ""},
-        {"add without a permission", "new", "pw", "", &TForm_admin::Button1, ""},
         {"change without a name", "", "pw", "高级用户", &TForm_admin::Button2, ""},
-        {"change without a permission", "clerk", "pw", "", &TForm_admin::Button2, ""},
         {"delete without a name", "", "pw", "普通用户", &TForm_admin::Button3, ""},
         {"add cancelled", "new", "pw", "普通用户", &TForm_admin::Button1, add},
         {"change cancelled", "clerk", "pw", "高级用户", &TForm_admin::Button2, change},
@@ -228,8 +226,6 @@ TEST_F(UserManagement, NobodyIsLockedOut)
     } refusals[] = {
         {"the logged-in account", "admin", "高级用户", &TForm_admin::Button3, "不能删除当前登陆的用户!"},
         {"the last senior demoted", "admin", "普通用户", &TForm_admin::Button2, "不能修改最后一个高级用户的权限!"},
-        {"the last senior demoted to any text", "admin", "店长", &TForm_admin::Button2,
-         "不能修改最后一个高级用户的权限!"},
     };
     const auto before = accounts();
     for (const auto &r : refusals) {

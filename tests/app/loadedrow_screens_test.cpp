@@ -1,0 +1,141 @@
+// A write addresses the row the clerk sees highlighted, reached by keys on an active window,
+// or nothing when a requery no longer lists the loaded row.
+
+#include "datalayer/dbgrid.h"
+#include "datalayer/dialect.h"
+#include "datalayer/labelededit.h"
+#include "datalayer/query.h"
+#include "finance/main_qk.h"
+#include "finance/main_zc.h"
+#include "tests/support/screentest.h"
+#include "tools/main_admin_js.h"
+#include "tools/notestatements.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LoadedRowScreens : public ScreenTest {
+protected:
+    ~LoadedRowScreens() override { delete window.data(); }
+
+    template <typename Window>
+    Window *show(Window *w)
+    {
+        window = w;
+        w->show();
+        QApplication::setActiveWindow(w);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        return w;
+    }
+
+    // Presses keys in the grid as the clerk does, the grid having the focus.
+    static void press(DBGrid *grid, std::initializer_list<Qt::Key> keys)
+    {
+        grid->setFocus();
+        for (Qt::Key key : keys)
+            QTest::keyClick(grid, key);
+    }
+
+    QPointer<QWidget> window;
+};
+
+TEST_F(LoadedRowScreens, ExpensesDeleteTheRowTheArrowsHighlighted)
+{
+    for (const char *what : {"电费", "水费", "茶袋"})
+        Run(QStringLiteral("insert into 支出管理(日期,金额,事项) values('2026-03-01',10,") + QuotedStr(what) + ')');
+    auto *w = show(Form_zc = new TForm_zc());
+    ClickRow(w->DBGrid1, 0);
+    const QString first = Listed(w->DBGrid1, "事项").at(0);
+    press(w->DBGrid1, {Qt::Key_Down, Qt::Key_Down});
+    const QString third = Listed(w->DBGrid1, "事项").at(2);
+    EXPECT_EQ(w->Memo1->toPlainText(), third); // the panel shows the highlighted row
+    w->Button2->click();                       // 删除
+    EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定删除此事项!"}));
+    EXPECT_EQ(Scalar("Select count(*) From 支出管理 where 事项 = " + QuotedStr(third)), "0");
+    EXPECT_EQ(Scalar("Select count(*) From 支出管理 where 事项 = " + QuotedStr(first)), "1");
+}
+
+TEST_F(LoadedRowScreens, ExpensesHomeAndEndLoadTheFirstAndLastRow)
+{
+    for (const char *what : {"电费", "水费", "茶袋", "房租"})
+        Run(QStringLiteral("insert into 支出管理(日期,金额,事项) values('2026-03-01',10,") + QuotedStr(what) + ')');
+    auto *w = show(Form_zc = new TForm_zc());
+    ClickRow(w->DBGrid1, 1);
+    press(w->DBGrid1, {Qt::Key_End});
+    EXPECT_EQ(w->Memo1->toPlainText(), Listed(w->DBGrid1, "事项").at(3));
+    EXPECT_EQ(w->SelectedExpense(), w->DBGrid1->query()->CurrentKey());
+    press(w->DBGrid1, {Qt::Key_Home});
+    EXPECT_EQ(w->Memo1->toPlainText(), Listed(w->DBGrid1, "事项").at(0));
+    EXPECT_EQ(w->SelectedExpense(), w->DBGrid1->query()->CurrentKey());
+}
+
+TEST_F(LoadedRowScreens, DebtsForgetTheRowAFilterHides)
+{
+    Run("insert into 欠款管理(客户名称,联系人,项目,金额,日期,备注) values('甲','','欠款',300,'2026-03-01','')");
+    Run("insert into 欠款管理(客户名称,联系人,项目,金额,日期,备注) values('乙','','欠款',70,'2026-03-02','')");
+    auto *w = show(Form_qk = new TForm_qk());
+    const int rowOfA = int(Listed(w->DBGrid1, "客户名称").indexOf("甲"));
+    ClickRow(w->DBGrid1, rowOfA);
+    ASSERT_GE(w->RowId(), 0);
+
+    w->ComboBox7->setCurrentIndex(2); // 客户名称
+    w->Edit2->setText("乙");
+    w->Button4->click(); // 查询: 甲 is no longer listed
+    EXPECT_EQ(Listed(w->DBGrid1, "客户名称"), QStringList({"乙"}));
+    EXPECT_EQ(w->RowId(), -1);
+
+    w->Button3->click(); // 删除
+    w->Button2->click(); // 修改
+    EXPECT_EQ(dialogs.Texts(), QStringList({"请先在列表中选择一条记录!", "请先在列表中选择一条记录!"}));
+    EXPECT_EQ(Scalar("Select count(*) From 欠款管理"), "2");
+    EXPECT_EQ(Scalar("Select 金额 From 欠款管理 where 客户名称 = '甲'"), "300");
+}
+
+TEST_F(LoadedRowScreens, DebtsKeepTheRowAFilterStillLists)
+{
+    Run("insert into 欠款管理(客户名称,联系人,项目,金额,日期,备注) values('甲','','欠款',300,'2026-03-01','')");
+    Run("insert into 欠款管理(客户名称,联系人,项目,金额,日期,备注) values('乙','','欠款',70,'2026-03-02','')");
+    auto *w = show(Form_qk = new TForm_qk());
+    ClickRow(w->DBGrid1, int(Listed(w->DBGrid1, "客户名称").indexOf("乙")));
+    const qint64 loaded = w->RowId();
+    w->ComboBox7->setCurrentIndex(2);
+    w->Edit2->setText("乙");
+    w->Button4->click();
+    EXPECT_EQ(w->RowId(), loaded);
+    EXPECT_EQ(w->DBGrid1->query()->CurrentKey(), loaded);
+}
+
+TEST_F(LoadedRowScreens, TheNotepadLoadsANoteByArrowsAndEnter)
+{
+    for (const char *title : {"一", "二", "三"})
+        Run(AddNoteSql("admin", {QString::fromUtf8(title), QStringLiteral("内容：") + QString::fromUtf8(title), false,
+                              QDateTime(QDate(2026, 3, 1), QTime(9, 0))},
+                       QDate(2026, 3, 1)));
+    auto *w = show(Form_js = new TForm_js());
+    const QStringList titles = Listed(w->DBGrid1, "标题");
+    ASSERT_EQ(titles.size(), 3);
+    ClickRow(w->DBGrid1, 0);
+    EXPECT_EQ(w->LabeledEdit2->text(), titles[0]);
+    press(w->DBGrid1, {Qt::Key_Down});
+    EXPECT_EQ(w->LabeledEdit2->text(), titles[1]);
+    EXPECT_EQ(w->SelectedRecord(), w->DBGrid1->query()->CurrentKey());
+
+    // Enter loads the highlighted note again, over what was typed meanwhile.
+    w->LabeledEdit2->setText("改了一半");
+    press(w->DBGrid1, {Qt::Key_Return});
+    EXPECT_EQ(w->LabeledEdit2->text(), titles[1]);
+
+    w->Button3->click(); // 删除 takes the highlighted note
+    EXPECT_EQ(Scalar("Select count(*) From 记事本 where 标题 = " + QuotedStr(titles[1])), "0");
+    EXPECT_EQ(Scalar("Select count(*) From 记事本"), "2");
+}
+
+} // namespace

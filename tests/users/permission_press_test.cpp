@@ -1,0 +1,128 @@
+// What only a senior user may do is refused at the press to an ordinary one, also in a window
+// that was opened before a switch to that user.
+
+#include "app/main_client.h"
+#include "app/screens.h"
+#include "contacts/main_jh_user.h"
+#include "datalayer/clientstate.h"
+#include "datalayer/inifile.h"
+#include "datalayer/labelededit.h"
+#include "maintenance/access_bak.h"
+#include "maintenance/backupfolders.h"
+#include "tests/support/screentest.h"
+#include "users/accounts.h"
+#include "users/main_admin.h"
+#include "users/main_adminqh.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+class PermissionAtThePress : public ScreenTest {
+protected:
+    ~PermissionAtThePress() override
+    {
+        if (Form_access_bak)
+            Form_access_bak->close();
+        delete main.data();
+        delete Form_jh_user;
+        Client().currentPermission.clear();
+        settle();
+    }
+
+    void start(const QString &permission)
+    {
+        RegisterScreens();
+        IniFile ini(folder.Path("config.ini"));
+        ini.WriteString("登陆用户", "用户名", "admin");
+        ini.WriteString("登陆用户", "权限", permission);
+        Run(AddAccountStatement("clerk", "tea", kOrdinaryUser, "备注："));
+        main = new TForm_Client();
+        main->show();
+        settle();
+    }
+
+    static void settle()
+    {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The user switch window, opened beside the open windows, as the clerk takes over.
+    void switchTo(const QString &name, const QString &password)
+    {
+        main->OpenScreen("N6");
+        ASSERT_NE(Form_adminqh, nullptr);
+        Form_adminqh->ComboBox1->setEditText(name);
+        Form_adminqh->LabeledEdit1->setText(password);
+        Form_adminqh->Button1->click();
+        settle();
+    }
+
+    QStringList copies() const
+    {
+        return QDir(folder.Path("bakdata/" + DayFolderName(QDate::currentDate()))).entryList(QDir::Files);
+    }
+
+    QPointer<TForm_Client> main;
+};
+
+TEST_F(PermissionAtThePress, AnOpenBackupWindowRefusesAfterASwitchToAnOrdinaryUser)
+{
+    start("高级用户");
+    main->N10->trigger();
+    TForm_access_bak *w = Form_access_bak;
+    ASSERT_NE(w, nullptr);
+    w->LabeledEdit2->setText("早班");
+    w->Button1->click();
+    ASSERT_EQ(w->StatusText(), "数据库备份成功");
+    ASSERT_EQ(copies(), QStringList({"早班.mdb"}));
+    Run("insert into 库存管理(编号) values('after')");
+
+    switchTo("clerk", "tea");
+    ASSERT_EQ(Client().currentUser, "clerk");
+    EXPECT_FALSE(main->N10->isEnabled());
+    const QString status = w->StatusText();
+    dialogs.Clear();
+
+    w->LabeledEdit2->setText("晚班");
+    w->Button1->click(); // 备份
+    w->ComboBox2->setCurrentIndex(w->ComboBox2->findText("早班.mdb"));
+    w->Button2->click(); // 还原
+    w->SpeedButton2->click(); // 默认
+    EXPECT_EQ(dialogs.Texts(), QStringList({"普通用户不能备份与还原数据库!", "普通用户不能备份与还原数据库!",
+                                            "普通用户不能备份与还原数据库!"}));
+    EXPECT_EQ(copies(), QStringList({"早班.mdb"}));
+    EXPECT_EQ(w->StatusText(), status);
+    EXPECT_EQ(Scalar("Select count(*) From 库存管理 where 编号 = 'after'"), "1");
+}
+
+TEST_F(PermissionAtThePress, TheSeniorMenuItemsRefuseAnOrdinaryUserWhenPressed)
+{
+    start("高级用户");
+    // The press arrives although the menu was drawn for a senior user.
+    Client().currentPermission = "普通用户 ";
+    main->OpenScreen("N10");
+    main->OpenScreen("N4");
+    settle();
+    EXPECT_EQ(Form_access_bak, nullptr);
+    EXPECT_EQ(Form_admin, nullptr);
+    EXPECT_TRUE(main->isEnabled());
+    EXPECT_EQ(dialogs.Texts(), QStringList({"普通用户不能备份与还原数据库!", "普通用户不能管理用户资料!"}));
+}
+
+TEST_F(PermissionAtThePress, APermissionWithBlanksAroundItIsStillOrdinary)
+{
+    start(" 普通用户 ");
+    EXPECT_FALSE(main->N4->isEnabled());
+    EXPECT_FALSE(main->N10->isEnabled());
+    EXPECT_TRUE(main->N5->isEnabled());
+}
+
+} // namespace
