@@ -191,6 +191,59 @@ TEST_F(DatabaseCopy, AnOlderFileIsRestoredAndBroughtUpToTheSchema)
     }
 }
 
+// A crash left a journal beside the file a restore replaces: copied over by hand, the engine
+// would roll that journal into the copy at the next open and mix the two files.
+TEST_F(DatabaseCopy, ARestoreTakesAStaleJournalAwayWithTheFileItReplaces)
+{
+    addLots(5, 10);
+    ASSERT_TRUE(QDir().mkpath(path("bak")));
+    ASSERT_TRUE(QDir().mkpath(path("crashed")));
+    ASSERT_TRUE(QDir().mkpath(path("byhand")));
+    ASSERT_EQ(BackupDatabase(conn(), path("bak/small.mdb")), "");
+    addLots(400, 400);
+    Run("delete from 库存管理 where ID % 3 = 0");
+    ASSERT_EQ(BackupDatabase(conn(), path("bak/big.mdb")), "");
+    ASSERT_TRUE(dbfiles::CrashImage(path("bak/big.mdb"), path("crashed/datas.mdb")));
+    ASSERT_GT(QFileInfo(path("crashed/datas.mdb-journal")).size(), 4096);
+
+    // The hand restore, for comparison: the copy is damaged at its first open.
+    ASSERT_TRUE(QFile::copy(path("bak/small.mdb"), path("byhand/datas.mdb")));
+    ASSERT_TRUE(QFile::copy(path("crashed/datas.mdb-journal"), path("byhand/datas.mdb-journal")));
+    ASSERT_NE(dbfiles::Integrity(path("byhand/datas.mdb")), "ok");
+
+    Connection crashed(QStringLiteral("crashed"));
+    crashed.SetDatabase(path("crashed/datas.mdb"));
+    crashed.SetExclusive(true);
+    const QByteArray source = Digest(path("bak/small.mdb"));
+    EXPECT_EQ(RestoreDatabase(crashed, path("bak/small.mdb")), "");
+    ASSERT_TRUE(crashed.Connected());
+    EXPECT_EQ(CheckDatabase(crashed), "");
+    {
+        Query q(&crashed, "lots");
+        q.SetSQL("select count(*) from 库存管理");
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsString(), "5");
+    }
+    crashed.Close();
+    EXPECT_EQ(dbfiles::Integrity(path("crashed/datas.mdb")), "ok");
+    EXPECT_EQ(QDir(path("crashed")).entryList(QDir::Files | QDir::Hidden), QStringList{"datas.mdb"});
+    EXPECT_EQ(Digest(path("bak/small.mdb")), source);
+}
+
+// A database file that is missing is restored all the same, readable like the one it replaces.
+TEST_F(DatabaseCopy, ARestoreMakesAMissingDatabaseAgain)
+{
+    ASSERT_TRUE(QDir().mkpath(path("bak")));
+    ASSERT_TRUE(QDir().mkpath(path("gone")));
+    ASSERT_EQ(BackupDatabase(conn(), path("bak/one.mdb")), "");
+    Connection gone(QStringLiteral("gone"));
+    gone.SetDatabase(path("gone/datas.mdb"));
+    EXPECT_EQ(RestoreDatabase(gone, path("bak/one.mdb")), "");
+    EXPECT_TRUE(gone.Connected());
+    EXPECT_TRUE(QFileInfo(path("gone/datas.mdb")).isReadable());
+    EXPECT_EQ(QDir(path("gone")).entryList(QDir::Files | QDir::Hidden), QStringList{"datas.mdb"});
+}
+
 TEST(SchemaCheck, OlderFilesPassAndForeignOnesDoNot)
 {
     auto schemaColumns = [](const QString &table) {
