@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <iostream>
 
 namespace {
 
@@ -324,6 +325,37 @@ TEST_F(DatabaseCopy, CompactionOfAnotherFileChecksItFirst)
         EXPECT_NE(CompactDatabase(conn(), path(name)), "");
         EXPECT_EQ(Digest(path(name)), digest);
     }
+}
+
+// The exclusive connection keeps its journal between transactions; after a compaction that
+// journal held the whole file until the program ended.
+TEST_F(DatabaseCopy, TheJournalShrinksBackAfterACompactionAndAfterEveryTransaction)
+{
+    addLots(2000, 500);
+    Run("delete from 库存管理 where ID > 20");
+    const QString journal = live() + "-journal";
+    const qint64 limit = Scalar("PRAGMA journal_size_limit").toLongLong();
+    const qint64 before = QFileInfo(live()).size();
+    ASSERT_EQ(CompactDatabase(conn(), live()), "");
+    const qint64 after = QFileInfo(live()).size();
+    const qint64 journalAfter = QFileInfo(journal).size(); // 0 when there is none
+    std::cout << "database before " << before << " B, after " << after << " B; journal after " << journalAfter
+              << " B (limit " << limit << " B)\n";
+    EXPECT_GT(before, 20 * limit);
+    EXPECT_LE(journalAfter, limit);
+
+    // A large transaction later on leaves it small too.
+    addLots(600, 500);
+    Run("update 库存管理 set 备注 = 'x'");
+    EXPECT_LE(QFileInfo(journal).size(), limit);
+
+    // The lock and the durability stay as they were.
+    EXPECT_EQ(Scalar("PRAGMA locking_mode"), "exclusive");
+    EXPECT_EQ(Scalar("PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(Scalar("PRAGMA synchronous"), "2"); // FULL
+    Connection other(QStringLiteral("other"));
+    other.SetDatabase(live());
+    EXPECT_THROW(other.Open(), DbError);
 }
 
 } // namespace
