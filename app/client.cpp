@@ -5,7 +5,11 @@
 #include "app/screens.h"
 #include "datalayer/dberror.h"
 #include "datalayer/dialogs.h"
+#include "datalayer/inifile.h"
+#include "datalayer/programfolder.h"
+#include "datalayer/settings.h"
 #include "datalayer/sql_ado_conn.h"
+#include "maintenance/recoverwindow.h"
 
 #include <QApplication>
 
@@ -15,6 +19,13 @@ int RunClient(QApplication &app)
     RegisterScreens();
 
     Form_login = new TForm_login();
+    // Before anyone logs in: leftovers of killed copies go, and a database that cannot be used
+    // is put right from a backup, or the program ends with every file as it was.
+    const QString backupFolder = BackupFolder(IniFile(ProgramPath(QStringLiteral("config.ini"))));
+    if (!RecoverAtStartup(Form_login->ADOConnection1, backupFolder)) {
+        delete Form_login;
+        return 0;
+    }
     const int result = Form_login->exec();
     delete Form_login;
     if (result != QDialog::Accepted)
@@ -25,13 +36,19 @@ int RunClient(QApplication &app)
     Form_Client = new TForm_Client();
     Form_Client->setAttribute(Qt::WA_DeleteOnClose);
     Form_sql = new TForm_sql(&app);
+    const QString database = Form_sql->ADOConnection1.Database();
+    bool running = false;
     try {
         Form_sql->FormCreate();
+        MarkRunning(database); // until the end below: a kill leaves it, and the next start checks
+        running = true;
     } catch (const DbError &e) {
         Dialogs::ShowError(nullptr, e.text());
     }
     Form_Client->showMaximized();
     const int code = app.exec();
     delete Form_sql; // the connections close with their owner
+    if (running)
+        MarkEnded(database);
     return code;
 }
