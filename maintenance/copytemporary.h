@@ -43,3 +43,8 @@ private:
 
 // Whether some running program holds the temporary.
 bool TemporaryHeld(const QString &path);
+
+// Removes a file with the journal the engine may have left beside it.
+void RemoveWithJournal(const QString &path);
+// Flushes a file, or a folder's entries, to the disk; false when that failed.
+bool SyncPath(const QString &path, bool folder);

@@ -37,13 +37,6 @@ QString journalOf(const QString &path)
     return path + QStringLiteral("-journal");
 }
 
-// The engine leaves a journal beside a file it wrote; after a clean close it holds nothing.
-void removeWithJournal(const QString &path)
-{
-    QFile::remove(path);
-    QFile::remove(journalOf(path));
-}
-
 // A temporary of the routine: held while it works on it (so that no start-up clean-up takes
 // it for abandoned), removed when the routine leaves early.
 class Unfinished {
@@ -52,7 +45,7 @@ public:
     ~Unfinished()
     {
         if (!m_path.isEmpty())
-            removeWithJournal(m_path);
+            RemoveWithJournal(m_path);
     }
     // Right after the file is made.
     void Hold() { m_hold.Take(m_path); }
@@ -81,22 +74,6 @@ private:
     Connection &m_conn;
 };
 
-bool syncPath(const QString &path, bool folder)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | (folder ? O_DIRECTORY : 0));
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-#else
-    Q_UNUSED(path);
-    Q_UNUSED(folder);
-    return true;
-#endif
-}
-
 // Renames over target in one step (readers see the old file or the new, never neither),
 // then makes the rename itself durable.
 QString replaceFile(const QString &from, const QString &target)
@@ -105,7 +82,7 @@ QString replaceFile(const QString &from, const QString &target)
     fs::rename(fsPath(from), fsPath(target), ec);
     if (ec)
         return QStringLiteral("无法写入文件 ") + target + QStringLiteral("：") + QString::fromLocal8Bit(ec.message());
-    syncPath(QFileInfo(target).absolutePath(), true);
+    SyncPath(QFileInfo(target).absolutePath(), true);
     return QString();
 }
 
@@ -198,7 +175,7 @@ QString BackupDatabase(Connection &live, const QString &target, const std::funct
     } catch (const DbError &e) {
         return QStringLiteral("无法复制数据库：") + e.text();
     }
-    if (!syncPath(temporary, false))
+    if (!SyncPath(temporary, false))
         return QStringLiteral("无法写入备份文件 ") + temporary;
     report(60);
     const QString problem = CheckDatabaseFile(temporary);

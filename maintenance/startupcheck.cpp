@@ -13,11 +13,6 @@
 #include <filesystem>
 #include <system_error>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,26 +35,6 @@ void moveIfFree(const QString &from, const QString &to)
 {
     if (QFileInfo::exists(from) && !QFileInfo::exists(to))
         QFile::rename(from, to);
-}
-
-void removeWithJournal(const QString &path)
-{
-    QFile::remove(path);
-    QFile::remove(path + kJournal);
-}
-
-void syncFile(const QString &path, bool folder)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | (folder ? O_DIRECTORY : 0));
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(path);
-    Q_UNUSED(folder);
-#endif
 }
 
 QString markPath(const QString &database)
@@ -128,8 +103,8 @@ void MarkRunning(const QString &database)
     if (mark.open(QIODevice::WriteOnly)) {
         mark.close();
         // A power cut is what most often ends a run uncleanly: the mark must outlive one.
-        syncFile(mark.fileName(), false);
-        syncFile(QFileInfo(database).absolutePath(), true);
+        SyncPath(mark.fileName(), false);
+        SyncPath(QFileInfo(database).absolutePath(), true);
     }
 }
 
@@ -190,7 +165,7 @@ StartupFinding CheckAtStartup(Connection &conn, const QString &backupFolder)
         return {StartupFinding::Damaged, problem};
     }
     for (const QString &aside : asides)
-        removeWithJournal(aside);
+        RemoveWithJournal(aside);
     return {};
 }
 
