@@ -284,8 +284,9 @@ TEST(Startup, LeftoversOfKilledCopiesGoUnlessARunningProgramHoldsThem)
     QProcess holder;
     holder.start("flock", {"-o", day + "/.10-00-00.mdb.part.beef", "cat"});
     ASSERT_TRUE(holder.waitForStarted());
-    for (int i = 0; i < 200 && !TemporaryHeld(day + "/.10-00-00.mdb.part.beef"); ++i)
+    for (int i = 0; i < 3000 && !TemporaryHeld(day + "/.10-00-00.mdb.part.beef"); ++i)
         QThread::msleep(10);
+    ASSERT_TRUE(TemporaryHeld(day + "/.10-00-00.mdb.part.beef"));
     TemporaryHold ours(s.path("data/.datas.mdb.restore.cafe"));
     ASSERT_TRUE(ours.Holding());
     // Files that look alike but are no copy routine's.

@@ -27,7 +27,8 @@ public:
         m_shell.waitForBytesWritten(5000);
         QElapsedTimer clock;
         clock.start();
-        while (!Holding() && clock.elapsed() < 10000)
+        // A loaded machine may take seconds to derive the key.
+        while (!Holding() && clock.elapsed() < 30000)
             QThread::msleep(20);
     }
     ~OtherProgram()
