@@ -190,7 +190,8 @@ QString BackupDatabase(Connection &live, const QString &target, const std::funct
     return QString();
 }
 
-QString RestoreDatabase(Connection &live, const QString &source, const QString &backupFirst)
+QString RestoreDatabase(Connection &live, const QString &source, const QString &backupFirst,
+                        const QString &keepReplaced)
 {
     const QString livePath = live.Database();
     if (SameFile(source, livePath))
@@ -276,6 +277,12 @@ QString RestoreDatabase(Connection &live, const QString &source, const QString &
         }
         return (problem.isEmpty() ? QString() : problem + QStringLiteral("；")) + QStringLiteral("数据库无法重新打开：") +
                e.text();
+    }
+    if (problem.isEmpty() && !keepReplaced.isEmpty() && QFileInfo::exists(aside) && !QFileInfo::exists(keepReplaced) &&
+        replaceFile(aside, keepReplaced).isEmpty()) {
+        if (journalAside)
+            replaceFile(journalOf(aside), journalOf(keepReplaced));
+        unfinishedAside.Keep();
     }
     return problem;
 }

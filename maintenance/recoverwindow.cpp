@@ -7,7 +7,9 @@
 #include "datalayer/numbertext.h"
 #include "maintenance/databasecopy.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -70,12 +72,20 @@ void RecoverWindow::Button1Click()
         return;
     if (!Dialogs::Confirm(this, QStringLiteral("是否确定还原此数据库!")))
         return;
-    const QString problem = RestoreDatabase(m_conn, m_candidates[row].path);
+    // The file that could not be used may still hold rows written since the backup: it is kept.
+    const QFileInfo live(m_conn.Database());
+    const QString kept = live.absolutePath() + QStringLiteral("/损坏的数据库-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss")) +
+                         QStringLiteral(".mdb");
+    const QString problem = RestoreDatabase(m_conn, m_candidates[row].path, QString(), kept);
     if (!problem.isEmpty()) {
         Label2->setText(QStringLiteral("数据库还原失败：") + problem);
         return;
     }
-    Dialogs::Notice(this, QStringLiteral("数据库还原成功：") + QDir::toNativeSeparators(m_candidates[row].path));
+    QString text = QStringLiteral("数据库还原成功：") + QDir::toNativeSeparators(m_candidates[row].path);
+    if (QFileInfo::exists(kept))
+        text += QStringLiteral("\n无法使用的数据库保存在：") + QDir::toNativeSeparators(kept);
+    Dialogs::Notice(this, text);
     accept();
 }
 

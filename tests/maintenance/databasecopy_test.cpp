@@ -216,7 +216,10 @@ TEST_F(DatabaseCopy, ARestoreTakesAStaleJournalAwayWithTheFileItReplaces)
     crashed.SetDatabase(path("crashed/datas.mdb"));
     crashed.SetExclusive(true);
     const QByteArray source = Digest(path("bak/small.mdb"));
-    EXPECT_EQ(RestoreDatabase(crashed, path("bak/small.mdb")), "");
+    const QByteArray crashedFile = Digest(path("crashed/datas.mdb"));
+    const QByteArray crashedJournal = Digest(path("crashed/datas.mdb-journal"));
+    // The file replaced is kept on request, as a pair with its journal.
+    EXPECT_EQ(RestoreDatabase(crashed, path("bak/small.mdb"), QString(), path("crashed/kept.mdb")), "");
     ASSERT_TRUE(crashed.Connected());
     EXPECT_EQ(CheckDatabase(crashed), "");
     {
@@ -227,7 +230,10 @@ TEST_F(DatabaseCopy, ARestoreTakesAStaleJournalAwayWithTheFileItReplaces)
     }
     crashed.Close();
     EXPECT_EQ(dbfiles::Integrity(path("crashed/datas.mdb")), "ok");
-    EXPECT_EQ(QDir(path("crashed")).entryList(QDir::Files | QDir::Hidden), QStringList{"datas.mdb"});
+    EXPECT_EQ(QDir(path("crashed")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"datas.mdb", "kept.mdb", "kept.mdb-journal"}));
+    EXPECT_EQ(Digest(path("crashed/kept.mdb")), crashedFile);
+    EXPECT_EQ(Digest(path("crashed/kept.mdb-journal")), crashedJournal);
     EXPECT_EQ(Digest(path("bak/small.mdb")), source);
 }
 

@@ -205,6 +205,7 @@ TEST(Startup, RecoveryOffersTheNewestCheckedBackupsAndRestoresTheChosenOne)
     Shop::damageLatePage(s.db());
     MarkRunning(s.db()); // the run that damaged it was killed
 
+    const QByteArray damagedLive = Digest(s.db());
     Dialogs::Script dialogs;
     QStringList offered;
     QString said;
@@ -219,14 +220,20 @@ TEST(Startup, RecoveryOffersTheNewestCheckedBackupsAndRestoresTheChosenOne)
     EXPECT_TRUE(said.startsWith("数据库无法使用：数据库文件已损坏\n" + QDir::toNativeSeparators(s.db()))) << said.toStdString();
     EXPECT_TRUE(said.contains("另有 2 个备份未通过检查")) << said.toStdString();
     EXPECT_EQ(offered, (QStringList{"2026-12-02 / 12.mdb", "2026-12-01 / 12.mdb", "2026-12-01 / 8-00-00.mdb"}));
-    EXPECT_EQ(dialogs.Texts(), (QStringList{"是否确定还原此数据库!", "数据库还原成功：" +
-                                                                          QDir::toNativeSeparators(s.dayFolder("2026-12-01") + "/12.mdb")}));
+    // The file that could not be used is kept beside the restored one, and named.
+    const QStringList data = QDir(s.path("data")).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(data.size(), 2) << data.join(",").toStdString();
+    EXPECT_EQ(data[0], "datas.mdb");
+    EXPECT_TRUE(data[1].startsWith("损坏的数据库-")) << data[1].toStdString();
+    EXPECT_EQ(Digest(s.path("data/" + data[1])), damagedLive);
+    EXPECT_EQ(dialogs.Texts(), (QStringList{"是否确定还原此数据库!",
+                                            "数据库还原成功：" + QDir::toNativeSeparators(s.dayFolder("2026-12-01") + "/12.mdb") +
+                                                "\n无法使用的数据库保存在：" + QDir::toNativeSeparators(s.path("data/" + data[1]))}));
     // The login's connection is open on the restored file, which holds the chosen copy's rows.
     EXPECT_TRUE(s.conn.Connected());
     s.conn.Close();
     EXPECT_EQ(dbfiles::Scalar(s.db(), "select group_concat(编号) from 库存管理 where 编号 not like 'F%'"), "A,B");
     EXPECT_EQ(CheckDatabaseFile(s.db()), "");
-    EXPECT_EQ(QDir(s.path("data")).entryList(QDir::Files | QDir::Hidden), QStringList{"datas.mdb"});
     EXPECT_FALSE(EndedUncleanly(s.db()));
 }
 
