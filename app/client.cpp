@@ -9,6 +9,7 @@
 #include "datalayer/programfolder.h"
 #include "datalayer/settings.h"
 #include "datalayer/sql_ado_conn.h"
+#include "maintenance/autobackup.h"
 #include "maintenance/recoverwindow.h"
 
 #include <QApplication>
@@ -21,7 +22,7 @@ int RunClient(QApplication &app)
     Form_login = new TForm_login();
     // Before anyone logs in: leftovers of killed copies go, and a database that cannot be used
     // is put right from a backup, or the program ends with every file as it was.
-    const QString backupFolder = BackupFolder(IniFile(ProgramPath(QStringLiteral("config.ini"))));
+    const QString backupFolder = BackupFolder(IniFile(DataPath(QStringLiteral("config.ini"))));
     if (!RecoverAtStartup(Form_login->ADOConnection1, backupFolder)) {
         delete Form_login;
         return 0;
@@ -42,6 +43,8 @@ int RunClient(QApplication &app)
         Form_sql->FormCreate();
         MarkRunning(database); // until the end below: a kill leaves it, and the next start checks
         running = true;
+        IniFile settings(DataPath(QStringLiteral("config.ini")));
+        DailyBackup(Form_sql->ADOConnection1, settings, nullptr); // the books as they were, before the day's work
     } catch (const DbError &e) {
         Dialogs::ShowError(nullptr, e.text());
     }

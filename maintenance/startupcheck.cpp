@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -171,22 +172,25 @@ StartupFinding CheckAtStartup(Connection &conn, const QString &backupFolder)
 
 QList<RecoveryCandidate> RecoveryCandidates(const QString &backupFolder, int count, int *refused)
 {
+    // Every copy of every folder (the automatic copies' folder is one of them), newest first.
+    QList<RecoveryCandidate> copies;
+    for (const QString &day : DayFolders(backupFolder)) {
+        const QDir dir(QDir(backupFolder).filePath(day));
+        for (const QString &name : Copies(dir.path()))
+            copies.append({dir.filePath(name), day, name, QFileInfo(dir.filePath(name)).lastModified()});
+    }
+    std::stable_sort(copies.begin(), copies.end(),
+                     [](const RecoveryCandidate &a, const RecoveryCandidate &b) { return a.written > b.written; });
     QList<RecoveryCandidate> found;
     if (refused)
         *refused = 0;
-    for (const QString &day : DayFolders(backupFolder)) {
-        const QDir dir(QDir(backupFolder).filePath(day));
-        for (const QString &name : Copies(dir.path())) {
-            if (found.size() >= count)
-                return found;
-            const QString path = dir.filePath(name);
-            if (!CheckDatabaseFile(path).isEmpty()) {
-                if (refused)
-                    ++*refused;
-                continue;
-            }
-            found.append({path, day, name, QFileInfo(path).lastModified()});
-        }
+    for (const RecoveryCandidate &c : copies) {
+        if (found.size() >= count)
+            break;
+        if (CheckDatabaseFile(c.path).isEmpty())
+            found.append(c);
+        else if (refused)
+            ++*refused;
     }
     return found;
 }

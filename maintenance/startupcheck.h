@@ -45,7 +45,7 @@ struct RecoveryCandidate {
     QDateTime written;
 };
 
-// The newest backups of the backup folder's day folders (the exit copies among them) that
-// pass the backup check, newest first, at most count; refused, when given, counts the
-// backups looked at that did not pass.
+// The newest backups of the backup folder's day folders (the exit copies and the automatic
+// copies' folder among them) that pass the backup check, newest first by the time they were
+// written, at most count; refused, when given, counts the backups looked at that did not pass.
 QList<RecoveryCandidate> RecoveryCandidates(const QString &backupFolder, int count, int *refused = nullptr);

@@ -5,9 +5,11 @@
 class IniFile;
 class QCheckBox;
 class QListWidget;
+class QSpinBox;
 class QTabWidget;
 
-// The system options ("系统选项"): the window skin, applied at once, and the exit backup.
+// The system options ("系统选项"): the window skin, applied at once, the exit backup and how
+// long the automatic copies are kept.
 class TForm_config : public QWidget {
     Q_OBJECT
 public:
@@ -19,11 +21,15 @@ public:
     QWidget *TabSheet2; // 选项设置
     QListWidget *ListBox1;
     QCheckBox *CheckBox1; // 退出时自动备份数据库
+    QSpinBox *SpinEdit1;  // days of daily automatic copies kept
+    QSpinBox *SpinEdit2;  // months whose last automatic copy is kept
 
 public slots:
     void FormShow();
     void ListBox1Click();
     void CheckBox1Click();
+    void SpinEdit1Change();
+    void SpinEdit2Change();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

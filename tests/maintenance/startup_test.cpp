@@ -200,6 +200,7 @@ TEST(Startup, RecoveryOffersTheNewestCheckedBackupsAndRestoresTheChosenOne)
     const QString damaged = s.backup("2026-12-02", "9-00-00.mdb", "C", 100);
     s.backup("2026-12-02", "12.mdb", "D", 50);
     const QString empty = s.backup("2026-12-03", "empty.mdb", "E", 10);
+    s.backup("自动备份", "2026-12-01.mdb", "X", 250); // an automatic copy, older than B
     Shop::damageLatePage(damaged);
     WriteBytes(empty, QByteArray());
     Shop::damageLatePage(s.db());
@@ -219,7 +220,8 @@ TEST(Startup, RecoveryOffersTheNewestCheckedBackupsAndRestoresTheChosenOne)
     EXPECT_TRUE(goOn);
     EXPECT_TRUE(said.startsWith("数据库无法使用：数据库文件已损坏\n" + QDir::toNativeSeparators(s.db()))) << said.toStdString();
     EXPECT_TRUE(said.contains("另有 2 个备份未通过检查")) << said.toStdString();
-    EXPECT_EQ(offered, (QStringList{"2026-12-02 / 12.mdb", "2026-12-01 / 12.mdb", "2026-12-01 / 8-00-00.mdb"}));
+    EXPECT_EQ(offered, (QStringList{"2026-12-02 / 12.mdb", "2026-12-01 / 12.mdb", "自动备份 / 2026-12-01.mdb",
+                                    "2026-12-01 / 8-00-00.mdb"}));
     // The file that could not be used is kept beside the restored one, and named.
     const QStringList data = QDir(s.path("data")).entryList(QDir::Files | QDir::Hidden);
     ASSERT_EQ(data.size(), 2) << data.join(",").toStdString();
