@@ -21,8 +21,11 @@ void onError(j_common_ptr info)
 void quiet(j_common_ptr, int) {}
 } // namespace
 
-QImage DecodeJpeg(const QByteArray &bytes)
+QImage DecodeJpeg(const QByteArray &bytes, QSize atLeast, JpegResult *result)
 {
+    JpegResult unused = JpegResult::Broken;
+    JpegResult *volatile outcome = result ? result : &unused; // volatile: it lives across setjmp
+    *outcome = JpegResult::Broken;
     if (bytes.isEmpty())
         return QImage();
     jpeg_decompress_struct info{};
@@ -36,26 +39,47 @@ QImage DecodeJpeg(const QByteArray &bytes)
         return QImage();
     }
     jpeg_create_decompress(&info);
+    // A progressive picture keeps all its coefficients in memory; past this libjpeg gives up.
+    info.mem->max_memory_to_use = 256L * 1024 * 1024;
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
+    if (qint64(info.image_width) * qint64(info.image_height) > kJpegMaxPixels) {
+        jpeg_destroy_decompress(&info);
+        *outcome = JpegResult::TooLarge;
+        return QImage();
+    }
     info.out_color_space = JCS_RGB;
+    info.scale_denom = 8;
+    info.scale_num = 8;
+    if (atLeast.isValid()) {
+        for (info.scale_num = 1; info.scale_num < 8; ++info.scale_num) {
+            jpeg_calc_output_dimensions(&info);
+            if (int(info.output_width) >= atLeast.width() && int(info.output_height) >= atLeast.height())
+                break;
+        }
+    }
     jpeg_start_decompress(&info);
     image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB888);
+    if (image.isNull()) {
+        jpeg_destroy_decompress(&info);
+        return QImage();
+    }
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = image.scanLine(int(info.output_scanline));
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
+    *outcome = JpegResult::Decoded;
     return image;
 }
 
-QImage LoadJpeg(const QString &path)
+QImage LoadJpeg(const QString &path, QSize atLeast)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QImage();
-    return DecodeJpeg(file.readAll());
+    return DecodeJpeg(file.readAll(), atLeast);
 }
 
 QByteArray EncodeJpeg(const QImage &source, int quality)

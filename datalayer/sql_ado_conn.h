@@ -1,6 +1,5 @@
 #pragma once
 #include "datalayer/connection.h"
-#include "datalayer/odbcconnection.h"
 #include "datalayer/query.h"
 
 #include <QObject>
@@ -30,15 +29,11 @@ public:
     Query *ADOQuery_tj;
     Query *ADOQuery_tj1;
     Query *ADOQuery_GGuser;
-    // The dealer directory's remote server, reached through ODBC with the connection string
-    // of config.ini when a refresh runs; only the refresh worker uses the pair, one at a time.
-    OdbcConnection ADOConnection_sql{QStringLiteral("ADOConnection_sql")};
-    OdbcQuery ADOQuery_sql{&ADOConnection_sql, QStringLiteral("ADOQuery_sql")};
     SaveDialogSettings SaveDialog1;
 
     QList<Query *> SharedQueries() const;
 
-    // The creation step: opens the database exclusively (the remote server waits for a refresh).
+    // The creation step: opens the database exclusively.
     // Throws DbError with the engine's text; the caller shows it in the standard error box.
     void FormCreate();
 };

@@ -48,8 +48,13 @@ QList<RemoteCard> ReadRemoteCards(OdbcConnection &conn, OdbcQuery &query, const 
         for (int position : kRemotePositions)
             card.values << query.Text(r, position);
         const QByteArray bytes = query.Bytes(r, logo);
-        if (!bytes.isEmpty())
-            card.logo = EncodeJpeg(DecodeJpeg(bytes)); // empty when it is no JPEG picture
+        if (!bytes.isEmpty()) {
+            JpegResult decoded = JpegResult::Broken;
+            const QImage logo = DecodeJpeg(bytes, QSize(), &decoded);
+            // Empty when it is no JPEG picture; one too large to decode is kept as it came, so
+            // that the wall and the card show it as the default picture.
+            card.logo = decoded == JpegResult::TooLarge ? bytes : EncodeJpeg(logo);
+        }
         cards << card;
     }
     query.Close();
@@ -141,25 +146,35 @@ RefreshOutcome ApplyRefresh(const RefreshPlan &plan, Connection &conn)
     return out;
 }
 
-GGDownloadThread::GGDownloadThread(OdbcConnection *conn, OdbcQuery *query, const QString &connectionString, QObject *parent)
-    : QThread(parent), m_conn(conn), m_query(query), m_connectionString(connectionString)
+GGDownloadThread::GGDownloadThread(const QString &connectionString, QObject *parent)
+    : QThread(parent), m_connectionString(connectionString)
 {
 }
 
 void GGDownloadThread::Cancel()
 {
     requestInterruption();
-    m_query->Cancel();
+    m_query.Cancel();
+}
+
+void GGDownloadThread::Abandon()
+{
+    disconnect();
+    Cancel();
+    setParent(nullptr);
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+    if (isFinished())
+        deleteLater(); // ended before the connection above was made
 }
 
 void GGDownloadThread::run()
 {
     try {
-        m_cards = ReadRemoteCards(*m_conn, *m_query, m_connectionString, [this] { return isInterruptionRequested(); });
+        m_cards = ReadRemoteCards(m_conn, m_query, m_connectionString, [this] { return isInterruptionRequested(); });
         m_succeeded = true;
     } catch (const DbError &e) {
         m_error = e.text();
     }
-    m_query->Close();
-    m_conn->Close();
+    m_query.Close();
+    m_conn.Close();
 }

@@ -6,9 +6,9 @@
 #include <QThread>
 #include <functional>
 
+#include "datalayer/odbcconnection.h"
+
 class Connection;
-class OdbcConnection;
-class OdbcQuery;
 
 // The cache refresh of the dealer directory: the remote table TeaGG is read whole into memory
 // on a worker; the interface thread then brings the local cards up to it.
@@ -63,14 +63,19 @@ struct RefreshOutcome {
 // that card as it was. Stops at the first refusal.
 RefreshOutcome ApplyRefresh(const RefreshPlan &plan, Connection &conn);
 
-// The worker that reads the remote cards and ends; Cancel stops it at the next step.
+// The worker that reads the remote cards and ends; Cancel stops it at the next step. It owns
+// its remote connection and query, so that it can be left to end on its own: a connect to a
+// server that accepts and never answers cannot be interrupted.
 class GGDownloadThread : public QThread {
     Q_OBJECT
 public:
-    GGDownloadThread(OdbcConnection *conn, OdbcQuery *query, const QString &connectionString, QObject *parent = nullptr);
+    GGDownloadThread(const QString &connectionString, QObject *parent = nullptr);
 
     // Asks the worker to stop, also in the middle of the remote read. Any thread.
     void Cancel();
+    // Cancels and lets go without waiting: the worker deletes itself once it has ended and its
+    // cards are dropped. The caller forgets the pointer and hears nothing more from it.
+    void Abandon();
     // After finished: the cards, or the reason there are none.
     bool Succeeded() const { return m_succeeded; }
     const QList<RemoteCard> &Cards() const { return m_cards; }
@@ -80,8 +85,8 @@ protected:
     void run() override;
 
 private:
-    OdbcConnection *m_conn;
-    OdbcQuery *m_query;
+    OdbcConnection m_conn{QStringLiteral("ADOConnection_sql")};
+    OdbcQuery m_query{&m_conn, QStringLiteral("ADOQuery_sql")};
     QString m_connectionString;
     bool m_succeeded = false;
     QList<RemoteCard> m_cards;

@@ -15,18 +15,23 @@ void GetGGtThread::run()
     };
     QImage emptyTile;
     bool emptyDecoded = false;
+    const auto defaultPicture = [&] {
+        if (!emptyDecoded) {
+            emptyTile = fit(DecodeJpeg(m_defaultPicture, m_tileSize));
+            emptyDecoded = true;
+        }
+        return emptyTile;
+    };
     for (const TileSource &tile : m_tiles) {
         if (isInterruptionRequested())
             return;
-        if (tile.entry) {
-            emit tileReady(tile.slot, fit(DecodeJpeg(tile.logo)), true, tile.company);
+        if (!tile.entry) {
+            emit tileReady(tile.slot, defaultPicture(), false, QString());
             continue;
         }
-        if (!emptyDecoded) {
-            emptyTile = fit(DecodeJpeg(m_defaultPicture));
-            emptyDecoded = true;
-        }
-        emit tileReady(tile.slot, emptyTile, false, QString());
+        JpegResult decoded = JpegResult::Broken;
+        const QImage logo = DecodeJpeg(tile.logo, m_tileSize, &decoded);
+        emit tileReady(tile.slot, decoded == JpegResult::TooLarge ? defaultPicture() : fit(logo), true, tile.company);
     }
     if (!isInterruptionRequested())
         emit layoutDone();

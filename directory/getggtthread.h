@@ -17,7 +17,8 @@ public:
 
 signals:
     // One tile, in snapshot order. A slot without a card shows the default picture and is not
-    // clickable; a card's logo that cannot be decoded gives a blank (null) picture.
+    // clickable; a card's logo that cannot be decoded gives a blank (null) picture, one too
+    // large to decode the default picture.
     void tileReady(int slot, const QImage &picture, bool clickable, const QString &company);
     // Every tile was handed over (not sent after a stop request).
     void layoutDone();

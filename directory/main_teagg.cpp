@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QTimer>
+#include <utility>
 
 TForm_TeaGG *Form_TeaGG = nullptr;
 
@@ -237,7 +238,7 @@ void TForm_TeaGG::DownloadGG()
     Label1->setText(QStringLiteral("正在从服务器更新经销商信息..."));
     Label1->show();
     FormPaint();
-    m_download = new GGDownloadThread(&Form_sql->ADOConnection_sql, &Form_sql->ADOQuery_sql, source, this);
+    m_download = new GGDownloadThread(source, this);
     connect(m_download, &QThread::finished, this, &TForm_TeaGG::downloadFinished, Qt::QueuedConnection);
     m_download->start();
 }
@@ -299,10 +300,9 @@ void TForm_TeaGG::stopWorkers()
         delete m_worker;
         m_worker = nullptr;
     }
+    // The refresh is never waited for: its connect can hang for the driver's login time-out.
     if (m_download) {
-        m_download->Cancel();
-        m_download->wait();
-        delete m_download;
-        m_download = nullptr;
+        std::exchange(m_download, nullptr)->Abandon();
+        m_downloadWaiting = false;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "datalayer/formparts.h"
 #include "datalayer/jpegimage.h"
+#include "datalayer/programfolder.h"
 #include "datalayer/query.h"
 #include "datalayer/sql_ado_conn.h"
 
@@ -99,7 +100,10 @@ void TForm_TeaGG_kan::fill(const DealerCard &card)
     for (int r = 0; r < kRows; ++r)
         StringGrid1->item(r, 1)->setText(card.values.value(r));
     Memo1->setPlainText(card.intro);
-    const QImage logo = DecodeJpeg(card.logo);
+    JpegResult decoded = JpegResult::Broken;
+    QImage logo = DecodeJpeg(card.logo, Image2->size(), &decoded);
+    if (decoded == JpegResult::TooLarge)
+        logo = LoadJpeg(ProgramPath(QStringLiteral("img/vt_gg.jpg")), Image2->size());
     if (logo.isNull())
         Image2->clear();
     else

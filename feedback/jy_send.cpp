@@ -6,10 +6,13 @@
 #include "datalayer/labelededit.h"
 #include "mail/sendmailmessage.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 TForm_jy_send *Form_jy_send = nullptr;
 
@@ -39,6 +42,14 @@ TForm_jy_send::TForm_jy_send(QWidget *parent) : QWidget(parent)
     Memo1->setGeometry(280, 8, 323, 180);
     Button1 = MakeButton(this, "Button1", QStringLiteral("提交建意"), QRect(503, 196, 100, 30));
     connect(Button1, &QPushButton::clicked, this, &TForm_jy_send::Button1Click);
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(280, 196, 215, 30);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Label1->hide();
+    m_waiting = new QTimer(this);
+    m_waiting->setInterval(1000);
+    connect(m_waiting, &QTimer::timeout, this, &TForm_jy_send::showWaited);
     // The name's warning colour lasts until the name is typed again.
     connect(LabeledEdit1->Edit(), &QLineEdit::textEdited, this,
             [this] { SetTextColour(LabeledEdit1, palette().color(QPalette::Text)); });
@@ -63,7 +74,7 @@ QString TForm_jy_send::MailBody() const
 QString TForm_jy_send::MailSubject() const
 {
     const QWidget *main = Client().mainWindow;
-    return (main ? main->windowTitle() : QGuiApplication::applicationDisplayName()) + QStringLiteral("建意");
+    return (main ? main->windowTitle() : QApplication::applicationDisplayName()) + QStringLiteral("建意");
 }
 
 void TForm_jy_send::Button1Click()
@@ -86,15 +97,46 @@ void TForm_jy_send::Button1Click()
     }
     if (!Dialogs::Confirm(this, QStringLiteral("是否确定发送此建意!")))
         return;
-    setEnabled(false);
+    setSending(true);
     auto *sender = new MailSendThread(Settings, QString(), MailBody(), MailSubject(), name);
-    // Queued from the worker; dropped when this window has closed in the meantime.
-    connect(sender, &MailSendThread::Sent, this, &TForm_jy_send::SendFinished);
+    // Received by the application, so that a result that comes after this window has closed is
+    // still shown, over the main window.
+    const QPointer<TForm_jy_send> form(this);
+    connect(sender, &MailSendThread::Sent, qApp, [form](bool ok, const QString &reason) {
+        if (form)
+            form->m_waiting->stop();
+        Dialogs::Notice(form ? form.data() : Client().mainWindow, ResultText(ok, reason));
+        if (form)
+            form->setSending(false);
+    });
     sender->start();
 }
 
-void TForm_jy_send::SendFinished(bool ok)
+QString TForm_jy_send::ResultText(bool ok, const QString &reason)
 {
-    Dialogs::Notice(this, ok ? QStringLiteral("信息发送成功！") : QStringLiteral("信息发送失败！"));
-    setEnabled(true);
+    if (ok)
+        return QStringLiteral("信息发送成功！");
+    return QStringLiteral("信息发送失败！") + (reason.isEmpty() ? QString() : u'\n' + reason);
+}
+
+void TForm_jy_send::setSending(bool sending)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{LabeledEdit1, LabeledEdit2, LabeledEdit3, LabeledEdit4,
+                                                       LabeledEdit5, LabeledEdit6, Memo1, Button1})
+        w->setEnabled(!sending);
+    Label1->setVisible(sending);
+    if (sending) {
+        m_sendClock.start();
+        showWaited();
+        m_waiting->start();
+    } else {
+        m_waiting->stop();
+    }
+}
+
+void TForm_jy_send::showWaited()
+{
+    Label1->setText(QStringLiteral("正在发送，请稍候……已等 ") + QString::number(m_sendClock.elapsed() / 1000) +
+                    QStringLiteral(" 秒，最多 ") + QString::number((Settings.timeOut + 999) / 1000) +
+                    QStringLiteral(" 秒"));
 }

@@ -1,14 +1,19 @@
 #pragma once
 #include "mail/mailsettings.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 class LabeledEdit;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 
 // The feedback window: name, contact details and a suggestion, sent by mail to the maker.
-// Sending runs on a worker thread; the window stays disabled until the result is in.
+// Sending runs on a worker thread; meanwhile the fields and the button are disabled and Label1
+// says that it is sending and for how long. The result is shown also when the window was
+// closed meanwhile.
 class TForm_jy_send : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +28,10 @@ public:
     LabeledEdit *LabeledEdit6; // address
     QPlainTextEdit *Memo1;
     QPushButton *Button1;
+    QLabel *Label1; // the sending notice
+
+    // The result box's text: a failure's reason on a second line.
+    static QString ResultText(bool ok, const QString &reason);
 
     // Where the mail goes; the build's settings unless a test points it elsewhere.
     MailSettings Settings = BuiltInMailSettings();
@@ -35,7 +44,11 @@ public slots:
     void Button1Click();
 
 private:
-    void SendFinished(bool ok);
+    void setSending(bool sending);
+    void showWaited();
+
+    QTimer *m_waiting;
+    QElapsedTimer m_sendClock;
 };
 
 extern TForm_jy_send *Form_jy_send;

@@ -5,13 +5,16 @@
 #include "mail/smtpclient.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <exception>
 
 bool SendMailMessage(const MailSettings &settings, const QString &attachment, const QString &body,
-                     const QString &subject, const QString &displayName)
+                     const QString &subject, const QString &displayName, QString *reason)
 {
     TSmtpClient client;
     client.Apply(settings);
+    // Every wait is bounded by the time-out, and so is the whole dialogue.
+    client.Deadline = QDeadlineTimer(settings.timeOut);
 
     TMailMsg message;
     message.TextEncoding = TMailMsg::teBase64;
@@ -25,16 +28,25 @@ bool SendMailMessage(const MailSettings &settings, const QString &attachment, co
     if (!attachment.isEmpty())
         message.Attachments.AddFile(attachment);
 
+    // The last failure: a reply of the server carries its code, one of this side none.
+    QString why;
+    QObject::connect(&client, &TSmtpClient::OnError, [&why](int code, const QString &text) {
+        why = code != 0 ? QStringLiteral("服务器答复：") + QString::number(code) + u' ' + text
+                        : QStringLiteral("网络错误：") + text;
+    });
+    bool accepted = false;
     try {
         client.Connect();
-        if (client.Error())
-            return false;
-        const bool accepted = client.SendMessage(message);
-        client.Quit(); // a failed goodbye cannot take back an accepted message
-        return accepted;
-    } catch (const std::exception &) {
-        return false;
+        if (!client.Error()) {
+            accepted = client.SendMessage(message);
+            client.Quit(); // a failed goodbye cannot take back an accepted message
+        }
+    } catch (const std::exception &e) {
+        why = QString::fromUtf8(e.what());
     }
+    if (reason)
+        *reason = accepted ? QString() : why;
+    return accepted;
 }
 
 MailSendThread::MailSendThread(const MailSettings &settings, const QString &attachment, const QString &body,
@@ -51,5 +63,7 @@ MailSendThread::MailSendThread(const MailSettings &settings, const QString &atta
 
 void MailSendThread::run()
 {
-    emit Sent(SendMailMessage(m_settings, m_attachment, m_body, m_subject, m_displayName));
+    QString reason;
+    const bool ok = SendMailMessage(m_settings, m_attachment, m_body, m_subject, m_displayName, &reason);
+    emit Sent(ok, reason);
 }

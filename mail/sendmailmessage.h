@@ -4,11 +4,12 @@
 #include <QString>
 #include <QThread>
 
-// Sends one plain-text message: connect, send, quit. The body's lines become the mail's;
-// an empty attachment path attaches nothing. True only when the server accepted the
-// message; false for any failure, a missing server setting included.
+// Sends one plain-text message: connect, send, quit, all within the settings' time-out. The
+// body's lines become the mail's; an empty attachment path attaches nothing. True only when
+// the server accepted the message; false for any failure, a missing server setting included,
+// and then reason (when given) says why: the server's reply or the network error.
 bool SendMailMessage(const MailSettings &settings, const QString &attachment, const QString &body,
-                     const QString &subject, const QString &displayName);
+                     const QString &subject, const QString &displayName, QString *reason = nullptr);
 
 // SendMailMessage on a worker thread of its own. Sent arrives queued on the thread of
 // whoever is connected to it, and not at all once that receiver is gone. The thread
@@ -21,7 +22,8 @@ public:
                    const QString &subject, const QString &displayName);
 
 signals:
-    void Sent(bool ok);
+    // reason: why it failed, as SendMailMessage gives it; empty on success.
+    void Sent(bool ok, const QString &reason);
 
 protected:
     void run() override;

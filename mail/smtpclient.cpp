@@ -9,6 +9,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QThread>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -75,15 +76,18 @@ void TSmtpClient::Connect()
         port = 25;
     const QString host = Host.trimmed();
     if (host.isEmpty()) {
-        Fail(QStringLiteral("No mail server is set."));
+        Fail(QStringLiteral("没有设置邮件服务器。"));
         return;
     }
     m_socket = std::make_unique<QSslSocket>();
     m_socket->setReadBufferSize(64 * 1024);
     m_socket->connectToHost(host, quint16(port));
     // One wait: a connect that runs out of a shorter wait is given up by the socket.
-    if (!m_socket->waitForConnected(int(std::min<quint32>(TimeOut, INT_MAX)))) {
-        Fail(QStringLiteral("No connection to %1 port %2: %3").arg(host).arg(port).arg(m_socket->errorString()));
+    const qint64 left = Deadline.remainingTime();
+    const qint64 connectWait = left < 0 ? qint64(TimeOut) : std::min<qint64>(TimeOut, left);
+    if (!m_socket->waitForConnected(int(std::min<qint64>(connectWait, INT_MAX)))) {
+        Fail(QStringLiteral("无法连接 ") + host + QStringLiteral(" 端口 ") + QString::number(port) + QStringLiteral("：") +
+             m_socket->errorString());
         return;
     }
     m_connected = true;
@@ -143,19 +147,19 @@ bool TSmtpClient::StartTls()
     if (!m_extensions.contains(QStringLiteral("STARTTLS")) || !QSslSocket::supportsSsl()) {
         if (!RequireStartTls)
             return true;
-        return Fail(QSslSocket::supportsSsl() ? QStringLiteral("The server offers no STARTTLS.")
-                                              : QStringLiteral("This machine has no TLS support."));
+        return Fail(QSslSocket::supportsSsl() ? QStringLiteral("服务器不提供 STARTTLS 加密。")
+                                              : QStringLiteral("本机不支持 TLS 加密。"));
     }
     if (!Step("STARTTLS", 220, 220))
         return false;
     // Anything that came before the handshake could have been put there by someone else.
     if (m_reader.Buffered() > 0 || m_socket->bytesAvailable() > 0)
-        return Fail(QStringLiteral("The server sent data after its STARTTLS reply."));
+        return Fail(QStringLiteral("服务器在 STARTTLS 答复之后多发了数据。"));
     QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
     if (!CaFile.isEmpty()) {
         const QList<QSslCertificate> own = QSslCertificate::fromPath(CaFile);
         if (own.isEmpty())
-            return Fail(QStringLiteral("No certificate could be read from ") + CaFile);
+            return Fail(QStringLiteral("无法从这个文件读出证书：") + CaFile);
         authorities += own;
     }
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
@@ -165,7 +169,7 @@ bool TSmtpClient::StartTls()
     m_socket->setPeerVerifyName(Host.trimmed());
     m_socket->startClientEncryption();
     if (!Wait([this](int ms) { return m_socket->waitForEncrypted(ms); }, QDeadlineTimer(TimeOut),
-              "the TLS handshake"))
+              "TLS 握手"))
         return false;
     m_reader.Clear();
     if (!Step("EHLO " + GreetingName(), 250, 250))
@@ -179,7 +183,7 @@ bool TSmtpClient::Authenticate()
     if (UserName.isEmpty())
         return true;
     if (!Encrypted() && !AllowClearAuth && !m_socket->peerAddress().isLoopback())
-        return Fail(QStringLiteral("The password would cross the network unencrypted; not sent."));
+        return Fail(QStringLiteral("密码会不加密地经过网络，没有发送。"));
     if (!Step("AUTH LOGIN", 300, 399) || !Step(LoginBase64(UserName), 300, 399))
         return false;
     // The password's line is not shown to listeners.
@@ -212,7 +216,7 @@ bool TSmtpClient::SendMessage(TMailMsg &message)
         if (!lists[i].isEmpty())
             last = i;
     if (last < 0)
-        return Fail(QStringLiteral("The message names no recipient."));
+        return Fail(QStringLiteral("邮件没有收件人。"));
     m_lastProgress = 0;
     for (qsizetype i = 0; i <= last; ++i) {
         if (lists[i].isEmpty())
@@ -270,7 +274,7 @@ bool TSmtpClient::Step(const QByteArray &command, int low, int high)
 bool TSmtpClient::SendLine(const QByteArray &line, bool show, bool flush)
 {
     if (!m_socket || !m_connected)
-        return Fail(QStringLiteral("Not connected."));
+        return Fail(QStringLiteral("没有连接。"));
     if (m_socket->write(line + "\r\n") < 0)
         return Fail(m_socket->errorString());
     emit OnSendTextToSocket(show ? QString::fromUtf8(line) : QStringLiteral("********"));
@@ -278,7 +282,7 @@ bool TSmtpClient::SendLine(const QByteArray &line, bool show, bool flush)
         return true;
     const QDeadlineTimer deadline(TimeOut);
     while (m_socket->bytesToWrite() > 0)
-        if (!Wait([this](int ms) { return m_socket->waitForBytesWritten(ms); }, deadline, "the write"))
+        if (!Wait([this](int ms) { return m_socket->waitForBytesWritten(ms); }, deadline, "发送数据"))
             return false;
     return true;
 }
@@ -294,12 +298,12 @@ bool TSmtpClient::ReadReply()
             emit OnReceiveTextFromSocket(QString::number(m_reply.code) + u' ' + m_lastText);
             return true;
         case SmtpReplyReader::Result::Malformed:
-            return Fail(QStringLiteral("The server's reply is malformed."));
+            return Fail(QStringLiteral("服务器的答复格式不对。"));
         case SmtpReplyReader::Result::NeedMore:
             break;
         }
         if (m_socket->bytesAvailable() == 0 &&
-            !Wait([this](int ms) { return m_socket->waitForReadyRead(ms); }, deadline, "the server's reply"))
+            !Wait([this](int ms) { return m_socket->waitForReadyRead(ms); }, deadline, "服务器答复"))
             return false;
         m_reader.Feed(m_socket->readAll());
     }
@@ -307,12 +311,13 @@ bool TSmtpClient::ReadReply()
 
 bool TSmtpClient::Wait(const std::function<bool(int)> &wait, QDeadlineTimer deadline, const char *what)
 {
+    deadline = std::min(deadline, Deadline);
     for (;;) {
         if (QThread::currentThread()->isInterruptionRequested())
-            return Fail(QStringLiteral("Stopped while waiting for ") + QLatin1String(what) + u'.');
+            return Fail(QStringLiteral("等待") + QString::fromUtf8(what) + QStringLiteral("时被中止。"));
         const qint64 left = deadline.remainingTime();
         if (left == 0)
-            return Fail(QStringLiteral("Timed out waiting for ") + QLatin1String(what) + u'.');
+            return Fail(QStringLiteral("等待") + QString::fromUtf8(what) + QStringLiteral("超时。"));
         if (wait(int(std::min<qint64>(left < 0 ? kSliceMs : left, kSliceMs))))
             return true;
         // Only the end of a slice means waiting on; a closed connection or an error ends it.
@@ -320,9 +325,9 @@ bool TSmtpClient::Wait(const std::function<bool(int)> &wait, QDeadlineTimer dead
             m_socket->state() == QAbstractSocket::UnconnectedState) {
             const bool closed = m_socket->error() == QAbstractSocket::RemoteHostClosedError ||
                                 m_socket->state() == QAbstractSocket::UnconnectedState;
-            return Fail((closed ? QStringLiteral("The connection was closed while waiting for ")
-                                : QStringLiteral("Socket error while waiting for ")) +
-                        QLatin1String(what) + QStringLiteral(": ") + m_socket->errorString());
+            return Fail(QStringLiteral("等待") + QString::fromUtf8(what) +
+                        (closed ? QStringLiteral("时连接被关闭：") : QStringLiteral("时网络出错：")) +
+                        m_socket->errorString());
         }
     }
 }

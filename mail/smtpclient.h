@@ -29,6 +29,8 @@ public:
     QString PassWord;
     quint16 SendProgressStep = 10;       // percent between progress reports
     quint32 TimeOut = 60000;             // milliseconds for the connect, each reply, each write
+    // When the whole dialogue must be over: no wait goes past it (Forever by default).
+    QDeadlineTimer Deadline{QDeadlineTimer::Forever};
     QString CaFile;                      // certificates trusted besides the system's
     bool RequireStartTls = false;        // no TLS, no mail
     bool AllowClearAuth = false;         // AUTH without TLS to a host that is not this machine

@@ -1,14 +1,14 @@
 #include "tools/reminderwatch.h"
 
 #include "datalayer/clientstate.h"
-#include "datalayer/dialogs.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "datalayer/sql_ado_conn.h"
 #include "tools/notestatements.h"
+#include "tools/remindernotice.h"
 
 #include <QApplication>
-#include <QPointer>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -56,6 +56,13 @@ ReminderWatch::ReminderWatch(QObject *parent, Clock clock) : QObject(parent), m_
     connect(&m_timer, &QTimer::timeout, this, &ReminderWatch::tick);
 }
 
+ReminderWatch::~ReminderWatch()
+{
+    // Not dismissed: those notes come back at the next start.
+    for (const QPointer<ReminderNotice> &notice : std::as_const(m_open))
+        delete notice.data();
+}
+
 void ReminderWatch::Start()
 {
     m_timer.start(0);
@@ -63,10 +70,8 @@ void ReminderWatch::Start()
 
 void ReminderWatch::tick()
 {
-    QPointer<ReminderWatch> alive(this);
     Check();
-    if (alive)
-        m_timer.start(NextInterval());
+    m_timer.start(NextInterval());
 }
 
 int ReminderWatch::NextInterval() const
@@ -80,29 +85,62 @@ int ReminderWatch::NextInterval() const
 
 int ReminderWatch::Check()
 {
-    if (m_checking)
-        return 0; // a notice of this check is still open
+    markDismissed();
     const QString user = Client().currentUser;
     Connection *conn = idleConnection();
     if (user.isEmpty() || !conn)
         return 0;
-    m_checking = true;
-    QPointer<ReminderWatch> alive(this);
     int shown = 0;
     for (const DueNote &note : dueNotes(*conn, user, m_clock())) {
-        // Marked before it shows: a note that cannot be marked would come back every minute.
-        conn = idleConnection();
-        if (!conn || !RunSQL(MarkRemindedSql(note.id, note.remindAt), *conn) || conn->RowsAffected() != 1)
-            continue;
+        if (isOpen(note.id) || m_unmarked.count(note.id))
+            continue; // its notice is up, or was dismissed and waits to be marked
+        auto *notice = new ReminderNotice(note.id, note.remindAt, NoticeText(note.title, note.remindAt, note.text),
+                                          Client().mainWindow);
+        connect(notice, &ReminderNotice::Dismissed, this, &ReminderWatch::dismissed);
+        // Several notices fan out instead of hiding each other.
+        notice->move(notice->pos() + QPoint(24, 24) * (m_shownCount++ % 8));
+        m_open << notice;
+        notice->show();
+        ++shown;
+    }
+    if (shown > 0)
         if (QWidget *main = Client().mainWindow)
             QApplication::alert(main);
-        Dialogs::Notice(nullptr, NoticeText(note.title, note.remindAt, note.text), kCaption);
-        ++shown;
-        if (!alive)
-            return shown; // the program ended while the notice was open
-    }
-    m_checking = false;
     return shown;
+}
+
+QList<ReminderNotice *> ReminderWatch::OpenNotices() const
+{
+    QList<ReminderNotice *> out;
+    for (const QPointer<ReminderNotice> &notice : m_open)
+        if (notice)
+            out << notice.data();
+    return out;
+}
+
+bool ReminderWatch::isOpen(qint64 id) const
+{
+    const QList<ReminderNotice *> open = OpenNotices();
+    return std::any_of(open.begin(), open.end(), [id](const ReminderNotice *n) { return n->Id() == id; });
+}
+
+void ReminderWatch::dismissed(qint64 id, const QString &remindAt)
+{
+    m_open.removeIf([id](const QPointer<ReminderNotice> &n) { return !n || n->Id() == id; });
+    m_unmarked[id] = remindAt;
+    markDismissed();
+}
+
+void ReminderWatch::markDismissed()
+{
+    // For the reminder time it was shown with: a note whose time was changed meanwhile reminds
+    // again at its new time.
+    for (auto it = m_unmarked.begin(); it != m_unmarked.end();) {
+        Connection *conn = idleConnection();
+        if (!conn || !RunSQL(MarkRemindedSql(it->first, it->second), *conn))
+            return; // tried again at the next check
+        it = m_unmarked.erase(it);
+    }
 }
 
 QString ReminderWatch::NoticeText(const QString &title, const QString &remindAt, const QString &text)

@@ -1,37 +1,51 @@
 #pragma once
 #include <QDateTime>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
+#include <map>
 
-// Shows the current user's notes whose reminder time has come, each once, while the program
-// runs: first right after login (reminders missed while it was closed), then at every full
-// minute. A check is one small query of its own; when the database cannot be read (a restore
-// under way, the file closed) the check is skipped without a word.
+class ReminderNotice;
+
+// Shows the current user's notes whose reminder time has come while the program runs: first
+// right after login (reminders missed while it was closed), then at every full minute. Each due
+// note gets one notice at a time (ReminderNotice), and counts as shown only once the clerk has
+// dismissed that notice; a notice still open when the program ends comes back at the next
+// start. A check is one small query of its own; when the database cannot be read or written
+// (a restore under way, the file closed, a screen's write) the check waits for the next minute
+// without a word.
 class ReminderWatch : public QObject {
     Q_OBJECT
 public:
     using Clock = std::function<QDateTime()>;
 
-    inline static const QString kCaption = QStringLiteral("记事本提醒");
-
     explicit ReminderWatch(QObject *parent = nullptr, Clock clock = &QDateTime::currentDateTime);
+    ~ReminderWatch() override;
 
     // The first check once the event loop runs, then one each minute.
     void Start();
-    // One check now: every due note is marked and shown. Gives how many were shown.
+    // One check now: a notice for every due note that has none open. Gives how many it showed.
     int Check();
     // When the next check comes, in milliseconds from the clock's now.
     int NextInterval() const;
     const QTimer &Timer() const { return m_timer; }
+    // The notices open now, oldest first.
+    QList<ReminderNotice *> OpenNotices() const;
 
     // What the notice of a note says.
     static QString NoticeText(const QString &title, const QString &remindAt, const QString &text);
 
 private:
     void tick();
+    void dismissed(qint64 id, const QString &remindAt);
+    void markDismissed();
+    bool isOpen(qint64 id) const;
 
     Clock m_clock;
     QTimer m_timer;
-    bool m_checking = false;
+    QList<QPointer<ReminderNotice>> m_open; // in the order they came
+    std::map<qint64, QString> m_unmarked; // dismissed, with the reminder time, not yet marked
+    int m_shownCount = 0;
 };

@@ -5,6 +5,7 @@
 #include "datalayer/inifile.h"
 #include "maintenance/data_bak.h"
 #include "tests/directory/directoryfixture.h"
+#include "tests/support/forgedjpeg.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -126,6 +127,32 @@ TEST_F(Directory, ABadLogoGivesABlankTileThatStillOpensItsCard)
     ASSERT_TRUE(Form_TeaGG_kan->isVisible());
     EXPECT_EQ(cardValues().first(), "坏标志茶行");
     EXPECT_TRUE(Form_TeaGG_kan->Image2->pixmap().isNull());
+    EXPECT_TRUE(dialogs.Requests().empty());
+}
+
+TEST_F(Directory, ALogoClaimingTwentyThousandPixelsSquareShowsTheDefaultPictureOnTileAndCard)
+{
+    // A default picture of its own colour: a decoder without a limit fills what the small
+    // file lacks with grey, the colour of the fixture's default picture.
+    const QColor defaultColour(230, 140, 20);
+    QFile picture(folder.Path(QStringLiteral("img/vt_gg.jpg")));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    picture.write(MakeLogo(defaultColour, QSize(200, 100)));
+    picture.close();
+    const QByteArray forged = ForgedJpeg(QSize(20000, 20000));
+    ASSERT_LT(forged.size(), 2048);
+    AddCard("1", "好茶行", MakeLogo(SlotColour(1)));
+    AddCard("3", "巨图茶行", forged);
+    Open(610);
+    ASSERT_TRUE(WaitForWall());
+    EXPECT_TRUE(CloseColour(TileColour(screen->Tile(1)), SlotColour(1)));
+    EXPECT_TRUE(screen->Tile(3)->Clickable());
+    EXPECT_EQ(screen->Tile(3)->pixmap().size(), QSize(253, 100));
+    EXPECT_TRUE(CloseColour(TileColour(screen->Tile(3)), defaultColour)) << TileColour(screen->Tile(3)).name().toStdString();
+    QTest::mousePress(screen->Tile(3), Qt::LeftButton);
+    ASSERT_TRUE(Form_TeaGG_kan->isVisible());
+    EXPECT_EQ(cardValues().first(), "巨图茶行");
+    EXPECT_TRUE(CloseColour(cardLogoColour(), defaultColour)) << cardLogoColour().name().toStdString();
     EXPECT_TRUE(dialogs.Requests().empty());
 }
 

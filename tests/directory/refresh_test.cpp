@@ -259,11 +259,15 @@ TEST_F(RefreshFromServer, ClosingDuringTheRemoteReadCancelsIt)
     };
     ASSERT_TRUE(QTest::qWaitFor(reading, 30000)) << server.Log().toStdString();
     ASSERT_TRUE(screen->Refreshing());
+    const QPointer<GGDownloadThread> worker = screen->findChild<GGDownloadThread *>();
     screen->close();
     EXPECT_FALSE(screen->Refreshing());
-    // The server was told to stop the statement, not left to run it out.
-    EXPECT_TRUE(server.Log().contains("canceling statement due to user request")) << server.Log().toStdString();
-    EXPECT_FALSE(reading());
+    // The server was told to stop the statement, not left to run it out; the worker, not
+    // waited for, ends on its own.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.Log().contains("canceling statement due to user request"); }, 20000))
+        << server.Log().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reading(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return worker.isNull(); }, 20000));
     EXPECT_EQ(localCards(), before);
 }
 

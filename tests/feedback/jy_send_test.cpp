@@ -7,6 +7,8 @@
 #include "tests/mail/server/smtptestserver.h"
 #include "tests/support/qtprint.h"
 
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -77,17 +79,21 @@ TEST_F(FeedbackTest, SendsTheSevenLinesUnderTheMainWindowsCaption)
     bool disabledDuringNotice = false;
     dialogs.onRequest = [&](const Dialogs::Request &r) {
         if (r.kind == Kind::Notice)
-            disabledDuringNotice = !form->isEnabled();
+            disabledDuringNotice = !form->Button1->isEnabled();
     };
     form->Button1->click();
     ASSERT_EQ(dialogs.Count(Kind::Confirm), 1);
     EXPECT_EQ(dialogs.Requests()[0].text, QStringLiteral("是否确定发送此建意!"));
     EXPECT_EQ(dialogs.Requests()[0].caption, QStringLiteral("提示!"));
-    EXPECT_FALSE(form->isEnabled()); // while the worker sends
+    EXPECT_FALSE(form->Button1->isEnabled()); // while the worker sends
+    EXPECT_FALSE(form->LabeledEdit1->isEnabled());
+    EXPECT_TRUE(form->Label1->isVisible());
     ASSERT_TRUE(WaitForNotice());
     EXPECT_EQ(dialogs.Texts().last(), kSent);
     EXPECT_TRUE(disabledDuringNotice);
-    EXPECT_TRUE(form->isEnabled());
+    EXPECT_TRUE(form->Button1->isEnabled());
+    EXPECT_TRUE(form->LabeledEdit1->isEnabled());
+    EXPECT_FALSE(form->Label1->isVisible());
 
     ASSERT_EQ(server->Messages().size(), 1);
     const QJsonObject p = Parsed(server->Messages()[0]);
@@ -154,10 +160,10 @@ TEST_F(FeedbackTest, SilentServerFailsAfterTimeOutWhileTheProgramRuns)
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(50);
     form->Button1->click();
-    EXPECT_FALSE(form->isEnabled());
+    EXPECT_FALSE(form->Button1->isEnabled());
     ASSERT_TRUE(WaitForNotice());
-    EXPECT_EQ(dialogs.Texts().last(), kFailed);
-    EXPECT_TRUE(form->isEnabled());
+    EXPECT_TRUE(dialogs.Texts().last().startsWith(kFailed + "\n")) << dialogs.Texts().last().toStdString();
+    EXPECT_TRUE(form->Button1->isEnabled());
     EXPECT_GE(ticks, 10);
 }
 
@@ -167,20 +173,68 @@ TEST_F(FeedbackTest, NoServerSetFailsAtOnce)
     form->LabeledEdit1->setText(QStringLiteral("张三"));
     form->Button1->click();
     ASSERT_TRUE(WaitForNotice());
-    EXPECT_EQ(dialogs.Texts().last(), kFailed);
-    EXPECT_TRUE(form->isEnabled());
+    EXPECT_EQ(dialogs.Texts().last(), kFailed + "\n网络错误：没有设置邮件服务器。");
+    EXPECT_TRUE(form->Button1->isEnabled());
 }
 
-TEST_F(FeedbackTest, ClosingTheWindowWhileSendingDropsTheResult)
+// A silent server: the window says it is sending and for how long, the send ends with the
+// time-out, and the failure box says why on its second line.
+TEST_F(FeedbackTest, ASilentServerIsShownAsSendingAndTheFailureGivesItsReason)
 {
-    Serve(Mode::Silent, 800);
+    Serve(Mode::Silent, 2500);
+    form->LabeledEdit1->setText(QStringLiteral("张三"));
+    QElapsedTimer clock;
+    clock.start();
+    form->Button1->click();
+    ASSERT_TRUE(form->Label1->isVisible());
+    EXPECT_TRUE(form->Label1->isEnabled());
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("正在发送，请稍候……已等 0 秒，最多 3 秒"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->Label1->text().contains(QStringLiteral("已等 1 秒")); }, 5000));
+    ASSERT_TRUE(WaitForNotice());
+    EXPECT_GE(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), 20000); // ends with the time-out, not a minute later
+    EXPECT_EQ(dialogs.Texts().last(), kFailed + QStringLiteral("\n网络错误：等待服务器答复超时。"));
+    EXPECT_FALSE(form->Label1->isVisible());
+}
+
+// The server's refusal is the reason a wrong setting is found by.
+TEST_F(FeedbackTest, ARefusedLoginGivesTheServersReply)
+{
+    Serve(Mode::Auth);
+    form->Settings.password = QStringLiteral("wrong");
     form->LabeledEdit1->setText(QStringLiteral("张三"));
     form->Button1->click();
-    form->close();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return form.isNull(); }, 5000));
-    ASSERT_TRUE(server->WaitClosed());
-    QTest::qWait(300);
-    EXPECT_EQ(dialogs.Count(Kind::Notice), 0);
+    ASSERT_TRUE(WaitForNotice());
+    const QStringList lines = dialogs.Texts().last().split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << dialogs.Texts().last().toStdString();
+    EXPECT_EQ(lines[0], kFailed);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("服务器答复：535 "))) << lines[1].toStdString();
+}
+
+// Closed through its close box while sending: the result still comes, over the main window.
+TEST_F(FeedbackTest, TheResultIsShownAfterTheWindowWasClosed)
+{
+    for (const Mode mode : {Mode::Silent, Mode::Auth}) {
+        dialogs.Clear();
+        if (!form) {
+            form = new TForm_jy_send();
+            form->setAttribute(Qt::WA_DeleteOnClose);
+            form->show();
+        }
+        Serve(mode, mode == Mode::Silent ? 800 : 10000);
+        form->LabeledEdit1->setText(QStringLiteral("张三"));
+        form->Button1->click();
+        form->close();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return form.isNull(); }, 5000));
+        ASSERT_TRUE(WaitForNotice());
+        EXPECT_TRUE(server->WaitClosed());
+        if (mode == Mode::Auth) {
+            EXPECT_EQ(dialogs.Texts().last(), kSent);
+            EXPECT_EQ(server->Messages().size(), 1);
+        } else {
+            EXPECT_TRUE(dialogs.Texts().last().startsWith(kFailed + "\n"));
+        }
+    }
 }
 
 TEST_F(FeedbackTest, SubjectFollowsTheMainWindowsCaption)

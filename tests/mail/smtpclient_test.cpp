@@ -266,7 +266,22 @@ TEST_F(SmtpClientTest, SilentServerFailsAfterTimeOut)
     EXPECT_GE(clock.elapsed(), 900);
     EXPECT_LT(clock.elapsed(), 20000); // it gives up instead of waiting for ever
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0], QStringLiteral("0 Timed out waiting for the server's reply."));
+    EXPECT_EQ(errors[0], QStringLiteral("0 等待服务器答复超时。"));
+}
+
+TEST_F(SmtpClientTest, TheDeadlineEndsTheDialogueBeforeAStepsOwnTimeOut)
+{
+    Start(Mode::Silent);
+    client.TimeOut = 60000;
+    client.Deadline = QDeadlineTimer(800);
+    QElapsedTimer clock;
+    clock.start();
+    client.Connect();
+    EXPECT_TRUE(client.Error());
+    EXPECT_GE(clock.elapsed(), 700);
+    EXPECT_LT(clock.elapsed(), 20000); // not the minute of the step's own time-out
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], QStringLiteral("0 等待服务器答复超时。"));
 }
 
 TEST_F(SmtpClientTest, ConnectionClosedByTheServerIsAFailure)
@@ -276,7 +291,7 @@ TEST_F(SmtpClientTest, ConnectionClosedByTheServerIsAFailure)
     EXPECT_TRUE(client.Error());
     EXPECT_FALSE(client.Connected());
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("0 The connection was closed"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("0 等待服务器答复时连接被关闭"))) << errors[0].toStdString();
 }
 
 TEST_F(SmtpClientTest, NameWithLineBreakAndBccMakesNoExtraHeader)
@@ -355,7 +370,7 @@ TEST_F(SmtpClientTest, StartTlsRefusesAServerItCannotVerify)
     client.Connect();
     EXPECT_TRUE(client.Error());
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].contains(QStringLiteral("TLS handshake"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("TLS 握手"))) << errors[0].toStdString();
     // The right authority, but a name the certificate does not carry.
     errors.clear();
     client.CaFile = server->CaFile();
@@ -375,7 +390,7 @@ TEST_F(SmtpClientTest, RequiredStartTlsThatIsNotOfferedStopsBeforeAuth)
     client.Connect();
     EXPECT_TRUE(client.Error());
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0], QStringLiteral("0 The server offers no STARTTLS."));
+    EXPECT_EQ(errors[0], QStringLiteral("0 服务器不提供 STARTTLS 加密。"));
     ASSERT_TRUE(server->WaitClosed());
     EXPECT_EQ(server->ClientLines(), QStringList{QStringLiteral("EHLO ") + Greeting()});
 }
@@ -392,7 +407,7 @@ TEST_F(SmtpClientTest, NoClearPasswordToAnotherMachineUnlessAllowed)
     client.Connect();
     EXPECT_TRUE(client.Error());
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0], QStringLiteral("0 The password would cross the network unencrypted; not sent."));
+    EXPECT_EQ(errors[0], QStringLiteral("0 密码会不加密地经过网络，没有发送。"));
     ASSERT_TRUE(server->WaitClosed());
     EXPECT_EQ(server->ClientLines(), QStringList{QStringLiteral("EHLO ") + Greeting()});
 

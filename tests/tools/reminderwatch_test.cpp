@@ -9,9 +9,13 @@
 #include "tests/support/screentest.h"
 #include "tools/main_admin_js.h"
 #include "tools/notestatements.h"
+#include "tools/remindernotice.h"
 #include "tools/reminderwatch.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QDateEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -29,16 +33,29 @@ protected:
         return Scalar("Select max(ID) From 记事本").toLongLong();
     }
 
-    // The notices shown so far, as their texts.
-    QStringList shown() const
+    // The texts of the watch's notices open now, in the order they came.
+    static QStringList shown(const ReminderWatch &w)
     {
         QStringList out;
-        for (const Dialogs::Request &r : dialogs.Requests()) {
-            EXPECT_EQ(r.kind, Dialogs::Kind::Notice);
-            EXPECT_EQ(r.caption, ReminderWatch::kCaption);
-            out << r.text;
+        for (const ReminderNotice *n : w.OpenNotices()) {
+            EXPECT_EQ(n->windowTitle(), ReminderNotice::kCaption);
+            EXPECT_TRUE(n->isVisible());
+            out << n->Text();
         }
         return out;
+    }
+    QStringList shown() const { return shown(watch); }
+    // The clerk presses "知道了" on every notice of the watch.
+    static void dismissAll(const ReminderWatch &w)
+    {
+        for (ReminderNotice *n : w.OpenNotices())
+            n->Button1->click();
+    }
+    void dismissAll() { dismissAll(watch); }
+    // The reminder time a note was last marked as shown for; empty when never.
+    static QString marked(qint64 id)
+    {
+        return Scalar("Select coalesce(已提醒时间, '') From 记事本 Where ID = " + QString::number(id));
     }
 
     static QString notice(const QString &title, const QDateTime &at = kDue)
@@ -60,9 +77,16 @@ TEST_F(Reminders, ANoteRemindsOnceWhenItsTimeComes)
     EXPECT_EQ(watch.Check(), 1);
     EXPECT_EQ(shown(), QStringList({notice("给供应商打电话")}));
     EXPECT_EQ(shown().at(0), "给供应商打电话\n提醒时间：2009-04-30 14:05:00\n\n内容：给供应商打电话");
+    // Its notice is still up: no second one, and not shown until dismissed.
     now = kDue.addSecs(60);
     EXPECT_EQ(watch.Check(), 0);
     EXPECT_EQ(shown().size(), 1);
+    EXPECT_EQ(Scalar("Select count(*) From 记事本 Where 已提醒时间 is not null"), "0");
+    dismissAll();
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_EQ(Scalar("Select 已提醒时间 From 记事本"), "2009-04-30 14:05:00");
+    now = kDue.addSecs(120);
+    EXPECT_EQ(watch.Check(), 0);
 }
 
 struct WhoseCase {
@@ -105,12 +129,12 @@ TEST_F(Reminders, MissedRemindersShowOnceAtLoginOldestFirst)
     EXPECT_EQ(shown(), QStringList({notice("先", kDue.addDays(-1)), notice("后")}));
     EXPECT_TRUE(watch.Timer().isActive());
 
-    // The next login finds nothing new.
-    dialogs.Clear();
+    // Once dismissed, the next login finds nothing new.
+    dismissAll();
     ReminderWatch next{nullptr, [this] { return now; }};
     next.Start();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_TRUE(shown(next).isEmpty());
 }
 
 TEST_F(Reminders, RemindersFollowTheCurrentUserAtCheckTime)
@@ -130,6 +154,7 @@ TEST_F(Reminders, AChangedReminderTimeRemindsAgainAndOtherChangesDoNot)
     addNote("admin", "乌龙");
     now = kDue;
     ASSERT_EQ(watch.Check(), 1);
+    dismissAll();
 
     auto *w = new TForm_js();
     QPointer<TForm_js> window(w);
@@ -156,17 +181,121 @@ TEST_F(Reminders, AChangedReminderTimeRemindsAgainAndOtherChangesDoNot)
 
 TEST_F(Reminders, ACheckWhileANoticeIsOpenShowsNothingTwice)
 {
-    addNote("admin", "一");
+    const qint64 one = addNote("admin", "一");
     addNote("admin", "二");
     now = kDue;
-    int nested = -1;
-    dialogs.onRequest = [&](const Dialogs::Request &) {
-        if (nested < 0)
-            nested = watch.Check(); // a timer that fires while the first notice is open
-    };
     EXPECT_EQ(watch.Check(), 2);
-    EXPECT_EQ(nested, 0);
-    EXPECT_EQ(shown().size(), 2);
+    now = kDue.addSecs(60); // the next minute's check, both notices still up
+    EXPECT_EQ(watch.Check(), 0);
+    EXPECT_EQ(shown(), QStringList({notice("一"), notice("二")}));
+    watch.OpenNotices().at(0)->Button1->click();
+    EXPECT_EQ(marked(one), "2009-04-30 14:05:00");
+    EXPECT_EQ(watch.Check(), 0);
+    EXPECT_EQ(shown(), QStringList({notice("二")}));
+}
+
+// The clerk is typing in another window when the notice comes up. The keys go on to the field;
+// the notice stays and the note is not marked until the clerk, having seen it, dismisses it.
+TEST_F(Reminders, KeysTypedAsTheNoticeComesUpDoNotDismissIt)
+{
+    const qint64 id = addNote("admin", "给供应商打电话");
+    QWidget counter;
+    auto *field = new QLineEdit(&counter);
+    counter.resize(300, 80);
+    counter.show();
+    counter.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&counter));
+    field->setFocus();
+
+    now = kDue;
+    ASSERT_EQ(watch.Check(), 1);
+    const QPointer<ReminderNotice> shownNotice = watch.OpenNotices().value(0);
+    ASSERT_FALSE(shownNotice.isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shownNotice.data()));
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Escape, Qt::Key_Space, Qt::Key_Enter}) {
+        QWidget *keyboard = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        ASSERT_NE(keyboard, nullptr);
+        QTest::keyClick(keyboard, key);
+    }
+    QTest::qWait(50);
+    ASSERT_FALSE(shownNotice.isNull());
+    EXPECT_TRUE(shownNotice->isVisible());
+    EXPECT_EQ(marked(id), "");
+    EXPECT_EQ(QApplication::activeWindow(), &counter); // the keyboard stayed, or came back at once
+    EXPECT_EQ(field->text(), "  ");                    // and the clerk's typing went where it was meant
+    EXPECT_EQ(watch.Check(), 0);
+
+    // Seen, it is dismissed by Enter on it, and then counts as shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownNotice->TakesKeys(); }, 5000));
+    shownNotice->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shownNotice.data()));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shownNotice.data(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownNotice.isNull(); }, 5000));
+    EXPECT_EQ(marked(id), "2009-04-30 14:05:00");
+    now = kDue.addSecs(60);
+    EXPECT_EQ(watch.Check(), 0);
+}
+
+// Should the keyboard reach the notice in its first second all the same, the keys are dropped.
+TEST_F(Reminders, KeysReachingTheNoticeInItsFirstSecondAreIgnored)
+{
+    const qint64 id = addNote("admin", "对账");
+    now = kDue;
+    ASSERT_EQ(watch.Check(), 1);
+    const QPointer<ReminderNotice> shownNotice = watch.OpenNotices().value(0);
+    ASSERT_FALSE(shownNotice.isNull());
+    shownNotice->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shownNotice.data()));
+    ASSERT_FALSE(shownNotice->TakesKeys());
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        QTest::keyClick(shownNotice->Button1, key);
+        QTest::keyClick(shownNotice.data(), key);
+    }
+    QTest::qWait(50);
+    ASSERT_FALSE(shownNotice.isNull());
+    EXPECT_TRUE(shownNotice->isVisible());
+    EXPECT_EQ(marked(id), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownNotice->TakesKeys(); }, 5000));
+    QTest::keyClick(shownNotice->Button1, Qt::Key_Space); // "知道了" pressed with Space
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownNotice.isNull(); }, 5000));
+    EXPECT_EQ(marked(id), "2009-04-30 14:05:00");
+}
+
+TEST_F(Reminders, ANoticeStillOpenWhenTheProgramEndsComesBackAtTheNextStart)
+{
+    const qint64 id = addNote("admin", "月底盘点");
+    now = kDue;
+    {
+        ReminderWatch first{nullptr, [this] { return now; }};
+        ASSERT_EQ(first.Check(), 1);
+        ASSERT_EQ(first.OpenNotices().size(), 1);
+        first.OpenNotices().at(0)->close(); // its close box dismisses it too
+        EXPECT_TRUE(first.OpenNotices().isEmpty());
+        EXPECT_EQ(marked(id), "2009-04-30 14:05:00");
+    }
+    Run("UPDATE 记事本 SET 已提醒时间 = NULL");
+    {
+        ReminderWatch first{nullptr, [this] { return now; }};
+        ASSERT_EQ(first.Check(), 1);
+    } // the program ends with the notice open
+    EXPECT_EQ(marked(id), "");
+    EXPECT_EQ(watch.Check(), 1);
+    EXPECT_EQ(shown(), QStringList({notice("月底盘点")}));
+}
+
+TEST_F(Reminders, ADismissalDuringAScreensWriteIsMarkedAtTheNextCheck)
+{
+    const qint64 id = addNote("admin", "乌龙");
+    now = kDue;
+    ASSERT_EQ(watch.Check(), 1);
+    conn().BeginTransaction();
+    dismissAll();
+    conn().Rollback();
+    EXPECT_EQ(marked(id), "");
+    now = kDue.addSecs(60);
+    EXPECT_EQ(watch.Check(), 0); // marked now, and not shown again
+    EXPECT_EQ(marked(id), "2009-04-30 14:05:00");
+    EXPECT_TRUE(shown().isEmpty());
 }
 
 TEST_F(Reminders, AnUnreadableDatabaseSkipsTheCheckSilentlyAndLeavesAClosedFileClosed)
@@ -247,7 +376,9 @@ TEST_F(OlderNotepad, GetsTheMarkAndStillRemindsOnce)
 
     ReminderWatch watch{nullptr, [] { return kDue.addDays(1); }};
     EXPECT_EQ(watch.Check(), 1);
-    EXPECT_EQ(dialogs.Texts(), QStringList({ReminderWatch::NoticeText("旧记事", "2009-04-30 14:05:00", "内容：旧")}));
+    ASSERT_EQ(watch.OpenNotices().size(), 1);
+    EXPECT_EQ(watch.OpenNotices().at(0)->Text(), ReminderWatch::NoticeText("旧记事", "2009-04-30 14:05:00", "内容：旧"));
+    watch.OpenNotices().at(0)->Button1->click();
     EXPECT_EQ(watch.Check(), 0);
 }
 

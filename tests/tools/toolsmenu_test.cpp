@@ -9,6 +9,7 @@
 #include "tools/jcl_js.h"
 #include "tools/main_admin_js.h"
 #include "tools/notestatements.h"
+#include "tools/remindernotice.h"
 #include "tools/reminderwatch.h"
 
 #include <QCoreApplication>
@@ -84,8 +85,15 @@ TEST_F(AfterLogin, AReminderMissedWhileTheProgramWasClosedShowsOnceTheMainWindow
                                   QDate(2009, 4, 1)));
     }
     open();
-    EXPECT_EQ(dialogs.Texts(), QStringList({ReminderWatch::NoticeText("盘点", "2009-04-30 09:00:00", "内容：月底盘点")}));
-    EXPECT_EQ(dialogs.Requests().at(0).caption, ReminderWatch::kCaption);
+    const ReminderWatch *watch = window->findChild<ReminderWatch *>();
+    ASSERT_NE(watch, nullptr);
+    ASSERT_EQ(watch->OpenNotices().size(), 1);
+    const ReminderNotice *notice = watch->OpenNotices().at(0);
+    EXPECT_EQ(notice->Text(), ReminderWatch::NoticeText("盘点", "2009-04-30 09:00:00", "内容：月底盘点"));
+    EXPECT_EQ(notice->windowTitle(), ReminderNotice::kCaption);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->parentWidget(), window.data()); // it goes with the main window
+    EXPECT_TRUE(dialogs.Requests().empty());
 }
 
 } // namespace
