@@ -7,8 +7,10 @@
 #include "datalayer/dialogs.h"
 #include "datalayer/inifile.h"
 #include "datalayer/programfolder.h"
+#include "datalayer/settings.h"
 #include "datalayer/sql_ado_conn.h"
 #include "maintenance/autobackup.h"
+#include "maintenance/recoverwindow.h"
 
 #include <QApplication>
 
@@ -18,6 +20,13 @@ int RunClient(QApplication &app)
     RegisterScreens();
 
     Form_login = new TForm_login();
+    // Before anyone logs in: leftovers of killed copies go, and a database that cannot be used
+    // is put right from a backup, or the program ends with every file as it was.
+    const QString backupFolder = BackupFolder(IniFile(DataPath(QStringLiteral("config.ini"))));
+    if (!RecoverAtStartup(Form_login->ADOConnection1, backupFolder)) {
+        delete Form_login;
+        return 0;
+    }
     const int result = Form_login->exec();
     delete Form_login;
     if (result != QDialog::Accepted)
@@ -28,8 +37,12 @@ int RunClient(QApplication &app)
     Form_Client = new TForm_Client();
     Form_Client->setAttribute(Qt::WA_DeleteOnClose);
     Form_sql = new TForm_sql(&app);
+    const QString database = Form_sql->ADOConnection1.Database();
+    bool running = false;
     try {
         Form_sql->FormCreate();
+        MarkRunning(database); // until the end below: a kill leaves it, and the next start checks
+        running = true;
         IniFile settings(DataPath(QStringLiteral("config.ini")));
         DailyBackup(Form_sql->ADOConnection1, settings, nullptr); // the books as they were, before the day's work
     } catch (const DbError &e) {
@@ -38,5 +51,7 @@ int RunClient(QApplication &app)
     Form_Client->showMaximized();
     const int code = app.exec();
     delete Form_sql; // the connections close with their owner
+    if (running)
+        MarkEnded(database);
     return code;
 }

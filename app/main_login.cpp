@@ -10,6 +10,7 @@
 #include "datalayer/jpegimage.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/programfolder.h"
+#include "maintenance/startupcheck.h"
 #include "users/uncryp.h"
 
 #include <QComboBox>
@@ -43,6 +44,20 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const 
     label->setStyleSheet(QStringLiteral("color: #00ff00; background: transparent;"));
     return label;
 }
+
+// Whether another program holds the file, so that the data module could not have it to itself.
+bool openElsewhere(const QString &database)
+{
+    Connection probe(QStringLiteral("probe"));
+    probe.SetDatabase(database);
+    probe.SetExclusive(true);
+    try {
+        probe.Open();
+    } catch (const DbError &e) {
+        return HeldElsewhere(e.text());
+    }
+    return false;
+}
 } // namespace
 
 LoginOutcome CheckLogin(Connection &conn, const QString &userName, const QString &password)
@@ -64,8 +79,9 @@ LoginOutcome CheckLogin(Connection &conn, const QString &userName, const QString
                 out.userName = q.FieldByName(QStringLiteral("用户名")).AsString();
             }
         }
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         out.result = LoginOutcome::Failed; // the worker ends without a message
+        out.engineError = e.text();
     } catch (const ConvertError &) {
         out.result = LoginOutcome::Failed; // a 密码 edited outside the program
     }
@@ -204,7 +220,7 @@ void TForm_login::FormShow()
             }
         showPermission();
     } catch (const DbError &e) {
-        Dialogs::ShowError(this, e.text());
+        showEngineError(e.text());
     }
     Edit1->setFocus();
 }
@@ -213,6 +229,11 @@ void TForm_login::showPermission()
 {
     ADOQuery1->Reopen(oneUserStatement(ComboBox1->currentText()));
     Edit2->setText(ADOQuery1->IsEmpty() ? QString() : ADOQuery1->FieldByName(QStringLiteral("权限")).AsString());
+}
+
+void TForm_login::showEngineError(const QString &engineText)
+{
+    Dialogs::ShowError(this, HeldElsewhere(engineText) ? OpenElsewhereText(ADOConnection1.Database()) : engineText);
 }
 
 void TForm_login::ComboBox1Click()
@@ -224,7 +245,7 @@ void TForm_login::ComboBox1Click()
     try {
         showPermission();
     } catch (const DbError &e) {
-        Dialogs::ShowError(this, e.text());
+        showEngineError(e.text());
     }
 }
 
@@ -251,6 +272,15 @@ void TForm_login::finishCheck(const LoginOutcome &outcome)
     if (m_pickWaiting) {
         m_pickWaiting = false;
         ComboBox1Click();
+    }
+    // Another program on the file is said before any success, and the login stays.
+    const bool elsewhere = (outcome.result == LoginOutcome::Failed && HeldElsewhere(outcome.engineError)) ||
+                           (outcome.result == LoginOutcome::Accepted && openElsewhere(ADOConnection1.Database()));
+    if (elsewhere) {
+        Dialogs::ShowError(this, OpenElsewhereText(ADOConnection1.Database()));
+        Edit1->setFocus();
+        emit checkFinished(false);
+        return;
     }
     if (outcome.result == LoginOutcome::Accepted) {
         Edit2->setText(outcome.permission);

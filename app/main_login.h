@@ -18,6 +18,7 @@ struct LoginOutcome {
     enum Result { Accepted, Refused, Failed } result = Failed; // Failed: no message (engine or cipher error)
     QString permission;
     QString userName; // as stored, whatever letter case was typed
+    QString engineError; // Failed: the engine's text, when it was the engine
 };
 
 // The check itself, free of widgets: reads the user's row on conn and compares passwords.
@@ -67,6 +68,8 @@ private:
     void FormShow();
     void FormClose();
     void showPermission();
+    // The standard error box, in Chinese when another program holds the file.
+    void showEngineError(const QString &engineText);
     void finishCheck(const LoginOutcome &outcome);
 
     std::unique_ptr<IniFile> m_settings;

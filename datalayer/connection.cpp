@@ -90,6 +90,9 @@ void Connection::Open()
     try {
         execOn(db, "PRAGMA journal_mode = DELETE");
         execOn(db, "PRAGMA synchronous = FULL");
+        // An exclusive connection keeps its journal after each commit, as large as the largest
+        // transaction (a compaction: the whole file): it is cut back to this after every one.
+        execOn(db, "PRAGMA journal_size_limit = 65536");
         if (m_exclusive) {
             execOn(db, "PRAGMA locking_mode = EXCLUSIVE");
             // A first write transaction takes the exclusive lock, which this mode never gives back.

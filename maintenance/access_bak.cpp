@@ -226,7 +226,18 @@ QString TForm_access_bak::backupTarget(QString &problem)
     if (name.isEmpty())
         return QString();
     const QString day = MakeDayFolder(LabeledEdit1->text(), QDate::currentDate(), problem);
-    return day.isEmpty() ? QString() : QDir(day).filePath(name);
+    if (day.isEmpty())
+        return QString();
+    // A copy never replaces another: a name taken gets the next free time name.
+    const QString free = FreeBackupName(day, name, QTime::currentTime());
+    if (free.isEmpty())
+        problem = QStringLiteral("备份目录中已没有空闲的文件名：") + day;
+    return free.isEmpty() ? QString() : QDir(day).filePath(free);
+}
+
+QString TForm_access_bak::shownName(const QString &copy) const
+{
+    return QDir::toNativeSeparators(QFileInfo(copy).dir().dirName() + '/' + QFileInfo(copy).fileName());
 }
 
 bool TForm_access_bak::Button1Click()
@@ -241,11 +252,11 @@ bool TForm_access_bak::Button1Click()
         setStatus(QStringLiteral("数据库备份失败：") + problem);
         return false;
     }
-    // The box shows the name the copy has; pressing "备份" again replaces that copy.
+    // The box shows the name the copy has; pressing "备份" again makes another copy.
     LabeledEdit2->setText(QFileInfo(target).fileName());
     fillDayFolders();
     fillCopies();
-    setStatus(QStringLiteral("数据库备份成功"));
+    setStatus(QStringLiteral("数据库备份成功：") + shownName(target));
     return true;
 }
 
@@ -284,7 +295,12 @@ void TForm_access_bak::Button2Click()
     // The copy made before the restore joins the lists.
     fillDayFolders();
     fillCopies();
-    setStatus(problem.isEmpty() ? QStringLiteral("数据库还原成功") : QStringLiteral("数据库还原失败：") + problem);
+    if (!problem.isEmpty())
+        setStatus(QStringLiteral("数据库还原失败：") + problem);
+    else if (backupFirst.isEmpty())
+        setStatus(QStringLiteral("数据库还原成功"));
+    else
+        setStatus(QStringLiteral("数据库还原成功，还原前的数据库备份在：") + shownName(backupFirst));
 }
 
 void TForm_access_bak::CheckBox1Click()

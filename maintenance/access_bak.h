@@ -60,6 +60,8 @@ private:
     QString dayFolder() const;
     // Where "备份" writes now, folders made; empty with the reason when it cannot.
     QString backupTarget(QString &problem);
+    // A copy as the status bar names it: its day folder and its file name.
+    QString shownName(const QString &copy) const;
 
     std::unique_ptr<IniFile> m_settings;
     QLabel *m_status;

@@ -63,6 +63,19 @@ QString BackupFileName(const QString &typed, QString &problem)
     return name.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".mdb");
 }
 
+QString FreeBackupName(const QString &dayFolder, const QString &name, const QTime &time)
+{
+    const QDir dir(dayFolder);
+    if (!QFileInfo::exists(dir.filePath(name)))
+        return name;
+    for (int second = 0; second < 24 * 60 * 60; ++second) {
+        const QString next = TimeFileName(time.addSecs(second));
+        if (!QFileInfo::exists(dir.filePath(next)))
+            return next;
+    }
+    return QString(); // a copy for every second of the day: none more
+}
+
 QString MakeDayFolder(const QString &backupFolder, const QDate &date, QString &problem)
 {
     if (backupFolder.trimmed().isEmpty()) {

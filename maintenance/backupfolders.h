@@ -20,6 +20,10 @@ QStringList Copies(const QString &dayFolder);
 // reason in problem, when it is not a plain file name of its own.
 QString BackupFileName(const QString &typed, QString &problem);
 
+// The name a new copy gets in dayFolder: name when no file has it yet, else the first time
+// name from time on that no file has, so that no copy ever replaces another.
+QString FreeBackupName(const QString &dayFolder, const QString &name, const QTime &time);
+
 // Makes the backup folder and the date's day folder inside it when missing, one level each;
 // gives the day folder, or empty with the reason in problem.
 QString MakeDayFolder(const QString &backupFolder, const QDate &date, QString &problem);

@@ -97,6 +97,15 @@ QString CheckDatabase(Connection &conn)
     }
 }
 
+QString OpenProblem(const QString &engineText)
+{
+    if (engineText.contains(QStringLiteral("not a database")))
+        return QStringLiteral("不是本系统的数据库文件，或数据库密码不同");
+    if (engineText.contains(QStringLiteral("malformed")))
+        return QStringLiteral("数据库文件已损坏");
+    return QStringLiteral("无法打开数据库文件：") + engineText;
+}
+
 QString CheckDatabaseFile(const QString &path)
 {
     const QFileInfo info(path);
@@ -110,9 +119,7 @@ QString CheckDatabaseFile(const QString &path)
     try {
         conn.Open();
     } catch (const DbError &e) {
-        if (e.text().contains(QStringLiteral("not a database")))
-            return QStringLiteral("不是本系统的数据库文件，或数据库密码不同");
-        return QStringLiteral("无法打开数据库文件：") + e.text();
+        return OpenProblem(e.text());
     }
     return CheckDatabase(conn);
 }

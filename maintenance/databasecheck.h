@@ -15,6 +15,9 @@ QString CheckDatabase(Connection &conn);
 // as it was whatever the outcome.
 QString CheckDatabaseFile(const QString &path);
 
+// What an engine error at opening a file means, in the user's words.
+QString OpenProblem(const QString &engineText);
+
 // How many of a table's columns every file since the first release holds; 0 for a table
 // added since.
 int FirstReleaseColumns(const QString &table);

@@ -3,11 +3,11 @@
 #include "datalayer/connection.h"
 #include "datalayer/dberror.h"
 #include "maintenance/databasecheck.h"
+#include "maintenance/copytemporary.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <filesystem>
 #include <system_error>
 
@@ -32,38 +32,34 @@ QString sqlText(const QString &text)
     return '\'' + q + '\'';
 }
 
-// A fresh name beside path that starts with "." (so no list shows it) and exists nowhere.
-QString hiddenNameBeside(const QString &path, const char *tag)
+QString journalOf(const QString &path)
 {
-    const QFileInfo info(path);
-    QString name;
-    do {
-        name = info.absolutePath() + QStringLiteral("/.") + info.fileName() + '.' + QLatin1String(tag) + '.' +
-               QString::number(QRandomGenerator::global()->generate(), 16);
-    } while (QFileInfo::exists(name));
-    return name;
+    return path + QStringLiteral("-journal");
 }
 
-// The engine leaves a journal beside a file it wrote; after a clean close it holds nothing.
-void removeWithJournal(const QString &path)
-{
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-journal"));
-}
-
-// Removes an unfinished file when the routine leaves early.
+// A temporary of the routine: held while it works on it (so that no start-up clean-up takes
+// it for abandoned), removed when the routine leaves early.
 class Unfinished {
 public:
     explicit Unfinished(QString path) : m_path(std::move(path)) {}
     ~Unfinished()
     {
         if (!m_path.isEmpty())
-            removeWithJournal(m_path);
+            RemoveWithJournal(m_path);
     }
-    void Keep() { m_path.clear(); }
+    // Right after the file is made.
+    void Hold() { m_hold.Take(m_path); }
+    // The file has become what it was made for.
+    void Keep()
+    {
+        m_hold.Release();
+        m_path.clear();
+    }
+    void Release() { m_hold.Release(); }
 
 private:
     QString m_path;
+    TemporaryHold m_hold;
 };
 
 // Holds the live connection closed; nothing can open it until released.
@@ -78,22 +74,6 @@ private:
     Connection &m_conn;
 };
 
-bool syncPath(const QString &path, bool folder)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | (folder ? O_DIRECTORY : 0));
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-#else
-    Q_UNUSED(path);
-    Q_UNUSED(folder);
-    return true;
-#endif
-}
-
 // Renames over target in one step (readers see the old file or the new, never neither),
 // then makes the rename itself durable.
 QString replaceFile(const QString &from, const QString &target)
@@ -102,12 +82,13 @@ QString replaceFile(const QString &from, const QString &target)
     fs::rename(fsPath(from), fsPath(target), ec);
     if (ec)
         return QStringLiteral("无法写入文件 ") + target + QStringLiteral("：") + QString::fromLocal8Bit(ec.message());
-    syncPath(QFileInfo(target).absolutePath(), true);
+    SyncPath(QFileInfo(target).absolutePath(), true);
     return QString();
 }
 
 // A byte copy of a file no connection holds, flushed to disk before it counts as made.
-QString copySynced(const QString &source, const QString &target)
+// made runs as soon as the target exists.
+QString copySynced(const QString &source, const QString &target, const std::function<void()> &made = {})
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
@@ -115,6 +96,8 @@ QString copySynced(const QString &source, const QString &target)
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return QStringLiteral("无法写入文件 ") + target;
+    if (made)
+        made();
     QByteArray block;
     while (!(block = in.read(1 << 16)).isEmpty()) {
         if (out.write(block) != block.size())
@@ -169,11 +152,12 @@ QString BackupDatabase(Connection &live, const QString &target, const std::funct
     if (info.isDir())
         return QStringLiteral("已有同名的文件夹：") + target;
 
-    const QString temporary = hiddenNameBeside(target, "part");
+    const QString temporary = NewCopyTemporary(target, copytemp::Part);
     // The live connection may open files but not make them: the empty file is made here.
     if (QFile empty(temporary); !empty.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return QStringLiteral("无法写入备份文件 ") + temporary;
     Unfinished unfinished(temporary);
+    unfinished.Hold();
     const QString alias = QStringLiteral("tessaly_copy");
     try {
         // The export reads one consistent state of the live file and writes it keyed like it.
@@ -192,7 +176,7 @@ QString BackupDatabase(Connection &live, const QString &target, const std::funct
     } catch (const DbError &e) {
         return QStringLiteral("无法复制数据库：") + e.text();
     }
-    if (!syncPath(temporary, false))
+    if (!SyncPath(temporary, false))
         return QStringLiteral("无法写入备份文件 ") + temporary;
     report(60);
     const QString problem = CheckDatabaseFile(temporary);
@@ -207,7 +191,8 @@ QString BackupDatabase(Connection &live, const QString &target, const std::funct
     return QString();
 }
 
-QString RestoreDatabase(Connection &live, const QString &source, const QString &backupFirst)
+QString RestoreDatabase(Connection &live, const QString &source, const QString &backupFirst,
+                        const QString &keepReplaced)
 {
     const QString livePath = live.Database();
     if (SameFile(source, livePath))
@@ -226,12 +211,13 @@ QString RestoreDatabase(Connection &live, const QString &source, const QString &
     // What goes in place is the copy that was checked, beside the live file so that the
     // rename stays on one file system; an older file is brought up to the schema here,
     // before the live file is touched.
-    const QString incoming = hiddenNameBeside(livePath, "restore");
+    const QString incoming = NewCopyTemporary(livePath, copytemp::Incoming);
     Unfinished unfinishedIncoming(incoming);
-    problem = copySynced(source, incoming);
+    problem = copySynced(source, incoming, [&unfinishedIncoming] { unfinishedIncoming.Hold(); });
     if (!problem.isEmpty())
         return problem;
-    QFile::setPermissions(incoming, QFile::permissions(livePath));
+    if (QFileInfo::exists(livePath))
+        QFile::setPermissions(incoming, QFile::permissions(livePath));
     try {
         Connection upgrade(QStringLiteral("restore"));
         upgrade.SetDatabase(incoming);
@@ -240,29 +226,47 @@ QString RestoreDatabase(Connection &live, const QString &source, const QString &
     } catch (const DbError &e) {
         return QStringLiteral("无法打开要还原的数据库：") + e.text();
     }
-    QFile::remove(incoming + QStringLiteral("-journal"));
+    QFile::remove(journalOf(incoming));
     problem = CheckDatabaseFile(incoming);
     if (!problem.isEmpty())
         return problem;
 
-    const QString aside = hiddenNameBeside(livePath, "old");
+    // The old file goes aside with its journal, if a crash left one: a journal left beside the
+    // new file would be rolled into it at the next open and mix the two.
+    const QString aside = NewCopyTemporary(livePath, copytemp::Aside);
     Unfinished unfinishedAside(aside);
+    bool journalAside = false;
     {
         Held held(live);
         live.Close();
-        problem = keepAside(livePath, aside);
+        if (QFileInfo::exists(livePath)) {
+            problem = keepAside(livePath, aside);
+            unfinishedAside.Hold();
+        }
+        if (problem.isEmpty() && QFileInfo::exists(journalOf(livePath))) {
+            problem = replaceFile(journalOf(livePath), journalOf(aside));
+            journalAside = problem.isEmpty();
+        }
         if (problem.isEmpty())
             problem = replaceFile(incoming, livePath);
-        if (problem.isEmpty())
+        if (problem.isEmpty()) {
             unfinishedIncoming.Keep();
+        } else {
+            unfinishedAside.Release(); // the aside is still the live file
+            if (journalAside)
+                replaceFile(journalOf(aside), journalOf(livePath));
+        }
     }
     try {
         live.Open();
     } catch (const DbError &e) {
-        if (problem.isEmpty()) {
-            // The new file will not open: the old one goes back. Should even that fail, the old
-            // file stays where it is, the one copy of it.
+        if (problem.isEmpty() && QFileInfo::exists(aside)) {
+            // The new file will not open: the old one goes back, its journal after it. Should even
+            // that fail, the old file stays where it is, the one copy of it.
+            unfinishedAside.Release(); // before it is the live file again
             const QString back = replaceFile(aside, livePath);
+            if (back.isEmpty() && journalAside)
+                replaceFile(journalOf(aside), journalOf(livePath));
             unfinishedAside.Keep();
             try {
                 live.Open();
@@ -272,7 +276,14 @@ QString RestoreDatabase(Connection &live, const QString &source, const QString &
                    (back.isEmpty() ? QStringLiteral("已放回原数据库")
                                    : back + QStringLiteral("；原数据库保存在 ") + aside);
         }
-        return problem + QStringLiteral("；数据库无法重新打开：") + e.text();
+        return (problem.isEmpty() ? QString() : problem + QStringLiteral("；")) + QStringLiteral("数据库无法重新打开：") +
+               e.text();
+    }
+    if (problem.isEmpty() && !keepReplaced.isEmpty() && QFileInfo::exists(aside) && !QFileInfo::exists(keepReplaced) &&
+        replaceFile(aside, keepReplaced).isEmpty()) {
+        if (journalAside)
+            replaceFile(journalOf(aside), journalOf(keepReplaced));
+        unfinishedAside.Keep();
     }
     return problem;
 }

@@ -20,7 +20,10 @@ QString BackupDatabase(Connection &live, const QString &target, const std::funct
 // file's folder, flushed, and renamed over the live file while the connection is closed and
 // held; the connection is then opened exclusively again (bringing an older file up to the
 // schema). If that fails the old file is put back.
-QString RestoreDatabase(Connection &live, const QString &source, const QString &backupFirst = QString());
+// With keepReplaced set, the file replaced (with its journal, if a crash left one) is kept under
+// that name instead of being removed, for a file that could not be used and may still hold rows.
+QString RestoreDatabase(Connection &live, const QString &source, const QString &backupFirst = QString(),
+                        const QString &keepReplaced = QString());
 
 // Compacts a database file with the engine's VACUUM after the same checks: the live database
 // on its own connection, any other file on a connection of its own with the program's key.

@@ -5,6 +5,7 @@
 #include "datalayer/gbk.h"
 #include "datalayer/inifile.h"
 #include "datalayer/runsql.h"
+#include "tests/support/otherprogram.h"
 #include "tests/support/testfolder.h"
 #include "users/uncryp.h"
 
@@ -270,6 +271,45 @@ TEST(LoginWithoutDatabase, ShowsTheEngineErrorAndAnEmptyList)
     EXPECT_TRUE(QDir(folder.Path("data")).exists());
     EXPECT_TRUE(QDir(folder.Path("bakdata")).exists());
     EXPECT_FALSE(QFile::exists(folder.DatabasePath())); // never created
+}
+
+// A second program on the same file: the login says so in Chinese, naming the file, before it
+// reports any success, and stays for another try.
+TEST_F(Login, AnotherProgramOnTheFileIsSaidBeforeSuccess)
+{
+    const QString text = "数据库已在另一个程序中打开：" + QDir::toNativeSeparators(folder.DatabasePath()) +
+                         "\n请先关闭那个程序，再登陆。";
+    // Exclusive: as a second copy of this program holds it; the password check cannot read.
+    // Reading: a program in the middle of a read; the check reads, the books are not ours alone.
+    for (const OtherProgram::Hold hold : {OtherProgram::Exclusive, OtherProgram::Reading}) {
+        SCOPED_TRACE(hold == OtherProgram::Exclusive ? "exclusive" : "reading");
+        dialogs.Clear();
+        TForm_login *w = open(); // the list is read before the other program starts
+        ASSERT_EQ(w->ComboBox1->currentText(), "admin");
+        OtherProgram other(folder.DatabasePath(), hold);
+        ASSERT_TRUE(other.Holding());
+        w->Edit1->setText("admin");
+        EXPECT_FALSE(press());
+        ASSERT_EQ(dialogs.Count(Dialogs::Kind::Error), 1) << dialogs.Texts().join("|").toStdString();
+        EXPECT_EQ(dialogs.Requests().back().text, text);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->result(), 0);
+        EXPECT_EQ(configBytes(), QByteArray()); // no user recorded
+    }
+    // Once the other program has let go, the same login goes through.
+    TForm_login *w = open();
+    w->Edit1->setText("admin");
+    EXPECT_TRUE(press());
+}
+
+TEST_F(Login, AFileHeldByAnotherProgramAtShowIsSaidInChinese)
+{
+    OtherProgram other(folder.DatabasePath(), OtherProgram::Exclusive);
+    ASSERT_TRUE(other.Holding());
+    open();
+    ASSERT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
+    EXPECT_TRUE(dialogs.Requests()[0].text.startsWith("数据库已在另一个程序中打开：" +
+                                                      QDir::toNativeSeparators(folder.DatabasePath())));
 }
 
 } // namespace

@@ -71,13 +71,13 @@ TEST_F(BackupWindow, WithoutBackupsBothListsSayThereIsNone)
     EXPECT_EQ(dialogs.Requests().size(), 0u);
 }
 
-TEST_F(BackupWindow, ABackupIsAnEncryptedCheckedCopyAndASecondOneReplacesIt)
+TEST_F(BackupWindow, ABackupIsAnEncryptedCheckedCopyAndASecondOneIsAnotherFile)
 {
     Run("insert into 库存管理(编号) values('K1')");
     TForm_access_bak *w = open();
     const QString name = w->LabeledEdit2->text();
     w->Button1->click();
-    EXPECT_EQ(w->StatusText(), "数据库备份成功");
+    EXPECT_EQ(w->StatusText(), "数据库备份成功：" + QDir::toNativeSeparators(DayFolderName(QDate::currentDate()) + "/" + name));
     const QString copy = today() + "/" + name;
     EXPECT_EQ(CheckDatabaseFile(copy), "");
     EXPECT_FALSE(dbfiles::PlainReaderOpens(copy));
@@ -85,11 +85,56 @@ TEST_F(BackupWindow, ABackupIsAnEncryptedCheckedCopyAndASecondOneReplacesIt)
     EXPECT_EQ(items(w->ComboBox1), QStringList{DayFolderName(QDate::currentDate())});
     EXPECT_EQ(items(w->ComboBox2), QStringList{name});
 
+    // The same name again: the copy gets the next free time name, and the first stays as it was.
     Run("insert into 库存管理(编号) values('K2')");
+    const QByteArray first = dbfiles::Digest(copy);
     w->Button1->click();
-    EXPECT_EQ(w->StatusText(), "数据库备份成功");
-    EXPECT_EQ(QDir(today()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
-    EXPECT_EQ(dbfiles::Scalar(copy, "select count(*) from 库存管理"), "2");
+    const QStringList files = QDir(today()).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(files.size(), 2) << files.join(",").toStdString();
+    const QString second = files[0] == name ? files[1] : files[0];
+    EXPECT_TRUE(second.contains(QRegularExpression("^\\d\\d-\\d\\d-\\d\\d\\.mdb$"))) << second.toStdString();
+    EXPECT_EQ(w->StatusText(), "数据库备份成功：" + QDir::toNativeSeparators(DayFolderName(QDate::currentDate()) + "/" + second));
+    EXPECT_EQ(w->LabeledEdit2->text(), second);
+    EXPECT_EQ(dbfiles::Digest(copy), first);
+    EXPECT_EQ(dbfiles::Scalar(today() + "/" + second, "select count(*) from 库存管理"), "2");
+}
+
+TEST_F(BackupWindow, ATypedNameThatIsTakenGetsTheNextFreeTimeName)
+{
+    TForm_access_bak *w = open();
+    w->LabeledEdit2->setText("月末");
+    w->Button1->click();
+    const QByteArray first = dbfiles::Digest(today() + "/月末.mdb");
+    Run("insert into 库存管理(编号) values('K1')");
+    for (int i = 0; i < 3; ++i) { // more than one a second: each its own name
+        w->LabeledEdit2->setText("月末");
+        w->Button1->click();
+        EXPECT_TRUE(w->StatusText().startsWith("数据库备份成功：")) << w->StatusText().toStdString();
+    }
+    EXPECT_EQ(QDir(today()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+    EXPECT_EQ(dbfiles::Digest(today() + "/月末.mdb"), first);
+}
+
+TEST(FreeBackupName, TheNameOrTheFirstFreeTimeName)
+{
+    TestFolder folder(false);
+    const QString day = folder.Path();
+    const QString at7 = TimeFileName({9, 5, 7}), at8 = TimeFileName({9, 5, 8});
+    for (const QString &taken : {QStringLiteral("a.mdb"), at7, at8})
+        QFile(day + taken).open(QIODevice::WriteOnly);
+    const struct {
+        QString name;
+        QTime time;
+        QString gets;
+    } cases[] = {
+        {"b.mdb", {9, 5, 7}, "b.mdb"},
+        {"a.mdb", {9, 5, 6}, TimeFileName({9, 5, 6})},
+        {"a.mdb", {9, 5, 7}, TimeFileName({9, 5, 9})},
+        {at7, {9, 5, 7}, TimeFileName({9, 5, 9})},
+        {"A.mdb", {9, 5, 7}, "A.mdb"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FreeBackupName(day, c.name, c.time), c.gets) << c.name.toStdString();
 }
 
 TEST_F(BackupWindow, UnsafeFileNamesAreRefused)
@@ -106,7 +151,7 @@ TEST_F(BackupWindow, UnsafeFileNamesAreRefused)
 
     w->LabeledEdit2->setText("晚班");
     w->Button1->click();
-    EXPECT_EQ(w->StatusText(), "数据库备份成功");
+    EXPECT_EQ(w->StatusText(), "数据库备份成功：" + QDir::toNativeSeparators(DayFolderName(QDate::currentDate()) + "/晚班.mdb"));
     EXPECT_EQ(w->LabeledEdit2->text(), "晚班.mdb");
     EXPECT_TRUE(QFileInfo::exists(today() + "/晚班.mdb"));
     w->LabeledEdit2->setText("Night.MDB");
@@ -119,7 +164,7 @@ TEST_F(BackupWindow, RestoreBringsBackTheOldRowsAndLaterWritesOutliveARestart)
     Run("insert into 库存管理(编号) values('K1')");
     TForm_access_bak *w = open();
     w->Button1->click();
-    ASSERT_EQ(w->StatusText(), "数据库备份成功");
+    ASSERT_TRUE(w->StatusText().startsWith("数据库备份成功：")) << w->StatusText().toStdString();
     Run("insert into 库存管理(编号) values('K2')");
 
     dialogs.Cancel();
@@ -149,7 +194,8 @@ TEST_F(BackupWindow, TheBackupFirstGoesToTodayThenTheRestoreHappens)
     EXPECT_TRUE(IniFile(folder.Path("config.ini")).ReadBool("设置", "还原前先备份"));
     w->LabeledEdit2->setText("before");
     w->Button2->click();
-    EXPECT_EQ(w->StatusText(), "数据库还原成功");
+    EXPECT_EQ(w->StatusText(), "数据库还原成功，还原前的数据库备份在：" +
+                                   QDir::toNativeSeparators(DayFolderName(QDate::currentDate()) + "/before.mdb"));
     EXPECT_EQ(lots(), QStringList{"K1"});
     EXPECT_EQ(dbfiles::Scalar(today() + "/before.mdb", "select count(*) from 库存管理"), "2");
     EXPECT_TRUE(items(w->ComboBox2).contains("before.mdb"));
@@ -167,13 +213,40 @@ TEST_F(BackupWindow, AFailedBackupFirstStopsTheRestore)
     w->Button2->click();
     EXPECT_TRUE(w->StatusText().startsWith("数据库还原失败：还原前的备份失败：")) << w->StatusText().toStdString();
     EXPECT_EQ(lots(), (QStringList{"K1", "K2"}));
-    // Nor may it overwrite the copy being restored.
-    w->LabeledEdit2->setText(w->ComboBox2->currentText());
-    const QByteArray source = dbfiles::Digest(today() + "/" + w->ComboBox2->currentText());
+    // Nor may it overwrite the copy being restored: it gets a name of its own.
+    const QString restored = w->ComboBox2->currentText();
+    w->LabeledEdit2->setText(restored);
+    const QByteArray source = dbfiles::Digest(today() + "/" + restored);
     w->Button2->click();
-    EXPECT_TRUE(w->StatusText().startsWith("数据库还原失败：")) << w->StatusText().toStdString();
-    EXPECT_EQ(dbfiles::Digest(today() + "/" + w->ComboBox2->currentText()), source);
-    EXPECT_EQ(lots(), (QStringList{"K1", "K2"}));
+    EXPECT_TRUE(w->StatusText().startsWith("数据库还原成功，还原前的数据库备份在：")) << w->StatusText().toStdString();
+    EXPECT_EQ(dbfiles::Digest(today() + "/" + restored), source);
+    EXPECT_EQ(lots(), QStringList{"K1"});
+}
+
+// Two restores in one opening of the window, each with a backup first: the books as they stood
+// before each restore are both kept.
+TEST_F(BackupWindow, EveryRestoreKeepsItsOwnBackupFirst)
+{
+    Run("insert into 库存管理(编号) values('K1')");
+    TForm_access_bak *w = open();
+    w->LabeledEdit2->setText("one");
+    w->Button1->click();
+    Run("insert into 库存管理(编号) values('K2')");
+    w->CheckBox1->setChecked(true);
+    w->LabeledEdit2->setText("safety");
+    w->ComboBox2->setCurrentIndex(w->ComboBox2->findText("one.mdb"));
+    w->Button2->click();
+    ASSERT_EQ(lots(), QStringList{"K1"});
+    Run("insert into 库存管理(编号) values('K3')");
+    w->ComboBox2->setCurrentIndex(w->ComboBox2->findText("one.mdb"));
+    w->Button2->click();
+    ASSERT_EQ(lots(), QStringList{"K1"});
+    QStringList before;
+    for (const QString &name : QDir(today()).entryList(QDir::Files))
+        if (name != "one.mdb")
+            before << dbfiles::Scalar(today() + "/" + name, "select group_concat(编号) from 库存管理");
+    before.sort();
+    EXPECT_EQ(before, (QStringList{"K1,K2", "K1,K3"}));
 }
 
 TEST_F(BackupWindow, EveryBadCopyIsRefusedWithTheLiveFileUnchanged)

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <iostream>
 
 namespace {
 
@@ -191,6 +192,65 @@ TEST_F(DatabaseCopy, AnOlderFileIsRestoredAndBroughtUpToTheSchema)
     }
 }
 
+// A crash left a journal beside the file a restore replaces: copied over by hand, the engine
+// would roll that journal into the copy at the next open and mix the two files.
+TEST_F(DatabaseCopy, ARestoreTakesAStaleJournalAwayWithTheFileItReplaces)
+{
+    addLots(5, 10);
+    ASSERT_TRUE(QDir().mkpath(path("bak")));
+    ASSERT_TRUE(QDir().mkpath(path("crashed")));
+    ASSERT_TRUE(QDir().mkpath(path("byhand")));
+    ASSERT_EQ(BackupDatabase(conn(), path("bak/small.mdb")), "");
+    addLots(400, 400);
+    Run("delete from 库存管理 where ID % 3 = 0");
+    ASSERT_EQ(BackupDatabase(conn(), path("bak/big.mdb")), "");
+    ASSERT_TRUE(dbfiles::CrashImage(path("bak/big.mdb"), path("crashed/datas.mdb")));
+    ASSERT_GT(QFileInfo(path("crashed/datas.mdb-journal")).size(), 4096);
+
+    // The hand restore, for comparison: the copy is damaged at its first open.
+    ASSERT_TRUE(QFile::copy(path("bak/small.mdb"), path("byhand/datas.mdb")));
+    ASSERT_TRUE(QFile::copy(path("crashed/datas.mdb-journal"), path("byhand/datas.mdb-journal")));
+    ASSERT_NE(dbfiles::Integrity(path("byhand/datas.mdb")), "ok");
+
+    Connection crashed(QStringLiteral("crashed"));
+    crashed.SetDatabase(path("crashed/datas.mdb"));
+    crashed.SetExclusive(true);
+    const QByteArray source = Digest(path("bak/small.mdb"));
+    const QByteArray crashedFile = Digest(path("crashed/datas.mdb"));
+    const QByteArray crashedJournal = Digest(path("crashed/datas.mdb-journal"));
+    // The file replaced is kept on request, as a pair with its journal.
+    EXPECT_EQ(RestoreDatabase(crashed, path("bak/small.mdb"), QString(), path("crashed/kept.mdb")), "");
+    ASSERT_TRUE(crashed.Connected());
+    EXPECT_EQ(CheckDatabase(crashed), "");
+    {
+        Query q(&crashed, "lots");
+        q.SetSQL("select count(*) from 库存管理");
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsString(), "5");
+    }
+    crashed.Close();
+    EXPECT_EQ(dbfiles::Integrity(path("crashed/datas.mdb")), "ok");
+    EXPECT_EQ(QDir(path("crashed")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"datas.mdb", "kept.mdb", "kept.mdb-journal"}));
+    EXPECT_EQ(Digest(path("crashed/kept.mdb")), crashedFile);
+    EXPECT_EQ(Digest(path("crashed/kept.mdb-journal")), crashedJournal);
+    EXPECT_EQ(Digest(path("bak/small.mdb")), source);
+}
+
+// A database file that is missing is restored all the same, readable like the one it replaces.
+TEST_F(DatabaseCopy, ARestoreMakesAMissingDatabaseAgain)
+{
+    ASSERT_TRUE(QDir().mkpath(path("bak")));
+    ASSERT_TRUE(QDir().mkpath(path("gone")));
+    ASSERT_EQ(BackupDatabase(conn(), path("bak/one.mdb")), "");
+    Connection gone(QStringLiteral("gone"));
+    gone.SetDatabase(path("gone/datas.mdb"));
+    EXPECT_EQ(RestoreDatabase(gone, path("bak/one.mdb")), "");
+    EXPECT_TRUE(gone.Connected());
+    EXPECT_TRUE(QFileInfo(path("gone/datas.mdb")).isReadable());
+    EXPECT_EQ(QDir(path("gone")).entryList(QDir::Files | QDir::Hidden), QStringList{"datas.mdb"});
+}
+
 TEST(SchemaCheck, OlderFilesPassAndForeignOnesDoNot)
 {
     auto schemaColumns = [](const QString &table) {
@@ -271,6 +331,37 @@ TEST_F(DatabaseCopy, CompactionOfAnotherFileChecksItFirst)
         EXPECT_NE(CompactDatabase(conn(), path(name)), "");
         EXPECT_EQ(Digest(path(name)), digest);
     }
+}
+
+// The exclusive connection keeps its journal between transactions; after a compaction that
+// journal held the whole file until the program ended.
+TEST_F(DatabaseCopy, TheJournalShrinksBackAfterACompactionAndAfterEveryTransaction)
+{
+    addLots(2000, 500);
+    Run("delete from 库存管理 where ID > 20");
+    const QString journal = live() + "-journal";
+    const qint64 limit = Scalar("PRAGMA journal_size_limit").toLongLong();
+    const qint64 before = QFileInfo(live()).size();
+    ASSERT_EQ(CompactDatabase(conn(), live()), "");
+    const qint64 after = QFileInfo(live()).size();
+    const qint64 journalAfter = QFileInfo(journal).size(); // 0 when there is none
+    std::cout << "database before " << before << " B, after " << after << " B; journal after " << journalAfter
+              << " B (limit " << limit << " B)\n";
+    EXPECT_GT(before, 20 * limit);
+    EXPECT_LE(journalAfter, limit);
+
+    // A large transaction later on leaves it small too.
+    addLots(600, 500);
+    Run("update 库存管理 set 备注 = 'x'");
+    EXPECT_LE(QFileInfo(journal).size(), limit);
+
+    // The lock and the durability stay as they were.
+    EXPECT_EQ(Scalar("PRAGMA locking_mode"), "exclusive");
+    EXPECT_EQ(Scalar("PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(Scalar("PRAGMA synchronous"), "2"); // FULL
+    Connection other(QStringLiteral("other"));
+    other.SetDatabase(live());
+    EXPECT_THROW(other.Open(), DbError);
 }
 
 } // namespace

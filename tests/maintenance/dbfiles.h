@@ -63,4 +63,35 @@ inline bool PlainReaderOpens(const QString &path)
     return read || f.read(16).startsWith("SQLite format 3");
 }
 
+// What a crash in the middle of a large write leaves: copies the database file and its journal
+// to crash and crash + "-journal" while a transaction that changed every lot's remark is under
+// way, with some of its pages already in the file (a small cache makes the engine spill them).
+// The transaction is then rolled back; path stays as it was.
+inline bool CrashImage(const QString &path, const QString &crash)
+{
+    Connection c(QStringLiteral("crash"));
+    c.SetDatabase(path);
+    c.ExecuteNative(QStringLiteral("PRAGMA cache_size = 8"));
+    c.ExecuteNative(QStringLiteral("BEGIN"));
+    c.ExecuteNative(QStringLiteral("UPDATE 库存管理 SET 备注 = upper(hex(randomblob(300)))"));
+    const bool copied = QFile::copy(path, crash) && QFile::copy(path + QStringLiteral("-journal"), crash + QStringLiteral("-journal"));
+    c.ExecuteNative(QStringLiteral("ROLLBACK"));
+    return copied;
+}
+
+// The engine's verdict on a file, opened (and so rolled back) with the program's key.
+inline QString Integrity(const QString &path)
+{
+    Connection c(QStringLiteral("integrity"));
+    c.SetDatabase(path);
+    try {
+        Query q(&c, QStringLiteral("integrity"));
+        q.SetSQL(QStringLiteral("PRAGMA integrity_check"));
+        q.Open();
+        return q.IsEmpty() ? QString() : q.Fields(0).AsString();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
 } // namespace dbfiles

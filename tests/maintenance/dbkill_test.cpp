@@ -1,6 +1,8 @@
 #include "datalayer/connection.h"
 #include "datalayer/query.h"
+#include "maintenance/copytemporary.h"
 #include "maintenance/databasecheck.h"
+#include "maintenance/startupcheck.h"
 #include "tests/support/testfolder.h"
 
 #include <QCryptographicHash>
@@ -62,7 +64,9 @@ TEST(DatabaseKill, NothingReportedIsLostAndNothingIsLeftHalfDone)
 {
     TestFolder folder;
     const QString db = folder.DatabasePath();
-    const QString bak = folder.Path(QStringLiteral("bak"));
+    // The backups go to a day folder of a backup folder, where start-up looks for leftovers.
+    const QString bakRoot = folder.Path(QStringLiteral("bak"));
+    const QString bak = bakRoot + QStringLiteral("/2026-12-10");
     ASSERT_TRUE(QDir().mkpath(bak));
 
     constexpr int kRuns = 40;
@@ -137,11 +141,16 @@ TEST(DatabaseKill, NothingReportedIsLostAndNothingIsLeftHalfDone)
         }
         ++killedIn[inFlight];
 
-        // The next start of the program: the exclusive open rolls back what the kill left unfinished.
+        // The next start of the program: what the kill left unfinished goes, and the exclusive
+        // open rolls back an unfinished write.
         Connection live(QStringLiteral("live"));
         live.SetDatabase(db);
         live.SetExclusive(true);
-        live.Open();
+        ASSERT_EQ(CheckAtStartup(live, bakRoot).state, StartupFinding::Fine) << "after kill " << kills;
+        for (const QString &dir : {folder.Path(QStringLiteral("data")), bak})
+            for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+                EXPECT_FALSE(IsCopyTemporary(name)) << "left after kill " << kills << ": " << name.toStdString();
+        live.EnsureOpen();
         ASSERT_EQ(CheckDatabase(live), "") << "after kill " << kills;
         const Rows actual = rowsOn(live);
         live.Close();

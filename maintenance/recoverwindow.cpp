@@ -1,0 +1,105 @@
+#include "maintenance/recoverwindow.h"
+
+#include "datalayer/connection.h"
+#include "datalayer/dialogs.h"
+#include "datalayer/formparts.h"
+#include "datalayer/labelfor.h"
+#include "datalayer/numbertext.h"
+#include "maintenance/databasecopy.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+RecoverWindow::RecoverWindow(Connection &conn, const QString &problem, const QList<RecoveryCandidate> &candidates,
+                             int refused, QWidget *parent)
+    : QDialog(parent), m_conn(conn), m_candidates(candidates)
+{
+    MakeToolWindow(this, QStringLiteral("Form_recover"), QStringLiteral("数据库无法使用"), {520, 340},
+                   {.destroyedWhenClosed = false});
+    QString text = QStringLiteral("数据库无法使用：") + problem + '\n' +
+                   QDir::toNativeSeparators(QFileInfo(conn.Database()).absoluteFilePath()) + "\n\n";
+    text += candidates.isEmpty() ? QStringLiteral("没有通过检查的备份可以还原。按“退出”结束程序，文件都保持原样。")
+                                 : QStringLiteral("请选择一个备份还原，或按“退出”结束程序（文件都保持原样）。");
+    if (refused > 0)
+        text += QStringLiteral("\n另有 ") + QString::number(refused) + QStringLiteral(" 个备份未通过检查，不能还原。");
+    Label1 = new QLabel(text, this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setWordWrap(true);
+    auto *listLabel = new QLabel(QStringLiteral("可还原的备份："), this);
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    LabelFor(listLabel, ListBox1);
+    for (const RecoveryCandidate &c : candidates)
+        ListBox1->addItem(c.day + QStringLiteral(" / ") + c.name + QStringLiteral("    （写于 ") +
+                          DateToStr(c.written.date()) + ' ' + TimeToStr(c.written.time()) + QStringLiteral("）"));
+    ListBox1->setCurrentRow(candidates.isEmpty() ? -1 : 0);
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setWordWrap(true);
+    Label2->setStyleSheet(QStringLiteral("color: red;"));
+    Button1 = MakeButton(this, "Button1", QStringLiteral("还原"), QRect());
+    Button1->setAccessibleName(Button1->text());
+    Button1->setEnabled(!candidates.isEmpty());
+    Button2 = MakeButton(this, "Button2", QStringLiteral("退出"), QRect());
+    Button2->setAccessibleName(Button2->text());
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addWidget(listLabel);
+    layout->addWidget(ListBox1, 1);
+    layout->addWidget(Label2);
+    layout->addLayout(buttons);
+
+    connect(Button1, &QPushButton::clicked, this, &RecoverWindow::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ListBox1, &QListWidget::itemActivated, this, &RecoverWindow::Button1Click);
+}
+
+void RecoverWindow::Button1Click()
+{
+    const int row = ListBox1->currentRow();
+    if (row < 0 || row >= m_candidates.size())
+        return;
+    if (!Dialogs::Confirm(this, QStringLiteral("是否确定还原此数据库!")))
+        return;
+    // The file that could not be used may still hold rows written since the backup: it is kept.
+    const QFileInfo live(m_conn.Database());
+    const QString kept = live.absolutePath() + QStringLiteral("/损坏的数据库-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss")) +
+                         QStringLiteral(".mdb");
+    const QString problem = RestoreDatabase(m_conn, m_candidates[row].path, QString(), kept);
+    if (!problem.isEmpty()) {
+        Label2->setText(QStringLiteral("数据库还原失败：") + problem);
+        return;
+    }
+    QString text = QStringLiteral("数据库还原成功：") + QDir::toNativeSeparators(m_candidates[row].path);
+    if (QFileInfo::exists(kept))
+        text += QStringLiteral("\n无法使用的数据库保存在：") + QDir::toNativeSeparators(kept);
+    Dialogs::Notice(this, text);
+    accept();
+}
+
+bool RecoverAtStartup(Connection &conn, const QString &backupFolder)
+{
+    const StartupFinding found = CheckAtStartup(conn, backupFolder);
+    if (found.state != StartupFinding::Damaged)
+        return true; // a file held by another program is the login's to report
+    int refused = 0;
+    const QList<RecoveryCandidate> candidates = RecoveryCandidates(backupFolder, RecoverWindow::kOffered, &refused);
+    RecoverWindow window(conn, found.problem, candidates, refused);
+    if (window.exec() != QDialog::Accepted)
+        return false;
+    // The file in place now is a checked backup, not the one the unclean run left.
+    MarkEnded(conn.Database());
+    return true;
+}
