@@ -5,6 +5,7 @@
 #include "datalayer/inifile.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/settings.h"
+#include "maintenance/scalepage.h"
 #include "maintenance/skin.h"
 #include "maintenance/unsaved.h"
 
@@ -46,6 +47,9 @@ TForm_config::TForm_config(QWidget *parent) : QWidget(parent)
     optionsLayout->addStretch(1);
     (new QVBoxLayout(TabSheet2))->addWidget(options);
 
+    TabSheet_scale = new ScalePage();
+    PageControl1->addTab(TabSheet_scale, QStringLiteral("电子秤"));
+
     (new QVBoxLayout(this))->addWidget(PageControl1);
     ListBox1->setFocus();
 
@@ -67,6 +71,7 @@ void TForm_config::FormShow()
 {
     m_settings = std::make_unique<IniFile>(ProgramPath(QStringLiteral("config.ini")));
     CheckBox1->setChecked(BackupOnExit(*m_settings));
+    TabSheet_scale->Load();
     // The skin in use stands selected; selecting it here is not a choice.
     const QSignalBlocker quiet(ListBox1);
     ListBox1->clear();

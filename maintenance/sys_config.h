@@ -6,6 +6,7 @@ class IniFile;
 class QCheckBox;
 class QListWidget;
 class QTabWidget;
+class ScalePage;
 
 // The system options ("系统选项"): the window skin, applied at once, and the exit backup.
 class TForm_config : public QWidget {
@@ -19,6 +20,7 @@ public:
     QWidget *TabSheet2; // 选项设置
     QListWidget *ListBox1;
     QCheckBox *CheckBox1; // 退出时自动备份数据库
+    ScalePage *TabSheet_scale; // 电子秤
 
 public slots:
     void FormShow();
