@@ -63,13 +63,7 @@ std::vector<ScaleReading> IndicatorParser::Feed(const QByteArray &bytes)
 {
     m_pending += bytes;
     std::vector<ScaleReading> out;
-    for (;;) {
-        const qsizetype stx = m_pending.indexOf(kStx);
-        if (stx < 0) {
-            m_pending.clear();
-            break;
-        }
-        m_pending.remove(0, stx);
+    while (SkipTo(kStx)) {
         if (m_pending.size() < kFrameSize)
             break;
         double kg = 0;

@@ -22,13 +22,7 @@ std::vector<ScaleReading> Poll8217Parser::Feed(const QByteArray &bytes)
     static const QRegularExpression weight(QStringLiteral("^ *(-?) *([0-9]*\\.?[0-9]+) *$"));
     m_pending += bytes;
     std::vector<ScaleReading> out;
-    for (;;) {
-        const qsizetype stx = m_pending.indexOf(kStx);
-        if (stx < 0) {
-            m_pending.clear();
-            break;
-        }
-        m_pending.remove(0, stx);
+    while (SkipTo(kStx)) {
         const qsizetype cr = m_pending.indexOf(kCr);
         if (cr < 0)
             break;

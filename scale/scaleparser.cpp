@@ -6,6 +6,17 @@ void ScaleParser::Bound(qsizetype limit)
         m_pending = m_pending.right(limit / 2);
 }
 
+bool ScaleParser::SkipTo(char start)
+{
+    const qsizetype at = m_pending.indexOf(start);
+    if (at < 0) {
+        m_pending.clear();
+        return false;
+    }
+    m_pending.remove(0, at);
+    return true;
+}
+
 std::unique_ptr<ScaleParser> MakeScaleParser(ScaleProtocol protocol)
 {
     switch (protocol) {

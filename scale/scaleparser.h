@@ -20,6 +20,8 @@ protected:
     QByteArray m_pending; // bytes of a frame not yet complete
     // Drops what was buffered once it can no longer hold a frame, so garbage never piles up.
     void Bound(qsizetype limit);
+    // Drops the bytes before the next frame start; false, with nothing kept, when there is none.
+    bool SkipTo(char start);
 };
 
 std::unique_ptr<ScaleParser> MakeScaleParser(ScaleProtocol protocol);
