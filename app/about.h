@@ -4,6 +4,9 @@
 class QPlainTextEdit;
 class QPushButton;
 
+// The about text: the program, and where its books and settings are kept.
+QString AboutText();
+
 // The about box: a fixed text about the program and "退出".
 class TForm_about : public QWidget {
     Q_OBJECT

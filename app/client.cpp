@@ -5,7 +5,10 @@
 #include "app/screens.h"
 #include "datalayer/dberror.h"
 #include "datalayer/dialogs.h"
+#include "datalayer/inifile.h"
+#include "datalayer/programfolder.h"
 #include "datalayer/sql_ado_conn.h"
+#include "maintenance/autobackup.h"
 
 #include <QApplication>
 
@@ -27,6 +30,8 @@ int RunClient(QApplication &app)
     Form_sql = new TForm_sql(&app);
     try {
         Form_sql->FormCreate();
+        IniFile settings(DataPath(QStringLiteral("config.ini")));
+        DailyBackup(Form_sql->ADOConnection1, settings, nullptr); // the books as they were, before the day's work
     } catch (const DbError &e) {
         Dialogs::ShowError(nullptr, e.text());
     }

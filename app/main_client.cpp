@@ -172,7 +172,7 @@ void TForm_Client::FormCreate()
     state.setUserPanel = [this](const QString &text) { m_panels[0]->setText(text); };
     state.applyPermission = [this] { ApplyPermission(); };
     PrepareLabels(this);
-    m_settings = std::make_unique<IniFile>(ProgramPath(QStringLiteral("config.ini")));
+    m_settings = std::make_unique<IniFile>(DataPath(QStringLiteral("config.ini")));
     applySkin();
 }
 

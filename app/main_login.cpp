@@ -144,7 +144,7 @@ TForm_login::TForm_login(QWidget *parent) : QDialog(parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(200);
 
-    ADOConnection1.SetDatabase(ProgramPath(QStringLiteral("data/datas.mdb")));
+    ADOConnection1.SetDatabase(DataPath(QStringLiteral("data/datas.mdb")));
     ADOConnection1.SetExclusive(false);
     ADOQuery1 = new Query(&ADOConnection1, QStringLiteral("ADOQuery1"), this);
 
@@ -167,7 +167,7 @@ TForm_login::~TForm_login()
 
 void TForm_login::FormCreate()
 {
-    CreateProgramFolders();
+    m_folderProblem = CreateProgramFolders();
     setFixedSize(526, 303); // the lowest rows of the picture are cut off
     Timer1->start();
 }
@@ -185,8 +185,10 @@ void TForm_login::showEvent(QShowEvent *event)
 
 void TForm_login::FormShow()
 {
-    m_settings = std::make_unique<IniFile>(ProgramPath(QStringLiteral("config.ini")));
+    m_settings = std::make_unique<IniFile>(DataPath(QStringLiteral("config.ini")));
     m_ticks = 0;
+    if (!m_folderProblem.isEmpty())
+        Dialogs::ShowError(this, m_folderProblem);
     try {
         ADOQuery1->Reopen(QStringLiteral("select 用户名 from 用户管理"));
         for (ADOQuery1->First(); !ADOQuery1->Eof(); ADOQuery1->Next()) {

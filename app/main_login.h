@@ -74,6 +74,7 @@ private:
     bool m_checking = false;
     bool m_pickWaiting = false; // a pick during a check is shown after it
     bool m_shown = false;
+    QString m_folderProblem; // why the books could not be laid out, shown with the window
 };
 
 // The worker that runs one check and ends; it is not kept.

@@ -50,7 +50,7 @@ bool SetBackupOnExit(IniFile &ini, bool on)
 
 QString DefaultBackupFolder()
 {
-    return ProgramPath(QStringLiteral("bakdata/"));
+    return DataPath(QStringLiteral("bakdata/"));
 }
 
 QString BackupFolder(const IniFile &ini)
@@ -97,4 +97,44 @@ bool SetBlendAutoNumber(IniFile &ini, bool on)
 QString DealerSource(const IniFile &ini)
 {
     return ini.ReadString(ConfigKey::DealerSection, ConfigKey::DealerSource, QString()).trimmed();
+}
+
+namespace {
+// A stored whole number inside [low, high]; anything else (absent, typed by hand) gives fallback.
+int readBounded(const IniFile &ini, const QString &key, const SettingRange &range)
+{
+    bool ok = false;
+    const int value = ini.ReadString(ConfigKey::BackupSection, key, QString()).trimmed().toInt(&ok);
+    return ok && value >= range.low && value <= range.high ? value : range.fallback;
+}
+} // namespace
+
+int AutoBackupDays(const IniFile &ini)
+{
+    return readBounded(ini, ConfigKey::AutoBackupDays, AutoBackupDaysRange);
+}
+
+bool SetAutoBackupDays(IniFile &ini, int days)
+{
+    return ini.WriteString(ConfigKey::BackupSection, ConfigKey::AutoBackupDays, QString::number(days));
+}
+
+int AutoBackupMonths(const IniFile &ini)
+{
+    return readBounded(ini, ConfigKey::AutoBackupMonths, AutoBackupMonthsRange);
+}
+
+bool SetAutoBackupMonths(IniFile &ini, int months)
+{
+    return ini.WriteString(ConfigKey::BackupSection, ConfigKey::AutoBackupMonths, QString::number(months));
+}
+
+QString AutoBackupReported(const IniFile &ini)
+{
+    return ini.ReadString(ConfigKey::BackupSection, ConfigKey::AutoBackupReported, QString());
+}
+
+bool SetAutoBackupReported(IniFile &ini, const QString &day)
+{
+    return ini.WriteString(ConfigKey::BackupSection, ConfigKey::AutoBackupReported, day);
 }

@@ -17,6 +17,9 @@ inline const QString BackupSection = QStringLiteral("设置");
 inline const QString BackupOnExit = QStringLiteral("退出备份数据");
 inline const QString BackupFolder = QStringLiteral("备份路径");
 inline const QString BackupBeforeRestore = QStringLiteral("还原前先备份");
+inline const QString AutoBackupDays = QStringLiteral("自动备份保留天数");
+inline const QString AutoBackupMonths = QStringLiteral("自动备份保留月数");
+inline const QString AutoBackupReported = QStringLiteral("自动备份失败提示日期");
 
 inline const QString OptionsSection = QStringLiteral("选项");
 inline const QString AutoNumber = QStringLiteral("自动编号");
@@ -58,7 +61,7 @@ bool SetSkinFileName(IniFile &ini, const QString &fileName);
 bool BackupOnExit(const IniFile &ini);
 bool SetBackupOnExit(IniFile &ini, bool on);
 
-// bakdata/ in the program folder, the backup folder while none is chosen.
+// bakdata/ in the data folder, the backup folder while none is chosen.
 QString DefaultBackupFolder();
 // The folder exit backups go to: the stored folder, or DefaultBackupFolder() when none is stored.
 QString BackupFolder(const IniFile &ini);
@@ -78,3 +81,20 @@ bool SetBlendAutoNumber(IniFile &ini, bool on);
 
 // The ODBC connection string of the dealer directory's server; empty (the default): no refresh.
 QString DealerSource(const IniFile &ini);
+
+// A whole-number setting's allowed range and its default.
+struct SettingRange {
+    int low, high, fallback;
+};
+inline constexpr SettingRange AutoBackupDaysRange{1, 3650, 30};
+inline constexpr SettingRange AutoBackupMonthsRange{0, 120, 12};
+
+// How many days of daily automatic copies are kept.
+int AutoBackupDays(const IniFile &ini);
+bool SetAutoBackupDays(IniFile &ini, int days);
+// For how many months the last automatic copy of each month is kept.
+int AutoBackupMonths(const IniFile &ini);
+bool SetAutoBackupMonths(IniFile &ini, int months);
+// The day a failed automatic backup was last reported ("yyyy-MM-dd"); empty when never.
+QString AutoBackupReported(const IniFile &ini);
+bool SetAutoBackupReported(IniFile &ini, const QString &day);

@@ -7,7 +7,7 @@ TForm_sql *Form_sql = nullptr;
 TForm_sql::TForm_sql(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("Form_sql"));
-    ADOConnection1.SetDatabase(ProgramPath(QStringLiteral("data/datas.mdb")));
+    ADOConnection1.SetDatabase(DataPath(QStringLiteral("data/datas.mdb")));
     ADOConnection1.SetPassword(kDatabasePassword);
     ADOConnection1.SetExclusive(true);
     auto make = [this](const char *name) { return new Query(&ADOConnection1, QString::fromLatin1(name), this); };

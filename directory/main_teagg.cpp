@@ -122,7 +122,7 @@ void TForm_TeaGG::FormPaint()
 
 void TForm_TeaGG::FormShow()
 {
-    m_settings = std::make_unique<IniFile>(ProgramPath(QStringLiteral("config.ini")));
+    m_settings = std::make_unique<IniFile>(DataPath(QStringLiteral("config.ini")));
     // The wall's width is read once the frame has its final size, after this showing.
     QTimer::singleShot(0, this, [this] {
         createimage();

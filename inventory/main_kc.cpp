@@ -219,7 +219,7 @@ void TForm_kc::buildStockTab()
 
 void TForm_kc::FormShow()
 {
-    m_ini = std::make_unique<IniFile>(ProgramPath(QStringLiteral("config.ini")));
+    m_ini = std::make_unique<IniFile>(DataPath(QStringLiteral("config.ini")));
     CheckBox2->setChecked(BlendAutoNumber(*m_ini));
     Query *stock = Form_sql->ADOQuery1;
     DBGrid1->SetQuery(stock);

@@ -247,7 +247,7 @@ void TForm_kc::Button11Click()
 void TForm_kc::CheckBox2Click()
 {
     if (!m_ini)
-        m_ini = std::make_unique<IniFile>(ProgramPath(QStringLiteral("config.ini")));
+        m_ini = std::make_unique<IniFile>(DataPath(QStringLiteral("config.ini")));
     if (!SetBlendAutoNumber(*m_ini, CheckBox2->isChecked()))
         Dialogs::ShowError(this, SettingsNotSaved(*m_ini));
 }

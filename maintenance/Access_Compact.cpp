@@ -25,7 +25,7 @@ TForm_Access_Compact *Form_Access_Compact = nullptr;
 namespace {
 QString defaultDatabase()
 {
-    return ProgramPath(QStringLiteral("data/datas.mdb"));
+    return DataPath(QStringLiteral("data/datas.mdb"));
 }
 } // namespace
 
@@ -93,8 +93,8 @@ void TForm_Access_Compact::SpeedButton2Click()
 
 bool TForm_Access_Compact::Button1Click()
 {
-    // A typed relative path is taken from the program folder, as every path of the program is.
-    const QString path = QDir(ProgramFolder()).absoluteFilePath(LabeledEdit1->text().trimmed());
+    // A typed relative path is taken from the data folder, as every path of the books is.
+    const QString path = QDir(DataFolder()).absoluteFilePath(LabeledEdit1->text().trimmed());
     QString problem;
     if (!QFileInfo(path).isFile())
         problem = QStringLiteral("文件不存在");

@@ -138,7 +138,7 @@ TForm_access_bak::~TForm_access_bak()
 void TForm_access_bak::FormCreate()
 {
     PrepareLabels(this);
-    m_settings = std::make_unique<IniFile>(ProgramPath(QStringLiteral("config.ini")));
+    m_settings = std::make_unique<IniFile>(DataPath(QStringLiteral("config.ini")));
     CheckBox1->setChecked(BackupBeforeRestore(*m_settings));
     // The box, the copies and the restore list all follow the backup folder set, the one the
     // exit backup writes to.

@@ -72,7 +72,7 @@ TForm_data_bak::TForm_data_bak(QWidget *parent) : QWidget(parent)
     layout->addWidget(buttons);
 
     // Creation: the box shows the stored choice.
-    m_settings = std::make_unique<IniFile>(ProgramPath(QStringLiteral("config.ini")));
+    m_settings = std::make_unique<IniFile>(DataPath(QStringLiteral("config.ini")));
     CheckBox1->setChecked(BackupOnExit(*m_settings));
     connect(CheckBox1, &QCheckBox::clicked, this, &TForm_data_bak::CheckBox1Click);
     connect(Button1, &QPushButton::clicked, this, &TForm_data_bak::Button1Click);

@@ -35,7 +35,7 @@ QStringList numbers(const QList<int> &values)
 
 QString configPath()
 {
-    return ProgramPath(QStringLiteral("config.ini"));
+    return DataPath(QStringLiteral("config.ini"));
 }
 
 } // namespace

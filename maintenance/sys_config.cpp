@@ -3,6 +3,7 @@
 #include "datalayer/dialogs.h"
 #include "datalayer/formparts.h"
 #include "datalayer/inifile.h"
+#include "datalayer/labelfor.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/settings.h"
 #include "maintenance/scalepage.h"
@@ -10,9 +11,12 @@
 #include "maintenance/unsaved.h"
 
 #include <QCheckBox>
+#include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -44,6 +48,20 @@ TForm_config::TForm_config(QWidget *parent) : QWidget(parent)
     CheckBox1->setAccessibleName(CheckBox1->text());
     auto *optionsLayout = new QVBoxLayout(options);
     optionsLayout->addWidget(CheckBox1);
+    auto *keeping = new QFormLayout();
+    auto makeSpin = [&](const char *name, const QString &caption, const SettingRange &range) {
+        auto *spin = new QSpinBox(options);
+        spin->setObjectName(QString::fromLatin1(name));
+        spin->setRange(range.low, range.high);
+        spin->setKeyboardTracking(false); // one write when the number is complete
+        auto *label = new QLabel(caption, options);
+        LabelFor(label, spin);
+        keeping->addRow(label, spin);
+        return spin;
+    };
+    SpinEdit1 = makeSpin("SpinEdit1", QStringLiteral("每日自动备份保留天数："), AutoBackupDaysRange);
+    SpinEdit2 = makeSpin("SpinEdit2", QStringLiteral("每月自动备份保留月数："), AutoBackupMonthsRange);
+    optionsLayout->addLayout(keeping);
     optionsLayout->addStretch(1);
     (new QVBoxLayout(TabSheet2))->addWidget(options);
 
@@ -58,6 +76,8 @@ TForm_config::TForm_config(QWidget *parent) : QWidget(parent)
             ListBox1Click();
     });
     connect(CheckBox1, &QCheckBox::clicked, this, &TForm_config::CheckBox1Click);
+    connect(SpinEdit1, &QSpinBox::valueChanged, this, &TForm_config::SpinEdit1Change);
+    connect(SpinEdit2, &QSpinBox::valueChanged, this, &TForm_config::SpinEdit2Change);
     OnFirstShow(this, [this] { FormShow(); });
 }
 
@@ -69,9 +89,13 @@ TForm_config::~TForm_config()
 
 void TForm_config::FormShow()
 {
-    m_settings = std::make_unique<IniFile>(ProgramPath(QStringLiteral("config.ini")));
+    m_settings = std::make_unique<IniFile>(DataPath(QStringLiteral("config.ini")));
     CheckBox1->setChecked(BackupOnExit(*m_settings));
     TabSheet_scale->Load();
+    for (auto [spin, value] : {std::pair{SpinEdit1, AutoBackupDays(*m_settings)}, {SpinEdit2, AutoBackupMonths(*m_settings)}}) {
+        const QSignalBlocker showing(spin);
+        spin->setValue(value);
+    }
     // The skin in use stands selected; selecting it here is not a choice.
     const QSignalBlocker quiet(ListBox1);
     ListBox1->clear();
@@ -98,6 +122,18 @@ void TForm_config::CheckBox1Click()
 {
     if (m_settings)
         ReportUnsaved(this, *m_settings, SetBackupOnExit(*m_settings, CheckBox1->isChecked()));
+}
+
+void TForm_config::SpinEdit1Change()
+{
+    if (m_settings)
+        ReportUnsaved(this, *m_settings, SetAutoBackupDays(*m_settings, SpinEdit1->value()));
+}
+
+void TForm_config::SpinEdit2Change()
+{
+    if (m_settings)
+        ReportUnsaved(this, *m_settings, SetAutoBackupMonths(*m_settings, SpinEdit2->value()));
 }
 
 void TForm_config::closeEvent(QCloseEvent *event)

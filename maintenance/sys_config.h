@@ -5,10 +5,12 @@
 class IniFile;
 class QCheckBox;
 class QListWidget;
+class QSpinBox;
 class QTabWidget;
 class ScalePage;
 
-// The system options ("系统选项"): the window skin, applied at once, and the exit backup.
+// The system options ("系统选项"): the window skin, applied at once, the exit backup and how
+// long the automatic copies are kept.
 class TForm_config : public QWidget {
     Q_OBJECT
 public:
@@ -21,11 +23,15 @@ public:
     QListWidget *ListBox1;
     QCheckBox *CheckBox1; // 退出时自动备份数据库
     ScalePage *TabSheet_scale; // 电子秤
+    QSpinBox *SpinEdit1;  // days of daily automatic copies kept
+    QSpinBox *SpinEdit2;  // months whose last automatic copy is kept
 
 public slots:
     void FormShow();
     void ListBox1Click();
     void CheckBox1Click();
+    void SpinEdit1Change();
+    void SpinEdit2Change();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

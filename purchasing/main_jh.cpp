@@ -171,7 +171,7 @@ TForm_jh::TForm_jh(QWidget *parent) : ListScreen(parent)
     SetUsedQueries({Form_sql->ADOQuery1, Form_sql->ADOQuery_xs});
     AddGrid(DBGrid1);
     PrepareForm(this);
-    m_settings = std::make_unique<IniFile>(ProgramPath(QStringLiteral("config.ini")));
+    m_settings = std::make_unique<IniFile>(DataPath(QStringLiteral("config.ini")));
 }
 
 TForm_jh::~TForm_jh()

@@ -212,7 +212,7 @@ void TForm_qtxs::FormPaint()
 void TForm_qtxs::FormShow()
 {
     // The scale as config.ini sets it now; the options window applies later changes itself.
-    SharedScale().Configure(ReadScaleSettings(IniFile(ProgramPath(QStringLiteral("config.ini")))));
+    SharedScale().Configure(ReadScaleSettings(IniFile(DataPath(QStringLiteral("config.ini")))));
     showScale();
     Query *q = Form_sql->main_ADOQuery;
     ComboBox5->clear();

@@ -1,6 +1,7 @@
 #include "app/main_client.h"
 #include "datalayer/clientstate.h"
 #include "datalayer/inifile.h"
+#include "datalayer/settings.h"
 #include "maintenance/data_bak.h"
 #include "maintenance/sys_config.h"
 #include "tests/support/screentest.h"
@@ -11,7 +12,9 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -137,6 +140,36 @@ TEST(ShippedSkins, EachParses)
     }
     qInstallMessageHandler(previous);
     qApp->setStyleSheet(QString());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SystemOptions, TheAutomaticCopiesKeepingTimesShowAndStoreTheSettings)
+{
+    IniFile(folder.Path("config.ini")).WriteString("设置", "自动备份保留天数", "45");
+    TForm_config *w = open();
+    EXPECT_EQ(w->SpinEdit1->value(), 45);
+    EXPECT_EQ(w->SpinEdit2->value(), 12);
+    EXPECT_EQ(w->SpinEdit1->accessibleName(), "每日自动备份保留天数：");
+    EXPECT_EQ(w->SpinEdit2->accessibleName(), "每月自动备份保留月数：");
+    EXPECT_EQ(AutoBackupDays(ini()), 45); // showing writes nothing new
+    EXPECT_EQ(AutoBackupMonths(ini()), 12);
+
+    w->PageControl1->setCurrentWidget(w->TabSheet2);
+    w->SpinEdit2->setFocus();
+    w->SpinEdit2->selectAll();
+    QTest::keyClicks(w->SpinEdit2, "6");
+    QTest::keyClick(w->SpinEdit2, Qt::Key_Return);
+    EXPECT_EQ(AutoBackupMonths(ini()), 6);
+    // A number past the range cannot be typed: the box keeps within it.
+    w->SpinEdit1->selectAll();
+    QTest::keyClicks(w->SpinEdit1, "99999");
+    QTest::keyClick(w->SpinEdit1, Qt::Key_Return);
+    EXPECT_LE(AutoBackupDays(ini()), AutoBackupDaysRange.high);
+    EXPECT_EQ(AutoBackupDays(ini()), w->SpinEdit1->value());
+    EXPECT_TRUE(dialogs.Requests().empty());
 }
 
 } // namespace

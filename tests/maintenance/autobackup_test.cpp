@@ -1,0 +1,170 @@
+#include "datalayer/inifile.h"
+#include "datalayer/settings.h"
+#include "maintenance/autobackup.h"
+#include "maintenance/databasecheck.h"
+#include "tests/maintenance/dbfiles.h"
+#include "tests/support/screentest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QDate d(const char *text)
+{
+    return QDate::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd"));
+}
+
+QList<QDate> dates(std::initializer_list<const char *> texts)
+{
+    QList<QDate> out;
+    for (const char *t : texts)
+        out << d(t);
+    return out;
+}
+
+struct KeepCase {
+    const char *what;
+    std::initializer_list<const char *> copies;
+    const char *today;
+    int days, months;
+    std::initializer_list<const char *> expired;
+};
+
+TEST(AutoBackupKeeping, TheLastDaysAndEachMonthsLastCopyStay)
+{
+    const KeepCase cases[] = {
+        {"inside the days all stay", {"2026-12-13", "2026-11-14", "2026-12-01"}, "2026-12-13", 30, 12, {}},
+        {"the day before the window goes unless it ends its month",
+         {"2026-11-13", "2026-11-14", "2026-11-20"}, "2026-12-13", 30, 12, {"2026-11-13"}},
+        {"each older month keeps its newest copy only",
+         {"2026-06-01", "2026-06-17", "2026-06-30", "2026-07-02"}, "2026-12-13", 30, 12, {"2026-06-01", "2026-06-17"}},
+        {"months beyond the last twelve go whole",
+         {"2025-12-31", "2026-01-31", "2025-11-30"}, "2026-12-13", 30, 12, {"2025-12-31", "2025-11-30"}},
+        {"this month counts as one of the months", {"2026-12-01"}, "2026-12-13", 5, 1, {}},
+        {"no months: only the days", {"2026-10-31", "2026-12-10"}, "2026-12-13", 7, 0, {"2026-10-31"}},
+        {"one day keeps today's copy alone", {"2026-12-12", "2026-12-13"}, "2026-12-13", 1, 0, {"2026-12-12"}},
+        {"a copy dated after today is left alone", {"2027-01-05"}, "2026-12-13", 1, 0, {}},
+        {"across the new year", {"2026-12-20", "2026-12-31", "2027-01-02"}, "2027-01-03", 2, 2, {"2026-12-20"}},
+    };
+    for (const KeepCase &c : cases) {
+        QList<QDate> expired = ExpiredAutoBackups(dates(c.copies), d(c.today), c.days, c.months);
+        std::sort(expired.begin(), expired.end());
+        QList<QDate> expected = dates(c.expired);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expired, expected) << c.what;
+    }
+}
+
+class AutoBackup : public ScreenTest {
+protected:
+    QString bak() const { return folder.Path("bakdata"); }
+    QString autoCopy(const char *day) const { return AutoBackupFolder(bak()) + "/" + d(day).toString("yyyy-MM-dd") + ".mdb"; }
+    static void touch(const QString &path)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("copy");
+    }
+};
+
+TEST_F(AutoBackup, TheFirstRunOfADayMakesACheckedCopyOfTheBooksAsTheyWere)
+{
+    Run("insert into 库存管理(编号) values('K1')");
+    AutoBackupOutcome out = MakeAutoBackup(conn(), bak(), true, d("2026-12-13"), 30, 12);
+    EXPECT_EQ(out.problem, "");
+    EXPECT_TRUE(out.made);
+    const QString copy = autoCopy("2026-12-13");
+    EXPECT_EQ(CheckDatabaseFile(copy), "");
+    EXPECT_EQ(dbfiles::Scalar(copy, "select 编号 from 库存管理"), "K1");
+
+    // Later the same day: the morning's copy stays as it was.
+    Run("insert into 库存管理(编号) values('K2')");
+    out = MakeAutoBackup(conn(), bak(), true, d("2026-12-13"), 30, 12);
+    EXPECT_FALSE(out.made);
+    EXPECT_EQ(out.problem, "");
+    EXPECT_EQ(dbfiles::Scalar(copy, "select count(*) from 库存管理"), "1");
+    EXPECT_EQ(AutoBackupDates(bak()), dates({"2026-12-13"}));
+}
+
+TEST_F(AutoBackup, PruningDeletesExpiredAutomaticCopiesOnlyAndNeverTheUsersOwn)
+{
+    for (const char *day : {"2026-10-03", "2026-10-20", "2025-10-31"})
+        touch(autoCopy(day));
+    // The user's copies in day folders, and files in the automatic folder not named by a day.
+    const QStringList users{folder.Path("bakdata/2025-01-01/12.mdb"), folder.Path("bakdata/2026-10-03/08-00-00.mdb"),
+                            AutoBackupFolder(bak()) + "/2026-10-03 copy.mdb", AutoBackupFolder(bak()) + "/2026-1-3.mdb",
+                            AutoBackupFolder(bak()) + "/mine.mdb"};
+    for (const QString &path : users)
+        touch(path);
+    const AutoBackupOutcome out = MakeAutoBackup(conn(), bak(), true, d("2026-12-13"), 30, 12);
+    EXPECT_TRUE(out.made);
+    EXPECT_EQ(out.deleted, (QStringList{autoCopy("2025-10-31"), autoCopy("2026-10-03")}));
+    for (const QString &path : users)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    QList<QDate> left = AutoBackupDates(bak());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, dates({"2026-10-20", "2026-12-13"}));
+}
+
+TEST_F(AutoBackup, AFailedCopyDeletesNothing)
+{
+    touch(autoCopy("2020-01-01"));
+    // A folder where today's copy belongs: the copy cannot be written.
+    touch(autoCopy("2026-12-13") + "/x");
+    const AutoBackupOutcome out = MakeAutoBackup(conn(), bak(), true, d("2026-12-13"), 30, 12);
+    EXPECT_FALSE(out.made);
+    EXPECT_NE(out.problem, "");
+    EXPECT_TRUE(out.deleted.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(autoCopy("2020-01-01")));
+}
+
+TEST_F(AutoBackup, AMissingChosenFolderIsAProblemAndIsNotMade)
+{
+    const QString stick = folder.Path("media/stick/bak");
+    AutoBackupOutcome out = MakeAutoBackup(conn(), stick, false, d("2026-12-13"), 30, 12);
+    EXPECT_EQ(out.problem, "备份目录不存在：" + stick);
+    EXPECT_FALSE(QFileInfo::exists(folder.Path("media")));
+    // The program's own backup folder is made when missing.
+    out = MakeAutoBackup(conn(), folder.Path("own/bakdata"), true, d("2026-12-13"), 30, 12);
+    EXPECT_EQ(out.problem, "");
+    EXPECT_TRUE(out.made);
+}
+
+TEST_F(AutoBackup, AtStartAMissingFolderIsReportedOnceADayAndTheDefaultFolderIsMade)
+{
+    IniFile ini(folder.Path("config.ini"));
+    AutoBackupOutcome out = DailyBackup(conn(), ini, nullptr);
+    EXPECT_TRUE(out.made) << out.problem.toStdString();
+    EXPECT_EQ(AutoBackupDates(DefaultBackupFolder()), QList<QDate>{QDate::currentDate()});
+    EXPECT_TRUE(dialogs.Requests().empty());
+
+    ASSERT_TRUE(SetBackupFolder(ini, folder.Path("media/stick")));
+    out = DailyBackup(conn(), ini, nullptr);
+    EXPECT_FALSE(out.made);
+    ASSERT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
+    EXPECT_TRUE(dialogs.Texts().first().startsWith("今天的自动备份没有完成：备份目录不存在：")) << dialogs.Texts().first().toStdString();
+    DailyBackup(conn(), ini, nullptr); // the same day again: silent
+    EXPECT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
+}
+
+TEST_F(AutoBackup, TheKeepingNumbersComeFromTheSettingsWithinTheirRanges)
+{
+    IniFile ini(folder.Path("config.ini"));
+    EXPECT_EQ(AutoBackupDays(ini), 30);
+    EXPECT_EQ(AutoBackupMonths(ini), 12);
+    const struct {
+        const char *stored;
+        int days, months;
+    } cases[] = {{"7", 7, 7}, {"0", 30, 0}, {"abc", 30, 12}, {"-3", 30, 12}, {"99999", 30, 12}, {" 45 ", 45, 45}};
+    for (const auto &c : cases) {
+        ini.WriteString("设置", "自动备份保留天数", c.stored);
+        ini.WriteString("设置", "自动备份保留月数", c.stored);
+        EXPECT_EQ(AutoBackupDays(ini), c.days) << c.stored;
+        EXPECT_EQ(AutoBackupMonths(ini), c.months) << c.stored;
+    }
+}
+
+} // namespace
