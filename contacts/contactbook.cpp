@@ -7,6 +7,7 @@
 #include "datalayer/formparts.h"
 #include "datalayer/guards.h"
 #include "datalayer/labelededit.h"
+#include "datalayer/labelfor.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "datalayer/schema.h"
@@ -35,6 +36,8 @@ QPushButton *makeButton(const QString &name, const QString &text, QWidget *paren
     return b;
 }
 
+const QString kKindColumn = QStringLiteral("客户类型");
+
 QStringList allColumns()
 {
     return QStringList(ContactBook::kColumns.begin(), ContactBook::kColumns.end());
@@ -59,6 +62,19 @@ ContactBook::ContactBook(const Config &config, QWidget *parent) : QWidget(parent
     }
     for (const Field &f : m_config.fields)
         m_edits[size_t(f.edit - 1)]->setLabelText(f.label);
+    if (m_config.customerKind) {
+        auto *kind = new QWidget(fieldsBox);
+        auto *kindLayout = new QHBoxLayout(kind);
+        kindLayout->setContentsMargins(0, 0, 0, 0);
+        auto *label = new QLabel(QStringLiteral("客户类型："), kind);
+        ComboBox_kind = new QComboBox(kind);
+        ComboBox_kind->setObjectName(QStringLiteral("ComboBox_kind"));
+        ComboBox_kind->addItems(kCustomerKinds);
+        LabelFor(label, ComboBox_kind);
+        kindLayout->addWidget(label);
+        kindLayout->addWidget(ComboBox_kind, 1);
+        fieldGrid->addWidget(kind, 4, 0);
+    }
     LabeledEdit1 = m_edits[0];
     LabeledEdit2 = m_edits[1];
     LabeledEdit3 = m_edits[2];
@@ -109,6 +125,8 @@ ContactBook::ContactBook(const Config &config, QWidget *parent) : QWidget(parent
     fieldNames.append(allColumns());
     if (m_config.remarkColumn)
         fieldNames << QStringLiteral("备注");
+    if (m_config.customerKind)
+        fieldNames << kKindColumn;
     std::vector<GridColumn> columns;
     for (const QString &name : fieldNames) {
         GridColumn column;
@@ -169,6 +187,8 @@ void ContactBook::DBGrid1CellClick()
         for (const QString &c : kColumns)
             FieldOf(c)->setText(m_list->FieldByName(c).AsString());
         memo1->setPlainText(m_list->FieldByName(QStringLiteral("备注")).AsString());
+        if (ComboBox_kind)
+            ComboBox_kind->setCurrentIndex(qMax(0, ComboBox_kind->findText(m_list->FieldByName(kKindColumn).AsString())));
     });
 }
 
@@ -182,12 +202,19 @@ void ContactBook::Button1Click()
     for (const QString &c : kColumns)
         values << QuotedStr(FieldOf(c)->text());
     values << QuotedStr(memo1->toPlainText()) << QuotedStr(m_config.type);
-    const QString sql = QStringLiteral("insert into ") + tables::Contacts + u'(' + allColumns().join(u',') +
-                        QStringLiteral(",备注,类型)values(") + values.join(u',') + u')';
+    QStringList names = allColumns() + QStringList{QStringLiteral("备注"), QStringLiteral("类型")};
+    if (ComboBox_kind) {
+        names << kKindColumn;
+        values << QuotedStr(ComboBox_kind->currentText());
+    }
+    const QString sql = QStringLiteral("insert into ") + tables::Contacts + u'(' + names.join(u',') +
+                        QStringLiteral(")values(") + values.join(u',') + u')';
     if (!RunSQLOrReport(sql, Form_sql->ADOConnection1, this))
         return;
     clearFields(allColumns());
     memo1->setPlainText(kRemarkStart);
+    if (ComboBox_kind)
+        ComboBox_kind->setCurrentIndex(0);
     requery();
 }
 
@@ -203,6 +230,8 @@ void ContactBook::Button2Click()
     for (const QString &c : kColumns)
         sets << c + u'=' + QuotedStr(FieldOf(c)->text());
     sets << QStringLiteral("备注=") + QuotedStr(memo1->toPlainText());
+    if (ComboBox_kind)
+        sets << kKindColumn + u'=' + QuotedStr(ComboBox_kind->currentText());
     const QString sql = QStringLiteral("UPDATE ") + tables::Contacts + QStringLiteral(" SET ") + sets.join(u',') +
                         QStringLiteral(" WHERE ID = ") + m_selected;
     if (!writeOnSelected(sql))

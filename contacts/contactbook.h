@@ -45,7 +45,12 @@ public:
         bool remarkResetOnChange = false; // the remark back to its initial line after a change
         QStringList keptOnDelete;         // columns that keep their text after a delete
         QString deleteItem;               // objectName of the popup's delete item
+        bool customerKind = false;        // a 客户类型 choice (批发客户/零售客户), kept and listed
     };
+
+    // The kinds a customer may be; the empty choice leaves it unset.
+    static inline const QStringList kCustomerKinds = {QString(), QStringLiteral("批发客户"),
+                                                      QStringLiteral("零售客户")};
 
     // The remark box's initial text.
     static inline const QString kRemarkStart = QStringLiteral("备注：");
@@ -56,6 +61,7 @@ public:
     LabeledEdit *LabeledEdit1, *LabeledEdit2, *LabeledEdit3, *LabeledEdit4;
     LabeledEdit *LabeledEdit5, *LabeledEdit6, *LabeledEdit7, *LabeledEdit8;
     QPlainTextEdit *memo1;
+    QComboBox *ComboBox_kind = nullptr; // 客户类型, in the customer book only
     QPushButton *Button1;
     QPushButton *Button2;
     QPushButton *Button3;

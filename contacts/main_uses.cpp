@@ -29,6 +29,7 @@ ContactBook::Config customerBook()
     c.clearedOnChange = {QStringLiteral("名称"), QStringLiteral("联系人")};
     c.keptOnDelete = {QStringLiteral("地址")};
     c.deleteItem = QStringLiteral("D1");
+    c.customerKind = true;
     return c;
 }
 

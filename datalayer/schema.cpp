@@ -17,7 +17,9 @@ std::vector<TableDef> makeTables()
          {{"ID", T::Key},       {"编号", T::Text},     {"品种", T::Text},   {"产地", T::Text},
           {"备用1", T::Text},   {"备用2", T::Text},    {"客户", T::Text},   {"客户类型", T::Text},
           {"日期", T::Date},    {"单价", T::Number},   {"重量", T::Number}, {"总金额", T::Number},
-          {"备注", T::LongText}, {"实收款", T::Number}, {"毛净茶", T::Text}}},
+          {"备注", T::LongText}, {"实收款", T::Number}, {"毛净茶", T::Text},
+          // Whether the weight sold was read from the scale rather than typed.
+          {"称重", T::YesNo}}},
         {tables::Returns,
          {{"ID", T::Key},         {"编号", T::Text},       {"供应商", T::Text},   {"毛净茶", T::Text},
           {"退回重量", T::Number}, {"退回金额", T::Number}, {"退回日期", T::Date}, {"备注", T::LongText},
@@ -32,7 +34,9 @@ std::vector<TableDef> makeTables()
         {tables::Contacts,
          {{"ID", T::Key},     {"名称", T::Text},     {"联系人", T::Text},   {"电话", T::Text},
           {"手机", T::Text},  {"传真", T::Text},     {"开户银行", T::Text}, {"银行账号", T::Text},
-          {"地址", T::Text},  {"备注", T::LongText}, {"类型", T::Text}}},
+          {"地址", T::Text},  {"备注", T::LongText}, {"类型", T::Text},
+          // A customer's kind, 批发客户 or 零售客户; empty for suppliers and older rows.
+          {"客户类型", T::Text}}},
         {tables::Users,
          {{"ID", T::Key}, {"用户名", T::Text}, {"密码", T::Text}, {"权限", T::Text}, {"备注", T::LongText}}},
         {tables::Varieties, {{"ID", T::Key}, {"品种", T::Text}}},

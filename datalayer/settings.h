@@ -27,6 +27,14 @@ inline const QString BlendAutoNumber = QStringLiteral("配茶自动编号");
 
 inline const QString DealerSection = QStringLiteral("经销商查询");
 inline const QString DealerSource = QStringLiteral("远程数据源");
+
+inline const QString ScaleSection = QStringLiteral("电子秤");
+inline const QString ScalePort = QStringLiteral("端口");
+inline const QString ScaleBaudRate = QStringLiteral("波特率");
+inline const QString ScaleDataBits = QStringLiteral("数据位");
+inline const QString ScaleParity = QStringLiteral("校验");
+inline const QString ScaleStopBits = QStringLiteral("停止位");
+inline const QString ScaleProtocolKey = QStringLiteral("协议");
 } // namespace ConfigKey
 
 // The skin used while config.ini names none.

@@ -6,6 +6,7 @@
 #include "datalayer/labelfor.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/settings.h"
+#include "maintenance/scalepage.h"
 #include "maintenance/skin.h"
 #include "maintenance/unsaved.h"
 
@@ -64,6 +65,9 @@ TForm_config::TForm_config(QWidget *parent) : QWidget(parent)
     optionsLayout->addStretch(1);
     (new QVBoxLayout(TabSheet2))->addWidget(options);
 
+    TabSheet_scale = new ScalePage();
+    PageControl1->addTab(TabSheet_scale, QStringLiteral("电子秤"));
+
     (new QVBoxLayout(this))->addWidget(PageControl1);
     ListBox1->setFocus();
 
@@ -87,6 +91,7 @@ void TForm_config::FormShow()
 {
     m_settings = std::make_unique<IniFile>(DataPath(QStringLiteral("config.ini")));
     CheckBox1->setChecked(BackupOnExit(*m_settings));
+    TabSheet_scale->Load();
     for (auto [spin, value] : {std::pair{SpinEdit1, AutoBackupDays(*m_settings)}, {SpinEdit2, AutoBackupMonths(*m_settings)}}) {
         const QSignalBlocker showing(spin);
         spin->setValue(value);

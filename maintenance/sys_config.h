@@ -7,6 +7,7 @@ class QCheckBox;
 class QListWidget;
 class QSpinBox;
 class QTabWidget;
+class ScalePage;
 
 // The system options ("系统选项"): the window skin, applied at once, the exit backup and how
 // long the automatic copies are kept.
@@ -21,6 +22,7 @@ public:
     QWidget *TabSheet2; // 选项设置
     QListWidget *ListBox1;
     QCheckBox *CheckBox1; // 退出时自动备份数据库
+    ScalePage *TabSheet_scale; // 电子秤
     QSpinBox *SpinEdit1;  // days of daily automatic copies kept
     QSpinBox *SpinEdit2;  // months whose last automatic copy is kept
 

@@ -8,13 +8,18 @@
 #include "datalayer/datepicker.h"
 #include "datalayer/formparts.h"
 #include "datalayer/guards.h"
+#include "datalayer/inifile.h"
 #include "datalayer/labelededit.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/numerickeyfilter.h"
+#include "datalayer/programfolder.h"
 #include "datalayer/query.h"
 #include "datalayer/sql_ado_conn.h"
 #include "datalayer/sysfun.h"
+#include "sales/customers.h"
 #include "sales/salestatements.h"
+#include "sales/tendered.h"
+#include "scale/scalereader.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -33,6 +38,7 @@ TForm_qtxs *Form_qtxs = nullptr;
 namespace {
 
 const QString kRemarkStart = QStringLiteral("备注：");
+const QString kRetail = QStringLiteral("零售客户");
 
 } // namespace
 
@@ -56,7 +62,10 @@ TForm_qtxs::TForm_qtxs(QWidget *parent) : ListScreen(parent)
                        {QStringLiteral("毛茶"), QStringLiteral("净茶")}, QStringLiteral("净茶"));
     ComboBox5 = MakeChoice(GroupBox2, "ComboBox5", QStringLiteral("客户："), top += step, {}, QString());
     ComboBox6 = MakeChoice(GroupBox2, "ComboBox6", QStringLiteral("类型："), top += step,
-                       {QStringLiteral("批发客户"), QStringLiteral("零售客户")}, QStringLiteral("零售客户"));
+                       {QStringLiteral("批发客户"), kRetail}, kRetail);
+    // A sale is to one of the two kinds of customer and nothing else.
+    ComboBox6->setEditable(false);
+    ComboBox6->setCurrentText(kRetail);
     auto *dateLabel = new QLabel(QStringLiteral("日期："), GroupBox2);
     dateLabel->setGeometry(8, top += step, 70, 26);
     DateTimePicker1 = MakeDatePicker(GroupBox2, "DateTimePicker1");
@@ -66,13 +75,30 @@ TForm_qtxs::TForm_qtxs(QWidget *parent) : ListScreen(parent)
     LabeledEdit4 = MakeField(GroupBox2, "LabeledEdit4", QStringLiteral("剩余重量："), top += step, false);
     LabeledEdit7 = MakeField(GroupBox2, "LabeledEdit7", QStringLiteral("重量："), top += step, true, {}, 155);
     SpeedButton1 = MakeToolButton(GroupBox2, "SpeedButton1", QStringLiteral("="), {165, top, 28, 26});
+    Label_scale = new QLabel(GroupBox2);
+    Label_scale->setObjectName(QStringLiteral("Label_scale"));
+    Label_scale->setGeometry(8, top += step, 120, 26);
+    Label_scale->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Button_weigh = MakeToolButton(GroupBox2, "Button_weigh", QStringLiteral("称重"), {133, top, 60, 26});
+    Button_weigh->setShortcut(Qt::Key_F2);
     LabeledEdit8 = MakeField(GroupBox2, "LabeledEdit8", QStringLiteral("总金额："), top += step, false);
     LabeledEdit10 = MakeField(GroupBox2, "LabeledEdit10", QStringLiteral("实收款："), top += step, true);
+    Edit_tendered = MakeField(GroupBox2, "Edit_tendered", QStringLiteral("付款："), top += step, true);
+    Edit_change = MakeField(GroupBox2, "Edit_change", QStringLiteral("找零："), top += step, false);
     SetTextColour(LabeledEdit2, Qt::red);
     SetTextColour(LabeledEdit7, Qt::red);
     SetTextColour(LabeledEdit8, Qt::red);
     SetTextColour(LabeledEdit10, QColor(0, 255, 0));
+    SetTextColour(Edit_change, Qt::red);
+    // The whole sale from the keyboard: the keys are in the tooltips.
+    LabeledEdit1->Edit()->setToolTip(QStringLiteral("输入或扫描编号后按 Enter 查找（同“查”）"));
+    SpeedButton2->setToolTip(QStringLiteral("查找此编号的茶叶（编号框中按 Enter）"));
+    LabeledEdit7->Edit()->setToolTip(QStringLiteral("输入重量（千克）后按 Enter 计算总金额（同“=”）"));
+    SpeedButton1->setToolTip(QStringLiteral("计算总金额（重量框中按 Enter）"));
+    Button_weigh->setToolTip(QStringLiteral("把电子秤的稳定重量填入重量并计算总金额（F2）"));
+    Edit_tendered->Edit()->setToolTip(QStringLiteral("顾客付款，可不填；按 Enter 核对找零"));
     Button2 = MakeButton(GroupBox2, "Button2", QStringLiteral("出售(&C)"), {50, top += step + 4, 100, 30});
+    Button2->setToolTip(QStringLiteral("记录这笔销售（Alt+C）"));
     Memo1 = new QPlainTextEdit(kRemarkStart, GroupBox2);
     TabThroughRemark(Memo1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -83,6 +109,7 @@ TForm_qtxs::TForm_qtxs(QWidget *parent) : ListScreen(parent)
     InstallNumericFilter(LabeledEdit4->Edit());
     InstallNumericFilter(LabeledEdit8->Edit());
     InstallNumericFilter(LabeledEdit10->Edit());
+    InstallNumericFilter(Edit_tendered->Edit());
     InstallNumericFilter(LabeledEdit7->Edit(), SpeedButton1);
 
     ComboBox7 = new QComboBox(GroupBox1);
@@ -149,6 +176,20 @@ TForm_qtxs::TForm_qtxs(QWidget *parent) : ListScreen(parent)
     ForgetWhenGone(DBGrid1, m_lotId);
     // A number typed by hand no longer names the lot the panel was filled from.
     connect(LabeledEdit1->Edit(), &QLineEdit::textEdited, this, [this] { m_lotId = -1; });
+    // A scanner types the number and Enter: the same as "查".
+    connect(LabeledEdit1->Edit(), &QLineEdit::returnPressed, this, &TForm_qtxs::SpeedButton2Click);
+    connect(Button_weigh, &QToolButton::clicked, this, &TForm_qtxs::WeighClick);
+    // A weight typed over the scale's is the clerk's own.
+    connect(LabeledEdit7->Edit(), &QLineEdit::textEdited, this, [this] { m_weighed = false; });
+    connect(LabeledEdit10->Edit(), &QLineEdit::textChanged, this, &TForm_qtxs::showChange);
+    connect(Edit_tendered->Edit(), &QLineEdit::textChanged, this, &TForm_qtxs::showChange);
+    connect(Edit_tendered->Edit(), &QLineEdit::returnPressed, this, [this] {
+        if (const QString problem = tenderedProblem(); !problem.isEmpty())
+            Dialogs::Notice(this, problem);
+        else
+            Button2->setFocus();
+    });
+    connect(&SharedScale(), &ScaleReader::Changed, this, &TForm_qtxs::showScale);
 
     SetUsedQueries({Form_sql->main_ADOQuery});
     AddGrid(DBGrid1);
@@ -171,9 +212,12 @@ void TForm_qtxs::FormPaint()
 
 void TForm_qtxs::FormShow()
 {
+    // The scale as config.ini sets it now; the options window applies later changes itself.
+    SharedScale().Configure(ReadScaleSettings(IniFile(DataPath(QStringLiteral("config.ini")))));
+    showScale();
     Query *q = Form_sql->main_ADOQuery;
     ComboBox5->clear();
-    q->Reopen(QStringLiteral("select 名称 from 通讯管理"));
+    q->Reopen(CustomerListStatement());
     for (int r = 0; r < q->RecordCount(); ++r)
         ComboBox5->addItem(q->Text(r, 0));
     ComboBox5->setCurrentText(QString());
@@ -209,6 +253,7 @@ void TForm_qtxs::SpeedButton2Click()
         ComboBox1->setCurrentText(q->FieldByName(QStringLiteral("毛净茶")).AsString());
         LabeledEdit2->setText(q->FieldByName(QStringLiteral("销售单价")).AsString());
         LabeledEdit4->setText(q->FieldByName(QStringLiteral("剩余重量")).AsString());
+        LabeledEdit7->setFocus();
     });
 }
 
@@ -247,15 +292,62 @@ void TForm_qtxs::SpeedButton1Click()
         const QString total = FormatFloat(QStringLiteral("0.00"), StrToFloat(LabeledEdit2->text()) * w);
         LabeledEdit8->setText(total);
         LabeledEdit10->setText(total);
+        Edit_tendered->setFocus();
     });
+}
+
+void TForm_qtxs::WeighClick()
+{
+    const ScaleReader &scale = SharedScale();
+    if (const QString problem = scale.WeighProblem(); !problem.isEmpty()) {
+        Dialogs::Notice(this, problem);
+        return;
+    }
+    LabeledEdit7->setText(scale.WeightText());
+    m_weighed = true;
+    SpeedButton1Click();
+}
+
+void TForm_qtxs::showScale()
+{
+    const ScaleReader &scale = SharedScale();
+    const bool present = scale.state() != ScaleReader::State::Off;
+    Label_scale->setVisible(present);
+    Button_weigh->setVisible(present);
+    Label_scale->setText(scale.StatusText());
+    const bool ready = scale.WeighProblem().isEmpty();
+    Label_scale->setStyleSheet(ready ? QStringLiteral("color: green") : QStringLiteral("color: red"));
+}
+
+QString TForm_qtxs::Tendered() const
+{
+    return Edit_tendered->text().trimmed();
+}
+
+QString TForm_qtxs::Change() const
+{
+    return Edit_change->text();
+}
+
+QString TForm_qtxs::tenderedProblem() const
+{
+    return TenderedProblem(Tendered(), LabeledEdit10->text());
+}
+
+void TForm_qtxs::showChange()
+{
+    Edit_change->setText(ChangeDue(Tendered(), LabeledEdit10->text()));
 }
 
 void TForm_qtxs::ComboBox5Click()
 {
     Guarded(this, [this] {
         Query *q = Form_sql->ADOQuery_user;
-        q->Reopen(QStringLiteral("Select 名称,类型 From 通讯管理 where 名称 =") + QuotedStr(ComboBox5->currentText()));
-        ComboBox6->setCurrentText(q->IsEmpty() ? QString() : q->FieldByName(QStringLiteral("类型")).AsString());
+        q->Reopen(CustomerKindStatement(ComboBox5->currentText()));
+        // A customer without a kind (stored before kinds existed) leaves the clerk's choice.
+        const QString kind = q->IsEmpty() ? QString() : q->FieldByName(QStringLiteral("客户类型")).AsString();
+        if (ComboBox6->findText(kind) >= 0)
+            ComboBox6->setCurrentText(kind);
         q->Close();
     });
 }
@@ -280,9 +372,12 @@ void TForm_qtxs::Button2Click()
         sale.remark = Memo1->toPlainText();
         sale.rawNet = ComboBox1->currentText();
         sale.received = LabeledEdit10->text();
+        sale.weighed = m_weighed;
         QString problem = SaleInputProblem(sale, LabeledEdit4->text());
         if (problem.isEmpty() && m_lotId < 0)
             problem = Dialogs::kChooseRow;
+        if (problem.isEmpty())
+            problem = tenderedProblem();
         if (!problem.isEmpty()) {
             Dialogs::Notice(this, problem);
             return;
@@ -302,17 +397,24 @@ void TForm_qtxs::Button2Click()
         }
         LabeledEdit4->setText(FormatGeneral(r - w));
         Form_sql->main_ADOQuery->Requery();
-        clearSale();
+        startNextSale(r - w > 0);
     });
 }
 
-void TForm_qtxs::clearSale()
+void TForm_qtxs::startNextSale(bool keepLot)
 {
-    for (LabeledEdit *e : {LabeledEdit1, LabeledEdit2, LabeledEdit3, LabeledEdit4, LabeledEdit5, LabeledEdit7,
-                           LabeledEdit8, LabeledEdit10})
+    for (LabeledEdit *e : {LabeledEdit7, LabeledEdit8, LabeledEdit10, Edit_tendered})
         e->setText(QString());
+    if (!keepLot) {
+        for (LabeledEdit *e : {LabeledEdit1, LabeledEdit2, LabeledEdit3, LabeledEdit4, LabeledEdit5})
+            e->setText(QString());
+        m_lotId = -1;
+    }
     Memo1->clear();
-    m_lotId = -1;
+    ComboBox5->setCurrentText(QString());
+    ComboBox6->setCurrentText(kRetail);
+    m_weighed = false;
+    (keepLot ? LabeledEdit7 : LabeledEdit1)->setFocus();
 }
 
 void TForm_qtxs::ComboBox7Click()

@@ -8,6 +8,7 @@ class QAction;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -36,8 +37,12 @@ public:
     LabeledEdit *LabeledEdit4; // 剩余重量
     LabeledEdit *LabeledEdit7; // 重量
     QToolButton *SpeedButton1; // "="
+    QLabel *Label_scale;       // the scale's state, beside 重量
+    QToolButton *Button_weigh; // "称重" (F2)
     LabeledEdit *LabeledEdit8; // 总金额
     LabeledEdit *LabeledEdit10; // 实收款
+    LabeledEdit *Edit_tendered; // 付款: what the customer hands over; never stored
+    LabeledEdit *Edit_change;   // 找零 = 付款 - 实收款
     QPushButton *Button2;      // "出售(&C)"
     QPlainTextEdit *Memo1;
     QComboBox *ComboBox7;
@@ -55,6 +60,12 @@ public:
 
     // The key of the lot the panel was filled from (a row click or "查"); -1 when none.
     qint64 LotId() const { return m_lotId; }
+    // The amount tendered as typed (trimmed), empty when none.
+    QString Tendered() const;
+    // The change due in "0.00", empty while nothing (or too little) is tendered.
+    QString Change() const;
+    // Whether the weight shown came from the scale, untouched since.
+    bool WeightFromScale() const { return m_weighed; }
 
 public slots:
     void FormShow() override;
@@ -66,13 +77,18 @@ public slots:
     void ComboBox7Click();
     void Button3Click();
     void FormPaint() override;
-
-protected:
+    void WeighClick();
 
 private:
-    void clearSale();
+    // After a sale: an anonymous 零售客户 and no weight; the lot stays when it has stock left.
+    void startNextSale(bool keepLot);
+    void showScale();
+    void showChange();
+    // Why the tendered amount cannot stand, or empty.
+    QString tenderedProblem() const;
 
     qint64 m_lotId = -1;
+    bool m_weighed = false;
 };
 
 extern TForm_qtxs *Form_qtxs;

@@ -15,6 +15,7 @@
 #include "datalayer/sysfun.h"
 #include "finance/main_qk.h"
 #include "reporting/exportgrid.h"
+#include "sales/customers.h"
 #include "sales/salerecordstatements.h"
 
 #include <QAction>
@@ -115,7 +116,7 @@ TForm_xs::TForm_xs(QWidget *parent) : ListScreen(parent)
                          WithSum(MakeColumn(QStringLiteral("重量"), kg), kg),
                          WithSum(MakeColumn(QStringLiteral("总金额"), money), money),
                          WithSum(MakeColumn(QStringLiteral("实收款"), money), money), MakeColumn(QStringLiteral("日期")),
-                         MakeColumn(QStringLiteral("备注"))});
+                         MakeColumn(QStringLiteral("备注")), MakeColumn(QStringLiteral("称重"))});
     DBGrid1->SetFooterVisible(true);
 
     PopupMenu2 = new QMenu(this);
@@ -181,8 +182,8 @@ void TForm_xs::FormShow()
         box->clear();
     FillChoice(ComboBox1, q, QStringLiteral("select 品种 from 品种管理"));
     FillChoice(ComboBox3, q, QStringLiteral("select 产地 from 产地管理"));
-    // Every contact, as the front desk offers them: a sale may name any of them as its buyer.
-    FillChoice(ComboBox5, q, QStringLiteral("select 名称 from 通讯管理"));
+    // The customers, as the front desk offers them: a supplier is not a buyer.
+    FillChoice(ComboBox5, q, CustomerListStatement());
     DBGrid1->SetQuery(q);
     q->Reopen(SaleRecordFirstStatement());
 }

@@ -10,6 +10,7 @@ struct SaleFields {
     QString lotNumber, variety, origin, customer, customerType;
     QDate date;
     QString unitPrice, weight, amount, remark, rawNet, received;
+    bool weighed = false; // the weight was taken from the scale
 };
 
 // The columns every lot query of the sales screen selects.

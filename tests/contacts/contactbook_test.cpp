@@ -406,4 +406,49 @@ TEST(ContactBookScreens, TheMainWindowOpensBothBooksAsDisablingTools)
     Form_sql = nullptr;
 }
 
+class CustomerKind : public ContactBookFixture {
+protected:
+    static QString kindOf(const QString &name)
+    {
+        Query q(&conn(), "kind");
+        q.Reopen("Select 客户类型 From 通讯管理 where 名称=" + QuotedStr(name));
+        return q.IsEmpty() ? "<none>" : q.FieldByName("客户类型").AsString();
+    }
+};
+
+TEST_F(CustomerKind, TheCustomerBookKeepsAndListsEachCustomersKind)
+{
+    insert({"老客户", {}, {}, {}, {}, {}, {}, {}, {}, kCustomer}); // from before kinds existed
+    auto *b = open<TForm_uses>();
+    ASSERT_NE(b->ComboBox_kind, nullptr);
+    EXPECT_EQ(b->ComboBox_kind->accessibleName(), "客户类型：");
+    EXPECT_FALSE(b->ComboBox_kind->isEditable());
+    EXPECT_GE(b->DBGrid1->ColumnIndex("客户类型"), 0);
+    b->LabeledEdit1->setText("茶楼");
+    b->ComboBox_kind->setCurrentText("批发客户");
+    b->Button1->click();
+    EXPECT_EQ(kindOf("茶楼"), "批发客户");
+    EXPECT_EQ(b->ComboBox_kind->currentText(), "");
+    // Loading a row shows its kind; an old row shows none.
+    ASSERT_EQ(listedNames(b), QStringList({"老客户", "茶楼"}));
+    clickRow(b, 0);
+    EXPECT_EQ(b->ComboBox_kind->currentText(), "");
+    clickRow(b, 1);
+    EXPECT_EQ(b->ComboBox_kind->currentText(), "批发客户");
+    b->ComboBox_kind->setCurrentText("零售客户");
+    b->Button2->click();
+    EXPECT_EQ(kindOf("茶楼"), "零售客户");
+    EXPECT_EQ(kindOf("老客户"), "");
+}
+
+TEST_F(CustomerKind, TheSupplierBookHasNone)
+{
+    auto *b = open<TForm_jh_user>();
+    EXPECT_EQ(b->ComboBox_kind, nullptr);
+    EXPECT_LT(b->DBGrid1->ColumnIndex("客户类型"), 0);
+    b->LabeledEdit1->setText("茶厂");
+    b->Button1->click();
+    EXPECT_EQ(kindOf("茶厂"), "");
+}
+
 } // namespace

@@ -6,8 +6,14 @@
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "datalayer/sql_ado_conn.h"
+#include "datalayer/inifile.h"
 #include "sales/main_qtxs.h"
+#include "scale/scalereader.h"
+#include "tests/support/scalerig.h"
 #include "tests/support/screentest.h"
+
+#include <QApplication>
+#include <QLabel>
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -197,31 +203,45 @@ TEST_F(FrontDeskSales, AnUnknownNumberEmptiesThePanelSilently)
     EXPECT_EQ(screen->LotId(), -1);
 }
 
-TEST_F(FrontDeskSales, ASuppliersNameGivesItsTypeAndTheSaleStoresIt)
+TEST_F(FrontDeskSales, OnlyCustomersAreOfferedAndTheirKindSetsTheType)
 {
-    ASSERT_TRUE(RunSQL("insert into 通讯管理(名称,类型) values('O''Neil 茶厂','供应商')", conn()));
-    ASSERT_TRUE(RunSQL("insert into 通讯管理(名称,类型) values('王五','客户')", conn()));
+    Run("insert into 通讯管理(名称,类型) values('O''Neil 茶厂','供应商')");
+    Run("insert into 通讯管理(名称,类型,客户类型) values('王''五','客户','批发客户')");
+    Run("insert into 通讯管理(名称,类型,客户类型) values('赵六','客户','零售客户')");
+    Run("insert into 通讯管理(名称,类型) values('老客户','客户')"); // from before kinds existed
     lot("E1", 5);
     open();
-    ASSERT_EQ(screen->ComboBox5->count(), 2);
+    QStringList offered;
+    for (int i = 0; i < screen->ComboBox5->count(); ++i)
+        offered << screen->ComboBox5->itemText(i);
+    EXPECT_EQ(offered, QStringList({"王'五", "赵六", "老客户"}));
+    EXPECT_FALSE(screen->ComboBox6->isEditable());
+    EXPECT_EQ(screen->ComboBox6->count(), 2);
     EXPECT_EQ(screen->ComboBox6->currentText(), "零售客户");
-    screen->ComboBox5->setCurrentIndex(0);
-    emit screen->ComboBox5->activated(0);
-    EXPECT_EQ(screen->ComboBox6->currentText(), "供应商");
+    auto pick = [&](int i) {
+        screen->ComboBox5->setCurrentIndex(i);
+        emit screen->ComboBox5->activated(i);
+    };
+    pick(0);
+    EXPECT_EQ(screen->ComboBox6->currentText(), "批发客户");
+    pick(1);
+    EXPECT_EQ(screen->ComboBox6->currentText(), "零售客户");
+    // A customer without a kind keeps the kind the clerk chose; never "客户".
+    screen->ComboBox6->setCurrentText("批发客户");
+    pick(2);
+    EXPECT_EQ(screen->ComboBox6->currentText(), "批发客户");
+    pick(0);
     lookUp("E1", "1");
     screen->SpeedButton1->click();
     screen->Button2->click();
     ASSERT_EQ(sales().size(), 1u);
-    EXPECT_EQ(sales()[0].customer, "O'Neil 茶厂");
-    EXPECT_EQ(sales()[0].type, "供应商");
-    // Customer and type stay for the next sale.
-    EXPECT_EQ(screen->ComboBox5->currentText(), "O'Neil 茶厂");
-    EXPECT_EQ(screen->ComboBox6->currentText(), "供应商");
+    EXPECT_EQ(sales()[0].customer, "王'五");
+    EXPECT_EQ(sales()[0].type, "批发客户");
 }
 
 TEST_F(FrontDeskSales, EnterInTheCustomerBoxKeepsTheTypeAndAddsNothing)
 {
-    Run("insert into 通讯管理(名称,类型) values('小李','批发客户')");
+    Run("insert into 通讯管理(名称,类型,客户类型) values('小李','客户','批发客户')");
     lot("C1", 5);
     open();
     QLineEdit *box = screen->ComboBox5->lineEdit();
@@ -268,9 +288,10 @@ TEST_F(FrontDeskSales, TheRemarkComesFromTheClickedLotAndIsGoneAfterTheSale)
     EXPECT_EQ(sales()[0].remark, "备注：\n老客户的茶");
     EXPECT_EQ(sales()[0].date, "2026-04-02");
     EXPECT_EQ(screen->Memo1->toPlainText(), "");
-    for (LabeledEdit *e : {screen->LabeledEdit1, screen->LabeledEdit2, screen->LabeledEdit3, screen->LabeledEdit4,
-                           screen->LabeledEdit5, screen->LabeledEdit7, screen->LabeledEdit8, screen->LabeledEdit10})
+    for (LabeledEdit *e : {screen->LabeledEdit7, screen->LabeledEdit8, screen->LabeledEdit10})
         EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
+    EXPECT_EQ(screen->LabeledEdit1->text(), "F1"); // stock is left: the lot stays for the next weighing
+    EXPECT_EQ(screen->LabeledEdit4->text(), "4");
     EXPECT_EQ(screen->DateTimePicker1->date(), QDate(2026, 4, 2));
     EXPECT_EQ(screen->ComboBox1->currentText(), "净茶"); // the row click loaded the lot's kind and it stays
 }
@@ -362,6 +383,234 @@ TEST_F(FrontDeskSales, AllListsNewestFirstAndKeyedListsOldestFirst)
     EXPECT_TRUE(screen->Edit2->isVisible());
     screen->ComboBox7->setCurrentIndex(3);
     EXPECT_TRUE(screen->Edit2->text().isEmpty());
+}
+
+// The counter as a clerk works it: one customer after the other, from the keyboard.
+class Counter : public FrontDeskSales {
+protected:
+    // Makes the screen the active window, so that keys go where a clerk's would.
+    void activate()
+    {
+        QApplication::setActiveWindow(screen);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen));
+    }
+    static QString weighedOf(qint64 sale)
+    {
+        return Scalar("Select 称重 From 销售记录 where ID = " + QString::number(sale));
+    }
+    static qint64 lastSale() { return Scalar("Select max(ID) From 销售记录").toLongLong(); }
+    // A button's key clicks it the way a mouse would, a moment later: wait for that moment.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(screen, key, modifiers);
+        QTest::qWait(300);
+    }
+};
+
+TEST_F(Counter, EachSaleStartsCleanAndTheLotStaysWhileStockIsLeft)
+{
+    Run("insert into 通讯管理(名称,类型,客户类型) values('茶楼','客户','批发客户')");
+    const qint64 id = lot("L1", 5, 100);
+    open();
+    lookUp("L1", "1");
+    screen->ComboBox5->setCurrentIndex(0);
+    emit screen->ComboBox5->activated(0);
+    ASSERT_EQ(screen->ComboBox6->currentText(), "批发客户");
+    screen->SpeedButton1->click();
+    screen->Edit_tendered->setText("200");
+    screen->Button2->click();
+    ASSERT_EQ(sales().size(), 1u);
+    EXPECT_EQ(sales()[0].type, "批发客户");
+    // An anonymous retail customer, no weight, no money: the next customer.
+    EXPECT_EQ(screen->ComboBox5->currentText(), "");
+    EXPECT_EQ(screen->ComboBox6->currentText(), "零售客户");
+    for (LabeledEdit *e : {screen->LabeledEdit7, screen->LabeledEdit8, screen->LabeledEdit10, screen->Edit_tendered,
+                           screen->Edit_change})
+        EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
+    EXPECT_EQ(screen->LotId(), id);
+    EXPECT_EQ(screen->LabeledEdit1->text(), "L1");
+    EXPECT_EQ(screen->LabeledEdit4->text(), "4");
+    EXPECT_EQ(screen->LabeledEdit2->text(), "100");
+    // The next weighing of the same tea needs only the weight.
+    screen->LabeledEdit7->setText("4");
+    screen->SpeedButton1->click();
+    screen->Button2->click();
+    ASSERT_EQ(sales().size(), 2u);
+    EXPECT_EQ(sales()[1].type, "零售客户");
+    EXPECT_EQ(sales()[1].customer, "");
+    EXPECT_EQ(remaining(id), "0");
+    // Sold out: nothing is left loaded to sell from.
+    EXPECT_EQ(screen->LotId(), -1);
+    EXPECT_TRUE(screen->LabeledEdit1->text().isEmpty());
+    EXPECT_TRUE(screen->LabeledEdit4->text().isEmpty());
+}
+
+TEST_F(Counter, AScannedNumberAndEnterLoadTheLotAndTheWholeSaleGoesByKeys)
+{
+    lot("6901234567890", 3, 120);
+    const qint64 id = lot("X9", 9, 10);
+    open();
+    activate();
+    screen->LabeledEdit1->Edit()->setFocus();
+    // A keyboard-like scanner: the code, then Enter.
+    QTest::keyClicks(QApplication::focusWidget(), "6901234567890");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(screen->LabeledEdit3->text(), "龙井");
+    EXPECT_EQ(screen->LabeledEdit4->text(), "3");
+    EXPECT_EQ(screen->LotId(), id - 1);
+    ASSERT_EQ(QApplication::focusWidget(), screen->LabeledEdit7->Edit());
+    QTest::keyClicks(QApplication::focusWidget(), "0.5");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // "="
+    EXPECT_EQ(screen->LabeledEdit8->text(), "60.00");
+    ASSERT_EQ(QApplication::focusWidget(), screen->Edit_tendered->Edit());
+    QTest::keyClicks(QApplication::focusWidget(), "100");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(screen->Edit_change->text(), "40.00");
+    press(Qt::Key_C, Qt::AltModifier); // "出售(&C)"
+    ASSERT_EQ(sales().size(), 1u);
+    EXPECT_EQ(sales()[0].lot, "6901234567890");
+    EXPECT_EQ(remaining(id - 1), "2.5");
+    EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定出售此商品!"}));
+    // The keys are told where the clerk looks.
+    EXPECT_TRUE(screen->LabeledEdit1->Edit()->toolTip().contains("Enter"));
+    EXPECT_TRUE(screen->Button_weigh->toolTip().contains("F2"));
+    EXPECT_TRUE(screen->Button2->toolTip().contains("Alt+C"));
+}
+
+struct ChangeCase {
+    const char *received, *tendered;
+    const char *change;  // 找零 shown
+    const char *problem; // the notice on Enter and on 出售; empty when none
+};
+
+class ChangeDueCases : public Counter, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ChangeDueCases, ShowsTheChangeAndRefusesTooLittle)
+{
+    const ChangeCase c = GetParam();
+    const qint64 id = lot("M1", 10, 38);
+    open();
+    lookUp("M1", "2.5");
+    screen->SpeedButton1->click();
+    screen->LabeledEdit10->setText(c.received);
+    screen->Edit_tendered->setText(c.tendered);
+    EXPECT_EQ(screen->Edit_change->text(), c.change);
+    EXPECT_EQ(screen->Change(), c.change);
+    EXPECT_EQ(screen->Tendered(), QString(c.tendered).trimmed());
+    QTest::keyClick(screen->Edit_tendered->Edit(), Qt::Key_Return);
+    screen->Button2->click();
+    if (QString(c.problem).isEmpty()) {
+        EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定出售此商品!"}));
+        ASSERT_EQ(sales().size(), 1u);
+        EXPECT_DOUBLE_EQ(sales()[0].received, QString(c.received).toDouble());
+        EXPECT_EQ(remaining(id), "7.5");
+    } else {
+        EXPECT_EQ(dialogs.Texts(), QStringList({c.problem, c.problem}));
+        EXPECT_TRUE(sales().empty());
+        EXPECT_EQ(remaining(id), "10");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangeDueCases,
+                         ::testing::Values(ChangeCase{"95.00", "", "", ""}, ChangeCase{"95.00", "100", "5.00", ""},
+                                           ChangeCase{"95.00", "95", "0.00", ""},
+                                           ChangeCase{"90", "100.5", "10.50", ""},
+                                           ChangeCase{"95.10", " 100 ", "4.90", ""},
+                                           ChangeCase{"95.00", "94.99", "", "付款少于实收款，请核对付款!"}));
+
+// The front desk with a scale on a pseudo-terminal.
+class CounterScale : public Counter {
+protected:
+    ~CounterScale() override { SharedScale().Configure(ScaleSettings{}); }
+
+    void connectScale(const QString &protocol = "continuous", ScaleProtocol p = ScaleProtocol::Continuous)
+    {
+        rig = std::make_unique<ScaleRig>(protocol);
+        ASSERT_TRUE(rig->Start());
+        IniFile ini(folder.Path("config.ini"));
+        ScaleSettings s;
+        s.port = rig->Port();
+        s.protocol = p;
+        ASSERT_TRUE(WriteScaleSettings(ini, s));
+    }
+    bool shows(const QString &text, int ms = 2000)
+    {
+        return WaitFor([&] { return screen->Label_scale->text() == text; }, ms);
+    }
+
+    std::unique_ptr<ScaleRig> rig;
+};
+
+TEST_F(CounterScale, OnlyTheStableWeightIsTakenAndSold)
+{
+    connectScale();
+    const qint64 id = lot("S1", 10, 200);
+    open();
+    activate();
+    lookUp("S1", "");
+    EXPECT_TRUE(screen->Label_scale->isVisible());
+    rig->Weigh(1.2, "moving");
+    ASSERT_TRUE(shows("未稳定 1.200 kg"));
+    press(Qt::Key_F2);
+    EXPECT_EQ(dialogs.Texts(), QStringList({"电子秤读数未稳定，请稍候再称!"}));
+    EXPECT_TRUE(screen->LabeledEdit7->text().isEmpty());
+    dialogs.Clear();
+    rig->Weigh(1.234, "stable");
+    ASSERT_TRUE(shows("1.234 kg"));
+    press(Qt::Key_F2); // "称重"
+    EXPECT_EQ(screen->LabeledEdit7->text(), "1.234");
+    EXPECT_EQ(screen->LabeledEdit8->text(), "246.80");
+    EXPECT_EQ(screen->LabeledEdit10->text(), "246.80");
+    EXPECT_TRUE(screen->WeightFromScale());
+    screen->Button2->click();
+    ASSERT_EQ(sales().size(), 1u);
+    EXPECT_DOUBLE_EQ(sales()[0].weight, 1.234);
+    EXPECT_EQ(weighedOf(lastSale()), "True");
+    EXPECT_EQ(remaining(id), "8.766"); // exactly 1.234 less
+}
+
+TEST_F(CounterScale, APulledCableShowsAndATypedWeightStillSells)
+{
+    connectScale("poll", ScaleProtocol::Poll8217);
+    const qint64 id = lot("S2", 10, 20);
+    open();
+    rig->Weigh(2, "stable");
+    ASSERT_TRUE(shows("2.000 kg"));
+    lookUp("S2", "");
+    screen->Button_weigh->click();
+    ASSERT_EQ(screen->LabeledEdit7->text(), "2.000");
+    rig->Kill();
+    ASSERT_TRUE(shows("电子秤未连接", 2000));
+    dialogs.Clear();
+    screen->Button_weigh->click();
+    EXPECT_EQ(dialogs.Texts(), QStringList({"电子秤未连接!"}));
+    // A weight typed over the scale's is the clerk's.
+    screen->LabeledEdit7->Edit()->clear();
+    QTest::keyClicks(screen->LabeledEdit7->Edit(), "0.5");
+    EXPECT_FALSE(screen->WeightFromScale());
+    screen->SpeedButton1->click();
+    screen->Button2->click();
+    ASSERT_EQ(sales().size(), 1u);
+    EXPECT_EQ(weighedOf(lastSale()), "False");
+    EXPECT_EQ(remaining(id), "9.5");
+    ASSERT_TRUE(rig->Start());
+    rig->Weigh(0.25, "stable");
+    EXPECT_TRUE(shows("0.250 kg", 2000));
+}
+
+TEST_F(CounterScale, WithoutAScaleTheCounterIsAsBefore)
+{
+    lot("S3", 10, 20);
+    open();
+    EXPECT_FALSE(screen->Label_scale->isVisible());
+    EXPECT_FALSE(screen->Button_weigh->isVisible());
+    activate();
+    press(Qt::Key_F2);
+    EXPECT_TRUE(dialogs.Requests().empty());
+    lookUp("S3", "1");
+    screen->SpeedButton1->click();
+    screen->Button2->click();
+    EXPECT_EQ(weighedOf(lastSale()), "False");
 }
 
 } // namespace

@@ -391,16 +391,17 @@ TEST_F(SalesRecords, PopupItemsFilterByTheLoadedSale)
     EXPECT_EQ(footer("重量"), "6.00 Kg");
 }
 
-TEST_F(SalesRecords, TheListsHoldTheReferenceValuesAndEveryContact)
+TEST_F(SalesRecords, TheListsHoldTheReferenceValuesAndTheCustomers)
 {
     Run("insert into 通讯管理(名称,类型) values('甲茶厂','供应商')");
     Run("insert into 通讯管理(名称,类型) values('老主顾','客户')");
+    Run("insert into 通讯管理(名称,类型,客户类型) values('新主顾','客户','零售客户')");
     open();
     QStringList customers;
     for (int i = 0; i < screen->ComboBox5->count(); ++i)
         customers << screen->ComboBox5->itemText(i);
-    EXPECT_EQ(customers, QStringList({"甲茶厂", "老主顾"}));
-    EXPECT_EQ(screen->ComboBox5->currentText(), "甲茶厂");
+    EXPECT_EQ(customers, QStringList({"老主顾", "新主顾"})); // a supplier is not a buyer
+    EXPECT_EQ(screen->ComboBox5->currentText(), "老主顾");
     EXPECT_EQ(screen->ComboBox9->currentText(), "净茶");
     EXPECT_EQ(screen->ComboBox6->currentText(), "批发客户");
     EXPECT_EQ(screen->ComboBox1->count(), Scalar("Select count(*) From 品种管理").toInt());
