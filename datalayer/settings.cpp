@@ -98,3 +98,13 @@ QString DealerSource(const IniFile &ini)
 {
     return ini.ReadString(ConfigKey::DealerSection, ConfigKey::DealerSource, QString()).trimmed();
 }
+
+bool DiagnosticLogOn(const IniFile &ini)
+{
+    return ini.ReadBool(ConfigKey::BackupSection, ConfigKey::DiagnosticLog, false);
+}
+
+bool SetDiagnosticLogOn(IniFile &ini, bool on)
+{
+    return ini.WriteBool(ConfigKey::BackupSection, ConfigKey::DiagnosticLog, on);
+}

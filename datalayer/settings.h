@@ -24,6 +24,8 @@ inline const QString BlendAutoNumber = QStringLiteral("配茶自动编号");
 
 inline const QString DealerSection = QStringLiteral("经销商查询");
 inline const QString DealerSource = QStringLiteral("远程数据源");
+
+inline const QString DiagnosticLog = QStringLiteral("自动记录日志"); // in BackupSection
 } // namespace ConfigKey
 
 // The skin used while config.ini names none.
@@ -70,3 +72,7 @@ bool SetBlendAutoNumber(IniFile &ini, bool on);
 
 // The ODBC connection string of the dealer directory's server; empty (the default): no refresh.
 QString DealerSource(const IniFile &ini);
+
+// Whether the diagnostic log ("自动记录日志") is on; off when absent.
+bool DiagnosticLogOn(const IniFile &ini);
+bool SetDiagnosticLogOn(IniFile &ini, bool on);

@@ -1,5 +1,6 @@
 #include "feedback/jy_send.h"
 
+#include "datalayer/diaglog.h"
 #include "datalayer/clientstate.h"
 #include "datalayer/dialogs.h"
 #include "datalayer/formparts.h"
@@ -93,8 +94,10 @@ void TForm_jy_send::Button1Click()
     sender->start();
 }
 
-void TForm_jy_send::SendFinished(bool ok)
+void TForm_jy_send::SendFinished(bool ok, const QString &reason)
 {
+    if (!ok)
+        LogProblem(QStringLiteral("信息发送失败：") + reason);
     Dialogs::Notice(this, ok ? QStringLiteral("信息发送成功！") : QStringLiteral("信息发送失败！"));
     setEnabled(true);
 }

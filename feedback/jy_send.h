@@ -35,7 +35,7 @@ public slots:
     void Button1Click();
 
 private:
-    void SendFinished(bool ok);
+    void SendFinished(bool ok, const QString &reason);
 };
 
 extern TForm_jy_send *Form_jy_send;

@@ -8,7 +8,7 @@
 #include <exception>
 
 bool SendMailMessage(const MailSettings &settings, const QString &attachment, const QString &body,
-                     const QString &subject, const QString &displayName)
+                     const QString &subject, const QString &displayName, QString *reason)
 {
     TSmtpClient client;
     client.Apply(settings);
@@ -25,15 +25,20 @@ bool SendMailMessage(const MailSettings &settings, const QString &attachment, co
     if (!attachment.isEmpty())
         message.Attachments.AddFile(attachment);
 
+    const auto failed = [&](const QString &why) {
+        if (reason)
+            *reason = why.isEmpty() ? QString::number(client.LastReplyCode()) : why;
+        return false;
+    };
     try {
         client.Connect();
         if (client.Error())
-            return false;
+            return failed(client.LastReplyText());
         const bool accepted = client.SendMessage(message);
         client.Quit(); // a failed goodbye cannot take back an accepted message
-        return accepted;
-    } catch (const std::exception &) {
-        return false;
+        return accepted || failed(client.LastReplyText());
+    } catch (const std::exception &e) {
+        return failed(QString::fromUtf8(e.what()));
     }
 }
 
@@ -51,5 +56,7 @@ MailSendThread::MailSendThread(const MailSettings &settings, const QString &atta
 
 void MailSendThread::run()
 {
-    emit Sent(SendMailMessage(m_settings, m_attachment, m_body, m_subject, m_displayName));
+    QString reason;
+    const bool ok = SendMailMessage(m_settings, m_attachment, m_body, m_subject, m_displayName, &reason);
+    emit Sent(ok, reason);
 }

@@ -6,9 +6,10 @@
 
 // Sends one plain-text message: connect, send, quit. The body's lines become the mail's;
 // an empty attachment path attaches nothing. True only when the server accepted the
-// message; false for any failure, a missing server setting included.
+// message; false for any failure, a missing server setting included, with the server's or the
+// connection's words in reason when one is given.
 bool SendMailMessage(const MailSettings &settings, const QString &attachment, const QString &body,
-                     const QString &subject, const QString &displayName);
+                     const QString &subject, const QString &displayName, QString *reason = nullptr);
 
 // SendMailMessage on a worker thread of its own. Sent arrives queued on the thread of
 // whoever is connected to it, and not at all once that receiver is gone. The thread
@@ -21,7 +22,7 @@ public:
                    const QString &subject, const QString &displayName);
 
 signals:
-    void Sent(bool ok);
+    void Sent(bool ok, const QString &reason);
 
 protected:
     void run() override;

@@ -41,8 +41,12 @@ TForm_config::TForm_config(QWidget *parent) : QWidget(parent)
     CheckBox1 = new QCheckBox(QStringLiteral("退出时自动备份数据库"), options);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setAccessibleName(CheckBox1->text());
+    CheckBox2 = new QCheckBox(QStringLiteral("自动记录日志"), options);
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    CheckBox2->setAccessibleName(CheckBox2->text());
     auto *optionsLayout = new QVBoxLayout(options);
     optionsLayout->addWidget(CheckBox1);
+    optionsLayout->addWidget(CheckBox2);
     optionsLayout->addStretch(1);
     (new QVBoxLayout(TabSheet2))->addWidget(options);
 
@@ -54,6 +58,7 @@ TForm_config::TForm_config(QWidget *parent) : QWidget(parent)
             ListBox1Click();
     });
     connect(CheckBox1, &QCheckBox::clicked, this, &TForm_config::CheckBox1Click);
+    connect(CheckBox2, &QCheckBox::clicked, this, &TForm_config::CheckBox2Click);
     OnFirstShow(this, [this] { FormShow(); });
 }
 
@@ -67,6 +72,7 @@ void TForm_config::FormShow()
 {
     m_settings = std::make_unique<IniFile>(ProgramPath(QStringLiteral("config.ini")));
     CheckBox1->setChecked(BackupOnExit(*m_settings));
+    CheckBox2->setChecked(DiagnosticLogOn(*m_settings));
     // The skin in use stands selected; selecting it here is not a choice.
     const QSignalBlocker quiet(ListBox1);
     ListBox1->clear();
@@ -93,6 +99,12 @@ void TForm_config::CheckBox1Click()
 {
     if (m_settings)
         ReportUnsaved(this, *m_settings, SetBackupOnExit(*m_settings, CheckBox1->isChecked()));
+}
+
+void TForm_config::CheckBox2Click()
+{
+    if (m_settings)
+        ReportUnsaved(this, *m_settings, SetDiagnosticLogOn(*m_settings, CheckBox2->isChecked()));
 }
 
 void TForm_config::closeEvent(QCloseEvent *event)

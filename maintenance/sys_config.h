@@ -19,11 +19,13 @@ public:
     QWidget *TabSheet2; // 选项设置
     QListWidget *ListBox1;
     QCheckBox *CheckBox1; // 退出时自动备份数据库
+    QCheckBox *CheckBox2; // 自动记录日志
 
 public slots:
     void FormShow();
     void ListBox1Click();
     void CheckBox1Click();
+    void CheckBox2Click();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,6 +1,9 @@
 #include "purchasing/intakestatements.h"
 
+#include "datalayer/connection.h"
 #include "datalayer/dialect.h"
+#include "datalayer/schema.h"
+#include "datalayer/stockjournal.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/sysfun.h"
@@ -66,6 +69,23 @@ QString IntakeUpdateStatement(const IntakeFields &l, qint64 lotId)
 QString IntakeDeleteStatement(qint64 lotId)
 {
     return QStringLiteral("DELETE FROM 库存管理 WHERE ID = ") + QString::number(lotId);
+}
+
+void RecordIntake(Connection &conn, const IntakeFields &lot)
+{
+    conn.Execute(IntakeInsertStatement(lot));
+    const qint64 id = conn.LastInsertId();
+    JournalNewLot(conn, id, stockkind::Intake, {tables::Stock, id});
+}
+
+int CorrectIntake(Connection &conn, const IntakeFields &lot, qint64 lotId)
+{
+    return LoggedLotChange(conn, lotId, IntakeUpdateStatement(lot, lotId), stockkind::HandCorrection);
+}
+
+int DeleteIntake(Connection &conn, qint64 lotId)
+{
+    return DeleteLot(conn, lotId, stockkind::HandCorrection);
 }
 
 QString IntakeInputProblem(const IntakeFields &l)
