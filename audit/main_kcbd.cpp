@@ -127,6 +127,7 @@ TForm_kcbd::Bar TForm_kcbd::buildBar(QWidget *page, int n, const QString &subjec
     };
     labelled(0, subjectCaption, subject);
     bar.byDate = named(new QCheckBox(QStringLiteral("按日期"), page), numbered("CheckBox", n));
+    bar.byDate->setAccessibleName(bar.byDate->text());
     row->addWidget(bar.byDate, 0, 2);
     bar.from = MakeDatePicker(page, numbered("DateTimePicker", 2 * n - 1).toLatin1().constData());
     bar.to = MakeDatePicker(page, numbered("DateTimePicker", 2 * n).toLatin1().constData());

@@ -10,6 +10,7 @@
 #include "finance/settlementstatements.h"
 #include "sales/salestatements.h"
 #include "tests/support/screentest.h"
+#include "tests/support/stockcheck.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -24,6 +25,9 @@ namespace {
 
 class Summary : public ScreenTest {
 protected:
+    // Whatever the test did to stock, every lot's journal adds up to its weight.
+    void TearDown() override { ExpectStockJournalBalanced(conn()); }
+
     ~Summary() override { delete screen.data(); }
 
     TForm_xszj *open()

@@ -8,6 +8,7 @@
 #include "datalayer/sql_ado_conn.h"
 #include "sales/main_qtxs.h"
 #include "tests/support/screentest.h"
+#include "tests/support/stockcheck.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -31,6 +32,9 @@ struct Sale {
 
 class FrontDeskSales : public ScreenTest {
 protected:
+    // Whatever the test did to stock, every lot's journal adds up to its weight.
+    void TearDown() override { ExpectStockJournalBalanced(conn()); }
+
     ~FrontDeskSales() override { delete screen.data(); }
 
     static qint64 lot(const QString &number, double remaining, double price = 38, const QString &remark = "备注：",
@@ -42,6 +46,7 @@ protected:
                                QString::number(price) + ",'" + date + "'," + QuotedStr(remark) + ')',
                            conn()))
             << conn().LastError().toStdString();
+        JournalStoredLots(conn());
         return Scalar("Select max(ID) From 库存管理").toLongLong();
     }
 
