@@ -66,11 +66,6 @@ QString IntakeUpdateStatement(const IntakeFields &l, qint64 lotId)
            QStringLiteral(",毛净茶=") + QuotedStr(l.rawNet) + QStringLiteral(" WHERE ID = ") + QString::number(lotId);
 }
 
-QString IntakeDeleteStatement(qint64 lotId)
-{
-    return QStringLiteral("DELETE FROM 库存管理 WHERE ID = ") + QString::number(lotId);
-}
-
 void RecordIntake(Connection &conn, const IntakeFields &lot)
 {
     conn.Execute(IntakeInsertStatement(lot));

@@ -22,7 +22,6 @@ QString IntakeListStatement(int choice, const QString &value, const QDate &date)
 // Texts quoted, numbers as typed (IntakeInputProblem has checked them).
 QString IntakeInsertStatement(const IntakeFields &lot);
 QString IntakeUpdateStatement(const IntakeFields &lot, qint64 lotId);
-QString IntakeDeleteStatement(qint64 lotId);
 
 // The writes of the intake screen, each inside the caller's transaction (RunTogether): the lot
 // with its 入库 journal line; a correction, change-logged, whose change of 剩余重量 is journalled

@@ -56,6 +56,20 @@ protected:
         return s;
     }
 
+    // A sale's fields as the sales records show the sale above, with another weight.
+    static SaleRecordFields correction(const QString &weight)
+    {
+        SaleRecordFields f;
+        f.rawNet = "毛茶";
+        f.customer = "王五";
+        f.unitPrice = "100";
+        f.amount = "100";
+        f.received = "100";
+        f.date = QDate(2026, 12, 2);
+        f.weight = weight;
+        return f;
+    }
+
     static qint64 newest(const QString &table) { return Scalar("Select max(ID) From " + table).toLongLong(); }
 
     static QString remaining(qint64 lot) { return Scalar("Select 剩余重量 From 库存管理 where ID = " + QString::number(lot)); }
@@ -173,13 +187,7 @@ TEST_F(StockJournal, SaleCorrectionsMoveStock)
     const qint64 lot = intake("S1", "3");
     ASSERT_EQ(RecordSale(sale("S1", "1.5"), lot, conn()), Together::Done);
     const qint64 id = newest("销售记录");
-    SaleRecordFields f;
-    f.rawNet = "毛茶";
-    f.unitPrice = "100";
-    f.amount = "200";
-    f.received = "200";
-    f.date = QDate(2026, 12, 2);
-    f.weight = "2";
+    SaleRecordFields f = correction("2");
     ASSERT_EQ(RunTogether(conn(), [&] { CorrectSale(conn(), f, id); }), Together::Done) << conn().LastError().toStdString();
     EXPECT_EQ(remaining(lot), "1");
     EXPECT_EQ(lastLine().mid(0, 3), (QStringList{"销售修改", "张三", "-0.5"}));
@@ -230,14 +238,7 @@ TEST_F(StockJournal, ChangeLogRecordsOldAndNewValues)
     const qint64 lot = intake("C1", "5");
     ASSERT_EQ(RecordSale(sale("C1", "1.5"), lot, conn()), Together::Done);
     const qint64 id = newest("销售记录");
-    SaleRecordFields f;
-    f.rawNet = "毛茶";
-    f.customer = "王五";
-    f.unitPrice = "100";
-    f.amount = "100";
-    f.received = "100";
-    f.date = QDate(2026, 12, 2);
-    f.weight = "2";
+    const SaleRecordFields f = correction("2");
     ASSERT_EQ(RunTogether(conn(), [&] { CorrectSale(conn(), f, id); }), Together::Done);
     Query q(&conn(), "log");
     q.SetSQL("Select 用户,表名,记录ID,操作,内容 From 修改记录 where 表名='销售记录'");
