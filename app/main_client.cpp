@@ -157,6 +157,8 @@ void TForm_Client::buildMenus()
     QMenu *tools = bar->addMenu(QStringLiteral("工具(&T)"));
     item(tools, &N24, "N24", "净茶率计算工具");
     item(tools, &N25, "N25", "记事本");
+    QMenu *statistics = bar->addMenu(QStringLiteral("系统统计(&J)"));
+    item(statistics, &N27, "N27", "库存变动与修改记录");
     QMenu *help = bar->addMenu(QStringLiteral("帮助(&H)"));
     item(help, &N26, "N26", "建意");
     N13 = help->addAction(QStringLiteral("帮助")); // does nothing

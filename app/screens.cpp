@@ -2,6 +2,7 @@
 
 #include "app/about.h"
 #include "app/screenregistry.h"
+#include "audit/main_kcbd.h"
 #include "contacts/main_jh_user.h"
 #include "contacts/main_uses.h"
 #include "finance/main_xszj.h"
@@ -57,6 +58,7 @@ void RegisterScreens()
     RegisterScreen(QStringLiteral("ToolButton4"), OpenWay::ListScreen, [] { return Form_xszj = new TForm_xszj(); });
     RegisterScreen(QStringLiteral("N24"), OpenWay::DisablingTool, [] { return Form_jcl = new TForm_jcl(); });
     RegisterScreen(QStringLiteral("N25"), OpenWay::Tool, [] { return Form_js = new TForm_js(); });
+    RegisterScreen(QStringLiteral("N27"), OpenWay::Tool, [] { return Form_kcbd = new TForm_kcbd(); });
     RegisterScreen(QStringLiteral("ToolButton1"), OpenWay::ListScreen, [] {
         // The debts window comes with the sales records, hidden until "欠款" shows it.
         auto *records = new TForm_xs();

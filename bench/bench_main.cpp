@@ -2,6 +2,7 @@
 // opening a list into a grid, a title-click sort, a requery after a write, and the memory
 // the dataset takes. Medians over several runs, in one process.
 #include "app/installdb.h"
+#include "bench/bench_journal.h"
 #include "bench/bench_statistics.h"
 #include "bench/timing.h"
 #include "datalayer/connection.h"
@@ -135,6 +136,8 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     // "statistics" alone measures the statistics rebuild only.
     const bool statisticsOnly = args.removeAll(QStringLiteral("statistics")) > 0;
+    // "journal" alone measures the stock journal only.
+    const bool journalOnly = args.removeAll(QStringLiteral("journal")) > 0;
     const int sales = !args.isEmpty() ? std::max(1000, args[0].toInt()) : 100000;
     const int lots = std::max(200, sales / 5);
 
@@ -142,6 +145,10 @@ int main(int argc, char **argv)
     SetProgramFolder(dir.path());
     if (statisticsOnly) {
         BenchStatistics(dir.path());
+        return 0;
+    }
+    if (journalOnly) {
+        BenchJournal(dir.path());
         return 0;
     }
     const QString path = dir.filePath("datas.mdb");
@@ -206,5 +213,6 @@ int main(int argc, char **argv)
                     ok ? "" : "  refused: the list does not fit the type");
     }
     BenchStatistics(dir.path());
+    BenchJournal(dir.path());
     return 0;
 }

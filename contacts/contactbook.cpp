@@ -1,5 +1,6 @@
 #include "contacts/contactbook.h"
 
+#include "datalayer/changelog.h"
 #include "datalayer/clientstate.h"
 #include "datalayer/dbgrid.h"
 #include "datalayer/dialect.h"
@@ -234,7 +235,7 @@ void ContactBook::Button2Click()
         sets << kKindColumn + u'=' + QuotedStr(ComboBox_kind->currentText());
     const QString sql = QStringLiteral("UPDATE ") + tables::Contacts + QStringLiteral(" SET ") + sets.join(u',') +
                         QStringLiteral(" WHERE ID = ") + m_selected;
-    if (!writeOnSelected(sql))
+    if (!writeOnSelected(sql, changeop::Change))
         return;
     clearFields(m_config.clearedOnChange);
     if (m_config.remarkResetOnChange)
@@ -249,7 +250,8 @@ void ContactBook::Button3Click()
         return;
     if (!Dialogs::Confirm(this, QStringLiteral("是否确定删除此") + m_config.subject + u'!'))
         return;
-    if (!writeOnSelected(QStringLiteral("DELETE FROM ") + tables::Contacts + QStringLiteral(" WHERE ID = ") + m_selected))
+    if (!writeOnSelected(QStringLiteral("DELETE FROM ") + tables::Contacts + QStringLiteral(" WHERE ID = ") + m_selected,
+                         changeop::Delete))
         return;
     QStringList cleared;
     for (const QString &c : kColumns)
@@ -300,9 +302,10 @@ void ContactBook::clearFields(const QStringList &columns)
         FieldOf(c)->setText(QString());
 }
 
-bool ContactBook::writeOnSelected(const QString &sql)
+bool ContactBook::writeOnSelected(const QString &sql, const QString &op)
 {
-    const RowWrite done = RunSQLOnRowOrReport(sql, Form_sql->ADOConnection1, this);
+    const RowWrite done =
+        RunLoggedOnRowOrReport(Form_sql->ADOConnection1, this, tables::Contacts, m_selected.toLongLong(), op, sql);
     if (done == RowWrite::Refused)
         return false;
     // Written, or deleted meanwhile from the other book (the typed texts then stay, unsaved):

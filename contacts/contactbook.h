@@ -94,7 +94,7 @@ protected:
 private:
     void clearFields(const QStringList &columns);
     // Runs a change or delete of the loaded row; false when it was refused or the row is gone.
-    bool writeOnSelected(const QString &sql);
+    bool writeOnSelected(const QString &sql, const QString &op);
     // False, with the shared choose-a-row notice, while no row is loaded.
     bool haveSelection();
     void requery();

@@ -195,6 +195,11 @@ int Connection::RowsAffected() const
     return m_db ? sqlite3_changes(m_db) : 0;
 }
 
+qint64 Connection::LastInsertId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : -1;
+}
+
 void Connection::BeginTransaction()
 {
     ExecuteNative("BEGIN IMMEDIATE");

@@ -47,6 +47,8 @@ public:
     // Runs SQLite text as it stands (schema, pragmas).
     void ExecuteNative(const QString &sql);
     int RowsAffected() const;
+    // The key of the row the last insert on this connection made.
+    qint64 LastInsertId() const;
 
     // Two statements that must both happen or neither (a sale and its stock change).
     void BeginTransaction();

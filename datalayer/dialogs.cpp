@@ -1,5 +1,7 @@
 #include "datalayer/dialogs.h"
 
+#include "datalayer/diaglog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -104,6 +106,7 @@ bool RowLoaded(QWidget *owner, bool loaded)
 
 void ShowError(QWidget *owner, const QString &text)
 {
+    LogProblem(text);
     const QString caption = QApplication::applicationName();
     if (Script *s = current()) {
         s->take({Kind::Error, caption, text});

@@ -52,6 +52,15 @@ std::vector<TableDef> makeTables()
           {"电话", T::Text},   {"传真", T::Text},     {"手机", T::Text},     {"在线QQ", T::Text},
           {"Email", T::Text},  {"网站", T::Text},     {"地址", T::Text},     {"简介", T::LongText},
           {"logoimg", T::Image}, {"栏位", T::Text},   {"更新时间", T::Text}, {"编号", T::Text}}},
+        // Every change of a lot's 剩余重量, one line each, never changed or deleted afterwards.
+        {tables::StockJournal,
+         {{"ID", T::Key},       {"库存ID", T::Number}, {"编号", T::Text},     {"时间", T::Date},
+          {"用户", T::Text},    {"类型", T::Text},     {"变动量", T::Number}, {"变动后", T::Number},
+          {"来源表", T::Text},  {"来源ID", T::Number}}},
+        // Who changed or deleted which row, with the old and new values.
+        {tables::ChangeLog,
+         {{"ID", T::Key}, {"时间", T::Date}, {"用户", T::Text}, {"表名", T::Text},
+          {"记录ID", T::Number}, {"操作", T::Text}, {"内容", T::LongText}}},
     };
 }
 
@@ -63,6 +72,8 @@ const char *const kIndexes[][2] = {
     {"支出管理", "日期"},     {"销售统计", "日期"},     {"通讯管理", "名称"},
     {"通讯管理", "类型"},     {"用户管理", "用户名"},   {"记事本", "用户名"},
     {"TeaGG", "栏位"},        {"销售记录", "备用1"}, // a lot's sales, by the lot's key
+    {"库存变动", "库存ID"},   {"库存变动", "时间"},     {"修改记录", "时间"},
+    {"库存变动", "来源ID"},
 };
 
 QString quoteName(const QString &name)
@@ -138,6 +149,14 @@ QStringList SchemaStatements()
     return out + indexStatements(QStringLiteral("CREATE INDEX"));
 }
 
+QString OpeningJournalStatement()
+{
+    return QStringLiteral("INSERT INTO \"库存变动\"(库存ID,编号,时间,用户,类型,变动量,变动后,来源表,来源ID) "
+                          "SELECT ID,编号,datetime('now','localtime'),'系统','期初',剩余重量,剩余重量,'库存管理',ID "
+                          "FROM \"库存管理\" WHERE 剩余重量 IS NOT NULL "
+                          "AND ID NOT IN (SELECT 库存ID FROM \"库存变动\" WHERE 库存ID IS NOT NULL) ORDER BY ID");
+}
+
 QStringList SchemaUpgradeStatements(const std::function<QStringList(const QString &table)> &columnsOf)
 {
     QStringList out;
@@ -145,6 +164,9 @@ QStringList SchemaUpgradeStatements(const std::function<QStringList(const QStrin
         const QStringList present = columnsOf(t.name);
         if (present.isEmpty()) {
             out << createTableSql(t);
+            // A file from before the journal: each lot's weight then is where its journal starts.
+            if (t.name == tables::StockJournal)
+                out << OpeningJournalStatement();
             continue;
         }
         for (const ColumnDef &c : t.columns)

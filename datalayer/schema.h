@@ -32,6 +32,8 @@ inline const QString Origins = QStringLiteral("产地管理");
 inline const QString Packaging = QStringLiteral("包装管理");
 inline const QString Notepad = QStringLiteral("记事本");
 inline const QString DealerCache = QStringLiteral("TeaGG");
+inline const QString StockJournal = QStringLiteral("库存变动");
+inline const QString ChangeLog = QStringLiteral("修改记录");
 } // namespace tables
 
 // Columns whose use the program chose.
@@ -45,6 +47,10 @@ const std::vector<TableDef> &SchemaTables();
 const TableDef *FindTable(const QString &name);
 // The CREATE TABLE and CREATE INDEX statements (SQLite) that make an empty database.
 QStringList SchemaStatements();
+
+// The 期初 lines of the stock journal: every lot without a line yet starts with one equal to its
+// 剩余重量. The upgrade runs it once, when it makes the journal.
+QString OpeningJournalStatement();
 
 // The statements that bring an older file up to this schema: missing tables are created,
 // columns added since (always at the end of a table) are appended with their type rules,

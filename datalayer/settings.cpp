@@ -138,3 +138,13 @@ bool SetAutoBackupReported(IniFile &ini, const QString &day)
 {
     return ini.WriteString(ConfigKey::BackupSection, ConfigKey::AutoBackupReported, day);
 }
+
+bool DiagnosticLogOn(const IniFile &ini)
+{
+    return ini.ReadBool(ConfigKey::BackupSection, ConfigKey::DiagnosticLog, false);
+}
+
+bool SetDiagnosticLogOn(IniFile &ini, bool on)
+{
+    return ini.WriteBool(ConfigKey::BackupSection, ConfigKey::DiagnosticLog, on);
+}

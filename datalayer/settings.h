@@ -35,6 +35,7 @@ inline const QString ScaleDataBits = QStringLiteral("数据位");
 inline const QString ScaleParity = QStringLiteral("校验");
 inline const QString ScaleStopBits = QStringLiteral("停止位");
 inline const QString ScaleProtocolKey = QStringLiteral("协议");
+inline const QString DiagnosticLog = QStringLiteral("自动记录日志"); // in BackupSection
 } // namespace ConfigKey
 
 // The skin used while config.ini names none.
@@ -98,3 +99,6 @@ bool SetAutoBackupMonths(IniFile &ini, int months);
 // The day a failed automatic backup was last reported ("yyyy-MM-dd"); empty when never.
 QString AutoBackupReported(const IniFile &ini);
 bool SetAutoBackupReported(IniFile &ini, const QString &day);
+// Whether the diagnostic log ("自动记录日志") is on; off when absent.
+bool DiagnosticLogOn(const IniFile &ini);
+bool SetDiagnosticLogOn(IniFile &ini, bool on);

@@ -1,5 +1,6 @@
 #include "feedback/jy_send.h"
 
+#include "datalayer/diaglog.h"
 #include "datalayer/clientstate.h"
 #include "datalayer/dialogs.h"
 #include "datalayer/formparts.h"
@@ -103,6 +104,8 @@ void TForm_jy_send::Button1Click()
     // still shown, over the main window.
     const QPointer<TForm_jy_send> form(this);
     connect(sender, &MailSendThread::Sent, qApp, [form](bool ok, const QString &reason) {
+        if (!ok)
+            LogProblem(QStringLiteral("信息发送失败：") + reason);
         if (form)
             form->m_waiting->stop();
         Dialogs::Notice(form ? form.data() : Client().mainWindow, ResultText(ok, reason));

@@ -1,5 +1,7 @@
 #include "finance/main_qk.h"
 
+#include "datalayer/changelog.h"
+#include "datalayer/schema.h"
 #include "datalayer/clientstate.h"
 #include "datalayer/dbgrid.h"
 #include "datalayer/dialogs.h"
@@ -377,7 +379,8 @@ void TForm_qk::Button2Click()
         const DebtFields f = fields();
         if (!checked(f) || !Dialogs::Confirm(this, QStringLiteral("是否确定修改此欠款资料!")))
             return;
-        const RowWrite done = RunSQLOnRowOrReport(DebtUpdateStatement(f, m_rowId), Form_sql->ADOConnection1, this);
+        const RowWrite done = RunLoggedOnRowOrReport(Form_sql->ADOConnection1, this, tables::Debts, m_rowId, changeop::Change,
+                                                     DebtUpdateStatement(f, m_rowId));
         if (done == RowWrite::NoRow)
             m_rowId = -1;
         if (done != RowWrite::Refused)
@@ -392,7 +395,8 @@ void TForm_qk::Button3Click()
             return;
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定删除此欠款资料!")))
             return;
-        const RowWrite done = RunSQLOnRowOrReport(DebtDeleteStatement(m_rowId), Form_sql->ADOConnection1, this);
+        const RowWrite done = RunLoggedOnRowOrReport(Form_sql->ADOConnection1, this, tables::Debts, m_rowId, changeop::Delete,
+                                                     DebtDeleteStatement(m_rowId));
         if (done == RowWrite::Done) {
             LabeledEdit4->setText(QString());
             memo1->clear();

@@ -9,7 +9,7 @@
 #include "datalayer/numbertext.h"
 #include "datalayer/numerickeyfilter.h"
 #include "datalayer/query.h"
-#include "datalayer/runsql.h"
+#include "datalayer/changelog.h"
 #include "datalayer/sql_ado_conn.h"
 #include "datalayer/sysfun.h"
 #include "finance/settlementstatements.h"
@@ -312,8 +312,10 @@ void TForm_xszj::Button4Click()
     }
     if (!Dialogs::Confirm(this, kSettleQuestion))
         return;
-    const QString sql = SettleLotStatement(m_lotId, StrToFloat(LabeledEdit2->text()));
-    const RowWrite done = RunSQLOnRowOrReport(sql, Form_sql->ADOConnection1, this);
+    const double profit = StrToFloat(LabeledEdit2->text());
+    const qint64 lot = m_lotId;
+    Connection &conn = Form_sql->ADOConnection1;
+    const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return SettleLot(conn, lot, profit); });
     if (done == RowWrite::Refused)
         return;
     m_lotId = -1;

@@ -1,5 +1,7 @@
 #include "finance/main_zc.h"
 
+#include "datalayer/changelog.h"
+#include "datalayer/schema.h"
 #include "datalayer/dbgrid.h"
 #include "datalayer/dialogs.h"
 #include "datalayer/formparts.h"
@@ -130,14 +132,14 @@ void TForm_zc::clearFields()
     m_selected = -1;
 }
 
-bool TForm_zc::write(const QString &question, const QString &sql, bool addressesRow)
+bool TForm_zc::write(const QString &question, const QString &sql, const QString &op)
 {
     if (!Dialogs::Confirm(this, question))
         return false;
     Connection &conn = Form_sql->ADOConnection1;
     RowWrite done = RowWrite::Refused;
-    if (addressesRow)
-        done = RunSQLOnRowOrReport(sql, conn, this);
+    if (!op.isEmpty())
+        done = RunLoggedOnRowOrReport(conn, this, tables::Expenses, m_selected, op, sql);
     else if (RunSQLOrReport(sql, conn, this))
         done = RowWrite::Done;
     if (done == RowWrite::Refused)
@@ -158,7 +160,7 @@ void TForm_zc::Button1Click()
     }
     write(QStringLiteral("是否确定加入此事项!"),
           ExpenseInsertStatement(DateTimePicker1->date(), StrToFloat(LabeledEdit1->text()), Memo1->toPlainText()),
-          false);
+          QString());
 }
 
 void TForm_zc::Button3Click()
@@ -172,14 +174,14 @@ void TForm_zc::Button3Click()
     write(QStringLiteral("是否确定修改此事项!"),
           ExpenseUpdateStatement(m_selected, DateTimePicker1->date(), StrToFloat(LabeledEdit1->text()),
                                  Memo1->toPlainText()),
-          true);
+          changeop::Change);
 }
 
 void TForm_zc::Button2Click()
 {
     if (!Dialogs::RowLoaded(this, m_selected >= 0))
         return;
-    write(QStringLiteral("是否确定删除此事项!"), ExpenseDeleteStatement(m_selected), true);
+    write(QStringLiteral("是否确定删除此事项!"), ExpenseDeleteStatement(m_selected), changeop::Delete);
 }
 
 void TForm_zc::SpeedButton1Click()

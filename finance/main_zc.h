@@ -52,7 +52,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    bool write(const QString &question, const QString &sql, bool addressesRow);
+    bool write(const QString &question, const QString &sql, const QString &op);
     void clearFields();
 
     Query *m_list;

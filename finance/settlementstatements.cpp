@@ -3,6 +3,7 @@
 #include "datalayer/dialect.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/schema.h"
+#include "datalayer/stockjournal.h"
 
 namespace {
 
@@ -41,6 +42,11 @@ QString SettleLotStatement(qint64 lotId, double profit)
 {
     return QStringLiteral("UPDATE 库存管理 SET 利润总额 =") + FormatGeneral(profit) +
            QStringLiteral(",剩余重量 = 0 ,结算 = true  WHERE ID = ") + QString::number(lotId);
+}
+
+int SettleLot(Connection &conn, qint64 lotId, double profit)
+{
+    return LoggedLotChange(conn, lotId, SettleLotStatement(lotId, profit), stockkind::Settlement);
 }
 
 QString ProfitProblem(const QString &profit)

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+class Connection;
+
 // The clearance settlement: the lots, the sales of one lot and the settling write.
 //
 // A sale names its lot by the lot's key, recorded by the front desk in the sales table's spare
@@ -16,6 +18,10 @@ QString LotReceiptsStatement(qint64 lotId, const QString &lotNumber);
 
 // Settles the lot: the profit as checked, 剩余重量 0, 结算 set; the lot addressed by its key.
 QString SettleLotStatement(qint64 lotId, double profit);
+
+// Settles the lot inside the caller's transaction: change-logged, what it held journalled out as
+// 结算. Gives the rows changed (0: the lot is gone).
+int SettleLot(Connection &conn, qint64 lotId, double profit);
 
 // Why a typed profit cannot be stored, or empty.
 QString ProfitProblem(const QString &profit);

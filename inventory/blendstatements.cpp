@@ -210,7 +210,8 @@ QString BlendUpdateStatement(const BlendFields &b, const QString &blendId)
            QuotedStr(b.unitPrice.trimmed()) + QStringLiteral(",总金额=") + QuotedStr(b.totalAmount.trimmed()) +
            QStringLiteral(",配茶师=") + QuotedStr(b.blender) + QStringLiteral(",总重量=") +
            QuotedStr(b.totalWeight.trimmed()) + QStringLiteral(",销售单价=") + QuotedStr(b.salePrice.trimmed()) +
-           QStringLiteral(",入库日期=") + QuotedStr(DateToStr(b.date)) + QStringLiteral(" WHERE ID = ") + idText(blendId);
+           QStringLiteral(",入库日期=") + QuotedStr(DateToStr(b.date)) + QStringLiteral(",配茶详细=") + QuotedStr(b.detail) +
+           QStringLiteral(" WHERE ID = ") + idText(blendId);
 }
 
 QString BlendAutoNumberText(const QString &variety, const QDate &date, const QString &unitPrice)

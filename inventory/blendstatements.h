@@ -74,7 +74,7 @@ inline const QString kBlendWithoutPortion = QStringLiteral("请先加入配茶!"
 // The new blend: remaining weight its total weight, packaging "散装", origin "安溪".
 // The number texts must have passed BlendNumberProblem.
 QString BlendInsertStatement(const BlendFields &blend);
-// The correction of a stored blend; every value quoted, numbers too.
+// The correction of a stored blend, its portions (配茶详细) too; every value quoted, numbers too.
 QString BlendUpdateStatement(const BlendFields &blend, const QString &blendId);
 
 // The generated blend number: pinyin initial of the variety, "mmdd" of the date and the cost

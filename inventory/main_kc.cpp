@@ -1,5 +1,6 @@
 #include "inventory/main_kc.h"
 
+#include "audit/main_kcbd.h"
 #include "datalayer/dbgrid.h"
 #include "datalayer/dialogs.h"
 #include "datalayer/filterbar.h"
@@ -12,11 +13,12 @@
 #include "datalayer/numerickeyfilter.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/query.h"
-#include "datalayer/runsql.h"
+#include "datalayer/changelog.h"
 #include "datalayer/settings.h"
 #include "datalayer/sql_ado_conn.h"
 #include "datalayer/sysfun.h"
 #include "inventory/blendstatements.h"
+#include "inventory/blendstock.h"
 #include "inventory/main_kc_bc.h"
 #include "inventory/stockstatements.h"
 #include "reporting/exportgrid.h"
@@ -205,6 +207,7 @@ void TForm_kc::buildStockTab()
                                     int(InventoryFilterEntry::Handler), [this] { return LabeledEdit14->text(); });
     N8 = StockFilter->AddFilterItem(PopupMenu2, QStringLiteral("N8"), QStringLiteral("筛选此入库日期"),
                                     int(InventoryFilterEntry::IntakeDate), [this] { return LabeledEdit22->text(); });
+    N9 = AddMenuItem(PopupMenu2, "N9", QStringLiteral("库存变动"), [this] { N9Click(); });
     AttachPopup(DBGrid1, PopupMenu2);
 
     connect(DBGrid1, &DBGrid::CellClick, this, &TForm_kc::DBGrid1CellClick);
@@ -265,6 +268,7 @@ void TForm_kc::DBGrid1CellClick()
     }
     Silently([this, q] {
         m_lotId = q->FieldByName(QStringLiteral("ID")).AsString();
+        m_loadedRemaining = q->FieldByName(QStringLiteral("剩余重量")).AsFloat();
         const std::pair<LabeledEdit *, const char *> fields[] = {
             {LabeledEdit3, "编号"},    {LabeledEdit18, "品种"},    {LabeledEdit19, "产地"},  {LabeledEdit20, "供应商"},
             {LabeledEdit1, "毛茶价"},  {LabeledEdit7, "总重量"},   {LabeledEdit2, "剩余重量"}, {LabeledEdit8, "总金额"},
@@ -278,6 +282,20 @@ void TForm_kc::DBGrid1CellClick()
         else
             RadioButton2->setChecked(true);
     });
+}
+
+void TForm_kc::N9Click()
+{
+    // The journal of the lot under the cursor, in a window beside the list.
+    Query *q = Form_sql->ADOQuery1;
+    if (!q->Active() || q->IsEmpty())
+        return;
+    if (!Form_kcbd)
+        Form_kcbd = new TForm_kcbd();
+    Silently([q] { Form_kcbd->ShowLot(q->CurrentKey(), q->FieldByName(QStringLiteral("编号")).AsString()); });
+    Form_kcbd->show();
+    Form_kcbd->raise();
+    Form_kcbd->activateWindow();
 }
 
 void TForm_kc::Button4Click()
@@ -310,7 +328,10 @@ void TForm_kc::Button3Click()
         }
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定是否进行修改!")))
             return;
-        writeStock(InventoryCorrectionUpdate(m_lotId, LabeledEdit2->text(), LabeledEdit16->text(), LabeledEdit13->text()));
+        const QString lot = m_lotId, remaining = LabeledEdit2->text(), net = LabeledEdit16->text(),
+                      sale = LabeledEdit13->text();
+        const double loaded = m_loadedRemaining;
+        writeStock([&](Connection &conn) { return CorrectLot(conn, lot, loaded, remaining, net, sale); });
     });
 }
 
@@ -325,14 +346,16 @@ void TForm_kc::Button1Click()
         }
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定删除此商品!")))
             return;
-        writeStock(InventoryDeleteStatement(m_lotId));
+        const qint64 lot = m_lotId.toLongLong();
+        writeStock([lot](Connection &conn) { return DeleteStockLot(conn, lot); });
     });
 }
 
-void TForm_kc::writeStock(const QString &sql)
+void TForm_kc::writeStock(const std::function<int(Connection &)> &work)
 {
     // A lot can go meanwhile: the blending tab deletes blends too. Then the typed text stays.
-    const RowWrite done = RunSQLOnRowOrReport(sql, Form_sql->ADOConnection1, this);
+    Connection &conn = Form_sql->ADOConnection1;
+    const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return work(conn); });
     if (done == RowWrite::Refused)
         return;
     m_lotId.clear();

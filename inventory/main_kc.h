@@ -2,8 +2,10 @@
 #include "datalayer/listscreen.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
+class Connection;
 class DBGrid;
 class FilterBar;
 class IniFile;
@@ -70,6 +72,7 @@ public:
     DBGrid *DBGrid1;
     QMenu *PopupMenu2;
     QAction *D1, *N2, *N3, *N4, *N5, *N6, *N7, *N8;
+    QAction *N9; // "库存变动": the lot's journal
     FilterBar *StockFilter;
 
     // Blending tab.
@@ -119,6 +122,7 @@ public slots:
     void FormPaint() override;
     void DBGrid1CellClick();
     void Button4Click();
+    void N9Click();
     void ComboBox4Click();
     void Button3Click();
     void Button1Click();
@@ -148,14 +152,15 @@ private:
     void buildBlendTab();
     void resetStockFields();
     // Runs a correction or deletion the user confirmed; a refusal is shown, the fields stay.
-    void writeStock(const QString &sql);
+    void writeStock(const std::function<int(Connection &)> &work);
     void resetBlend();
     // Runs an insert, correction or deletion of a blend the user confirmed: a refusal is
     // shown and the tab stays; otherwise the selected blend is forgotten and the tab starts over.
-    void writeBlend(const QString &sql);
+    void writeBlend(const std::function<int(Connection &)> &work);
     BlendFields blendFields() const;
 
     QString m_lotId;
+    double m_loadedRemaining = 0; // the loaded lot's 剩余重量: a correction stores only while it holds
     QString m_blendId;
     std::unique_ptr<IniFile> m_ini;
 };

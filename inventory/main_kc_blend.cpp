@@ -14,11 +14,12 @@
 #include "datalayer/numerickeyfilter.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/query.h"
-#include "datalayer/runsql.h"
+#include "datalayer/changelog.h"
 #include "datalayer/settings.h"
 #include "datalayer/sql_ado_conn.h"
 #include "datalayer/teakinds.h"
 #include "inventory/blendstatements.h"
+#include "inventory/blendstock.h"
 #include "inventory/main_kc_bc.h"
 #include "inventory/stockstatements.h"
 
@@ -292,14 +293,19 @@ void TForm_kc::Button2Click()
             LabeledEdit5->setText(BlendAutoNumberText(ComboBox2->currentText(), DateTimePicker2->date(), LabeledEdit4->text()));
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定添加此商品!")))
             return;
-        writeBlend(BlendInsertStatement(blendFields()));
+        const BlendFields b = blendFields();
+        writeBlend([&](Connection &conn) {
+            MakeBlend(conn, b);
+            return 1;
+        });
     });
 }
 
-void TForm_kc::writeBlend(const QString &sql)
+void TForm_kc::writeBlend(const std::function<int(Connection &)> &work)
 {
     // A blend can go meanwhile (the stock tab deletes blends too): the tab then keeps what was typed.
-    const RowWrite done = RunSQLOnRowOrReport(sql, Form_sql->ADOConnection1, this);
+    Connection &conn = Form_sql->ADOConnection1;
+    const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return work(conn); });
     if (done == RowWrite::Refused)
         return;
     // Whatever the write did, the blend it named is no longer the one on the tab.
@@ -357,7 +363,8 @@ void TForm_kc::Button6Click()
         }
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定修改此商品资料!")))
             return;
-        writeBlend(BlendUpdateStatement(b, m_blendId));
+        const qint64 id = m_blendId.toLongLong();
+        writeBlend([&](Connection &conn) { return ChangeBlend(conn, b, id); });
     });
 }
 
@@ -370,7 +377,8 @@ void TForm_kc::Button7Click()
         }
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定删除此商品!")))
             return;
-        writeBlend(InventoryDeleteStatement(m_blendId));
+        const qint64 id = m_blendId.toLongLong();
+        writeBlend([id](Connection &conn) { return DeleteBlend(conn, id); });
     });
 }
 

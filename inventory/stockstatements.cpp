@@ -2,6 +2,7 @@
 
 #include "datalayer/dialect.h"
 #include "datalayer/numbertext.h"
+#include "datalayer/stockjournal.h"
 
 #include <QStringList>
 
@@ -84,6 +85,14 @@ QString InventoryCorrectionUpdate(const QString &lotId, const QString &remaining
     return QStringLiteral("UPDATE 库存管理 SET 剩余重量 = ") + remaining.trimmed() + QStringLiteral(",净茶价 = ") +
            netPrice.trimmed() + QStringLiteral(",销售单价 = ") + salePrice.trimmed() + QStringLiteral(" WHERE ID = ") +
            idText(lotId);
+}
+
+int CorrectLot(Connection &conn, const QString &lotId, double loaded, const QString &remaining,
+               const QString &netPrice, const QString &salePrice)
+{
+    return LoggedLotChange(conn, lotId.trimmed().toLongLong(),
+                           InventoryCorrectionUpdate(lotId, remaining, netPrice, salePrice) + StillHolds(loaded),
+                           stockkind::HandCorrection);
 }
 
 QString InventoryDeleteStatement(const QString &lotId)

@@ -2,6 +2,8 @@
 #include <QDate>
 #include <QString>
 
+class Connection;
+
 // The stock tab's filter entries, in the order of its choice box.
 enum class InventoryFilterEntry { All, SoldOut, InStock, Number, Variety, Origin, Supplier, Handler, IntakeDate };
 
@@ -17,6 +19,11 @@ QString InventoryCorrectionProblem(const QString &remaining, const QString &netP
 // The correction of one lot; the three texts must have passed InventoryCorrectionProblem.
 QString InventoryCorrectionUpdate(const QString &lotId, const QString &remaining, const QString &netPrice,
                               const QString &salePrice);
+// The hand correction inside the caller's transaction: stored only while the lot still holds
+// loaded (else WriteRefused(kLotChanged)), change-logged, its new 剩余重量 journalled as 手改.
+// Gives the rows changed (0: the lot is gone).
+int CorrectLot(Connection &conn, const QString &lotId, double loaded, const QString &remaining,
+               const QString &netPrice, const QString &salePrice);
 // Removes one lot (stock or blend) by its key.
 QString InventoryDeleteStatement(const QString &lotId);
 

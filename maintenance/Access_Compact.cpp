@@ -1,5 +1,6 @@
 #include "maintenance/Access_Compact.h"
 
+#include "datalayer/diaglog.h"
 #include "datalayer/dialogs.h"
 #include "datalayer/formparts.h"
 #include "datalayer/labelededit.h"
@@ -104,5 +105,7 @@ bool TForm_Access_Compact::Button1Click()
         problem = CompactDatabase(Form_sql->ADOConnection1, path);
     m_status->setText(problem.isEmpty() ? QStringLiteral("数据库压缩修复成功")
                                         : QStringLiteral("数据库压缩修复失败：") + problem);
+    if (!problem.isEmpty())
+        LogProblem(m_status->text());
     return problem.isEmpty();
 }

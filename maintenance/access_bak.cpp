@@ -1,5 +1,6 @@
 #include "maintenance/access_bak.h"
 
+#include "datalayer/diaglog.h"
 #include "datalayer/clientstate.h"
 #include "datalayer/dialogs.h"
 #include "datalayer/formparts.h"
@@ -163,9 +164,11 @@ QString TForm_access_bak::StatusText() const
     return m_status->text();
 }
 
-void TForm_access_bak::setStatus(const QString &text)
+void TForm_access_bak::setStatus(const QString &text, bool failed)
 {
     m_status->setText(text);
+    if (failed)
+        LogProblem(text);
 }
 
 void TForm_access_bak::fillDayFolders()
@@ -249,7 +252,7 @@ bool TForm_access_bak::Button1Click()
     if (!target.isEmpty())
         problem = Form_sql ? BackupDatabase(Form_sql->ADOConnection1, target) : QStringLiteral("数据库未打开");
     if (!problem.isEmpty()) {
-        setStatus(QStringLiteral("数据库备份失败：") + problem);
+        setStatus(QStringLiteral("数据库备份失败：") + problem, true);
         return false;
     }
     // The box shows the name the copy has; pressing "备份" again makes another copy.
@@ -268,11 +271,11 @@ void TForm_access_bak::Button2Click()
     const QString source = day.isEmpty() || ComboBox2->currentIndex() < 0 ? QString()
                                                                           : QDir(day).filePath(ComboBox2->currentText());
     if (source.isEmpty() || !QFileInfo(source).isFile()) {
-        setStatus(QStringLiteral("数据库还原失败：请先选择一个备份"));
+        setStatus(QStringLiteral("数据库还原失败：请先选择一个备份"), true);
         return;
     }
     if (OtherWindowsOpen(this)) {
-        setStatus(QStringLiteral("数据库还原失败：请先关闭其他窗口再还原"));
+        setStatus(QStringLiteral("数据库还原失败：请先关闭其他窗口再还原"), true);
         return;
     }
     if (!Dialogs::Confirm(this, QStringLiteral("是否确定还原此数据库!")))
@@ -296,7 +299,7 @@ void TForm_access_bak::Button2Click()
     fillDayFolders();
     fillCopies();
     if (!problem.isEmpty())
-        setStatus(QStringLiteral("数据库还原失败：") + problem);
+        setStatus(QStringLiteral("数据库还原失败：") + problem, true);
     else if (backupFirst.isEmpty())
         setStatus(QStringLiteral("数据库还原成功"));
     else

@@ -53,7 +53,7 @@ protected:
 
 private:
     void FormCreate();
-    void setStatus(const QString &text);
+    void setStatus(const QString &text, bool failed = false); // a failure goes to the diagnostic log too
     void setBackupFolder(const QString &folder);
     void fillDayFolders();
     void fillCopies();

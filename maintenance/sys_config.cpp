@@ -46,6 +46,9 @@ TForm_config::TForm_config(QWidget *parent) : QWidget(parent)
     CheckBox1 = new QCheckBox(QStringLiteral("退出时自动备份数据库"), options);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setAccessibleName(CheckBox1->text());
+    CheckBox2 = new QCheckBox(QStringLiteral("自动记录日志"), options);
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    CheckBox2->setAccessibleName(CheckBox2->text());
     auto *optionsLayout = new QVBoxLayout(options);
     optionsLayout->addWidget(CheckBox1);
     auto *keeping = new QFormLayout();
@@ -62,6 +65,7 @@ TForm_config::TForm_config(QWidget *parent) : QWidget(parent)
     SpinEdit1 = makeSpin("SpinEdit1", QStringLiteral("每日自动备份保留天数："), AutoBackupDaysRange);
     SpinEdit2 = makeSpin("SpinEdit2", QStringLiteral("每月自动备份保留月数："), AutoBackupMonthsRange);
     optionsLayout->addLayout(keeping);
+    optionsLayout->addWidget(CheckBox2);
     optionsLayout->addStretch(1);
     (new QVBoxLayout(TabSheet2))->addWidget(options);
 
@@ -78,6 +82,7 @@ TForm_config::TForm_config(QWidget *parent) : QWidget(parent)
     connect(CheckBox1, &QCheckBox::clicked, this, &TForm_config::CheckBox1Click);
     connect(SpinEdit1, &QSpinBox::valueChanged, this, &TForm_config::SpinEdit1Change);
     connect(SpinEdit2, &QSpinBox::valueChanged, this, &TForm_config::SpinEdit2Change);
+    connect(CheckBox2, &QCheckBox::clicked, this, &TForm_config::CheckBox2Click);
     OnFirstShow(this, [this] { FormShow(); });
 }
 
@@ -96,6 +101,7 @@ void TForm_config::FormShow()
         const QSignalBlocker showing(spin);
         spin->setValue(value);
     }
+    CheckBox2->setChecked(DiagnosticLogOn(*m_settings));
     // The skin in use stands selected; selecting it here is not a choice.
     const QSignalBlocker quiet(ListBox1);
     ListBox1->clear();
@@ -134,6 +140,12 @@ void TForm_config::SpinEdit2Change()
 {
     if (m_settings)
         ReportUnsaved(this, *m_settings, SetAutoBackupMonths(*m_settings, SpinEdit2->value()));
+}
+
+void TForm_config::CheckBox2Click()
+{
+    if (m_settings)
+        ReportUnsaved(this, *m_settings, SetDiagnosticLogOn(*m_settings, CheckBox2->isChecked()));
 }
 
 void TForm_config::closeEvent(QCloseEvent *event)

@@ -25,6 +25,7 @@ public:
     ScalePage *TabSheet_scale; // 电子秤
     QSpinBox *SpinEdit1;  // days of daily automatic copies kept
     QSpinBox *SpinEdit2;  // months whose last automatic copy is kept
+    QCheckBox *CheckBox2; // 自动记录日志
 
 public slots:
     void FormShow();
@@ -32,6 +33,7 @@ public slots:
     void CheckBox1Click();
     void SpinEdit1Change();
     void SpinEdit2Change();
+    void CheckBox2Click();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

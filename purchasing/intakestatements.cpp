@@ -1,6 +1,9 @@
 #include "purchasing/intakestatements.h"
 
+#include "datalayer/connection.h"
 #include "datalayer/dialect.h"
+#include "datalayer/schema.h"
+#include "datalayer/stockjournal.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/sysfun.h"
@@ -63,9 +66,21 @@ QString IntakeUpdateStatement(const IntakeFields &l, qint64 lotId)
            QStringLiteral(",毛净茶=") + QuotedStr(l.rawNet) + QStringLiteral(" WHERE ID = ") + QString::number(lotId);
 }
 
-QString IntakeDeleteStatement(qint64 lotId)
+void RecordIntake(Connection &conn, const IntakeFields &lot)
 {
-    return QStringLiteral("DELETE FROM 库存管理 WHERE ID = ") + QString::number(lotId);
+    conn.Execute(IntakeInsertStatement(lot));
+    const qint64 id = conn.LastInsertId();
+    JournalNewLot(conn, id, stockkind::Intake, {tables::Stock, id});
+}
+
+int CorrectIntake(Connection &conn, const IntakeFields &lot, qint64 lotId)
+{
+    return LoggedLotChange(conn, lotId, IntakeUpdateStatement(lot, lotId), stockkind::HandCorrection);
+}
+
+int DeleteIntake(Connection &conn, qint64 lotId)
+{
+    return DeleteLot(conn, lotId, stockkind::HandCorrection);
 }
 
 QString IntakeInputProblem(const IntakeFields &l)

@@ -22,7 +22,13 @@ QString IntakeListStatement(int choice, const QString &value, const QDate &date)
 // Texts quoted, numbers as typed (IntakeInputProblem has checked them).
 QString IntakeInsertStatement(const IntakeFields &lot);
 QString IntakeUpdateStatement(const IntakeFields &lot, qint64 lotId);
-QString IntakeDeleteStatement(qint64 lotId);
+
+// The writes of the intake screen, each inside the caller's transaction (RunTogether): the lot
+// with its 入库 journal line; a correction, change-logged, whose change of 剩余重量 is journalled
+// as 手改; a deletion, change-logged. The last two give the rows changed (0: the lot is gone).
+void RecordIntake(Connection &conn, const IntakeFields &lot);
+int CorrectIntake(Connection &conn, const IntakeFields &lot, qint64 lotId);
+int DeleteIntake(Connection &conn, qint64 lotId);
 
 // Why these texts cannot be stored as a lot, or empty: the notice names the field.
 QString IntakeInputProblem(const IntakeFields &lot);

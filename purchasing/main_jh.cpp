@@ -14,7 +14,8 @@
 #include "datalayer/numerickeyfilter.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/query.h"
-#include "datalayer/runsql.h"
+#include "datalayer/changelog.h"
+#include "datalayer/transaction.h"
 #include "datalayer/settings.h"
 #include "datalayer/sql_ado_conn.h"
 #include "datalayer/sysfun.h"
@@ -289,13 +290,15 @@ IntakeFields TForm_jh::fields() const
     return f;
 }
 
-bool TForm_jh::write(const QString &sql)
+void TForm_jh::written(RowWrite done)
 {
-    if (!RunSQLOrReport(sql, Form_sql->ADOConnection1, this))
-        return false;
-    clearAfterWrite();
+    if (done == RowWrite::Refused)
+        return;
+    if (done == RowWrite::Done)
+        clearAfterWrite();
+    else
+        m_lotId = -1;
     Form_sql->ADOQuery1->Requery();
-    return true;
 }
 
 void TForm_jh::clearAfterWrite()
@@ -317,8 +320,10 @@ void TForm_jh::Button2Click()
             Dialogs::Notice(this, problem);
             return;
         }
-        if (Dialogs::Confirm(this, QStringLiteral("是否确定购入此商品!")))
-            write(IntakeInsertStatement(f));
+        Connection &conn = Form_sql->ADOConnection1;
+        if (Dialogs::Confirm(this, QStringLiteral("是否确定购入此商品!")) &&
+            RunTogetherOrReport(conn, this, [&] { RecordIntake(conn, f); }))
+            written(RowWrite::Done);
     });
 }
 
@@ -331,8 +336,10 @@ void TForm_jh::Button3Click()
             Dialogs::Notice(this, problem);
             return;
         }
-        if (Dialogs::Confirm(this, QStringLiteral("是否确定修改此商品!")))
-            write(IntakeUpdateStatement(f, m_lotId));
+        if (!Dialogs::Confirm(this, QStringLiteral("是否确定修改此商品!")))
+            return;
+        Connection &conn = Form_sql->ADOConnection1;
+        written(RunRowWriteOrReport(conn, this, [&] { return CorrectIntake(conn, f, m_lotId); }));
     });
 }
 
@@ -345,8 +352,10 @@ void TForm_jh::Button4Click()
             Dialogs::Notice(this, Dialogs::kChooseRow);
             return;
         }
-        if (Dialogs::Confirm(this, QStringLiteral("是否确定删除此商品!")))
-            write(IntakeDeleteStatement(m_lotId));
+        if (!Dialogs::Confirm(this, QStringLiteral("是否确定删除此商品!")))
+            return;
+        Connection &conn = Form_sql->ADOConnection1;
+        written(RunRowWriteOrReport(conn, this, [&] { return DeleteIntake(conn, m_lotId); }));
     });
 }
 

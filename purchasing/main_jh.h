@@ -1,4 +1,5 @@
 #pragma once
+#include "datalayer/runsql.h"
 #include "datalayer/listscreen.h"
 
 #include <memory>
@@ -84,7 +85,8 @@ protected:
 private:
     IntakeFields fields() const;
     // Runs a write the user confirmed; a refusal is shown and every field stays.
-    bool write(const QString &sql);
+    // After a write: Done clears the panel, a lot gone meanwhile is forgotten with the text kept.
+    void written(RowWrite done);
     void clearAfterWrite();
     void fillSuppliers(const QStringList &names);
 

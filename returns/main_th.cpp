@@ -334,12 +334,9 @@ void TForm_th::Button2Click()
         r.amount = LabeledEdit10->text();
         r.handler = LabeledEdit6->text();
         r.remark = Memo1->toPlainText();
-        const double remaining = StrToFloat(LabeledEdit4->text()) - StrToFloat(r.weight);
         Connection &conn = Form_sql->ADOConnection1;
-        if (!RecordReturn(r, m_lotId, remaining, conn)) {
-            Dialogs::ShowError(this, conn.LastError());
+        if (!ReportTogether(RecordReturn(r, m_lotId, conn), conn, this))
             return;
-        }
         Form_sql->ADOQuery1->Requery();
         clearAfterWrite();
         Form_sql->ADOQuery_tj->Requery();
@@ -362,10 +359,8 @@ void TForm_th::Button3Click()
         }
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定删除此退回商品!")))
             return;
-        if (!Withdraw(w, conn)) {
-            Dialogs::ShowError(this, conn.LastError());
+        if (!ReportTogether(Withdraw(w, conn), conn, this))
             return;
-        }
         clearAfterWrite();
         Form_sql->ADOQuery1->Requery();
         Form_sql->ADOQuery_tj->Requery();

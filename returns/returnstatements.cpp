@@ -3,9 +3,11 @@
 #include "datalayer/dialect.h"
 #include "datalayer/dialogs.h"
 #include "datalayer/numbertext.h"
-#include "datalayer/stockupdate.h"
+#include "datalayer/changelog.h"
+#include "datalayer/connection.h"
+#include "datalayer/schema.h"
+#include "datalayer/stockjournal.h"
 #include "datalayer/query.h"
-#include "datalayer/runsql.h"
 
 QString ReturnLotColumnList()
 {
@@ -57,27 +59,11 @@ QString ReturnInsertStatement(const ReturnFields &r, qint64 lotId)
 {
     return QStringLiteral("insert into 退货管理(编号,品种,供应商,毛净茶,退回重量,退回日期,退回金额,经办人,备注,库存ID)values(") +
            QStringList{QuotedStr(r.lotNumber), QuotedStr(r.variety),          QuotedStr(r.supplier),
-                       QuotedStr(r.rawNet),    r.weight.trimmed(),            QuotedStr(DateToStr(r.date)),
+                       QuotedStr(r.rawNet),    FormatGeneral(RoundToGram(StrToFloat(r.weight))),            QuotedStr(DateToStr(r.date)),
                        r.amount.trimmed(),     QuotedStr(r.handler),          QuotedStr(r.remark),
                        QString::number(lotId)}
                .join(',') +
            ')';
-}
-
-QString ReturnStockUpdate(qint64 lotId, double remaining)
-{
-    return RemainingWeightUpdate(lotId, remaining);
-}
-
-QStringList ReturnStatements(const ReturnFields &r, qint64 lotId, double remaining)
-{
-    return {ReturnInsertStatement(r, lotId), ReturnStockUpdate(lotId, remaining)};
-}
-
-QStringList WithdrawalStatements(qint64 returnId, qint64 lotId, double remaining)
-{
-    return {QStringLiteral("DELETE FROM 退货管理 WHERE ID = ") + QString::number(returnId),
-            ReturnStockUpdate(lotId, remaining)};
 }
 
 QString ReturnPricingProblem(const QString &rawPrice, const QString &weight)
@@ -150,17 +136,24 @@ Withdrawal PlanWithdrawal(const QString &returnId, qint64 pickedLotId, Connectio
     }
     w.returnId = id;
     w.lotId = lot.CurrentKey();
-    w.remaining = lot.FieldByName(QStringLiteral("剩余重量")).AsFloat() +
-                  ret.FieldByName(QStringLiteral("退回重量")).AsFloat();
+    w.weight = ret.FieldByName(QStringLiteral("退回重量")).AsFloat();
     return w;
 }
 
-bool RecordReturn(const ReturnFields &r, qint64 lotId, double remaining, Connection &conn)
+Together RecordReturn(const ReturnFields &r, qint64 lotId, Connection &conn)
 {
-    return RunSQLTogether(ReturnStatements(r, lotId, remaining), conn);
+    return RunTogether(conn, [&] {
+        conn.Execute(ReturnInsertStatement(r, lotId));
+        MoveStock(conn, lotId, -StrToFloat(r.weight), stockkind::Return, {tables::Returns, conn.LastInsertId()});
+    });
 }
 
-bool Withdraw(const Withdrawal &w, Connection &conn)
+Together Withdraw(const Withdrawal &w, Connection &conn)
 {
-    return RunSQLTogether(WithdrawalStatements(w.returnId, w.lotId, w.remaining), conn);
+    return RunTogether(conn, [&] {
+        if (LoggedRowWrite(conn, tables::Returns, w.returnId, changeop::Delete,
+                           QStringLiteral("DELETE FROM 退货管理 WHERE ID = ") + QString::number(w.returnId)) == 0)
+            throw WriteRefused(Dialogs::kRowGone); // withdrawn meanwhile: nothing goes back twice
+        MoveStock(conn, w.lotId, w.weight, stockkind::Withdrawal, {tables::Returns, w.returnId});
+    });
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "datalayer/transaction.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -27,10 +29,6 @@ QString ReturnLotOfReturnStatement(const QString &lotNumber, const QString &lotI
 
 // The return names the key of the lot it is taken from (库存ID), so its withdrawal finds it.
 QString ReturnInsertStatement(const ReturnFields &r, qint64 lotId);
-// Sets one lot's remaining weight, addressed by its key.
-QString ReturnStockUpdate(qint64 lotId, double remaining);
-QStringList ReturnStatements(const ReturnFields &r, qint64 lotId, double remaining);
-QStringList WithdrawalStatements(qint64 returnId, qint64 lotId, double remaining);
 
 // Why a return cannot be recorded with these texts, or empty; the notice names the field.
 QString ReturnInputProblem(const QString &remaining, const QString &weight, const QString &amount);
@@ -43,7 +41,7 @@ struct Withdrawal {
     QString lotNumber;    // kReturnPickLot: the number whose lots the user picks from
     qint64 returnId = -1;
     qint64 lotId = -1;
-    double remaining = 0; // the lot's remaining weight with the returned weight added back
+    double weight = 0;    // the returned weight, put back into the lot
 };
 // Finds the lot of the stored return: the lot its 库存ID names. A return recorded before
 // returns kept that key matches its lot by 编号, 品种 and 供应商 (copied from the lot); when
@@ -51,9 +49,11 @@ struct Withdrawal {
 // Throws DbError when the reads fail.
 Withdrawal PlanWithdrawal(const QString &returnId, qint64 pickedLotId, Connection &conn);
 
-// Both statements or neither; the engine's reason for a refusal is in conn.LastError().
-bool RecordReturn(const ReturnFields &r, qint64 lotId, double remaining, Connection &conn);
-bool Withdraw(const Withdrawal &w, Connection &conn);
+// The return, the lot's fall (only while the lot still holds the weight: Refused with kNoStock)
+// and its journal line, in one transaction; the reason for a refusal is in conn.LastError().
+Together RecordReturn(const ReturnFields &r, qint64 lotId, Connection &conn);
+// The return's deletion (change-logged), the weight back into its lot and the journal line.
+Together Withdraw(const Withdrawal &w, Connection &conn);
 
 inline const QString kReturnTooHeavy = QStringLiteral("退货重量大于剩余重量!");
 inline const QString kReturnLotGone = QStringLiteral("此退回商品的原库存已不存在!");

@@ -391,11 +391,8 @@ void TForm_qtxs::Button2Click()
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定出售此商品!")))
             return;
         Connection &conn = Form_sql->ADOConnection1;
-        if (!RecordSale(sale, m_lotId, r - w, conn)) {
-            Dialogs::ShowError(this, conn.LastError());
+        if (!ReportTogether(RecordSale(sale, m_lotId, conn), conn, this))
             return;
-        }
-        LabeledEdit4->setText(FormatGeneral(r - w));
         Form_sql->main_ADOQuery->Requery();
         startNextSale(r - w > 0);
     });

@@ -10,7 +10,7 @@
 #include "datalayer/numbertext.h"
 #include "datalayer/numerickeyfilter.h"
 #include "datalayer/query.h"
-#include "datalayer/runsql.h"
+#include "datalayer/changelog.h"
 #include "datalayer/sql_ado_conn.h"
 #include "datalayer/sysfun.h"
 #include "finance/main_qk.h"
@@ -253,8 +253,9 @@ void TForm_xs::Button2Click()
         }
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定修改此销售记录!")))
             return;
-        const RowWrite done =
-            RunSQLOnRowOrReport(SaleRecordUpdateStatement(f, m_saleId), Form_sql->ADOConnection1, this);
+        Connection &conn = Form_sql->ADOConnection1;
+        const qint64 id = m_saleId;
+        const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return CorrectSale(conn, f, id); });
         if (done == RowWrite::NoRow)
             m_saleId = -1;
         if (done != RowWrite::Refused)
@@ -269,7 +270,9 @@ void TForm_xs::Button5Click()
             return;
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定删除此销售记录!")))
             return;
-        const RowWrite done = RunSQLOnRowOrReport(SaleRecordDeleteStatement(m_saleId), Form_sql->ADOConnection1, this);
+        Connection &conn = Form_sql->ADOConnection1;
+        const qint64 id = m_saleId;
+        const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return DeleteSale(conn, id); });
         if (done == RowWrite::Refused)
             return;
         m_saleId = -1;

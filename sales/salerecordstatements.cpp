@@ -1,7 +1,13 @@
 #include "sales/salerecordstatements.h"
 
+#include "datalayer/changelog.h"
+#include "datalayer/connection.h"
 #include "datalayer/dialect.h"
 #include "datalayer/numbertext.h"
+#include "datalayer/query.h"
+#include "datalayer/schema.h"
+#include "datalayer/stockjournal.h"
+#include "datalayer/transaction.h"
 
 namespace {
 
@@ -10,6 +16,56 @@ QString moneyProblem(const QString &field, const QString &text)
 {
     double v = 0;
     return TryStrToFloat(text, v) && v >= 0 ? QString() : QStringLiteral("请输入正确的") + field + u'!';
+}
+
+QString storedWeight(const QString &typed)
+{
+    return FormatGeneral(RoundToGram(StrToFloat(typed)));
+}
+
+// The sale as stored and the lot it was taken from: the lot its key names, or for a sale from
+// before the key was kept, the newest lot of its number. lotId -1 when the lot is gone.
+struct StoredSale {
+    bool found = false;
+    double weight = 0;
+    qint64 lotId = -1;
+    bool settled = false;
+};
+
+StoredSale storedSale(Connection &conn, qint64 saleId)
+{
+    StoredSale out;
+    Query sale(&conn, QStringLiteral("stored sale"));
+    sale.SetSQL(QStringLiteral("Select 重量,编号,") + columns::SaleLotKey + QStringLiteral(" From 销售记录 WHERE ID = ") +
+                QString::number(saleId));
+    sale.Open();
+    if (sale.IsEmpty())
+        return out;
+    out.found = true;
+    out.weight = RoundToGram(sale.Fields(0).AsFloat());
+    bool keyed = false;
+    const qint64 key = sale.Fields(2).AsString().toLongLong(&keyed);
+    Query lot(&conn, QStringLiteral("sale lot"));
+    lot.SetSQL(QStringLiteral("Select ID,结算 From 库存管理 where ") +
+               (keyed ? QStringLiteral("ID = ") + QString::number(key)
+                      : QStringLiteral("编号=") + QuotedStr(sale.Fields(1).AsString())) +
+               QStringLiteral(" Order By ID DESC"));
+    lot.Open();
+    if (!lot.IsEmpty()) {
+        out.lotId = lot.Fields(0).AsInteger();
+        out.settled = lot.Fields(1).AsBoolean();
+    }
+    return out;
+}
+
+// Moves the sale's lot by delta for a correction or deletion, unless the lot is gone.
+void moveSaleLot(Connection &conn, const StoredSale &sale, qint64 saleId, double delta, const QString &kind)
+{
+    if (sale.lotId < 0 || RoundToGram(delta) == 0)
+        return;
+    if (sale.settled)
+        throw WriteRefused(kSaleLotSettled);
+    MoveStock(conn, sale.lotId, delta, kind, {tables::Sales, saleId});
 }
 
 QString weightProblem(const QString &text)
@@ -42,7 +98,7 @@ QString SaleRecordUpdateStatement(const SaleRecordFields &f, qint64 id)
     return QStringLiteral("UPDATE 销售记录 SET 品种=") + QuotedStr(f.variety) + QStringLiteral(",产地=") +
            QuotedStr(f.origin) + QStringLiteral(",客户=") + QuotedStr(f.customer) + QStringLiteral(",客户类型=") +
            QuotedStr(f.customerType) + QStringLiteral(",日期=") + QuotedStr(DateToStr(f.date)) +
-           QStringLiteral(",单价=") + f.unitPrice.trimmed() + QStringLiteral(",重量=") + f.weight.trimmed() +
+           QStringLiteral(",单价=") + f.unitPrice.trimmed() + QStringLiteral(",重量=") + storedWeight(f.weight) +
            QStringLiteral(",总金额=") + f.amount.trimmed() + QStringLiteral(",备注=") + QuotedStr(f.remark) +
            QStringLiteral(",实收款=") + f.received.trimmed() + QStringLiteral(",毛净茶=") + QuotedStr(f.rawNet) +
            QStringLiteral(" WHERE ID = ") + QString::number(id);
@@ -51,6 +107,24 @@ QString SaleRecordUpdateStatement(const SaleRecordFields &f, qint64 id)
 QString SaleRecordDeleteStatement(qint64 id)
 {
     return QStringLiteral("DELETE FROM 销售记录 WHERE ID = ") + QString::number(id);
+}
+
+int CorrectSale(Connection &conn, const SaleRecordFields &f, qint64 saleId)
+{
+    const StoredSale sale = storedSale(conn, saleId);
+    if (!sale.found)
+        return 0;
+    moveSaleLot(conn, sale, saleId, sale.weight - RoundToGram(StrToFloat(f.weight)), stockkind::SaleChange);
+    return LoggedRowWrite(conn, tables::Sales, saleId, changeop::Change, SaleRecordUpdateStatement(f, saleId));
+}
+
+int DeleteSale(Connection &conn, qint64 saleId)
+{
+    const StoredSale sale = storedSale(conn, saleId);
+    if (!sale.found)
+        return 0;
+    moveSaleLot(conn, sale, saleId, sale.weight, stockkind::SaleDelete);
+    return LoggedRowWrite(conn, tables::Sales, saleId, changeop::Delete, SaleRecordDeleteStatement(saleId));
 }
 
 QString SaleRecordPricingProblem(const QString &unitPrice, const QString &weight)

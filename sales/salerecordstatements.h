@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class Connection;
+
 // What the sales records' panel holds when "修改(&E)" is pressed, as typed. The lot number
 // is not here: a correction never moves a sale to another lot.
 struct SaleRecordFields {
@@ -22,6 +24,15 @@ QString SaleRecordListStatement(int choice, const QString &value, const QDate &d
 // Texts quoted, numbers as typed (checked first); the sale is addressed by its key.
 QString SaleRecordUpdateStatement(const SaleRecordFields &f, qint64 id);
 QString SaleRecordDeleteStatement(qint64 id);
+
+// The correction and the deletion of a sale inside the caller's transaction, change-logged. A
+// changed weight moves the difference out of (or back into) the sale's lot, guarded like a sale
+// (WriteRefused(kNoStock)); a deletion puts the weight back; both journalled (销售修改, 销售删除).
+// A sale of a settled lot keeps its weight: WriteRefused(kSaleLotSettled). Give the rows changed
+// (0: the sale is gone).
+int CorrectSale(Connection &conn, const SaleRecordFields &f, qint64 saleId);
+int DeleteSale(Connection &conn, qint64 saleId);
+inline const QString kSaleLotSettled = QStringLiteral("此销售记录的商品已结算，不能修改重量或删除!");
 
 // Why "=" cannot price these texts, or empty; the notice names the field.
 QString SaleRecordPricingProblem(const QString &unitPrice, const QString &weight);

@@ -3,9 +3,8 @@
 #include "datalayer/dialect.h"
 #include "datalayer/dialogs.h"
 #include "datalayer/numbertext.h"
-#include "datalayer/stockupdate.h"
+#include "datalayer/connection.h"
 #include "datalayer/teakinds.h"
-#include "datalayer/runsql.h"
 #include "datalayer/schema.h"
 
 QString SaleColumnList()
@@ -19,21 +18,11 @@ QString SaleInsertStatement(const SaleFields &s, qint64 lotId)
            columns::SaleLotKey + QStringLiteral(",称重)values(") +
            QStringList{QuotedStr(s.lotNumber), QuotedStr(s.variety),      QuotedStr(s.origin),
                        QuotedStr(s.customer),  QuotedStr(s.customerType), QuotedStr(DateToStr(s.date)),
-                       s.unitPrice.trimmed(),  s.weight.trimmed(),        s.amount.trimmed(),
+                       s.unitPrice.trimmed(),  FormatGeneral(RoundToGram(StrToFloat(s.weight))), s.amount.trimmed(),
                        QuotedStr(s.remark),    QuotedStr(s.rawNet),       s.received.trimmed(),
                        QuotedStr(QString::number(lotId)), QLatin1String(s.weighed ? "true" : "false")}
                .join(',') +
            ')';
-}
-
-QString StockWeightUpdate(qint64 lotId, double remaining)
-{
-    return RemainingWeightUpdate(lotId, remaining);
-}
-
-QStringList SaleStatements(const SaleFields &sale, qint64 lotId, double remaining)
-{
-    return {SaleInsertStatement(sale, lotId), StockWeightUpdate(lotId, remaining)};
 }
 
 QString LotLookupStatement(const QString &lotNumber)
@@ -76,7 +65,10 @@ QString SaleInputProblem(const SaleFields &s, const QString &remaining)
     return RawNetProblem(s.rawNet);
 }
 
-bool RecordSale(const SaleFields &sale, qint64 lotId, double remaining, Connection &conn)
+Together RecordSale(const SaleFields &sale, qint64 lotId, Connection &conn)
 {
-    return RunSQLTogether(SaleStatements(sale, lotId, remaining), conn);
+    return RunTogether(conn, [&] {
+        conn.Execute(SaleInsertStatement(sale, lotId));
+        MoveStock(conn, lotId, -StrToFloat(sale.weight), stockkind::Sale, {tables::Sales, conn.LastInsertId()});
+    });
 }

@@ -1,4 +1,7 @@
 #pragma once
+#include "datalayer/stockjournal.h"
+#include "datalayer/transaction.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -19,12 +22,6 @@ QString SaleColumnList();
 // "insert into 销售记录(...)": texts quoted, numbers as typed, with the key of the lot sold from.
 QString SaleInsertStatement(const SaleFields &sale, qint64 lotId);
 
-// Sets one lot's remaining weight; the lot is addressed by its key, never by its number.
-QString StockWeightUpdate(qint64 lotId, double remaining);
-
-// The sale's two statements, run together by RunSQLTogether.
-QStringList SaleStatements(const SaleFields &sale, qint64 lotId, double remaining);
-
 // The newest-first list of the lots with one number ("查").
 QString LotLookupStatement(const QString &lotNumber);
 
@@ -37,8 +34,7 @@ QString SaleInputProblem(const SaleFields &sale, const QString &remaining);
 // The same check for "=": remaining weight, unit price and weight.
 QString PricingInputProblem(const QString &unitPrice, const QString &remaining, const QString &weight);
 
-// Records one sale from a lot at its remaining weight: both statements or neither.
-// The engine's reason for a refusal is in conn.LastError().
-bool RecordSale(const SaleFields &sale, qint64 lotId, double remaining, Connection &conn);
-
-inline const QString kNoStock = QStringLiteral("库存量不足!");
+// Records one sale from a lot in one transaction: the sale, the lot's fall by the weight (only
+// while the lot still holds it: Refused with kNoStock otherwise) and its journal line. The reason
+// for a refusal or failure is in conn.LastError().
+Together RecordSale(const SaleFields &sale, qint64 lotId, Connection &conn);

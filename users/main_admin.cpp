@@ -1,5 +1,6 @@
 #include "users/main_admin.h"
 
+#include "datalayer/changelog.h"
 #include "datalayer/clientstate.h"
 #include "datalayer/dbgrid.h"
 #include "datalayer/dialogs.h"
@@ -152,7 +153,8 @@ void TForm_admin::Button2Click()
             return;
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定修改此用户资料!")))
             return;
-        if (RunSQLOrReport(ChangeAccountStatement(target->id, password, permission), conn(), this)) {
+        if (RunLoggedOrReport(conn(), this, tables::Users, target->id, changeop::Change,
+                              ChangeAccountStatement(target->id, password, permission))) {
             clearNameAndPassword();
             if (target->name.compare(Client().currentUser, Qt::CaseInsensitive) == 0) {
                 // The logged-in account's own rights change now, not at the next login.
@@ -178,7 +180,7 @@ void TForm_admin::Button3Click()
             return;
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定删除此用户资料!")))
             return;
-        if (!RunSQLOrReport(DeleteAccountStatement(target->id), conn(), this))
+        if (!RunLoggedOrReport(conn(), this, tables::Users, target->id, changeop::Delete, DeleteAccountStatement(target->id)))
             return;
         clearNameAndPassword();
         UserList->Requery();

@@ -1,5 +1,7 @@
 #include "users/main_admin_pwb.h"
 
+#include "datalayer/changelog.h"
+#include "datalayer/schema.h"
 #include "datalayer/clientstate.h"
 #include "datalayer/dialogs.h"
 #include "datalayer/formparts.h"
@@ -70,7 +72,7 @@ void TForm_pwbedit::Button1Click()
             Dialogs::Notice(this, QStringLiteral("旧密码错误!"), QStringLiteral("提示"));
             return;
         }
-        if (!RunSQLOrReport(SetPasswordStatement(account->id, fresh), conn, this))
+        if (!RunLoggedOrReport(conn, this, tables::Users, account->id, changeop::Change, SetPasswordStatement(account->id, fresh)))
             return;
         Dialogs::Notice(this, QStringLiteral("密码修改成功!"), QStringLiteral("提示"));
         close();

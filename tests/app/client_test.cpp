@@ -78,8 +78,9 @@ TEST_F(MainWindow, ShowsItsToolbarMenusAndStatus)
     QStringList menus;
     for (QAction *a : w->menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"系统(&S)", "维护选项(&W)", "数据库(&D)", "工具(&T)", "帮助(&H)"}));
+    EXPECT_EQ(menus, (QStringList{"系统(&S)", "维护选项(&W)", "数据库(&D)", "工具(&T)", "系统统计(&J)", "帮助(&H)"}));
     EXPECT_EQ(w->N10->text(), "备份与还原");
+    EXPECT_EQ(w->N27->text(), "库存变动与修改记录");
     EXPECT_EQ(w->StatusPanel(0), "当前用户：admin  高级用户");
     EXPECT_EQ(Client().currentUser, "admin");
     EXPECT_TRUE(w->N4->isEnabled());

@@ -10,6 +10,7 @@
 #include "finance/settlementstatements.h"
 #include "sales/salestatements.h"
 #include "tests/support/screentest.h"
+#include "tests/support/stockcheck.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -24,6 +25,9 @@ namespace {
 
 class Summary : public ScreenTest {
 protected:
+    // Whatever the test did to stock, every lot's journal adds up to its weight.
+    void TearDown() override { ExpectStockJournalBalanced(conn()); }
+
     ~Summary() override { delete screen.data(); }
 
     TForm_xszj *open()
@@ -42,7 +46,7 @@ protected:
     }
 
     // A sale as the front desk records it, with the key of its lot.
-    static void sell(qint64 lotId, const QString &number, const QString &received, double remaining)
+    static void sell(qint64 lotId, const QString &number, const QString &received)
     {
         SaleFields s;
         s.lotNumber = number;
@@ -53,7 +57,7 @@ protected:
         s.amount = "100";
         s.received = received;
         s.rawNet = "毛茶";
-        ASSERT_TRUE(RecordSale(s, lotId, remaining, conn())) << conn().LastError().toStdString();
+        ASSERT_EQ(RecordSale(s, lotId, conn()), Together::Done) << conn().LastError().toStdString();
     }
 
     static QString lotField(qint64 id, const QString &column)
@@ -129,9 +133,9 @@ TEST_F(Summary, AFailingPassShowsTheEnginesReasonAndLeavesTheList)
 TEST_F(Summary, SettlingALotStoresItsProfitAndClosesItAlone)
 {
     const qint64 a = lot("L1", 8), b = lot("L2", 5);
-    sell(a, "L1", "120", 7);
-    sell(a, "L1", "80", 6);
-    sell(b, "L2", "50", 4);
+    sell(a, "L1", "120");
+    sell(a, "L1", "80");
+    sell(b, "L2", "50");
     EXPECT_EQ(Scalar("Select " + columns::SaleLotKey + " From 销售记录 where 实收款=120"), QString::number(a));
     open();
     toSettlement();
@@ -162,8 +166,8 @@ TEST_F(Summary, SettlingALotStoresItsProfitAndClosesItAlone)
 TEST_F(Summary, TwoLotsWithOneNumberSettleWithTheirOwnSales)
 {
     const qint64 first = lot("M0426", 10), second = lot("M0426", 10);
-    sell(first, "M0426", "30", 9);
-    sell(second, "M0426", "70", 9);
+    sell(first, "M0426", "30");
+    sell(second, "M0426", "70");
     // A sale stored before keys were recorded counts for the number.
     Run("insert into 销售记录(编号,日期,毛净茶,重量,总金额,实收款) values('M0426','2009-04-20','毛茶',1,5,5)");
     open();

@@ -11,6 +11,7 @@
 #include "inventory/main_kc.h"
 #include "inventory/main_kc_bc.h"
 #include "tests/support/screentest.h"
+#include "tests/support/stockcheck.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -39,6 +40,9 @@ struct LotRow {
 
 class InventoryTest : public ScreenTest {
 protected:
+    // Whatever the test did to stock, every lot's journal adds up to its weight.
+    void TearDown() override { ExpectStockJournalBalanced(conn()); }
+
     InventoryTest() : ScreenTest("张三") {}
     ~InventoryTest() override
     {

@@ -221,7 +221,7 @@ TEST_F(Blending, AnOpenDialogRefilledWithAnotherLotTakesThatLotsLimit)
     EXPECT_TRUE(portions().isEmpty());
 }
 
-TEST_F(Blending, ANewBlendIsStoredWithItsPortionsAndLeavesItsLotsAlone)
+TEST_F(Blending, ANewBlendIsStoredWithItsPortionsAndTakesThemFromItsLots)
 {
     twoLots();
     addPortion("A", "2");
@@ -248,8 +248,8 @@ TEST_F(Blending, ANewBlendIsStoredWithItsPortionsAndLeavesItsLotsAlone)
     EXPECT_EQ(column(blend, "包装"), "散装");
     EXPECT_EQ(column(blend, "产地"), "安溪");
     EXPECT_EQ(column(blend, "配茶详细"), "A  2 100 200\r\nB  3 50 150\r\n");
-    EXPECT_EQ(column(idA, "剩余重量"), "10");
-    EXPECT_EQ(column(idB, "剩余重量"), "8");
+    EXPECT_EQ(column(idA, "剩余重量"), "8");
+    EXPECT_EQ(column(idB, "剩余重量"), "5");
     // The tab starts over and both lists show the new lot.
     EXPECT_TRUE(screen->LabeledEdit5->text().isEmpty());
     EXPECT_EQ(totals(), QStringList({"0", "0", "0"}));
@@ -383,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BlendNumbers,
                                            BlendBadNumber{"LabeledEdit11", "", "请输入正确的销售单价!"},
                                            BlendBadNumber{"LabeledEdit11", "1'0", "请输入正确的销售单价!"}));
 
-TEST_F(Blending, CorrectingALoadedBlendStoresTheNewTotalsOnly)
+TEST_F(Blending, CorrectingALoadedBlendStoresItsPortionsAndMovesTheDifference)
 {
     twoLots();
     addPortion("A", "2");
@@ -407,8 +407,11 @@ TEST_F(Blending, CorrectingALoadedBlendStoresTheNewTotalsOnly)
     EXPECT_EQ(column(blend, "净茶价"), "50");
     EXPECT_EQ(column(blend, "销售单价"), "99.5");
     EXPECT_EQ(column(blend, "配茶师"), "O'Hara");
-    EXPECT_EQ(column(blend, "剩余重量"), "5");
-    EXPECT_EQ(column(blend, "配茶详细"), "A  2 100 200\r\nB  3 50 150\r\n");
+    // The portion taken out goes back to its lot, and the blend holds what is left.
+    EXPECT_EQ(column(blend, "剩余重量"), "3");
+    EXPECT_EQ(column(blend, "配茶详细"), "B  3 50 150\r\n");
+    EXPECT_EQ(column(idA, "剩余重量"), "10");
+    EXPECT_EQ(column(idB, "剩余重量"), "5");
     EXPECT_TRUE(portions().isEmpty());
     EXPECT_TRUE(screen->LabeledEdit5->text().isEmpty());
 

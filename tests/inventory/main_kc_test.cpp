@@ -439,6 +439,7 @@ TEST_F(StockTab, AQueryTheDatabaseRefusesReachesTheErrorBox)
         EXPECT_EQ(dialogs.Count(Dialogs::Kind::Error), 1) << button->objectName().toStdString();
     }
     EXPECT_EQ(screen->DBGrid1->model()->rowCount(), 0);
+    conn().ExecuteNative("ALTER TABLE 旧库存 RENAME TO 库存管理"); // for the journal check after the test
 }
 
 TEST_F(StockTab, NumberFieldsTakeOnlyDigitsAndPoints)

@@ -11,6 +11,7 @@
 #include "purchasing/intakestatements.h"
 #include "purchasing/main_jh.h"
 #include "tests/support/screentest.h"
+#include "tests/support/stockcheck.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,6 +32,9 @@ namespace {
 
 class StockIntake : public ScreenTest {
 protected:
+    // Whatever the test did to stock, every lot's journal adds up to its weight.
+    void TearDown() override { ExpectStockJournalBalanced(conn()); }
+
     StockIntake() : ScreenTest("张三") {}
     ~StockIntake() override
     {

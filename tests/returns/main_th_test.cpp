@@ -10,6 +10,7 @@
 #include "datalayer/sql_ado_conn.h"
 #include "returns/main_th.h"
 #include "tests/support/screentest.h"
+#include "tests/support/stockcheck.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -26,6 +27,9 @@ namespace {
 
 class Returns : public ScreenTest {
 protected:
+    // Whatever the test did to stock, every lot's journal adds up to its weight.
+    void TearDown() override { ExpectStockJournalBalanced(conn()); }
+
     ~Returns() override { delete screen.data(); }
 
     static qint64 lot(const QString &number, double remaining, const QString &supplier = "甲茶厂",
@@ -36,6 +40,7 @@ protected:
                                QString::number(remaining) + ',' + QString::number(remaining) + ",'" + date + "')",
                            conn()))
             << conn().LastError().toStdString();
+        JournalStoredLots(conn());
         return Scalar("Select max(ID) From 库存管理").toLongLong();
     }
 

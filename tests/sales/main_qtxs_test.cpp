@@ -11,6 +11,7 @@
 #include "scale/scalereader.h"
 #include "tests/support/scalerig.h"
 #include "tests/support/screentest.h"
+#include "tests/support/stockcheck.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -37,6 +38,9 @@ struct Sale {
 
 class FrontDeskSales : public ScreenTest {
 protected:
+    // Whatever the test did to stock, every lot's journal adds up to its weight.
+    void TearDown() override { ExpectStockJournalBalanced(conn()); }
+
     ~FrontDeskSales() override { delete screen.data(); }
 
     static qint64 lot(const QString &number, double remaining, double price = 38, const QString &remark = "备注：",
@@ -48,6 +52,7 @@ protected:
                                QString::number(price) + ",'" + date + "'," + QuotedStr(remark) + ')',
                            conn()))
             << conn().LastError().toStdString();
+        JournalStoredLots(conn());
         return Scalar("Select max(ID) From 库存管理").toLongLong();
     }
 

@@ -3,12 +3,14 @@
 #include "datalayer/dialect.h"
 #include "datalayer/dialogs.h"
 #include "datalayer/labelededit.h"
+#include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "datalayer/sql_ado_conn.h"
 #include "finance/main_qk.h"
 #include "sales/main_xs.h"
 #include "tests/support/screentest.h"
+#include "tests/support/stockcheck.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -27,6 +29,9 @@ namespace {
 
 class SalesRecords : public ScreenTest {
 protected:
+    // Whatever the test did to stock, every lot's journal adds up to its weight.
+    void TearDown() override { ExpectStockJournalBalanced(conn()); }
+
     ~SalesRecords() override
     {
         delete screen.data();
@@ -108,7 +113,7 @@ void PrintTo(const Correction &c, std::ostream *os)
 
 class SaleCorrections : public SalesRecords, public ::testing::WithParamInterface<Correction> {};
 
-TEST_P(SaleCorrections, StoreExactlyWhatTheBoxesShowAndNeverMoveStock)
+TEST_P(SaleCorrections, StoreExactlyWhatTheBoxesShowAndMoveStockByTheWeightChanged)
 {
     const Correction c = GetParam();
     const qint64 l = lot("A1", 7.5);
@@ -127,7 +132,8 @@ TEST_P(SaleCorrections, StoreExactlyWhatTheBoxesShowAndNeverMoveStock)
     EXPECT_EQ(stored(id, "实收款"), c.received) << c.what;
     EXPECT_EQ(stored(id, "客户"), c.customer) << c.what;
     EXPECT_EQ(stored(id, "编号"), "A1");
-    EXPECT_EQ(remaining(l), "7.5") << "a correction never changes stock";
+    // The lot gives (or takes back) what the sale's weight changed by, and nothing else.
+    EXPECT_EQ(remaining(l), FormatGeneral(7.5 - (QString(c.weight).toDouble() - 2.5))) << c.what;
     EXPECT_EQ(stored(id - 1, "重量"), "1") << "the other sale of the lot stays as it was";
     // The fields keep their values and still name the sale: it can be saved again.
     EXPECT_EQ(screen->SaleId(), id);
@@ -246,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaleEquals,
                                            Pricing{"40", "", "请输入正确的销售重量!", "100"},
                                            Pricing{"40", "1.2.3", "请输入正确的销售重量!", "100"}));
 
-TEST_F(SalesRecords, DeletingOneSaleOfSeveralLeavesTheOthersAndTheStock)
+TEST_F(SalesRecords, DeletingOneSaleOfSeveralLeavesTheOthersAndGivesItsWeightBack)
 {
     const qint64 l = lot("E1", 4);
     const qint64 a = sale("E1", "张三", 38, 1, 38);
@@ -260,7 +266,7 @@ TEST_F(SalesRecords, DeletingOneSaleOfSeveralLeavesTheOthersAndTheStock)
     EXPECT_EQ(stored(a, "客户"), "张三");
     EXPECT_EQ(stored(c, "客户"), "王五");
     EXPECT_TRUE(stored(b, "客户").isEmpty());
-    EXPECT_EQ(remaining(l), "4") << "a deleted sale does not give its weight back";
+    EXPECT_EQ(remaining(l), "6") << "a deleted sale gives its weight back to its lot";
     EXPECT_EQ(listed("客户"), QStringList({"张三", "王五"}));
     for (LabeledEdit *e : {screen->LabeledEdit1, screen->LabeledEdit2, screen->LabeledEdit7, screen->LabeledEdit8})
         EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();

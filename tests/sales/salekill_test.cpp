@@ -1,6 +1,7 @@
 #include "datalayer/connection.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
+#include "tests/support/stockcheck.h"
 #include "tests/support/testfolder.h"
 
 #include <QElapsedTimer>
@@ -29,6 +30,7 @@ TEST(SaleKill, EverySaleKeepsItsStockChangeThroughKills)
                                QString::number(kStart) + ',' + QString::number(kStart) + QStringLiteral(",38)"),
                            c))
             << c.LastError().toStdString();
+        JournalStoredLots(c);
     }
 
     std::mt19937 rng(20261210);
@@ -82,6 +84,13 @@ TEST(SaleKill, EverySaleKeepsItsStockChangeThroughKills)
     EXPECT_GE(kills, 20);
     EXPECT_EQ(sales, kSales);
     EXPECT_NEAR(kStart - remaining, sold, 1e-6);
+    // Every finished sale has its journal line, and the lot's lines add up to what it holds.
+    ExpectStockJournalBalanced(c);
+    q.Close();
+    q.SetSQL(QStringLiteral("Select count(*) From 销售记录 s where (Select count(*) From 库存变动 j where j.来源表='销售记录' "
+                            "and j.来源ID = s.ID and j.类型='销售' and j.变动量 = -s.重量) <> 1"));
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 0) << "sales without exactly one journal line of their weight";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "datalayer/sql_ado_conn.h"
+#include "tests/support/stockcheck.h"
 
 #include <QTest>
 
@@ -30,6 +31,8 @@ Connection &ScreenTest::conn()
 void ScreenTest::Run(const QString &sql)
 {
     EXPECT_TRUE(RunSQL(sql, conn())) << sql.toStdString() << ": " << conn().LastError().toStdString();
+    // A lot a test stores by hand starts its journal where a lot of an older file would.
+    JournalStoredLots(conn());
 }
 
 QString ScreenTest::Scalar(const QString &sql)

@@ -2,6 +2,7 @@
 // sales asked for, through the same statements and transaction as the sales screen.
 // The kill test ends it with SIGKILL at random moments and starts it again.
 #include "datalayer/connection.h"
+#include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "sales/salestatements.h"
 
@@ -32,21 +33,20 @@ int main(int argc, char **argv)
         while (done < target) {
             lot.Close();
             lot.Open();
-            const double remaining = lot.FieldByName(QStringLiteral("剩余重量")).AsFloat();
             SaleFields sale;
             sale.lotNumber = lot.FieldByName(QStringLiteral("编号")).AsString();
             sale.variety = lot.FieldByName(QStringLiteral("品种")).AsString();
             sale.customer = QStringLiteral("O'Brien");
             sale.customerType = QStringLiteral("零售客户");
             sale.date = QDate(2026, 12, 10);
-            const double weight = 0.25 + (done % 7) * 0.25; // 0.25 .. 1.75, exact in binary
+            const double weight = (1 + done % 19) / 10.0; // 0.1 .. 1.9, mostly not exact in binary
             sale.unitPrice = QStringLiteral("38");
             sale.weight = QString::number(weight);
-            sale.amount = QString::number(38 * weight);
+            sale.amount = FormatGeneral(38 * weight);
             sale.received = sale.amount;
             sale.remark = QStringLiteral("备注：");
             sale.rawNet = QStringLiteral("净茶");
-            if (!RecordSale(sale, lot.CurrentKey(), remaining - weight, conn)) {
+            if (RecordSale(sale, lot.CurrentKey(), conn) != Together::Done) {
                 std::fprintf(stderr, "%s\n", conn.LastError().toUtf8().constData());
                 return 1;
             }

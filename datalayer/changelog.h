@@ -1,0 +1,37 @@
+#pragma once
+#include <QString>
+
+#include "datalayer/runsql.h"
+
+#include <functional>
+
+class Connection;
+
+// The change log (修改记录): every change or deletion of a sale, a lot, a return, a debt row, an
+// expense, a contact or an account writes one row, in the same transaction as the change, with
+// the user, the table, the row's key and its old and new values as readable text.
+namespace changeop {
+inline const QString Change = QStringLiteral("修改");
+inline const QString Delete = QStringLiteral("删除");
+} // namespace changeop
+
+// Runs sql, a change or deletion of row id of table, and logs what it did; the caller holds the
+// transaction. The text reads "重量: 1.5 → 2; 备注: 甲 → 乙" (a deletion: "重量: 1.5; ..."); a column
+// named 密码 never shows a value, only that it changed. Returns the rows the statement changed: 0 (the row is gone) logs nothing, and a
+// change that left every value as it was logs nothing either.
+int LoggedRowWrite(Connection &conn, const QString &table, qint64 id, const QString &op, const QString &sql);
+
+// Runs work, which gives the rows it changed, as one transaction for a write the user asked for:
+// a refusal as a notice, an engine error in the standard error box, no row changed (the row is
+// gone) as the notice Dialogs::kRowGone.
+RowWrite RunRowWriteOrReport(Connection &conn, QWidget *owner, const std::function<int()> &work);
+
+// LoggedRowWrite in a transaction of its own, reported like RunSQLOrReport: true when it ran,
+// whether or not a row matched.
+bool RunLoggedOrReport(Connection &conn, QWidget *owner, const QString &table, qint64 id, const QString &op,
+                       const QString &sql);
+
+// LoggedRowWrite in a transaction of its own, for a write the user asked for: an engine error in
+// the standard error box, a row gone meanwhile as the notice Dialogs::kRowGone.
+RowWrite RunLoggedOnRowOrReport(Connection &conn, QWidget *owner, const QString &table, qint64 id, const QString &op,
+                                const QString &sql);

@@ -1,0 +1,58 @@
+#pragma once
+#include <QString>
+
+class Connection;
+
+// The stock journal (库存变动): every change of a lot's 剩余重量 goes through these functions,
+// inside the caller's transaction (RunTogether), and writes one line that says who moved how
+// much, why and what caused it. For every lot the sum of its lines is its 剩余重量.
+namespace stockkind {
+inline const QString Intake = QStringLiteral("入库");
+inline const QString Sale = QStringLiteral("销售");
+inline const QString SaleChange = QStringLiteral("销售修改");
+inline const QString SaleDelete = QStringLiteral("销售删除");
+inline const QString Return = QStringLiteral("退货");
+inline const QString Withdrawal = QStringLiteral("撤回");
+inline const QString HandCorrection = QStringLiteral("手改");
+inline const QString BlendOut = QStringLiteral("配茶出");
+inline const QString BlendIn = QStringLiteral("配茶入");
+inline const QString Settlement = QStringLiteral("结算");
+inline const QString Opening = QStringLiteral("期初");
+} // namespace stockkind
+
+inline const QString kNoStock = QStringLiteral("库存量不足!");
+inline const QString kLotChanged = QStringLiteral("此商品的剩余重量已被修改，请重新选择后再修改!");
+
+// The row that caused a movement.
+struct StockSource {
+    QString table;
+    qint64 id = -1;
+};
+
+// A weight as stored: rounded to the gram, so that 0.3 - 0.1 - 0.2 leaves exactly 0.
+double RoundToGram(double kilograms);
+
+// Moves the lot's 剩余重量 by delta kilograms and journals it. A take is guarded: when the lot
+// holds less, WriteRefused(kNoStock) is thrown and nothing is written. A lot that is gone gives
+// WriteRefused(Dialogs::kRowGone). A delta of 0 writes nothing.
+void MoveStock(Connection &conn, qint64 lotId, double delta, const QString &kind, const StockSource &source);
+
+// Journals the whole 剩余重量 of a lot just inserted (入库, 配茶入).
+void JournalNewLot(Connection &conn, qint64 lotId, const QString &kind, const StockSource &source);
+
+// Runs sql, a change of the lot that may set its 剩余重量 outright (a hand correction, an
+// intake correction, a settlement), change-logs it and journals what it did to 剩余重量 as kind.
+// Returns the rows changed: 0 when the lot is gone. A statement guarded by the weight the screen
+// loaded that changes nothing on a lot still there throws WriteRefused(kLotChanged).
+int LoggedLotChange(Connection &conn, qint64 lotId, const QString &sql, const QString &kind);
+
+// Deletes the lot, change-logged; what it still held is journalled out first as kind, so that
+// its lines end at 0. Returns the rows deleted: 0 when the lot is gone.
+int DeleteLot(Connection &conn, qint64 lotId, const QString &kind);
+
+// The guard a hand correction adds to its statement: the lot still holds what was loaded.
+QString StillHolds(double loaded);
+
+// The lot's 剩余重量 now, read inside the caller's transaction; throws WriteRefused(kRowGone)
+// when the lot is gone.
+double RemainingWeight(Connection &conn, qint64 lotId);

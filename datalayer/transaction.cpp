@@ -1,0 +1,54 @@
+#include "datalayer/transaction.h"
+
+#include "datalayer/connection.h"
+#include "datalayer/dberror.h"
+#include "datalayer/dialogs.h"
+
+Together RunTogether(Connection &conn, const std::function<void()> &work)
+{
+    Together outcome = Together::Done;
+    QString reason;
+    try {
+        conn.BeginTransaction();
+        work();
+        conn.Commit();
+        conn.SetLastError(QString());
+        return Together::Done;
+    } catch (const WriteRefused &e) {
+        outcome = Together::Refused;
+        reason = e.text();
+    } catch (const DbError &e) {
+        outcome = Together::Failed;
+        reason = e.text();
+    } catch (const std::exception &e) {
+        outcome = Together::Failed;
+        reason = QString::fromUtf8(e.what());
+    }
+    try {
+        conn.Rollback();
+    } catch (const DbError &) {
+        // The engine has already rolled back (it does so on some errors).
+    }
+    conn.SetLastError(reason);
+    return outcome;
+}
+
+bool RunTogetherOrReport(Connection &conn, QWidget *owner, const std::function<void()> &work)
+{
+    return ReportTogether(RunTogether(conn, work), conn, owner);
+}
+
+bool ReportTogether(Together outcome, Connection &conn, QWidget *owner)
+{
+    switch (outcome) {
+    case Together::Done:
+        return true;
+    case Together::Refused:
+        Dialogs::Notice(owner, conn.LastError());
+        return false;
+    case Together::Failed:
+        Dialogs::ShowError(owner, conn.LastError());
+        return false;
+    }
+    return false;
+}

@@ -1,0 +1,32 @@
+#pragma once
+#include <QString>
+#include <functional>
+#include <stdexcept>
+
+class Connection;
+class QWidget;
+
+// A write the books refuse while it runs (too little stock, a lot changed meanwhile): the
+// transaction is rolled back and the text shown as a notice.
+class WriteRefused : public std::runtime_error {
+public:
+    explicit WriteRefused(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+enum class Together { Done, Refused, Failed };
+
+// Runs work as one transaction: committed when it returns, rolled back when it throws.
+// Refused (WriteRefused) and Failed (the engine's error) leave their text in conn.LastError().
+Together RunTogether(Connection &conn, const std::function<void()> &work);
+
+// Shows what kept a write from happening: a refusal as a notice, an engine error in the standard
+// error box. True when it was Done.
+bool ReportTogether(Together outcome, Connection &conn, QWidget *owner);
+
+// RunTogether for a write the user asked for: a refusal is shown as a notice, an engine error
+// in the standard error box. True when it was written.
+bool RunTogetherOrReport(Connection &conn, QWidget *owner, const std::function<void()> &work);

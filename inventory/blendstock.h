@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+
+class Connection;
+struct BlendFields;
+
+// How blends move stock, each inside the caller's transaction (RunTogether). A blend takes its
+// portions out of their lots (配茶出 on each, guarded like a sale) and holds them as a lot of its
+// own (配茶入). Which lots gave how much is read back from the journal, so a change moves only
+// the differences and a deletion puts back exactly what was taken. A blend made before the
+// journal took nothing from its lots: its change and deletion move nothing but itself.
+
+// Stores a new blend; WriteRefused("编号 X: 库存量不足!") when a lot lacks its portion.
+void MakeBlend(Connection &conn, const BlendFields &blend);
+// Changes a stored blend (change-logged); 0 when it is gone.
+int ChangeBlend(Connection &conn, const BlendFields &blend, qint64 blendId);
+// Deletes a blend (change-logged) and puts its portions back; WriteRefused(kBlendSoldFrom) once
+// anything but the blend itself has moved its stock. 0 when it is gone.
+int DeleteBlend(Connection &conn, qint64 blendId);
+// Deletes a lot from the stock tab: a blend by the blend's rule, any other lot outright.
+int DeleteStockLot(Connection &conn, qint64 lotId);
+
+inline const QString kBlendSoldFrom = QStringLiteral("此配茶已有售出、退货或修改，不能删除!");
+inline const QString kPortionLotGone = QStringLiteral("配茶所用的商品已不存在: ");
