@@ -1,6 +1,8 @@
 // Typed text reaches the database exactly as typed, whatever placeholders of a format
 // routine it holds, through every statement builder that takes typed text.
 
+#include "datalayer/sql_ado_conn.h"
+#include "datalayer/transaction.h"
 #include "directory/dealercards.h"
 #include "finance/debtstatements.h"
 #include "finance/expensestatements.h"
@@ -118,12 +120,20 @@ const std::vector<BuilderCase> &builders()
          [](const QString &t, qint64 id) { return QStringList{BlendUpdateStatement(blend(t), QString::number(id))}; },
          "库存管理", "配茶师"},
         {"sale", {IntakeInsertStatement(intake("T0426010"))},
-         [](const QString &t, qint64 id) { return SaleStatements(sale(t), id, 9); }, "销售记录", "备注"},
+         [](const QString &t, qint64 id) {
+             EXPECT_EQ(RecordSale(sale(t), id, Form_sql->ADOConnection1), Together::Done);
+             return QStringList{};
+         },
+         "销售记录", "备注"},
         {"sale record update", {SaleInsertStatement(sale("T0426010"), 1)},
          [](const QString &t, qint64 id) { return QStringList{SaleRecordUpdateStatement(saleRecord(t), id)}; },
          "销售记录", "客户"},
         {"return", {IntakeInsertStatement(intake("T0426010"))},
-         [](const QString &t, qint64 id) { return ReturnStatements(returned(t), id, 9); }, "退货管理", "备注"},
+         [](const QString &t, qint64 id) {
+             EXPECT_EQ(RecordReturn(returned(t), id, Form_sql->ADOConnection1), Together::Done);
+             return QStringList{};
+         },
+         "退货管理", "备注"},
         {"debt insert", {}, [](const QString &t, qint64) { return QStringList{DebtInsertStatement(debt(t))}; },
          "欠款管理", "备注"},
         {"debt update", {DebtInsertStatement(debt("王"))},

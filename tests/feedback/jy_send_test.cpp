@@ -8,6 +8,7 @@
 #include "tests/support/qtprint.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -189,7 +190,9 @@ TEST_F(FeedbackTest, ASilentServerIsShownAsSendingAndTheFailureGivesItsReason)
     ASSERT_TRUE(form->Label1->isVisible());
     EXPECT_TRUE(form->Label1->isEnabled());
     EXPECT_EQ(form->Label1->text(), QStringLiteral("正在发送，请稍候……已等 0 秒，最多 3 秒"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return form->Label1->text().contains(QStringLiteral("已等 1 秒")); }, 5000));
+    // the count goes on while it waits (a busy machine may tick past 1 straight to 2)
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return form->Label1->text().contains(QRegularExpression(QStringLiteral("已等 [12] 秒"))); }, 5000));
     ASSERT_TRUE(WaitForNotice());
     EXPECT_GE(clock.elapsed(), 2000);
     EXPECT_LT(clock.elapsed(), 20000); // ends with the time-out, not a minute later

@@ -81,7 +81,7 @@ TEST_F(PermissionAtThePress, AnOpenBackupWindowRefusesAfterASwitchToAnOrdinaryUs
     ASSERT_NE(w, nullptr);
     w->LabeledEdit2->setText("早班");
     w->Button1->click();
-    ASSERT_EQ(w->StatusText(), "数据库备份成功");
+    ASSERT_EQ(w->StatusText(), "数据库备份成功：" + DayFolderName(QDate::currentDate()) + "/早班.mdb");
     ASSERT_EQ(copies(), QStringList({"早班.mdb"}));
     Run("insert into 库存管理(编号) values('after')");
 
