@@ -3,6 +3,7 @@
 #include "datalayer/connection.h"
 #include "datalayer/dberror.h"
 #include "datalayer/dialect.h"
+#include "datalayer/query.h"
 
 namespace {
 
@@ -17,24 +18,46 @@ const char *const kWorkTables[] = {
     "DELETE FROM stat_debts",
 };
 
-// From the sources. Each groups by the stored date first (the index order), then by day, so a
-// date stored with a time of day still falls on its day. A kind without any weight on a day
-// writes nothing for that kind, as a day without sales of it.
+// From the sources. Each groups by the stored date first, then by day, so a date stored with a
+// time of day still falls on its day. A kind without any weight on a day writes nothing for that
+// kind, as a day without sales of it. All of a table is read: one pass over it and a sort costs
+// far less than visiting its rows in date order through the index, which jumps about the file
+// when the days' sales lie scattered.
 const char kSalesFromSource[] =
     "INSERT INTO stat_sales SELECT date(d), kind, sum(w), sum(a), sum(r) FROM"
     " (SELECT 日期 AS d, 毛净茶 AS kind, sum(重量) AS w, coalesce(sum(总金额), 0) AS a,"
-    "  coalesce(sum(实收款), 0) AS r FROM 销售记录"
+    "  coalesce(sum(实收款), 0) AS r FROM 销售记录 NOT INDEXED"
     "  WHERE 日期 IS NOT NULL AND 毛净茶 IN ('毛茶', '净茶') GROUP BY 日期, 毛净茶)"
     " GROUP BY date(d), kind HAVING sum(w) IS NOT NULL";
 const char kExpensesFromSource[] =
     "INSERT INTO stat_expenses SELECT date(d), sum(v) FROM"
-    " (SELECT 日期 AS d, coalesce(sum(金额), 0) AS v FROM 支出管理 WHERE 日期 IS NOT NULL GROUP BY 日期)"
+    " (SELECT 日期 AS d, coalesce(sum(金额), 0) AS v FROM 支出管理 NOT INDEXED WHERE 日期 IS NOT NULL GROUP BY 日期)"
     " GROUP BY date(d)";
 const char kDebtsFromSource[] =
     "INSERT INTO stat_debts SELECT date(d), sum(v) FROM"
     " (SELECT 日期 AS d, coalesce(sum(CASE 项目 WHEN '欠款' THEN 金额 WHEN '还款' THEN -金额 ELSE 0 END), 0) AS v"
-    "  FROM 欠款管理 WHERE 日期 IS NOT NULL GROUP BY 日期)"
+    "  FROM 欠款管理 NOT INDEXED WHERE 日期 IS NOT NULL GROUP BY 日期)"
     " GROUP BY date(d)";
+
+// The same, for the days in stat_days only, each read through the date index.
+const char kDaysTable[] = "CREATE TEMP TABLE IF NOT EXISTS stat_days(day TEXT PRIMARY KEY)";
+#define TESSALY_ON_DAYS(t) " FROM stat_days JOIN " t " ON 日期 >= stat_days.day AND 日期 < date(stat_days.day, '+1 day')"
+const char kSalesOfDays[] =
+    "INSERT INTO stat_sales SELECT date(d), kind, sum(w), sum(a), sum(r) FROM"
+    " (SELECT 日期 AS d, 毛净茶 AS kind, sum(重量) AS w, coalesce(sum(总金额), 0) AS a,"
+    "  coalesce(sum(实收款), 0) AS r" TESSALY_ON_DAYS("销售记录")
+    "  WHERE 毛净茶 IN ('毛茶', '净茶') GROUP BY 日期, 毛净茶)"
+    " GROUP BY date(d), kind HAVING sum(w) IS NOT NULL";
+const char kExpensesOfDays[] =
+    "INSERT INTO stat_expenses SELECT date(d), sum(v) FROM"
+    " (SELECT 日期 AS d, coalesce(sum(金额), 0) AS v" TESSALY_ON_DAYS("支出管理") " GROUP BY 日期)"
+    " GROUP BY date(d)";
+const char kDebtsOfDays[] =
+    "INSERT INTO stat_debts SELECT date(d), sum(v) FROM"
+    " (SELECT 日期 AS d, coalesce(sum(CASE 项目 WHEN '欠款' THEN 金额 WHEN '还款' THEN -金额 ELSE 0 END), 0) AS v"
+    TESSALY_ON_DAYS("欠款管理") " GROUP BY 日期)"
+    " GROUP BY date(d)";
+#undef TESSALY_ON_DAYS
 
 // From the table as it stands, for the columns a single pass keeps.
 const char kSalesKept[] =
@@ -75,13 +98,30 @@ void runPass(Connection &conn, StatisticsPass pass)
     conn.ExecuteNative(QString::fromUtf8(kAssemble));
 }
 
-} // namespace
+void refreshDays(Connection &conn, const QList<QDate> &days)
+{
+    for (const char *statement : kWorkTables)
+        conn.ExecuteNative(QString::fromUtf8(statement));
+    conn.ExecuteNative(QString::fromUtf8(kDaysTable));
+    conn.ExecuteNative(QStringLiteral("DELETE FROM stat_days"));
+    for (const QDate &day : days)
+        if (day.isValid())
+            conn.ExecuteNative(QStringLiteral("INSERT OR IGNORE INTO stat_days VALUES('") +
+                               day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("')"));
+    conn.ExecuteNative(QString::fromUtf8(kSalesOfDays));
+    conn.ExecuteNative(QString::fromUtf8(kExpensesOfDays));
+    conn.ExecuteNative(QString::fromUtf8(kDebtsOfDays));
+    conn.ExecuteNative(QStringLiteral("DELETE FROM 销售统计 WHERE date(日期) IN (SELECT day FROM stat_days)"));
+    conn.ExecuteNative(QString::fromUtf8(kAssemble));
+}
 
-void RunStatisticsPass(Connection &conn, StatisticsPass pass)
+// Runs work as one transaction: on failure nothing of it stays and DbError carries the reason.
+template <typename Work>
+void together(Connection &conn, Work work)
 {
     conn.BeginTransaction();
     try {
-        runPass(conn, pass);
+        work();
         conn.Commit();
     } catch (const DbError &) {
         try {
@@ -91,6 +131,34 @@ void RunStatisticsPass(Connection &conn, StatisticsPass pass)
         }
         throw;
     }
+}
+
+} // namespace
+
+void RunStatisticsPass(Connection &conn, StatisticsPass pass)
+{
+    together(conn, [&] { runPass(conn, pass); });
+}
+
+void RefreshStatisticsDays(Connection &conn, const QList<QDate> &days)
+{
+    together(conn, [&] { refreshDays(conn, days); });
+}
+
+void KeepStatisticsCurrent(Connection &conn, const QList<QDate> &days)
+{
+    try {
+        RefreshStatisticsDays(conn, days);
+    } catch (const DbError &) {
+        // The write itself stands; "全部统计" brings the days up to date.
+    }
+}
+
+QDate RowDay(Connection &conn, const QString &table, qint64 id)
+{
+    Query q(&conn, QStringLiteral("day"));
+    q.Reopen(QStringLiteral("Select 日期 From ") + table + QStringLiteral(" where ID = ") + QString::number(id));
+    return q.IsEmpty() ? QDate() : QDate::fromString(q.Text(0, 0).left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
 void ClearStatistics(Connection &conn)
