@@ -12,9 +12,11 @@
 #include "datalayer/numerickeyfilter.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
+#include "datalayer/schema.h"
 #include "datalayer/sql_ado_conn.h"
 #include "datalayer/sysfun.h"
 #include "finance/debtstatements.h"
+#include "finance/statisticsstatements.h"
 #include "reporting/exportgrid.h"
 
 #include <QAction>
@@ -360,6 +362,7 @@ void TForm_qk::Button1Click()
             return;
         if (!RunSQLOrReport(DebtInsertStatement(f), Form_sql->ADOConnection1, this))
             return;
+        KeepStatisticsCurrent(Form_sql->ADOConnection1, {f.date});
         DateTimePicker1->setDate(QDate::currentDate());
         LabeledEdit4->setText(QString());
         memo1->clear();
@@ -376,7 +379,10 @@ void TForm_qk::Button2Click()
         const DebtFields f = fields();
         if (!checked(f) || !Dialogs::Confirm(this, QStringLiteral("是否确定修改此欠款资料!")))
             return;
+        const QDate before = RowDay(Form_sql->ADOConnection1, tables::Debts, m_rowId);
         const RowWrite done = RunSQLOnRowOrReport(DebtUpdateStatement(f, m_rowId), Form_sql->ADOConnection1, this);
+        if (done == RowWrite::Done)
+            KeepStatisticsCurrent(Form_sql->ADOConnection1, {before, f.date});
         if (done == RowWrite::NoRow)
             m_rowId = -1;
         if (done != RowWrite::Refused)
@@ -391,7 +397,10 @@ void TForm_qk::Button3Click()
             return;
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定删除此欠款资料!")))
             return;
+        const QDate before = RowDay(Form_sql->ADOConnection1, tables::Debts, m_rowId);
         const RowWrite done = RunSQLOnRowOrReport(DebtDeleteStatement(m_rowId), Form_sql->ADOConnection1, this);
+        if (done == RowWrite::Done)
+            KeepStatisticsCurrent(Form_sql->ADOConnection1, {before});
         if (done == RowWrite::Done) {
             LabeledEdit4->setText(QString());
             memo1->clear();

@@ -10,9 +10,11 @@
 #include "datalayer/numerickeyfilter.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
+#include "datalayer/schema.h"
 #include "datalayer/sql_ado_conn.h"
 #include "datalayer/sysfun.h"
 #include "finance/expensestatements.h"
+#include "finance/statisticsstatements.h"
 #include "reporting/exportgrid.h"
 
 #include <QAction>
@@ -134,6 +136,8 @@ bool TForm_zc::write(const QString &question, const QString &sql, bool addresses
     if (!Dialogs::Confirm(this, question))
         return false;
     Connection &conn = Form_sql->ADOConnection1;
+    const qint64 key = addressesRow ? m_selected : -1;
+    const QDate before = addressesRow ? RowDay(conn, tables::Expenses, key) : QDate();
     RowWrite done = RowWrite::Refused;
     if (addressesRow)
         done = RunSQLOnRowOrReport(sql, conn, this);
@@ -141,11 +145,17 @@ bool TForm_zc::write(const QString &question, const QString &sql, bool addresses
         done = RowWrite::Done;
     if (done == RowWrite::Refused)
         return false;
+    KeepStatisticsCurrent(conn, {before, DateTimePicker1->date()});
     if (done == RowWrite::Done)
         clearFields();
     else
         m_selected = -1; // deleted meanwhile: the typed text stays for another row
-    Guarded(this, [this] { m_list->Requery(); });
+    Guarded(this, [&] {
+        if (key >= 0)
+            m_list->RequeryRow(key);
+        else
+            m_list->Requery();
+    });
     return done == RowWrite::Done;
 }
 

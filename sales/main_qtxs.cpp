@@ -14,6 +14,7 @@
 #include "datalayer/query.h"
 #include "datalayer/sql_ado_conn.h"
 #include "datalayer/sysfun.h"
+#include "finance/statisticsstatements.h"
 #include "sales/salestatements.h"
 
 #include <QAction>
@@ -300,8 +301,9 @@ void TForm_qtxs::Button2Click()
             return;
         }
         LabeledEdit4->setText(FormatGeneral(r - w));
-        Form_sql->main_ADOQuery->Requery();
+        Form_sql->main_ADOQuery->RequeryRow(m_lotId);
         clearSale();
+        KeepStatisticsCurrent(conn, {sale.date});
     });
 }
 

@@ -11,10 +11,12 @@
 #include "datalayer/numerickeyfilter.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
+#include "datalayer/schema.h"
 #include "datalayer/sql_ado_conn.h"
 #include "datalayer/sysfun.h"
 #include "finance/main_qk.h"
 #include "reporting/exportgrid.h"
+#include "finance/statisticsstatements.h"
 #include "sales/salerecordstatements.h"
 
 #include <QAction>
@@ -251,12 +253,16 @@ void TForm_xs::Button2Click()
         }
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定修改此销售记录!")))
             return;
-        const RowWrite done =
-            RunSQLOnRowOrReport(SaleRecordUpdateStatement(f, m_saleId), Form_sql->ADOConnection1, this);
+        Connection &conn = Form_sql->ADOConnection1;
+        const qint64 key = m_saleId;
+        const QDate before = RowDay(conn, tables::Sales, key);
+        const RowWrite done = RunSQLOnRowOrReport(SaleRecordUpdateStatement(f, key), conn, this);
         if (done == RowWrite::NoRow)
             m_saleId = -1;
         if (done != RowWrite::Refused)
-            salesQuery()->Requery();
+            salesQuery()->RequeryRow(key);
+        if (done == RowWrite::Done)
+            KeepStatisticsCurrent(conn, {before, f.date});
     });
 }
 
@@ -267,16 +273,20 @@ void TForm_xs::Button5Click()
             return;
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定删除此销售记录!")))
             return;
-        const RowWrite done = RunSQLOnRowOrReport(SaleRecordDeleteStatement(m_saleId), Form_sql->ADOConnection1, this);
+        Connection &conn = Form_sql->ADOConnection1;
+        const qint64 key = m_saleId;
+        const QDate before = RowDay(conn, tables::Sales, key);
+        const RowWrite done = RunSQLOnRowOrReport(SaleRecordDeleteStatement(key), conn, this);
         if (done == RowWrite::Refused)
             return;
         m_saleId = -1;
+        KeepStatisticsCurrent(conn, {before});
         if (done == RowWrite::Done) {
             for (LabeledEdit *e : {LabeledEdit1, LabeledEdit2, LabeledEdit7, LabeledEdit8})
                 e->setText(QString());
             Memo2->clear();
         }
-        salesQuery()->Requery();
+        salesQuery()->RequeryRow(key);
     });
 }
 
