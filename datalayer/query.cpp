@@ -516,9 +516,29 @@ void Query::applySort()
     };
     switch (col.kind) {
     case FieldKind::Number:
-    case FieldKind::YesNo:
-        sortBy([&](int a, int b) { return col.numbers[size_t(a)] < col.numbers[size_t(b)]; });
+    case FieldKind::YesNo: {
+        // The values sorted beside their rows, ties by row: the same order as a stable sort.
+        std::vector<std::pair<double, int>> values;
+        std::vector<int> nulls;
+        values.reserve(size_t(m_rows));
+        for (int r = 0; r < m_rows; ++r) {
+            if (col.nulls[size_t(r)])
+                nulls.push_back(r);
+            else
+                values.emplace_back(col.numbers[size_t(r)], r);
+        }
+        std::sort(values.begin(), values.end(), [desc](const auto &a, const auto &b) {
+            return a.first != b.first ? (desc ? b.first < a.first : a.first < b.first) : a.second < b.second;
+        });
+        auto out = m_order.begin();
+        if (!desc)
+            out = std::copy(nulls.begin(), nulls.end(), out);
+        for (const auto &v : values)
+            *out++ = v.second;
+        if (desc)
+            std::copy(nulls.begin(), nulls.end(), out);
         break;
+    }
     case FieldKind::Text:
     case FieldKind::Date: {
         // Chinese texts sort by their GBK bytes, which follow pinyin for the common characters.
@@ -548,9 +568,22 @@ void Query::applySort()
             order[size_t(byKey[k])] = k && keys[size_t(byKey[k])] == keys[size_t(byKey[k - 1])]
                                           ? order[size_t(byKey[k - 1])]
                                           : int(k);
-        for (int &v : rank)
-            v = order[size_t(v)];
-        sortBy([&](int a, int b) { return rank[size_t(a)] < rank[size_t(b)]; });
+        // A counting sort over the ranks keeps rows of one rank in their order; the NULLs form
+        // a bucket of their own, first when ascending and last when descending.
+        const int ranks = int(keys.size());
+        std::vector<int> start(size_t(ranks) + 2, 0);
+        auto bucket = [&](int r) {
+            if (col.nulls[size_t(r)])
+                return desc ? ranks : 0;
+            const int v = order[size_t(rank[size_t(r)])];
+            return desc ? ranks - 1 - v : v + 1;
+        };
+        for (int r = 0; r < m_rows; ++r)
+            ++start[size_t(bucket(r)) + 1];
+        for (size_t b = 1; b < start.size(); ++b)
+            start[b] += start[b - 1];
+        for (int r = 0; r < m_rows; ++r)
+            m_order[size_t(start[size_t(bucket(r))]++)] = r;
         break;
     }
     case FieldKind::Blob:
