@@ -27,14 +27,19 @@ void stepAll(sqlite3 *db, const QString &sql)
     sqlite3_finalize(stmt);
 }
 
-// The same sums by the engine alone: one GROUP BY per source, the better of its two plans
-// (through the date index, or a full scan and a sort).
-double floorMs(sqlite3 *db, const QString &select, const QString &table, const QString &groupBy)
+// The same sums by the engine alone, the best of its plans: a GROUP BY through the date index,
+// a GROUP BY over a full scan and a sort, or one full scan of the columns summed (what any
+// one-pass plan has to read).
+double floorMs(sqlite3 *db, const QString &select, const QString &columns, const QString &table, const QString &groupBy)
 {
     const QString indexed = select + QStringLiteral(" FROM ") + table + QStringLiteral(" GROUP BY ") + groupBy;
-    const QString scanned =
+    const QString sorted =
         select + QStringLiteral(" FROM ") + table + QStringLiteral(" NOT INDEXED GROUP BY ") + groupBy;
-    return std::min(MedianMs([&] { stepAll(db, indexed); }, kRuns), MedianMs([&] { stepAll(db, scanned); }, kRuns));
+    const QString scanned = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table;
+    double best = MedianMs([&] { stepAll(db, scanned); }, kRuns);
+    for (const QString &plan : {indexed, sorted})
+        best = std::min(best, MedianMs([&] { stepAll(db, plan); }, kRuns));
+    return best;
 }
 
 } // namespace
@@ -43,13 +48,14 @@ void BenchStatistics(Connection &conn, Report &report)
 {
     sqlite3 *db = conn.Handle();
     PeakMemory mem;
-    const double salesFloor = floorMs(db, QStringLiteral("SELECT 日期, 毛净茶, sum(重量), sum(总金额), sum(实收款)"),
-                                      QStringLiteral("销售记录"), QStringLiteral("日期, 毛净茶"));
-    const double expensesFloor =
-        floorMs(db, QStringLiteral("SELECT 日期, sum(金额)"), QStringLiteral("支出管理"), QStringLiteral("日期"));
-    const double debtsFloor =
-        floorMs(db, QStringLiteral("SELECT 日期, sum(CASE 项目 WHEN '欠款' THEN 金额 WHEN '还款' THEN -金额 ELSE 0 END)"),
-                QStringLiteral("欠款管理"), QStringLiteral("日期"));
+    const double salesFloor =
+        floorMs(db, QStringLiteral("SELECT 日期, 毛净茶, sum(重量), sum(总金额), sum(实收款)"),
+                QStringLiteral("日期, 毛净茶, 重量, 总金额, 实收款"), QStringLiteral("销售记录"), QStringLiteral("日期, 毛净茶"));
+    const double expensesFloor = floorMs(db, QStringLiteral("SELECT 日期, sum(金额)"), QStringLiteral("日期, 金额"),
+                                         QStringLiteral("支出管理"), QStringLiteral("日期"));
+    const QString debt = QStringLiteral("CASE 项目 WHEN '欠款' THEN 金额 WHEN '还款' THEN -金额 ELSE 0 END");
+    const double debtsFloor = floorMs(db, QStringLiteral("SELECT 日期, sum(") + debt + ')', QStringLiteral("日期, ") + debt,
+                                      QStringLiteral("欠款管理"), QStringLiteral("日期"));
     const double floor = salesFloor + expensesFloor + debtsFloor;
     report.Line("floor: statistics sums, best plan per source", floor);
 

@@ -5,6 +5,10 @@
 #include "datalayer/dialect.h"
 #include "datalayer/query.h"
 
+#include <algorithm>
+#include <map>
+#include <sqlite3.h>
+
 namespace {
 
 // Working tables of the rebuild: each holds one source's figures per day (and kind).
@@ -18,26 +22,102 @@ const char *const kWorkTables[] = {
     "DELETE FROM stat_debts",
 };
 
-// From the sources. Each groups by the stored date first, then by day, so a date stored with a
-// time of day still falls on its day. A kind without any weight on a day writes nothing for that
-// kind, as a day without sales of it. All of a table is read: one pass over it and a sort costs
-// far less than visiting its rows in date order through the index, which jumps about the file
-// when the days' sales lie scattered.
-const char kSalesFromSource[] =
-    "INSERT INTO stat_sales SELECT date(d), kind, sum(w), sum(a), sum(r) FROM"
-    " (SELECT 日期 AS d, 毛净茶 AS kind, sum(重量) AS w, coalesce(sum(总金额), 0) AS a,"
-    "  coalesce(sum(实收款), 0) AS r FROM 销售记录 NOT INDEXED"
-    "  WHERE 日期 IS NOT NULL AND 毛净茶 IN ('毛茶', '净茶') GROUP BY 日期, 毛净茶)"
-    " GROUP BY date(d), kind HAVING sum(w) IS NOT NULL";
-const char kExpensesFromSource[] =
-    "INSERT INTO stat_expenses SELECT date(d), sum(v) FROM"
-    " (SELECT 日期 AS d, coalesce(sum(金额), 0) AS v FROM 支出管理 NOT INDEXED WHERE 日期 IS NOT NULL GROUP BY 日期)"
-    " GROUP BY date(d)";
-const char kDebtsFromSource[] =
-    "INSERT INTO stat_debts SELECT date(d), sum(v) FROM"
-    " (SELECT 日期 AS d, coalesce(sum(CASE 项目 WHEN '欠款' THEN 金额 WHEN '还款' THEN -金额 ELSE 0 END), 0) AS v"
-    "  FROM 欠款管理 NOT INDEXED WHERE 日期 IS NOT NULL GROUP BY 日期)"
-    " GROUP BY date(d)";
+// From the sources, in one pass over each table's rows with the sums kept in memory per day
+// (and kind): the engine would sort a million rows for the GROUP BY, which costs many times the
+// scan. A date stored with a time of day falls on its day; rows without a date are skipped; a
+// kind without any weight on a day writes nothing for that kind, as a day without sales of it.
+struct DaySums {
+    double sum[3] = {0, 0, 0};
+    bool weighed = false;
+};
+
+// Steps a statement to its end, handing each row over.
+template <typename Row>
+void eachRow(Connection &conn, const char *sql, Row row)
+{
+    sqlite3 *db = conn.Handle();
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        row(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+QByteArray dayOf(sqlite3_stmt *stmt, int column)
+{
+    return QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                      std::min(sqlite3_column_bytes(stmt, column), 10));
+}
+
+// Writes the sums into a working table: "INSERT INTO table VALUES(day, [kind,] sums...)".
+void insertSums(Connection &conn, const char *sql, const std::map<std::pair<QByteArray, QByteArray>, DaySums> &sums,
+                int figures)
+{
+    sqlite3 *db = conn.Handle();
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    for (const auto &[key, s] : sums) {
+        if (figures == 3 && !s.weighed)
+            continue;
+        int c = 1;
+        sqlite3_bind_text(stmt, c++, key.first.constData(), int(key.first.size()), SQLITE_TRANSIENT);
+        if (figures == 3)
+            sqlite3_bind_text(stmt, c++, key.second.constData(), int(key.second.size()), SQLITE_TRANSIENT);
+        for (int f = 0; f < figures; ++f)
+            sqlite3_bind_double(stmt, c++, s.sum[f]);
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_DONE) {
+            const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(stmt);
+            throw DbError(text);
+        }
+    }
+    sqlite3_finalize(stmt);
+}
+
+void salesFromSource(Connection &conn)
+{
+    const QByteArray raw = QStringLiteral("毛茶").toUtf8(), net = QStringLiteral("净茶").toUtf8();
+    std::map<std::pair<QByteArray, QByteArray>, DaySums> sums;
+    eachRow(conn, "SELECT 日期, 毛净茶, 重量, 总金额, 实收款 FROM 销售记录 WHERE 日期 IS NOT NULL", [&](sqlite3_stmt *s) {
+        const QByteArray kind(reinterpret_cast<const char *>(sqlite3_column_text(s, 1)), sqlite3_column_bytes(s, 1));
+        if (sqlite3_column_type(s, 1) == SQLITE_NULL || (kind != raw && kind != net))
+            return;
+        DaySums &d = sums[{dayOf(s, 0), kind}];
+        if (sqlite3_column_type(s, 2) != SQLITE_NULL) {
+            d.sum[0] += sqlite3_column_double(s, 2);
+            d.weighed = true;
+        }
+        d.sum[1] += sqlite3_column_double(s, 3); // NULL reads as 0
+        d.sum[2] += sqlite3_column_double(s, 4);
+    });
+    insertSums(conn, "INSERT INTO stat_sales VALUES(?, ?, ?, ?, ?)", sums, 3);
+}
+
+void expensesFromSource(Connection &conn)
+{
+    std::map<std::pair<QByteArray, QByteArray>, DaySums> sums;
+    eachRow(conn, "SELECT 日期, 金额 FROM 支出管理 WHERE 日期 IS NOT NULL",
+            [&](sqlite3_stmt *s) { sums[{dayOf(s, 0), QByteArray()}].sum[0] += sqlite3_column_double(s, 1); });
+    insertSums(conn, "INSERT INTO stat_expenses VALUES(?, ?)", sums, 1);
+}
+
+void debtsFromSource(Connection &conn)
+{
+    std::map<std::pair<QByteArray, QByteArray>, DaySums> sums;
+    // Debts add to the day's figure, repayments take from it, other items count nothing.
+    eachRow(conn,
+            "SELECT 日期, CASE 项目 WHEN '欠款' THEN 金额 WHEN '还款' THEN -金额 ELSE 0 END FROM 欠款管理"
+            " WHERE 日期 IS NOT NULL",
+            [&](sqlite3_stmt *s) { sums[{dayOf(s, 0), QByteArray()}].sum[0] += sqlite3_column_double(s, 1); });
+    insertSums(conn, "INSERT INTO stat_debts VALUES(?, ?)", sums, 1);
+}
 
 // The same, for the days in stat_days only, each read through the date index.
 const char kDaysTable[] = "CREATE TEMP TABLE IF NOT EXISTS stat_days(day TEXT PRIMARY KEY)";
@@ -90,10 +170,18 @@ void runPass(Connection &conn, StatisticsPass pass)
     for (const char *statement : kWorkTables)
         conn.ExecuteNative(QString::fromUtf8(statement));
     const bool all = pass == StatisticsPass::All;
-    conn.ExecuteNative(QString::fromUtf8(all || pass == StatisticsPass::Sales ? kSalesFromSource : kSalesKept));
-    conn.ExecuteNative(
-        QString::fromUtf8(all || pass == StatisticsPass::Expenses ? kExpensesFromSource : kExpensesKept));
-    conn.ExecuteNative(QString::fromUtf8(all || pass == StatisticsPass::Debts ? kDebtsFromSource : kDebtsKept));
+    if (all || pass == StatisticsPass::Sales)
+        salesFromSource(conn);
+    else
+        conn.ExecuteNative(QString::fromUtf8(kSalesKept));
+    if (all || pass == StatisticsPass::Expenses)
+        expensesFromSource(conn);
+    else
+        conn.ExecuteNative(QString::fromUtf8(kExpensesKept));
+    if (all || pass == StatisticsPass::Debts)
+        debtsFromSource(conn);
+    else
+        conn.ExecuteNative(QString::fromUtf8(kDebtsKept));
     conn.ExecuteNative(QStringLiteral("DELETE FROM 销售统计"));
     conn.ExecuteNative(QString::fromUtf8(kAssemble));
 }
