@@ -5,9 +5,8 @@
 #include "datalayer/dialect.h"
 #include "datalayer/query.h"
 
-#include <algorithm>
-#include <map>
 #include <sqlite3.h>
+#include <unordered_map>
 
 namespace {
 
@@ -47,49 +46,73 @@ void eachRow(Connection &conn, const char *sql, Row row)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
-QByteArray dayOf(sqlite3_stmt *stmt, int column)
+// A stored date's day as the number yyyymmdd, or -1 for a text that holds no date.
+int dayKey(sqlite3_stmt *stmt, int column)
 {
-    return QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
-                      std::min(sqlite3_column_bytes(stmt, column), 10));
+    const unsigned char *t = sqlite3_column_text(stmt, column);
+    if (!t || sqlite3_column_bytes(stmt, column) < 10 || t[4] != '-' || t[7] != '-')
+        return -1;
+    int key = 0;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (t[i] < '0' || t[i] > '9')
+            return -1;
+        key = key * 10 + (t[i] - '0');
+    }
+    return key;
 }
 
+// Per day (sales: per day and kind, key day * 2 + kind) the sums of a source.
+using Sums = std::unordered_map<int, DaySums>;
+
 // Writes the sums into a working table: "INSERT INTO table VALUES(day, [kind,] sums...)".
-void insertSums(Connection &conn, const char *sql, const std::map<std::pair<QByteArray, QByteArray>, DaySums> &sums,
-                int figures)
+void insertSums(Connection &conn, const char *sql, const Sums &sums, int figures)
 {
     sqlite3 *db = conn.Handle();
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    const QByteArray kinds[] = {QStringLiteral("毛茶").toUtf8(), QStringLiteral("净茶").toUtf8()};
     for (const auto &[key, s] : sums) {
         if (figures == 3 && !s.weighed)
             continue;
+        const int day = figures == 3 ? key / 2 : key;
+        const QByteArray text = QByteArray::number(day / 10000).rightJustified(4, '0') + '-' +
+                                QByteArray::number(day / 100 % 100).rightJustified(2, '0') + '-' +
+                                QByteArray::number(day % 100).rightJustified(2, '0');
         int c = 1;
-        sqlite3_bind_text(stmt, c++, key.first.constData(), int(key.first.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, c++, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         if (figures == 3)
-            sqlite3_bind_text(stmt, c++, key.second.constData(), int(key.second.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, c++, kinds[key % 2].constData(), int(kinds[key % 2].size()), SQLITE_STATIC);
         for (int f = 0; f < figures; ++f)
             sqlite3_bind_double(stmt, c++, s.sum[f]);
         const int rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
         if (rc != SQLITE_DONE) {
-            const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+            const QString error = QString::fromUtf8(sqlite3_errmsg(db));
             sqlite3_finalize(stmt);
-            throw DbError(text);
+            throw DbError(error);
         }
     }
     sqlite3_finalize(stmt);
 }
 
+// Which kind of tea a sale's 毛净茶 names: 0 raw, 1 net, -1 neither.
+int kindOf(sqlite3_stmt *stmt, int column)
+{
+    static const QByteArray raw = QStringLiteral("毛茶").toUtf8(), net = QStringLiteral("净茶").toUtf8();
+    const char *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+    const QByteArrayView kind(t, t ? sqlite3_column_bytes(stmt, column) : 0);
+    return !t ? -1 : kind == raw ? 0 : kind == net ? 1 : -1;
+}
+
 void salesFromSource(Connection &conn)
 {
-    const QByteArray raw = QStringLiteral("毛茶").toUtf8(), net = QStringLiteral("净茶").toUtf8();
-    std::map<std::pair<QByteArray, QByteArray>, DaySums> sums;
+    Sums sums;
     eachRow(conn, "SELECT 日期, 毛净茶, 重量, 总金额, 实收款 FROM 销售记录 WHERE 日期 IS NOT NULL", [&](sqlite3_stmt *s) {
-        const QByteArray kind(reinterpret_cast<const char *>(sqlite3_column_text(s, 1)), sqlite3_column_bytes(s, 1));
-        if (sqlite3_column_type(s, 1) == SQLITE_NULL || (kind != raw && kind != net))
+        const int day = dayKey(s, 0), kind = kindOf(s, 1);
+        if (day < 0 || kind < 0)
             return;
-        DaySums &d = sums[{dayOf(s, 0), kind}];
+        DaySums &d = sums[day * 2 + kind];
         if (sqlite3_column_type(s, 2) != SQLITE_NULL) {
             d.sum[0] += sqlite3_column_double(s, 2);
             d.weighed = true;
@@ -100,23 +123,30 @@ void salesFromSource(Connection &conn)
     insertSums(conn, "INSERT INTO stat_sales VALUES(?, ?, ?, ?, ?)", sums, 3);
 }
 
+// A source with one figure per row, summed per day.
+void daySumsFromSource(Connection &conn, const char *select, const char *insert)
+{
+    Sums sums;
+    eachRow(conn, select, [&](sqlite3_stmt *s) {
+        if (const int day = dayKey(s, 0); day >= 0)
+            sums[day].sum[0] += sqlite3_column_double(s, 1);
+    });
+    insertSums(conn, insert, sums, 1);
+}
+
 void expensesFromSource(Connection &conn)
 {
-    std::map<std::pair<QByteArray, QByteArray>, DaySums> sums;
-    eachRow(conn, "SELECT 日期, 金额 FROM 支出管理 WHERE 日期 IS NOT NULL",
-            [&](sqlite3_stmt *s) { sums[{dayOf(s, 0), QByteArray()}].sum[0] += sqlite3_column_double(s, 1); });
-    insertSums(conn, "INSERT INTO stat_expenses VALUES(?, ?)", sums, 1);
+    daySumsFromSource(conn, "SELECT 日期, 金额 FROM 支出管理 WHERE 日期 IS NOT NULL",
+                      "INSERT INTO stat_expenses VALUES(?, ?)");
 }
 
 void debtsFromSource(Connection &conn)
 {
-    std::map<std::pair<QByteArray, QByteArray>, DaySums> sums;
     // Debts add to the day's figure, repayments take from it, other items count nothing.
-    eachRow(conn,
-            "SELECT 日期, CASE 项目 WHEN '欠款' THEN 金额 WHEN '还款' THEN -金额 ELSE 0 END FROM 欠款管理"
-            " WHERE 日期 IS NOT NULL",
-            [&](sqlite3_stmt *s) { sums[{dayOf(s, 0), QByteArray()}].sum[0] += sqlite3_column_double(s, 1); });
-    insertSums(conn, "INSERT INTO stat_debts VALUES(?, ?)", sums, 1);
+    daySumsFromSource(conn,
+                      "SELECT 日期, CASE 项目 WHEN '欠款' THEN 金额 WHEN '还款' THEN -金额 ELSE 0 END FROM 欠款管理"
+                      " WHERE 日期 IS NOT NULL",
+                      "INSERT INTO stat_debts VALUES(?, ?)");
 }
 
 // The same, for the days in stat_days only, each read through the date index.
