@@ -170,11 +170,13 @@ int main(int argc, char **argv)
             q.Requery();
         }, 3);
         report.Line("  the same with a whole requery (before)", requery);
+        // The rows deleted are the list's last ones (the cached shop lost earlier runs' rows).
         mem.Start();
-        qint64 gone = size.sales;
+        const int idColumn = q.FieldIndex(QStringLiteral("ID"));
         const double removal = MedianMs([&] {
+            const qint64 gone = qint64(q.Number(q.RecordCount() - 1, idColumn));
             RunSQL(QStringLiteral("DELETE FROM 销售记录 WHERE ID = ") + QString::number(gone), conn);
-            q.RequeryRow(gone--);
+            q.RequeryRow(gone);
         }, kRuns);
         report.Bound("delete in the sales records + row leaves", removal, 20, "ms", mem.PeakMB());
 

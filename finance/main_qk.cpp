@@ -399,9 +399,8 @@ void TForm_qk::Button3Click()
             return;
         const QDate before = RowDay(Form_sql->ADOConnection1, tables::Debts, m_rowId);
         const RowWrite done = RunSQLOnRowOrReport(DebtDeleteStatement(m_rowId), Form_sql->ADOConnection1, this);
-        if (done == RowWrite::Done)
-            KeepStatisticsCurrent(Form_sql->ADOConnection1, {before});
         if (done == RowWrite::Done) {
+            KeepStatisticsCurrent(Form_sql->ADOConnection1, {before});
             LabeledEdit4->setText(QString());
             memo1->clear();
         }

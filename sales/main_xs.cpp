@@ -15,8 +15,8 @@
 #include "datalayer/sql_ado_conn.h"
 #include "datalayer/sysfun.h"
 #include "finance/main_qk.h"
-#include "reporting/exportgrid.h"
 #include "finance/statisticsstatements.h"
+#include "reporting/exportgrid.h"
 #include "sales/salerecordstatements.h"
 
 #include <QAction>
