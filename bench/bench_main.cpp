@@ -1,96 +1,44 @@
-// Measures the list paths on a large shop database: the raw engine fetch (the floor),
-// opening a list into a grid, a title-click sort, a requery after a write, and the memory
-// the dataset takes. Medians over several runs, in one process.
-#include "app/installdb.h"
+// Measures a shop's paths at a chosen size: opening the sales records and the lot list, title
+// sorts, a write and its row refresh, a sale's round trip, the exports, the statistics and the
+// login's key, each next to its floor (what the engine alone does) or its bound, with the peak
+// memory of each measure. Medians of several runs, all in one process, so ratios hold.
+//
+//   tessaly_bench [100k|300k|1M|<sales>] [daily|scattered] [statistics]
+//   tessaly_bench journal     (the stock journal alone)
 #include "bench/bench_journal.h"
 #include "bench/bench_statistics.h"
+#include "bench/benchdata.h"
+#include "bench/memory.h"
+#include "bench/report.h"
 #include "bench/timing.h"
 #include "datalayer/connection.h"
 #include "datalayer/dbgrid.h"
+#include "datalayer/formparts.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
+#include "finance/statisticsstatements.h"
 #include "reporting/exportwriters.h"
+#include "sales/salerecordstatements.h"
+#include "sales/salestatements.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
-#include <malloc.h>
 #include <sqlite3.h>
-#include <vector>
 
 namespace {
 constexpr int kRuns = 7;
 
-void fill(Connection &conn, int lots, int sales)
-{
-    sqlite3 *db = conn.Handle();
-    conn.BeginTransaction();
-    sqlite3_stmt *lot = nullptr, *sale = nullptr;
-    sqlite3_prepare_v2(db,
-                       "insert into 库存管理(编号,品种,产地,供应商,毛茶价,总重量,剩余重量,总金额,包装,入库日期,经办人,"
-                       "实付款,备注,毛净茶,销售单价,净茶价) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                       -1, &lot, nullptr);
-    const char *varieties[] = {"铁观音", "本山", "黄金桂", "毛蟹", "大红袍"};
-    const char *origins[] = {"安溪", "感德", "祥华", "西坪"};
-    for (int i = 0; i < lots; ++i) {
-        const QByteArray no = QStringLiteral("T%1").arg(i, 6, 10, QLatin1Char('0')).toUtf8();
-        const QByteArray date = QDate(2009, 1, 1).addDays(i % 900).toString("yyyy-MM-dd").toUtf8();
-        sqlite3_bind_text(lot, 1, no.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(lot, 2, varieties[i % 5], -1, SQLITE_STATIC);
-        sqlite3_bind_text(lot, 3, origins[i % 4], -1, SQLITE_STATIC);
-        sqlite3_bind_text(lot, 4, "林记茶行", -1, SQLITE_STATIC);
-        sqlite3_bind_double(lot, 5, 30 + i % 70);
-        sqlite3_bind_double(lot, 6, 50 + i % 13);
-        sqlite3_bind_double(lot, 7, i % 50);
-        sqlite3_bind_double(lot, 8, (30 + i % 70) * (50 + i % 13));
-        sqlite3_bind_text(lot, 9, "散装", -1, SQLITE_STATIC);
-        sqlite3_bind_text(lot, 10, date.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(lot, 11, "admin", -1, SQLITE_STATIC);
-        sqlite3_bind_double(lot, 12, (30 + i % 70) * (50 + i % 13));
-        sqlite3_bind_text(lot, 13, "春茶，第一批", -1, SQLITE_STATIC);
-        sqlite3_bind_text(lot, 14, i % 3 ? "毛茶" : "净茶", -1, SQLITE_STATIC);
-        sqlite3_bind_double(lot, 15, 80 + i % 40);
-        sqlite3_bind_double(lot, 16, 40 + i % 40);
-        sqlite3_step(lot);
-        sqlite3_reset(lot);
-    }
-    sqlite3_prepare_v2(db,
-                       "insert into 销售记录(编号,品种,产地,客户,客户类型,日期,单价,重量,总金额,备注,实收款,毛净茶) "
-                       "values(?,?,?,?,?,?,?,?,?,?,?,?)",
-                       -1, &sale, nullptr);
-    for (int i = 0; i < sales; ++i) {
-        const QByteArray no = QStringLiteral("T%1").arg(i % lots, 6, 10, QLatin1Char('0')).toUtf8();
-        const QByteArray date = QDate(2009, 1, 1).addDays(i % 900).toString("yyyy-MM-dd").toUtf8();
-        const double w = 0.5 + (i % 20) * 0.25, p = 80 + i % 40;
-        sqlite3_bind_text(sale, 1, no.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(sale, 2, varieties[i % 5], -1, SQLITE_STATIC);
-        sqlite3_bind_text(sale, 3, origins[i % 4], -1, SQLITE_STATIC);
-        sqlite3_bind_text(sale, 4, i % 7 ? "零售" : "王老板", -1, SQLITE_STATIC);
-        sqlite3_bind_text(sale, 5, i % 7 ? "零售客户" : "批发客户", -1, SQLITE_STATIC);
-        sqlite3_bind_text(sale, 6, date.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(sale, 7, p);
-        sqlite3_bind_double(sale, 8, w);
-        sqlite3_bind_double(sale, 9, p * w);
-        sqlite3_bind_text(sale, 10, i % 11 ? "" : "熟客，九五折", -1, SQLITE_STATIC);
-        sqlite3_bind_double(sale, 11, p * w);
-        sqlite3_bind_text(sale, 12, i % 3 ? "毛茶" : "净茶", -1, SQLITE_STATIC);
-        sqlite3_step(sale);
-        sqlite3_reset(sale);
-    }
-    sqlite3_finalize(lot);
-    sqlite3_finalize(sale);
-    conn.Commit();
-}
-
-// The floor: the engine alone, every column of every row read once.
-void rawFetch(Connection &conn, const char *sql)
+// The floor of a list: the engine alone, every column of every row read once.
+void rawFetch(Connection &conn, const QString &sql)
 {
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(conn.Handle(), sql, -1, &stmt, nullptr);
+    sqlite3_prepare_v2(conn.Handle(), sql.toUtf8().constData(), -1, &stmt, nullptr);
     const int n = sqlite3_column_count(stmt);
     size_t bytes = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW)
@@ -105,27 +53,45 @@ void rawFetch(Connection &conn, const char *sql)
     sink = bytes;
 }
 
+// The sales-records screen's grid, column for column.
 std::vector<GridColumn> salesColumns()
 {
-    std::vector<GridColumn> cols;
-    for (const char *name : {"序号", "编号", "品种", "产地", "客户", "客户类型", "日期", "单价", "重量", "总金额", "实收款",
-                             "毛净茶", "备注"})
-        cols.push_back(GridColumn{QString::fromUtf8(name)});
-    cols[7].displayFormat = cols[9].displayFormat = cols[10].displayFormat = "￥,0.00";
-    cols[8].displayFormat = "0.00, Kg";
-    cols[7].footer = FooterKind::Text;
-    cols[7].footerText = "总计：";
-    for (int c : {8, 9, 10}) {
-        cols[size_t(c)].footer = FooterKind::Sum;
-        cols[size_t(c)].footerFormat = c == 8 ? "0.00, Kg" : "￥,0.00";
-    }
-    return cols;
+    const QString kg = QStringLiteral("0.00, Kg"), money = QStringLiteral("￥,0.00");
+    return {MakeColumn(QStringLiteral("序号"), {}, 40), MakeColumn(QStringLiteral("编号")),
+            MakeColumn(QStringLiteral("毛净茶")), MakeColumn(QStringLiteral("品种")),
+            MakeColumn(QStringLiteral("产地")), MakeColumn(QStringLiteral("客户")),
+            MakeColumn(QStringLiteral("客户类型")), WithTotalText(MakeColumn(QStringLiteral("单价"), money)),
+            WithSum(MakeColumn(QStringLiteral("重量"), kg), kg), WithSum(MakeColumn(QStringLiteral("总金额"), money), money),
+            WithSum(MakeColumn(QStringLiteral("实收款"), money), money), MakeColumn(QStringLiteral("日期")),
+            MakeColumn(QStringLiteral("备注"))};
 }
 
-size_t heapInUse()
+// The engine's own CSV of the columns the export writes, by the command-line tool.
+double engineCsvMs(const QString &database, const QString &target)
 {
-    malloc_trim(0);
-    return mallinfo2().uordblks;
+    const QString cli = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
+    if (cli.isEmpty())
+        return -1;
+    const QString script = QStringLiteral("PRAGMA key='") + kDatabasePassword +
+                           QStringLiteral("';\nPRAGMA cipher_page_size=4096;\n.mode csv\n.output ") + target +
+                           QStringLiteral("\nselect 编号,毛净茶,品种,产地,客户,客户类型,单价,重量,总金额,实收款,日期,备注 "
+                                          "from 销售记录;\n");
+    return MedianMs([&] {
+        QProcess p;
+        p.start(cli, {database});
+        p.write(script.toUtf8());
+        p.closeWriteChannel();
+        p.waitForFinished(-1);
+    }, 3);
+}
+
+int salesOf(const QString &arg)
+{
+    if (arg.compare(QLatin1String("1M"), Qt::CaseInsensitive) == 0)
+        return 1000000;
+    if (arg.endsWith(QLatin1Char('k'), Qt::CaseInsensitive))
+        return arg.chopped(1).toInt() * 1000;
+    return arg.toInt();
 }
 } // namespace
 
@@ -134,85 +100,148 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    // "statistics" alone measures the statistics rebuild only.
     const bool statisticsOnly = args.removeAll(QStringLiteral("statistics")) > 0;
     // "journal" alone measures the stock journal only.
     const bool journalOnly = args.removeAll(QStringLiteral("journal")) > 0;
-    const int sales = !args.isEmpty() ? std::max(1000, args[0].toInt()) : 100000;
-    const int lots = std::max(200, sales / 5);
+    const Spread spread = args.removeAll(QStringLiteral("scattered")) > 0 ? Spread::Scattered : Spread::Daily;
+    args.removeAll(QStringLiteral("daily"));
+    const ShopSize size = ShopOfSales(std::max(1000, args.isEmpty() ? 100000 : salesOf(args[0])));
 
     QTemporaryDir dir;
     SetProgramFolder(dir.path());
-    if (statisticsOnly) {
-        BenchStatistics(dir.path());
-        return 0;
+    const QString path = CachedShop(size, spread);
+    Report report;
+    std::printf("shop: %d sales (%s), %d lots, %d expenses, %d ledger rows; medians of %d\n\n", size.sales,
+                spread == Spread::Daily ? "day by day" : "scattered", size.lots, size.expenses, size.ledger, kRuns);
+
+    // Login: the first connection to a file derives its key, the next ones reuse it. A file this
+    // process has not opened yet stands for the shop's at start-up.
+    PeakMemory mem;
+    {
+        const QString fresh = dir.filePath(QStringLiteral("login.mdb"));
+        CreateDatabaseFile(fresh);
+        auto connect = [&] {
+            Connection c;
+            c.SetDatabase(fresh);
+            c.Open();
+        };
+        QElapsedTimer t;
+        t.start();
+        connect();
+        report.Line("login: first connection (derives the key)", t.nsecsElapsed() / 1e6);
+        report.Bound("login: each further connection", MedianMs(connect, kRuns), 10, "ms");
     }
     if (journalOnly) {
         BenchJournal(dir.path());
         return 0;
     }
-    const QString path = dir.filePath("datas.mdb");
-    CreateInstallationDatabase(path);
     Connection conn;
     conn.SetDatabase(path);
-    QElapsedTimer made;
-    made.start();
-    fill(conn, lots, sales);
-    std::printf("database: %d sales, %d lots, made in %.0f ms\n\n", sales, lots, made.nsecsElapsed() / 1e6);
+    conn.SetExclusive(true);
+    conn.Open();
+    if (!statisticsOnly) {
+        const QString salesList = SaleRecordFirstStatement();
+        mem.Start();
+        const double floor = MedianMs([&] { rawFetch(conn, salesList); }, kRuns);
+        report.Line("floor: engine fetch of every sale", floor, mem.PeakMB());
 
-    const char *statement = "Select * From 销售记录 Order By ID DESC";
-    const double floor = MedianMs([&] { rawFetch(conn, statement); }, kRuns);
+        Query q(&conn, "ADOQuery_xs");
+        DBGrid grid;
+        grid.SetColumns(salesColumns());
+        grid.SetFooterVisible(true);
+        grid.resize(1200, 700);
+        grid.SetQuery(&q);
+        mem.Start();
+        const double open = MedianMs([&] { q.Reopen(salesList); }, kRuns);
+        report.Bound("open the sales records (statement, rows, footer)", open, 300, "ms", mem.PeakMB(), 60);
+        report.Ratio("  open / floor", open / floor);
 
-    Query q(&conn, "ADOQuery_xs");
-    DBGrid grid;
-    grid.SetColumns(salesColumns());
-    grid.SetFooterVisible(true);
-    grid.resize(1200, 700);
-    grid.SetQuery(&q);
-    const double open = MedianMs([&] {
-        q.Reopen(QString::fromUtf8(statement)); // fetch, model reset, footer sums
-    }, kRuns);
-    const size_t before = [&] { q.Close(); return heapInUse(); }();
-    q.Open();
-    const size_t dataset = heapInUse() - before;
+        const int textColumn = grid.ColumnIndex("客户"), numberColumn = grid.ColumnIndex("总金额");
+        mem.Start();
+        const double sortText = MedianMs([&] { grid.TitleBtnClick(textColumn); }, kRuns);
+        report.Bound("title-click sort, text (客户)", sortText, 300, "ms", mem.PeakMB());
+        mem.Start();
+        const double sortNumber = MedianMs([&] { grid.TitleBtnClick(numberColumn); }, kRuns);
+        report.Bound("title-click sort, number (总金额)", sortNumber, 300, "ms", mem.PeakMB());
 
-    const int textColumn = grid.ColumnIndex("客户"), numberColumn = grid.ColumnIndex("总金额");
-    const double sortText = MedianMs([&] { grid.TitleBtnClick(textColumn); }, kRuns);
-    const double sortNumber = MedianMs([&] { grid.TitleBtnClick(numberColumn); }, kRuns);
-    const double requery = MedianMs([&] {
-        RunSQL("UPDATE 销售记录 SET 实收款 = 实收款 + 1 WHERE ID = 1", conn);
-        q.Requery();
-    }, kRuns);
+        // A correction addresses the row on screen: written by key, then that row re-read.
+        const qint64 key = size.sales / 2;
+        mem.Start();
+        const double correction = MedianMs([&] {
+            RunSQL(QStringLiteral("UPDATE 销售记录 SET 实收款 = 实收款 + 1 WHERE ID = ") + QString::number(key), conn);
+            q.RequeryRow(key);
+        }, kRuns);
+        report.Bound("correction in the sales records + row refresh", correction, 20, "ms", mem.PeakMB());
+        const double requery = MedianMs([&] {
+            RunSQL(QStringLiteral("UPDATE 销售记录 SET 实收款 = 实收款 - 1 WHERE ID = ") + QString::number(key), conn);
+            q.Requery();
+        }, 3);
+        report.Line("  the same with a whole requery (before)", requery);
+        // The rows deleted are the list's last ones (the cached shop lost earlier runs' rows).
+        mem.Start();
+        const int idColumn = q.FieldIndex(QStringLiteral("ID"));
+        const double removal = MedianMs([&] {
+            const qint64 gone = qint64(q.Number(q.RecordCount() - 1, idColumn));
+            RunSQL(QStringLiteral("DELETE FROM 销售记录 WHERE ID = ") + QString::number(gone), conn);
+            q.RequeryRow(gone);
+        }, kRuns);
+        report.Bound("delete in the sales records + row leaves", removal, 20, "ms", mem.PeakMB());
 
-    std::printf("%-44s %10s\n", "measure (median of 7)", "ms");
-    std::printf("%-44s %10.1f\n", "raw engine Select * and fetch (floor)", floor);
-    std::printf("%-44s %10.1f  (%.2f x floor)\n", "open list: statement, fetch, model, footer", open, open / floor);
-    std::printf("%-44s %10.1f\n", "title-click sort, text column (客户)", sortText);
-    std::printf("%-44s %10.1f\n", "title-click sort, number column (总金额)", sortNumber);
-    std::printf("%-44s %10.1f\n", "write + requery", requery);
-    std::printf("%-44s %10.1f MB\n", "dataset memory for the list", dataset / 1048576.0);
-
-    // Exports walk the whole list through the grid, as ExportGrid does.
-    const auto content = grid.Content();
-    const struct {
-        const char *name;
-        bool (*write)(const GridContent &, QIODevice &);
-    } writers[] = {{"txt", WriteTxt}, {"csv", WriteCsv}, {"htm", WriteHtm}, {"rtf", WriteRtf}, {"xls", WriteXls}};
-    for (const auto &w : writers) {
-        bool ok = true;
-        qint64 size = 0;
-        const double ms = MedianMs(
-            [&] {
+        // Exports of the list as ExportGrid writes it: without the row-number column.
+        grid.SetColumnVisible(0, false);
+        q.Reopen(salesList);
+        const auto content = grid.Content();
+        conn.Close(); // the tool cannot read the file while the program holds it
+        const double engineCsv = engineCsvMs(path, dir.filePath("engine.csv"));
+        conn.Open();
+        report.Line("floor: the engine's CSV (.mode csv) of the same columns", engineCsv);
+        const struct {
+            const char *name;
+            bool (*write)(const GridContent &, QIODevice &);
+        } writers[] = {{"txt", WriteTxt}, {"csv", WriteCsv}, {"htm", WriteHtm}, {"rtf", WriteRtf}, {"xls", WriteXls}};
+        for (const auto &w : writers) {
+            qint64 bytes = 0;
+            mem.Start();
+            const double ms = MedianMs([&] {
                 QFile file(dir.filePath(QStringLiteral("export.") + w.name));
                 file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-                ok = w.write(*content, file) && ok;
-                size = file.size();
-            },
-            3);
-        std::printf("export %-37s %10.1f  (%.1f MB)%s\n", w.name, ms, size / 1048576.0,
-                    ok ? "" : "  refused: the list does not fit the type");
+                w.write(*content, file);
+                bytes = file.size();
+            }, 3);
+            report.Bound(QStringLiteral("export %1 (%2 MB)").arg(w.name).arg(bytes / 1048576.0, 0, 'f', 0), ms, -1,
+                         "ms", mem.PeakMB(), 50);
+            if (QLatin1String(w.name) == QLatin1String("csv") && engineCsv > 0)
+                report.Ratio("  csv / engine's CSV (goal <= 1.5)", ms / engineCsv, 1.5);
+        }
+        grid.SetQuery(nullptr);
+        q.Close();
+
+        // A sale at the counter from the full lot list: the sale and its lot written, the lot's
+        // row re-read, the day's statistics brought up to date.
+        Query lots(&conn, "main_ADOQuery");
+        DBGrid lotGrid;
+        lotGrid.resize(1200, 700);
+        lotGrid.SetColumns({MakeColumn(QStringLiteral("序号")), MakeColumn(QStringLiteral("编号")),
+                            MakeColumn(QStringLiteral("剩余重量"))});
+        lotGrid.SetQuery(&lots);
+        mem.Start();
+        const double openLots = MedianMs([&] { lots.Reopen(SaleListStatement(0, QString(), QDate())); }, kRuns);
+        report.Bound("open the counter's lot list", openLots, 300, "ms", mem.PeakMB(), 60);
+        RunStatisticsPass(conn, StatisticsPass::All);
+        SaleFields sale{QStringLiteral("T000100"), QStringLiteral("铁观音"), QStringLiteral("安溪"), QStringLiteral("零售"),
+                        QStringLiteral("零售客户"), QDate(2020, 6, 1), QStringLiteral("100"), QStringLiteral("0.5"),
+                        QStringLiteral("50"), QString(), QStringLiteral("毛茶"), QStringLiteral("50")};
+        mem.Start();
+        const double roundTrip = MedianMs([&] {
+            RecordSale(sale, 101, conn);
+            lots.RequeryRow(101);
+            KeepStatisticsCurrent(conn, {sale.date});
+        }, kRuns);
+        report.Bound("sale round trip (出售, lot row, statistics)", roundTrip, 20, "ms", mem.PeakMB());
+        lotGrid.SetQuery(nullptr);
     }
-    BenchStatistics(dir.path());
+    BenchStatistics(conn, report);
+    report.Print();
     BenchJournal(dir.path());
     return 0;
 }

@@ -4,7 +4,11 @@
 #include "datalayer/dialect.h"
 #include "datalayer/schema.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QPasswordDigestor>
 #include <sqlite3.h>
 
 namespace {
@@ -25,24 +29,96 @@ void execOn(sqlite3 *db, const QString &sql)
     }
 }
 
+// Files made from now on, and copies, use 4 KB pages; files made before use the engine's
+// former 1 KB. A file is tried with the new size first and then with the old one.
+constexpr int kPageSize = 4096;
+constexpr int kOldPageSize = 1024;
+// The page cache of a connection (KiB): a shop's busy tables stay decrypted in memory.
+constexpr int kCacheKiB = 32 * 1024;
+// How the engine turns a password into a key: PBKDF2-HMAC-SHA1 over the file's salt.
+constexpr int kKdfIterations = 64000;
+constexpr int kSaltBytes = 16;
+constexpr int kKeyBytes = 32;
+
+// The file's salt (its first bytes), or empty for a file that does not exist yet.
+QByteArray saltOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray salt = file.read(kSaltBytes);
+    return salt.size() == kSaltBytes ? salt : QByteArray();
+}
+
+// The key statement for a file: the derived key as raw key data when the file has its salt,
+// so that the slow derivation runs once per password and file rather than once per connection.
+QString keyStatement(const QString &path, const QString &password)
+{
+    const QByteArray salt = saltOf(path);
+    if (salt.isEmpty())
+        return "PRAGMA key = " + quoteKey(password);
+    static QMutex mutex;
+    static QHash<QByteArray, QByteArray> derived; // password + salt -> key
+    const QByteArray secret = password.toUtf8();
+    const QByteArray id = QCryptographicHash::hash(secret + salt, QCryptographicHash::Sha256);
+    QMutexLocker lock(&mutex);
+    auto it = derived.find(id);
+    if (it == derived.end())
+        it = derived.insert(id, QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha1, secret, salt,
+                                                                   kKdfIterations, kKeyBytes));
+    return "PRAGMA key = \"x'" + QString::fromLatin1(it->toHex()) + "'\"";
+}
+
+int stepOnce(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 // Opens, keys and checks the file; gives an open handle or throws the engine's text.
+// One connection is used by one thread at a time, so the engine takes no lock per call.
 sqlite3 *openKeyed(const QString &path, const QString &password, int flags)
 {
-    sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const QString key = keyStatement(path, password);
+    for (int pageSize : {kPageSize, kOldPageSize}) {
+        sqlite3 *db = nullptr;
+        int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+            sqlite3_close(db);
+            throw DbError(text);
+        }
+        try {
+            execOn(db, key);
+            execOn(db, "PRAGMA cipher_page_size = " + QString::number(pageSize));
+            // A copy made through this connection (ATTACH ... KEY) gets the new page size.
+            execOn(db, "PRAGMA cipher_default_page_size = " + QString::number(kPageSize));
+        } catch (...) {
+            sqlite3_close(db);
+            throw;
+        }
+        // Reading the schema is what reveals a wrong password or page size, or a locked file.
+        rc = stepOnce(db, "SELECT count(*) FROM sqlite_master");
+        if (rc == SQLITE_OK) {
+            try {
+                execOn(db, "PRAGMA cache_size = -" + QString::number(kCacheKiB));
+                execOn(db, "PRAGMA foreign_keys = OFF");
+            } catch (...) {
+                sqlite3_close(db);
+                throw;
+            }
+            return db;
+        }
+        const QString text = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close(db);
-        throw DbError(text);
+        if (rc != SQLITE_NOTADB || pageSize == kOldPageSize)
+            throw DbError(text);
     }
-    try {
-        execOn(db, "PRAGMA key = " + quoteKey(password));
-        execOn(db, "PRAGMA foreign_keys = OFF");
-    } catch (...) {
-        sqlite3_close(db);
-        throw;
-    }
-    return db;
+    Q_UNREACHABLE();
 }
 
 QStringList columnsOf(sqlite3 *db, const QString &table)
@@ -85,9 +161,9 @@ void Connection::Open()
     if (m_path.isEmpty())
         throw DbError(QStringLiteral("unable to open database file"));
     // Never create the file: a missing database is the engine's error, not a new empty one.
-    sqlite3 *db = openKeyed(m_path, m_password,
-                            (m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX);
+    sqlite3 *db = nullptr;
     try {
+        db = openKeyed(m_path, m_password, m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
         execOn(db, "PRAGMA journal_mode = DELETE");
         execOn(db, "PRAGMA synchronous = FULL");
         // An exclusive connection keeps its journal after each commit, as large as the largest
@@ -104,9 +180,6 @@ void Connection::Open()
                 throw;
             }
             execOn(db, "COMMIT");
-        } else {
-            // Reading the schema is what reveals a wrong password or a locked file.
-            execOn(db, "SELECT count(*) FROM sqlite_master");
         }
     } catch (const DbError &e) {
         sqlite3_close(db);

@@ -112,14 +112,18 @@ private:
     DBGrid *m_grid;
 };
 
-// Export's view of a grid: the visible columns, every row, the footer.
+// Export's view of a grid: the visible columns, every row, the footer. Each column's field is
+// found once, not for every cell.
 class DBGridContent : public GridContent {
 public:
     explicit DBGridContent(const DBGrid *grid) : m_grid(grid)
     {
+        const Query *q = grid->query();
         for (int c = 0; c < int(grid->Columns().size()); ++c)
-            if (!grid->isColumnHidden(c) && grid->Columns()[size_t(c)].visible)
+            if (!grid->isColumnHidden(c) && grid->Columns()[size_t(c)].visible) {
                 m_visible.push_back(c);
+                m_field.push_back(q ? q->FieldIndex(grid->Columns()[size_t(c)].fieldName) : -1);
+            }
     }
     int ColumnCount() const override { return int(m_visible.size()); }
     QString Title(int column) const override
@@ -136,7 +140,7 @@ public:
         ContentCell cell;
         cell.text = m_grid->CellText(row, gc);
         const Query *q = m_grid->query();
-        const int field = q ? q->FieldIndex(col(column).fieldName) : -1;
+        const int field = m_field[size_t(column)];
         if (col(column).fieldName == kRowNumber) {
             cell.number = true;
             cell.value = row + 1;
@@ -158,7 +162,7 @@ public:
         cell.blank = c.footer == FooterKind::None;
         if (c.footer == FooterKind::Sum) {
             cell.number = true;
-            cell.value = sum(c.fieldName);
+            cell.value = sum(m_field[size_t(column)]);
         }
         return cell;
     }
@@ -173,17 +177,17 @@ public:
 
 private:
     const GridColumn &col(int column) const { return m_grid->Columns()[size_t(m_visible[size_t(column)])]; }
-    double sum(const QString &field) const
+    double sum(int field) const
     {
         const Query *q = m_grid->query();
-        const int f = q ? q->FieldIndex(field) : -1;
         double total = 0;
-        for (int r = 0; f >= 0 && r < q->RecordCount(); ++r)
-            total += q->Number(r, f);
+        for (int r = 0; field >= 0 && r < q->RecordCount(); ++r)
+            total += q->Number(r, field);
         return total;
     }
     const DBGrid *m_grid;
     std::vector<int> m_visible;
+    std::vector<int> m_field; // query field of each visible column, -1 when absent
 };
 
 DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this)), m_footer(new GridFooter(this))

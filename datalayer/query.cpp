@@ -5,6 +5,7 @@
 #include "datalayer/dialect.h"
 #include "datalayer/numbertext.h"
 
+#include <QHash>
 #include <QStringEncoder>
 #include <algorithm>
 #include <cmath>
@@ -212,6 +213,115 @@ void Query::fetch()
     m_rows = rows;
 }
 
+int Query::storageRowOfKey(qint64 key) const
+{
+    const int c = FieldIndex(QStringLiteral("ID"));
+    if (c < 0 || m_columns[size_t(c)]->kind != FieldKind::Number)
+        return -1;
+    const Column &col = *m_columns[size_t(c)];
+    for (int r = 0; r < m_rows; ++r)
+        if (!col.nulls[size_t(r)] && col.numbers[size_t(r)] == double(key))
+            return r;
+    return -1;
+}
+
+bool Query::RefreshRow(qint64 key)
+{
+    const int r = m_active ? storageRowOfKey(key) : -1;
+    if (r < 0)
+        return false;
+    // The statement itself, narrowed to the key: the engine reads one row through the index.
+    Query fresh(m_connection, objectName());
+    fresh.m_sql = QStringLiteral("SELECT * FROM (") + m_sql + QStringLiteral(") WHERE ID = ") + QString::number(key);
+    fresh.fetch();
+    if (fresh.FieldCount() != FieldCount() || fresh.m_rows > 1)
+        return false;
+    for (int c = 0; c < FieldCount(); ++c)
+        if (fresh.m_columns[size_t(c)]->kind != m_columns[size_t(c)]->kind)
+            return false;
+    const int shown = int(std::find(m_order.begin(), m_order.end(), r) - m_order.begin());
+    if (fresh.m_rows == 1) {
+        replaceStorageRow(r, fresh);
+        emit rowChanged(shown);
+        return true;
+    }
+    removeStorageRow(r);
+    m_order.erase(m_order.begin() + shown);
+    for (int &o : m_order)
+        if (o > r)
+            --o;
+    --m_rows;
+    // The row that took its place becomes current when the removed one was.
+    if (m_current > shown || m_current >= m_rows)
+        --m_current;
+    setCurrent(m_current);
+    emit rowsReset();
+    emit currentChanged(m_rows ? m_current : -1);
+    return true;
+}
+
+void Query::replaceStorageRow(int r, const Query &fresh)
+{
+    const size_t at = size_t(r);
+    for (int c = 0; c < FieldCount(); ++c) {
+        Column &col = *m_columns[size_t(c)];
+        const Column &from = *fresh.m_columns[size_t(c)];
+        col.nulls[at] = from.nulls[0];
+        switch (col.kind) {
+        case FieldKind::Number:
+        case FieldKind::YesNo:
+            col.numbers[at] = from.numbers[0];
+            break;
+        case FieldKind::Text:
+        case FieldKind::Date: {
+            const quint32 b = col.offsets[at], e = col.offsets[at + 1];
+            const QByteArray now = from.text.left(from.offsets[1]);
+            col.text.replace(qsizetype(b), qsizetype(e - b), now);
+            const qint64 shift = qint64(now.size()) - qint64(e - b);
+            for (size_t i = at + 1; i < col.offsets.size(); ++i)
+                col.offsets[i] = quint32(qint64(col.offsets[i]) + shift);
+            break;
+        }
+        case FieldKind::Blob:
+            col.blobs[at] = from.blobs[0];
+            break;
+        case FieldKind::Any:
+            col.values[at] = from.values[0];
+            break;
+        }
+    }
+}
+
+void Query::removeStorageRow(int r)
+{
+    const size_t at = size_t(r);
+    for (auto &column : m_columns) {
+        Column &col = *column;
+        col.nulls.erase(col.nulls.begin() + r);
+        switch (col.kind) {
+        case FieldKind::Number:
+        case FieldKind::YesNo:
+            col.numbers.erase(col.numbers.begin() + r);
+            break;
+        case FieldKind::Text:
+        case FieldKind::Date: {
+            const quint32 b = col.offsets[at], e = col.offsets[at + 1];
+            col.text.remove(qsizetype(b), qsizetype(e - b));
+            col.offsets.erase(col.offsets.begin() + r + 1);
+            for (size_t i = at + 1; i < col.offsets.size(); ++i)
+                col.offsets[i] -= e - b;
+            break;
+        }
+        case FieldKind::Blob:
+            col.blobs.erase(col.blobs.begin() + r);
+            break;
+        case FieldKind::Any:
+            col.values.erase(col.values.begin() + r);
+            break;
+        }
+    }
+}
+
 void Query::SetRecNo(int recNo)
 {
     if (!m_rows)
@@ -406,17 +516,74 @@ void Query::applySort()
     };
     switch (col.kind) {
     case FieldKind::Number:
-    case FieldKind::YesNo:
-        sortBy([&](int a, int b) { return col.numbers[size_t(a)] < col.numbers[size_t(b)]; });
+    case FieldKind::YesNo: {
+        // The values sorted beside their rows, ties by row: the same order as a stable sort.
+        std::vector<std::pair<double, int>> values;
+        std::vector<int> nulls;
+        values.reserve(size_t(m_rows));
+        for (int r = 0; r < m_rows; ++r) {
+            if (col.nulls[size_t(r)])
+                nulls.push_back(r);
+            else
+                values.emplace_back(col.numbers[size_t(r)], r);
+        }
+        std::sort(values.begin(), values.end(), [desc](const auto &a, const auto &b) {
+            return a.first != b.first ? (desc ? b.first < a.first : a.first < b.first) : a.second < b.second;
+        });
+        auto out = m_order.begin();
+        if (!desc)
+            out = std::copy(nulls.begin(), nulls.end(), out);
+        for (const auto &v : values)
+            *out++ = v.second;
+        if (desc)
+            std::copy(nulls.begin(), nulls.end(), out);
         break;
+    }
     case FieldKind::Text:
     case FieldKind::Date: {
         // Chinese texts sort by their GBK bytes, which follow pinyin for the common characters.
+        // A column holds few distinct texts as a rule: each is encoded once and the rows sort
+        // by its rank.
         QStringEncoder gbk("GBK");
-        std::vector<QByteArray> keys(static_cast<size_t>(m_rows));
+        QHash<QByteArrayView, int> distinct;
+        std::vector<int> rank(static_cast<size_t>(m_rows));
+        std::vector<QByteArray> keys;
+        for (int r = 0; r < m_rows; ++r) {
+            const quint32 b = col.offsets[size_t(r)], e = col.offsets[size_t(r) + 1];
+            const QByteArrayView utf8(col.text.constData() + b, qsizetype(e - b));
+            auto it = distinct.constFind(utf8);
+            if (it == distinct.constEnd()) {
+                it = distinct.insert(utf8, int(keys.size()));
+                keys.push_back(gbk.encode(col.textAt(r).toLower()));
+            }
+            rank[size_t(r)] = *it;
+        }
+        std::vector<int> byKey(keys.size());
+        for (size_t k = 0; k < byKey.size(); ++k)
+            byKey[k] = int(k);
+        std::sort(byKey.begin(), byKey.end(), [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+        // Equal keys (texts alike but for case) share a rank, so the sort keeps their rows in order.
+        std::vector<int> order(keys.size());
+        for (size_t k = 0; k < byKey.size(); ++k)
+            order[size_t(byKey[k])] = k && keys[size_t(byKey[k])] == keys[size_t(byKey[k - 1])]
+                                          ? order[size_t(byKey[k - 1])]
+                                          : int(k);
+        // A counting sort over the ranks keeps rows of one rank in their order; the NULLs form
+        // a bucket of their own, first when ascending and last when descending.
+        const int ranks = int(keys.size());
+        std::vector<int> start(size_t(ranks) + 2, 0);
+        auto bucket = [&](int r) {
+            if (col.nulls[size_t(r)])
+                return desc ? ranks : 0;
+            const int v = order[size_t(rank[size_t(r)])];
+            return desc ? ranks - 1 - v : v + 1;
+        };
         for (int r = 0; r < m_rows; ++r)
-            keys[size_t(r)] = gbk.encode(col.textAt(r).toLower());
-        sortBy([&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+            ++start[size_t(bucket(r)) + 1];
+        for (size_t b = 1; b < start.size(); ++b)
+            start[b] += start[b - 1];
+        for (int r = 0; r < m_rows; ++r)
+            m_order[size_t(start[size_t(bucket(r))]++)] = r;
         break;
     }
     case FieldKind::Blob:

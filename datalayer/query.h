@@ -65,6 +65,17 @@ public:
     // another drops it; a statement that fails leaves the query closed.
     void Reopen(const QString &sql);
     bool Active() const { return m_active; }
+    // After a write to one row: re-reads the row with this key (column ID) through the statement
+    // instead of the whole list. Its values change in place where it stands; a row the statement
+    // no longer gives leaves the list. False when the row cannot be read this way (no ID column,
+    // a key the list does not hold): the caller requeries.
+    bool RefreshRow(qint64 key);
+    // RefreshRow, or Requery when the row cannot be read alone.
+    void RequeryRow(qint64 key)
+    {
+        if (!RefreshRow(key))
+            Requery();
+    }
 
     int RecordCount() const { return m_rows; }
     bool IsEmpty() const { return m_rows == 0; }
@@ -113,6 +124,9 @@ private:
     struct Column;
     int storageRow(int row) const { return m_order[size_t(row)]; }
     void fetch();
+    int storageRowOfKey(qint64 key) const;
+    void replaceStorageRow(int r, const Query &fresh);
+    void removeStorageRow(int r);
     void applySort();
     void setCurrent(int row);
     QString sourceTable() const;

@@ -14,9 +14,11 @@
 #include "datalayer/numerickeyfilter.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
+#include "datalayer/schema.h"
 #include "datalayer/sql_ado_conn.h"
 #include "datalayer/sysfun.h"
 #include "finance/debtstatements.h"
+#include "finance/statisticsstatements.h"
 #include "reporting/exportgrid.h"
 
 #include <QAction>
@@ -363,6 +365,7 @@ void TForm_qk::Button1Click()
             return;
         if (!RunSQLOrReport(DebtInsertStatement(f), Form_sql->ADOConnection1, this))
             return;
+        KeepStatisticsCurrent(Form_sql->ADOConnection1, {f.date});
         DateTimePicker1->setDate(QDate::currentDate());
         LabeledEdit4->setText(QString());
         memo1->clear();
@@ -379,8 +382,11 @@ void TForm_qk::Button2Click()
         const DebtFields f = fields();
         if (!checked(f) || !Dialogs::Confirm(this, QStringLiteral("是否确定修改此欠款资料!")))
             return;
+        const QDate before = RowDay(Form_sql->ADOConnection1, tables::Debts, m_rowId);
         const RowWrite done = RunLoggedOnRowOrReport(Form_sql->ADOConnection1, this, tables::Debts, m_rowId, changeop::Change,
                                                      DebtUpdateStatement(f, m_rowId));
+        if (done == RowWrite::Done)
+            KeepStatisticsCurrent(Form_sql->ADOConnection1, {before, f.date});
         if (done == RowWrite::NoRow)
             m_rowId = -1;
         if (done != RowWrite::Refused)
@@ -395,9 +401,11 @@ void TForm_qk::Button3Click()
             return;
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定删除此欠款资料!")))
             return;
+        const QDate before = RowDay(Form_sql->ADOConnection1, tables::Debts, m_rowId);
         const RowWrite done = RunLoggedOnRowOrReport(Form_sql->ADOConnection1, this, tables::Debts, m_rowId, changeop::Delete,
                                                      DebtDeleteStatement(m_rowId));
         if (done == RowWrite::Done) {
+            KeepStatisticsCurrent(Form_sql->ADOConnection1, {before});
             LabeledEdit4->setText(QString());
             memo1->clear();
         }

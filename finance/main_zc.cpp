@@ -12,9 +12,11 @@
 #include "datalayer/numerickeyfilter.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
+#include "datalayer/schema.h"
 #include "datalayer/sql_ado_conn.h"
 #include "datalayer/sysfun.h"
 #include "finance/expensestatements.h"
+#include "finance/statisticsstatements.h"
 #include "reporting/exportgrid.h"
 
 #include <QAction>
@@ -137,6 +139,8 @@ bool TForm_zc::write(const QString &question, const QString &sql, const QString 
     if (!Dialogs::Confirm(this, question))
         return false;
     Connection &conn = Form_sql->ADOConnection1;
+    const qint64 key = addressesRow ? m_selected : -1;
+    const QDate before = addressesRow ? RowDay(conn, tables::Expenses, key) : QDate();
     RowWrite done = RowWrite::Refused;
     if (!op.isEmpty())
         done = RunLoggedOnRowOrReport(conn, this, tables::Expenses, m_selected, op, sql);
@@ -144,11 +148,17 @@ bool TForm_zc::write(const QString &question, const QString &sql, const QString 
         done = RowWrite::Done;
     if (done == RowWrite::Refused)
         return false;
+    KeepStatisticsCurrent(conn, {before, DateTimePicker1->date()});
     if (done == RowWrite::Done)
         clearFields();
     else
         m_selected = -1; // deleted meanwhile: the typed text stays for another row
-    Guarded(this, [this] { m_list->Requery(); });
+    Guarded(this, [&] {
+        if (key >= 0)
+            m_list->RequeryRow(key);
+        else
+            m_list->Requery();
+    });
     return done == RowWrite::Done;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDate>
+#include <QList>
 #include <QString>
 
 class Connection;
@@ -16,6 +17,17 @@ enum class StatisticsPass { Expenses, Sales, Debts, All };
 // Runs one pass as one transaction: on failure 销售统计 is left as it was and DbError carries
 // the engine's text.
 void RunStatisticsPass(Connection &conn, StatisticsPass pass);
+
+// Recomputes the rows of the given days from the sources, exactly as a full rebuild gives them
+// (the other days are left as they stand), as one transaction; throws DbError.
+void RefreshStatisticsDays(Connection &conn, const QList<QDate> &days);
+// The same after a write to the sales, the expenses or the debt ledger, for the days it
+// touched: a failure leaves those days to the next rebuild and is not reported.
+void KeepStatisticsCurrent(Connection &conn, const QList<QDate> &days);
+
+// The day a row of the sales, the expenses or the debt ledger falls on, read before a write
+// changes or deletes it; an invalid date when there is no such row.
+QDate RowDay(Connection &conn, const QString &table, qint64 id);
 
 // Empties 销售统计; throws DbError.
 void ClearStatistics(Connection &conn);

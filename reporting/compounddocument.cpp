@@ -1,7 +1,7 @@
 #include "reporting/compounddocument.h"
 
+#include <QBuffer>
 #include <QtEndian>
-#include <vector>
 
 namespace {
 
@@ -54,17 +54,41 @@ QByteArray directoryEntry(const QString &name, quint8 type, quint32 child, quint
 
 } // namespace
 
-QByteArray CompoundDocument(const QString &streamName, QByteArray stream)
+CompoundDocumentWriter::CompoundDocumentWriter(QIODevice &out, const QString &streamName)
+    : m_out(out), m_name(streamName)
 {
-    if (stream.size() < kMiniStreamCutoff)
-        stream.append(kMiniStreamCutoff - stream.size(), '\0');
-    const quint32 streamSize = quint32(stream.size());
-    if (stream.size() % kSector)
-        stream.append(kSector - stream.size() % kSector, '\0');
+}
+
+bool CompoundDocumentWriter::Begin()
+{
+    m_start = m_out.pos();
+    m_size = 0;
+    return m_out.write(QByteArray(kSector, '\0')) == kSector;
+}
+
+bool CompoundDocumentWriter::Append(const QByteArray &bytes)
+{
+    m_size += bytes.size();
+    return m_out.write(bytes) == bytes.size();
+}
+
+bool CompoundDocumentWriter::Patch(qint64 offset, const QByteArray &bytes)
+{
+    const qint64 end = m_out.pos();
+    return m_out.seek(m_start + kSector + offset) && m_out.write(bytes) == bytes.size() && m_out.seek(end);
+}
+
+bool CompoundDocumentWriter::Finish()
+{
+    if (m_size < kMiniStreamCutoff && !Append(QByteArray(kMiniStreamCutoff - m_size, '\0')))
+        return false;
+    const quint32 streamSize = quint32(m_size);
+    if (m_size % kSector && m_out.write(QByteArray(kSector - m_size % kSector, '\0')) != kSector - m_size % kSector)
+        return false;
 
     // Sectors: the stream, one directory sector, the FAT, then DIFAT sectors when the FAT
     // outgrows the header's 109 slots.
-    const int streamSectors = int(stream.size() / kSector);
+    const int streamSectors = int((m_size + kSector - 1) / kSector);
     const int dirSector = streamSectors;
     int fatSectors = 1;
     int difatSectors = 0;
@@ -77,52 +101,63 @@ QByteArray CompoundDocument(const QString &streamName, QByteArray stream)
     const int firstFat = dirSector + 1;
     const int firstDifat = firstFat + fatSectors;
 
-    std::vector<quint32> fat(size_t(fatSectors) * kIdsPerSector, kFree);
-    for (int i = 0; i < streamSectors; ++i)
-        fat[size_t(i)] = i + 1 < streamSectors ? quint32(i + 1) : kEndOfChain;
-    fat[size_t(dirSector)] = kEndOfChain;
-    for (int i = 0; i < fatSectors; ++i)
-        fat[size_t(firstFat + i)] = kFatSector;
-    for (int i = 0; i < difatSectors; ++i)
-        fat[size_t(firstDifat + i)] = kDifatSector;
-
-    QByteArray out;
-    out.reserve((1 + streamSectors + 1 + fatSectors + difatSectors) * kSector);
-    out.append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    out.append(16, '\0');        // class id
-    put16(out, 0x003E);          // minor version
-    put16(out, 0x0003);          // major version: 512-byte sectors
-    put16(out, 0xFFFE);          // byte order mark
-    put16(out, 9);               // sector shift
-    put16(out, 6);               // mini sector shift
-    out.append(6, '\0');
-    put32(out, 0);               // directory sectors (always 0 in version 3)
-    put32(out, quint32(fatSectors));
-    put32(out, quint32(dirSector));
-    put32(out, 0);               // transaction signature
-    put32(out, kMiniStreamCutoff);
-    put32(out, kEndOfChain);     // no mini FAT
-    put32(out, 0);
-    put32(out, difatSectors ? quint32(firstDifat) : kEndOfChain);
-    put32(out, quint32(difatSectors));
-    for (int i = 0; i < kHeaderDifat; ++i)
-        put32(out, i < fatSectors ? quint32(firstFat + i) : kFree);
-
-    out.append(stream);
-
-    out.append(directoryEntry(QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0));
-    out.append(directoryEntry(streamName, 2, kNoStream, 0, streamSize));
-    out.append(directoryEntry(QString(), 0, kNoStream, 0, 0));
-    out.append(directoryEntry(QString(), 0, kNoStream, 0, 0));
-
-    for (quint32 id : fat)
-        put32(out, id);
-
+    QByteArray tail;
+    tail.append(directoryEntry(QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0));
+    tail.append(directoryEntry(m_name, 2, kNoStream, 0, streamSize));
+    tail.append(directoryEntry(QString(), 0, kNoStream, 0, 0));
+    tail.append(directoryEntry(QString(), 0, kNoStream, 0, 0));
+    for (int i = 0; i < fatSectors * kIdsPerSector; ++i) {
+        quint32 id = kFree;
+        if (i < streamSectors)
+            id = i + 1 < streamSectors ? quint32(i + 1) : kEndOfChain;
+        else if (i == dirSector)
+            id = kEndOfChain;
+        else if (i >= firstFat && i < firstDifat)
+            id = kFatSector;
+        else if (i >= firstDifat && i < firstDifat + difatSectors)
+            id = kDifatSector;
+        put32(tail, id);
+    }
     int fatIndex = kHeaderDifat;
     for (int d = 0; d < difatSectors; ++d) {
         for (int i = 0; i < kIdsPerSector - 1; ++i, ++fatIndex)
-            put32(out, fatIndex < fatSectors ? quint32(firstFat + fatIndex) : kFree);
-        put32(out, d + 1 < difatSectors ? quint32(firstDifat + d + 1) : kEndOfChain);
+            put32(tail, fatIndex < fatSectors ? quint32(firstFat + fatIndex) : kFree);
+        put32(tail, d + 1 < difatSectors ? quint32(firstDifat + d + 1) : kEndOfChain);
     }
-    return out;
+    if (m_out.write(tail) != tail.size())
+        return false;
+
+    QByteArray header;
+    header.append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    header.append(16, '\0');        // class id
+    put16(header, 0x003E);          // minor version
+    put16(header, 0x0003);          // major version: 512-byte sectors
+    put16(header, 0xFFFE);          // byte order mark
+    put16(header, 9);               // sector shift
+    put16(header, 6);               // mini sector shift
+    header.append(6, '\0');
+    put32(header, 0);               // directory sectors (always 0 in version 3)
+    put32(header, quint32(fatSectors));
+    put32(header, quint32(dirSector));
+    put32(header, 0);               // transaction signature
+    put32(header, kMiniStreamCutoff);
+    put32(header, kEndOfChain);     // no mini FAT
+    put32(header, 0);
+    put32(header, difatSectors ? quint32(firstDifat) : kEndOfChain);
+    put32(header, quint32(difatSectors));
+    for (int i = 0; i < kHeaderDifat; ++i)
+        put32(header, i < fatSectors ? quint32(firstFat + i) : kFree);
+    const qint64 end = m_out.pos();
+    return m_out.seek(m_start) && m_out.write(header) == header.size() && m_out.seek(end);
+}
+
+QByteArray CompoundDocument(const QString &streamName, QByteArray stream)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    CompoundDocumentWriter writer(buffer, streamName);
+    writer.Begin();
+    writer.Append(stream);
+    writer.Finish();
+    return buffer.data();
 }

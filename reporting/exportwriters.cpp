@@ -1,6 +1,5 @@
 #include "reporting/exportwriters.h"
 
-#include "datalayer/gbk.h"
 #include "reporting/compounddocument.h"
 
 #include <QFileDevice>
@@ -10,6 +9,7 @@
 #include <QStringEncoder>
 #include <QtEndian>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -25,14 +25,18 @@ struct FileRow {
     int index; // data or footer row; 0 for the title
 };
 
-std::vector<FileRow> fileRows(const GridContent &content)
+int fileRowCount(const GridContent &content)
 {
-    std::vector<FileRow> rows{{RowKind::Title, 0}};
-    for (int r = 0; r < content.RowCount(); ++r)
-        rows.push_back({RowKind::Data, r});
-    for (int f = 0; f < content.FooterRowCount(); ++f)
-        rows.push_back({RowKind::Footer, f});
-    return rows;
+    return 1 + content.RowCount() + content.FooterRowCount();
+}
+
+FileRow fileRow(const GridContent &content, int i)
+{
+    if (i == 0)
+        return {RowKind::Title, 0};
+    if (i <= content.RowCount())
+        return {RowKind::Data, i - 1};
+    return {RowKind::Footer, i - 1 - content.RowCount()};
 }
 
 ContentCell cellOf(const GridContent &content, const FileRow &row, int column)
@@ -56,31 +60,43 @@ bool put(QIODevice &out, const QByteArray &bytes)
     return out.write(bytes) == bytes.size();
 }
 
-// Rows of cell texts joined by a separator, each row ended by CR LF.
-bool writeDelimited(const GridContent &content, QIODevice &out, const QString &separator,
-                    QString (*cellText)(const QString &))
+// Rows of cell texts joined by a separator, each row ended by CR LF; each row is encoded
+// and written as it is made, so the file never sits in memory.
+bool writeDelimited(const GridContent &content, QIODevice &out, QChar separator, bool quote)
 {
-    QString text;
-    for (const FileRow &row : fileRows(content)) {
-        QStringList cells;
-        for (int c = 0; c < content.ColumnCount(); ++c)
-            cells << cellText(cellOf(content, row, c).text);
-        text += cells.join(separator);
-        text += QLatin1String("\r\n");
+    QStringEncoder gbk("GBK");
+    QString line;
+    QByteArray bytes;
+    const int rows = fileRowCount(content);
+    for (int i = 0; i < rows; ++i) {
+        const FileRow row = fileRow(content, i);
+        line.clear();
+        for (int c = 0; c < content.ColumnCount(); ++c) {
+            if (c)
+                line += separator;
+            const QString text = cellOf(content, row, c).text;
+            if (!quote) {
+                line += text;
+                continue;
+            }
+            line += QLatin1Char('"');
+            for (QChar ch : text) {
+                if (ch == QLatin1Char('"'))
+                    line += QLatin1Char('"');
+                line += ch;
+            }
+            line += QLatin1Char('"');
+        }
+        line += QLatin1String("\r\n");
+        bytes += gbk.encode(line);
+        // Written in pieces of some 64 KB: fewer calls, memory still flat.
+        if (bytes.size() >= 65536 || i + 1 == rows) {
+            if (!put(out, bytes))
+                return false;
+            bytes.clear();
+        }
     }
-    return put(out, ToGbk(text));
-}
-
-QString plain(const QString &text)
-{
-    return text;
-}
-
-QString quoted(const QString &text)
-{
-    QString q = text;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
+    return true;
 }
 
 QColor rowBackground(const GridLook &look, const FileRow &row)
@@ -156,12 +172,12 @@ QString pageTitle(const QIODevice &out)
 
 bool WriteTxt(const GridContent &content, QIODevice &out)
 {
-    return writeDelimited(content, out, QStringLiteral("\t"), plain);
+    return writeDelimited(content, out, QLatin1Char('\t'), false);
 }
 
 bool WriteCsv(const GridContent &content, QIODevice &out)
 {
-    return writeDelimited(content, out, QStringLiteral(";"), quoted);
+    return writeDelimited(content, out, QLatin1Char(';'), true);
 }
 
 bool WriteHtm(const GridContent &content, QIODevice &out)
@@ -186,7 +202,8 @@ bool WriteHtm(const GridContent &content, QIODevice &out)
         openTitle.push_back(QLatin1String("<TH ALIGN=") + align + QLatin1String(" WIDTH=") +
                             QString::number(columnPixels(content, c)) + QLatin1Char('>'));
     }
-    for (const FileRow &row : fileRows(content)) {
+    for (int i = 0; i < fileRowCount(content); ++i) {
+        const FileRow row = fileRow(content, i);
         const bool title = row.kind == RowKind::Title;
         page += QLatin1String("<TR BGCOLOR=\"") + rowBackground(look, row).name().toUpper() + QLatin1String("\">\r\n");
         for (int c = 0; c < content.ColumnCount(); ++c) {
@@ -293,7 +310,8 @@ bool WriteRtf(const GridContent &content, QIODevice &out)
                  QByteArray::number(right);
     }
     QHash<QRgb, QByteArray> rowDefs; // one row definition per background colour
-    for (const FileRow &row : fileRows(content)) {
+    for (int i = 0; i < fileRowCount(content); ++i) {
+        const FileRow row = fileRow(content, i);
         const QColor background = rowBackground(look, row);
         QByteArray &rowDef = rowDefs[background.rgb()];
         if (rowDef.isEmpty()) {
@@ -376,6 +394,15 @@ public:
         m_data.clear();
     }
     QByteArray &bytes() { return m_out; }
+    // Hands the records made so far to the file once they fill a piece of some 64 KB.
+    bool flush(CompoundDocumentWriter &file, bool always = false)
+    {
+        if (!always && m_out.size() < 65536)
+            return true;
+        const bool ok = file.Append(m_out);
+        m_out.clear();
+        return ok;
+    }
 
 private:
     QByteArray m_out;
@@ -438,20 +465,15 @@ quint16 cellXf(quint8 horizontal, bool bold)
     return quint16(kFirstCellXf + (horizontal - 1) * 2 + (bold ? 1 : 0));
 }
 
-QByteArray workbookStream(const GridContent &content)
+bool writeWorkbook(const GridContent &content, CompoundDocumentWriter &file)
 {
     const GridLook look = content.Look();
     const int columns = content.ColumnCount();
     // A sheet holds 65,536 rows: a longer list goes on over further sheets, each headed by
     // the title row, the footer on the last.
-    const std::vector<FileRow> all = fileRows(content);
-    std::vector<std::vector<FileRow>> sheets;
-    for (size_t i = 1; i < all.size() || sheets.empty(); i += kMaxRows - 1) {
-        std::vector<FileRow> sheet{all[0]};
-        for (size_t j = i; j < all.size() && j < i + kMaxRows - 1; ++j)
-            sheet.push_back(all[j]);
-        sheets.push_back(std::move(sheet));
-    }
+    const int bodyRows = fileRowCount(content) - 1;
+    const int perSheet = kMaxRows - 1;
+    const int sheets = std::max(1, (bodyRows + perSheet - 1) / perSheet);
 
     Biff b;
     bof(b, 0x0005);
@@ -476,7 +498,7 @@ QByteArray workbookStream(const GridContent &content)
     b.u8(0xFF);
     b.record(0x0293);
     std::vector<qsizetype> offsetAt;
-    for (size_t n = 0; n < sheets.size(); ++n) {
+    for (int n = 0; n < sheets; ++n) {
         offsetAt.push_back(b.bytes().size() + 4);
         b.u32(0); // stream position of the sheet, set below
         b.u8(0);
@@ -486,9 +508,15 @@ QByteArray workbookStream(const GridContent &content)
     }
     b.record(0x000A); // EOF
 
-    for (size_t n = 0; n < sheets.size(); ++n) {
-        const std::vector<FileRow> &rows = sheets[n];
-        qToLittleEndian(quint32(b.bytes().size()), b.bytes().data() + offsetAt[n]);
+    for (int n = 0; n < sheets; ++n) {
+        const int first = 1 + n * perSheet;
+        const int count = std::min(perSheet, bodyRows - n * perSheet);
+        if (!b.flush(file, true))
+            return false;
+        char position[4];
+        qToLittleEndian(quint32(file.StreamSize()), position);
+        if (!file.Patch(offsetAt[size_t(n)], QByteArray(position, 4)))
+            return false;
         bof(b, 0x0010);
         for (int c = 0; c < columns; ++c) {
             b.u16(quint16(c));
@@ -500,19 +528,20 @@ QByteArray workbookStream(const GridContent &content)
             b.record(0x007D); // COLINFO
         }
         b.u32(0);
-        b.u32(quint32(rows.size()));
+        b.u32(quint32(count + 1));
         b.u16(0);
         b.u16(quint16(columns));
         b.u16(0);
         b.record(0x0200); // DIMENSIONS
 
-        for (size_t r = 0; r < rows.size(); ++r) {
+        for (int r = 0; r <= count; ++r) {
+            const FileRow row = fileRow(content, r == 0 ? 0 : first + r - 1);
             for (int c = 0; c < columns; ++c) {
-                const ContentCell cell = cellOf(content, rows[r], c);
+                const ContentCell cell = cellOf(content, row, c);
                 b.u16(quint16(r));
                 b.u16(quint16(c));
-                b.u16(cellXf(xlsHorizontal(content.Alignment(c)), rows[r].kind == RowKind::Title));
-                if (rows[r].kind == RowKind::Title) {
+                b.u16(cellXf(xlsHorizontal(content.Alignment(c)), row.kind == RowKind::Title));
+                if (row.kind == RowKind::Title) {
                     b.text(cell.text, false);
                     b.record(0x0204); // LABEL
                 } else if (cell.number && std::isfinite(cell.value)) {
@@ -525,6 +554,8 @@ QByteArray workbookStream(const GridContent &content)
                     b.record(0x0204); // LABEL
                 }
             }
+            if (!b.flush(file))
+                return false;
         }
 
         b.u16(n == 0 ? 0x06B6 : 0x04B6); // grid lines, headers, zeros; the first sheet selected
@@ -538,7 +569,7 @@ QByteArray workbookStream(const GridContent &content)
         b.record(0x023E); // WINDOW2
         b.record(0x000A); // EOF
     }
-    return b.bytes();
+    return b.flush(file, true);
 }
 
 } // namespace
@@ -548,5 +579,6 @@ bool WriteXls(const GridContent &content, QIODevice &out)
     if (content.ColumnCount() > kMaxColumns)
         return false; // a sheet has 256 columns; rows go on over further sheets
 
-    return put(out, CompoundDocument(QStringLiteral("Workbook"), workbookStream(content)));
+    CompoundDocumentWriter file(out, QStringLiteral("Workbook"));
+    return file.Begin() && writeWorkbook(content, file) && file.Finish();
 }

@@ -16,6 +16,7 @@
 #include "datalayer/query.h"
 #include "datalayer/sql_ado_conn.h"
 #include "datalayer/sysfun.h"
+#include "finance/statisticsstatements.h"
 #include "sales/customers.h"
 #include "sales/salestatements.h"
 #include "sales/tendered.h"
@@ -393,8 +394,11 @@ void TForm_qtxs::Button2Click()
         Connection &conn = Form_sql->ADOConnection1;
         if (!ReportTogether(RecordSale(sale, m_lotId, conn), conn, this))
             return;
-        Form_sql->main_ADOQuery->Requery();
-        startNextSale(r - w > 0);
+        const double left = RemainingWeight(conn, m_lotId);
+        LabeledEdit4->setText(FormatGeneral(left));
+        Form_sql->main_ADOQuery->RequeryRow(m_lotId);
+        KeepStatisticsCurrent(conn, {sale.date});
+        startNextSale(left > 0);
     });
 }
 

@@ -11,9 +11,12 @@
 #include "datalayer/numerickeyfilter.h"
 #include "datalayer/query.h"
 #include "datalayer/changelog.h"
+#include "datalayer/runsql.h"
+#include "datalayer/schema.h"
 #include "datalayer/sql_ado_conn.h"
 #include "datalayer/sysfun.h"
 #include "finance/main_qk.h"
+#include "finance/statisticsstatements.h"
 #include "reporting/exportgrid.h"
 #include "sales/customers.h"
 #include "sales/salerecordstatements.h"
@@ -254,12 +257,15 @@ void TForm_xs::Button2Click()
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定修改此销售记录!")))
             return;
         Connection &conn = Form_sql->ADOConnection1;
-        const qint64 id = m_saleId;
-        const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return CorrectSale(conn, f, id); });
+        const qint64 key = m_saleId;
+        const QDate before = RowDay(conn, tables::Sales, key);
+        const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return CorrectSale(conn, f, key); });
         if (done == RowWrite::NoRow)
             m_saleId = -1;
         if (done != RowWrite::Refused)
-            salesQuery()->Requery();
+            salesQuery()->RequeryRow(key);
+        if (done == RowWrite::Done)
+            KeepStatisticsCurrent(conn, {before, f.date});
     });
 }
 
@@ -271,17 +277,19 @@ void TForm_xs::Button5Click()
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定删除此销售记录!")))
             return;
         Connection &conn = Form_sql->ADOConnection1;
-        const qint64 id = m_saleId;
-        const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return DeleteSale(conn, id); });
+        const qint64 key = m_saleId;
+        const QDate before = RowDay(conn, tables::Sales, key);
+        const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return DeleteSale(conn, key); });
         if (done == RowWrite::Refused)
             return;
         m_saleId = -1;
+        KeepStatisticsCurrent(conn, {before});
         if (done == RowWrite::Done) {
             for (LabeledEdit *e : {LabeledEdit1, LabeledEdit2, LabeledEdit7, LabeledEdit8})
                 e->setText(QString());
             Memo2->clear();
         }
-        salesQuery()->Requery();
+        salesQuery()->RequeryRow(key);
     });
 }
 

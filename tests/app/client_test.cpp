@@ -412,7 +412,7 @@ TEST(DataModule, ASecondProcessCannotOpenTheDatabase)
     TestFolder folder;
     auto run = [&] {
         QProcess p;
-        p.start(cli, {folder.DatabasePath(), "PRAGMA key='wdkrp52917046'; select count(*) from 用户管理;"});
+        p.start(cli, {folder.DatabasePath(), "PRAGMA key='wdkrp52917046'; PRAGMA cipher_page_size=4096; select count(*) from 用户管理;"});
         p.waitForFinished(30000);
         return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
     };

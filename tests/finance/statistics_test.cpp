@@ -285,3 +285,77 @@ TEST_F(Statistics, AFailingPassLeavesTheTableAsItWasAndGivesTheEnginesReason)
 }
 
 } // namespace
+
+namespace {
+
+// After random writes to every source, each followed by the refresh of the days it touched
+// (its row's day before and after), the table is what a full rebuild gives.
+TEST_F(Statistics, RefreshingTheTouchedDaysEqualsAFullRebuild)
+{
+    QRandomGenerator rnd(20261213);
+    const QStringList kinds{"毛茶", "净茶", "毛茶", ""};
+    const QStringList items{"欠款", "还款", "其他"};
+    const QStringList tables{"销售记录", "支出管理", "欠款管理"};
+    auto day = [&rnd] {
+        const QDate d = QDate(2009, 4, 1).addDays(rnd.bounded(12));
+        return rnd.bounded(8) == 0 ? d.toString("yyyy-MM-dd") + " 09:15:00" : d.toString("yyyy-MM-dd");
+    };
+    auto money = [&rnd] { return Money(rnd.bounded(100000) / 100.0); };
+    conn.BeginTransaction();
+    for (int i = 0; i < 60; ++i) {
+        sale(day(), kinds[rnd.bounded(kinds.size())], money(), money(), money());
+        expense(day(), money());
+        ledger(day(), items[rnd.bounded(items.size())], money());
+    }
+    conn.Commit();
+    RunStatisticsPass(conn, StatisticsPass::All);
+    ASSERT_EQ(table(), reference());
+
+    auto dayOf = [](const QString &text) { return QDate::fromString(text.left(10), "yyyy-MM-dd"); };
+    for (int step = 0; step < 120; ++step) {
+        const QString table = tables[rnd.bounded(tables.size())];
+        const int action = rnd.bounded(3);
+        QList<QDate> touched;
+        Query ids(&conn, QStringLiteral("ids"));
+        ids.Reopen(QStringLiteral("Select ID From ") + table);
+        const qint64 id = ids.IsEmpty() ? -1 : qint64(ids.Number(rnd.bounded(ids.RecordCount()), 0));
+        if (action == 0 || id < 0) {
+            const QString d = day();
+            if (table == "销售记录")
+                sale(d, kinds[rnd.bounded(kinds.size())], money(), money(), money());
+            else if (table == "支出管理")
+                expense(d, money());
+            else
+                ledger(d, items[rnd.bounded(items.size())], money());
+            touched << dayOf(d);
+        } else {
+            touched << RowDay(conn, table, id);
+            if (action == 1) {
+                const QString d = day();
+                const QString figure = table == "销售记录" ? "重量" : "金额";
+                run("update " + table + " set 日期 = '" + d + "', " + figure + " = " + figure + " + 1 where ID = " +
+                    QString::number(id));
+                if (table == "销售记录" && rnd.bounded(2))
+                    run("update 销售记录 set 毛净茶 = CASE 毛净茶 WHEN '毛茶' THEN '净茶' ELSE '毛茶' END where ID = " +
+                        QString::number(id));
+                touched << dayOf(d);
+            } else {
+                run("delete from " + table + " where ID = " + QString::number(id));
+            }
+        }
+        RefreshStatisticsDays(conn, touched);
+        if (step % 10 == 9)
+            ASSERT_EQ(this->table(), reference()) << "after step " << step;
+    }
+    // Days no source names any more leave the table, as in a rebuild.
+    run("delete from 销售记录");
+    run("delete from 支出管理");
+    run("delete from 欠款管理");
+    QList<QDate> all;
+    for (int d = 0; d < 12; ++d)
+        all << QDate(2009, 4, 1).addDays(d);
+    RefreshStatisticsDays(conn, all);
+    EXPECT_TRUE(this->table().empty());
+}
+
+} // namespace

@@ -31,7 +31,7 @@ protected:
 TEST_F(CompactWindow, TheLiveDatabaseShrinksKeepsItsRowsAndKeyAndTheListsGoOn)
 {
     conn().ExecuteNative("INSERT INTO 库存管理(编号, 备注) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                         "FROM n WHERE i < 300) SELECT 'L' || i, substr(hex(zeroblob(500)), 1, 1000) FROM n");
+                         "FROM n WHERE i < 1500) SELECT 'L' || i, substr(hex(zeroblob(500)), 1, 1000) FROM n");
     Run("delete from 库存管理 where ID > 5");
     // A list screen's shared query, open across the compaction.
     Query *list = Form_sql->ADOQuery1;

@@ -290,7 +290,7 @@ TEST(SchemaCheck, OlderFilesPassAndForeignOnesDoNot)
 
 TEST_F(DatabaseCopy, CompactionShrinksTheLiveFileAndKeepsRowsAndKey)
 {
-    addLots(400, 500);
+    addLots(2000, 500); // enough rows that the 4 KB pages of the empty tables do not hide the shrinking
     Run("delete from 库存管理 where ID > 20");
     const qint64 before = QFileInfo(live()).size();
     EXPECT_EQ(CompactDatabase(conn(), live()), "");
@@ -303,7 +303,7 @@ TEST_F(DatabaseCopy, CompactionShrinksTheLiveFileAndKeepsRowsAndKey)
 
 TEST_F(DatabaseCopy, CompactionOfAnotherFileChecksItFirst)
 {
-    addLots(200, 500);
+    addLots(2000, 500);
     ASSERT_TRUE(QDir().mkpath(path("bak")));
     ASSERT_EQ(BackupDatabase(conn(), path("bak/full.mdb")), "");
     {

@@ -619,3 +619,30 @@ TEST_F(CounterScale, WithoutAScaleTheCounterIsAsBefore)
 }
 
 } // namespace
+
+namespace {
+
+// A sale re-reads its lot's row instead of the whole list (a lot added meanwhile elsewhere
+// stays unlisted until the next query), and the day's statistics count it at once.
+TEST_F(FrontDeskSales, ASaleRefreshesItsLotsRowAndTheDaysStatistics)
+{
+    lot("R1", 10);
+    lot("R2", 8);
+    open();
+    const QStringList numbers = listed();
+    lot("R3", 5);
+    const int row = int(numbers.indexOf("R2"));
+    ASSERT_GE(row, 0);
+    clickRow(row);
+    screen->LabeledEdit7->setText("2.5");
+    screen->SpeedButton1->click();
+    screen->Button2->click();
+    EXPECT_EQ(listed(), numbers);
+    QStringList left = listed("剩余重量");
+    EXPECT_EQ(left[row], "5.50 Kg");
+    EXPECT_EQ(left[1 - row], "10.00 Kg");
+    EXPECT_EQ(Scalar("Select 总重量 From 销售统计 where 日期 = '" + QDate::currentDate().toString("yyyy-MM-dd") + "'"),
+              "2.5");
+}
+
+} // namespace

@@ -506,3 +506,39 @@ TEST_F(SaleDebts, ADebtsWindowNeverShownGoesWithTheScreen)
 }
 
 } // namespace
+
+namespace {
+
+// A correction re-reads its own row and a delete takes its row out, without running the list's
+// statement again: a sale written meanwhile by someone else stays unlisted until the next query.
+// The totals follow, and the days the write touched are counted in the statistics at once.
+TEST_F(SalesRecords, AWriteRefreshesItsOwnRowAndTheStatisticsOfItsDays)
+{
+    lot("R1", 10);
+    const qint64 a = sale("R1", "张三", 38, 1, 38);
+    const qint64 b = sale("R1", "李四", 38, 2, 76, "2026-03-03");
+    const qint64 c = sale("R1", "王五", 38, 3, 114);
+    open();
+    screen->DBGrid1->TitleBtnClick(screen->DBGrid1->ColumnIndex("客户")); // 李四, 王五, 张三
+    ASSERT_EQ(listed("客户"), QStringList({"李四", "王五", "张三"}));
+    sale("R1", "外人", 1, 1, 1);
+
+    load(c);
+    screen->ComboBox5->setCurrentText("赵六");
+    screen->DateTimePicker1->setDate(QDate(2026, 3, 4));
+    screen->Button2->click();
+    EXPECT_EQ(listed("客户"), QStringList({"李四", "赵六", "张三"}));
+    EXPECT_EQ(listed("日期"), QStringList({"2026-03-03", "2026-03-04", "2026-03-02"}));
+    EXPECT_EQ(footer("实收款"), "￥228.00");
+    EXPECT_EQ(Scalar("Select 实收款 From 销售统计 where 日期 = '2026-03-04'"), "114");
+    EXPECT_EQ(Scalar("Select 实收款 From 销售统计 where 日期 = '2026-03-02'"), "39"); // 张三 and 外人
+
+    load(a);
+    screen->Button5->click();
+    EXPECT_EQ(listed("客户"), QStringList({"李四", "赵六"}));
+    EXPECT_EQ(footer("实收款"), "￥190.00");
+    EXPECT_EQ(Scalar("Select 实收款 From 销售统计 where 日期 = '2026-03-02'"), "1");
+    EXPECT_EQ(stored(b, "客户"), "李四");
+}
+
+} // namespace
