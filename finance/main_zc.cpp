@@ -139,6 +139,7 @@ bool TForm_zc::write(const QString &question, const QString &sql, const QString 
     if (!Dialogs::Confirm(this, question))
         return false;
     Connection &conn = Form_sql->ADOConnection1;
+    const bool addressesRow = !op.isEmpty();
     const qint64 key = addressesRow ? m_selected : -1;
     const QDate before = addressesRow ? RowDay(conn, tables::Expenses, key) : QDate();
     RowWrite done = RowWrite::Refused;

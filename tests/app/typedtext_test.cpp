@@ -1,6 +1,7 @@
 // Typed text reaches the database exactly as typed, whatever placeholders of a format
 // routine it holds, through every statement builder that takes typed text.
 
+#include "datalayer/query.h"
 #include "datalayer/sql_ado_conn.h"
 #include "datalayer/transaction.h"
 #include "directory/dealercards.h"
@@ -93,6 +94,15 @@ NotepadNote note(const QString &t)
     return {t, t, true, QDateTime(kDay, QTime(9, 30))};
 }
 
+// The lot a sale or a return is taken from: the one the case's seed put in.
+qint64 newestLot()
+{
+    Query q(&Form_sql->ADOConnection1, QStringLiteral("lot"));
+    q.SetSQL(QStringLiteral("Select max(ID) From 库存管理"));
+    q.Open();
+    return q.Fields(0).AsString().toLongLong();
+}
+
 QStringList dealer(const QString &t)
 {
     QStringList values;
@@ -120,8 +130,8 @@ const std::vector<BuilderCase> &builders()
          [](const QString &t, qint64 id) { return QStringList{BlendUpdateStatement(blend(t), QString::number(id))}; },
          "库存管理", "配茶师"},
         {"sale", {IntakeInsertStatement(intake("T0426010"))},
-         [](const QString &t, qint64 id) {
-             EXPECT_EQ(RecordSale(sale(t), id, Form_sql->ADOConnection1), Together::Done);
+         [](const QString &t, qint64) {
+             EXPECT_EQ(RecordSale(sale(t), newestLot(), Form_sql->ADOConnection1), Together::Done);
              return QStringList{};
          },
          "销售记录", "备注"},
@@ -129,8 +139,8 @@ const std::vector<BuilderCase> &builders()
          [](const QString &t, qint64 id) { return QStringList{SaleRecordUpdateStatement(saleRecord(t), id)}; },
          "销售记录", "客户"},
         {"return", {IntakeInsertStatement(intake("T0426010"))},
-         [](const QString &t, qint64 id) {
-             EXPECT_EQ(RecordReturn(returned(t), id, Form_sql->ADOConnection1), Together::Done);
+         [](const QString &t, qint64) {
+             EXPECT_EQ(RecordReturn(returned(t), newestLot(), Form_sql->ADOConnection1), Together::Done);
              return QStringList{};
          },
          "退货管理", "备注"},
