@@ -6,6 +6,8 @@
 #include "datalayer/dberror.h"
 #include "datalayer/dialogs.h"
 #include "datalayer/sql_ado_conn.h"
+#include "printing/listprint.h"
+#include "printing/receiptsend.h"
 
 #include <QApplication>
 
@@ -13,6 +15,7 @@ int RunClient(QApplication &app)
 {
     app.setApplicationName(QStringLiteral("Tessaly"));
     RegisterScreens();
+    InstallListPrinting();
 
     Form_login = new TForm_login();
     const int result = Form_login->exec();
@@ -32,6 +35,7 @@ int RunClient(QApplication &app)
     }
     Form_Client->showMaximized();
     const int code = app.exec();
+    WaitForReceiptSends(); // each ends within a few seconds
     delete Form_sql; // the connections close with their owner
     return code;
 }

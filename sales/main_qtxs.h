@@ -1,5 +1,8 @@
 #pragma once
 #include "datalayer/listscreen.h"
+#include "printing/receiptdoc.h"
+
+#include <optional>
 
 class DBGrid;
 class FilterBar;
@@ -52,6 +55,7 @@ public:
     QAction *N3; // "筛选此产地"
     QAction *N4; // "筛选此入库日期"
     FilterBar *Filter;
+    QPushButton *Button_printReceipt; // "打印小票": the last sale of this counter
 
     // The key of the lot the panel was filled from (a row click or "查"); -1 when none.
     qint64 LotId() const { return m_lotId; }
@@ -66,6 +70,7 @@ public slots:
     void ComboBox7Click();
     void Button3Click();
     void FormPaint() override;
+    void PrintReceiptClick();
 
 protected:
 
@@ -73,6 +78,7 @@ private:
     void clearSale();
 
     qint64 m_lotId = -1;
+    std::optional<SaleReceipt> m_lastSale; // the last sale stored here, for "打印小票"
 };
 
 extern TForm_qtxs *Form_qtxs;
