@@ -7,22 +7,19 @@
 #include "datalayer/gridcontent.h"
 #include "datalayer/numbertext.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPageLayout>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTabWidget>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextTable>
 
 namespace {
 
@@ -61,55 +58,41 @@ const FilterBar *nearestFilter(const QWidget *grid)
     return nullptr;
 }
 
-void addRow(QTextTable *table, int row, const QStringList &cells, const QList<Qt::Alignment> &alignments, bool bold)
+// Where each column starts and how wide it is, from its widest text; a list wider than the
+// page is narrowed to it and its texts elided.
+QList<double> columnWidths(const ListPrintout &list, const QFontMetricsF &plain, const QFontMetricsF &bold, double pad,
+                           double pageWidth)
 {
-    for (int c = 0; c < cells.size(); ++c) {
-        QTextCursor cursor = table->cellAt(row, c).firstCursorPosition();
-        QTextBlockFormat block;
-        block.setAlignment((alignments.value(c, Qt::AlignLeft) & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
-        cursor.setBlockFormat(block);
-        QTextCharFormat chars;
-        if (bold)
-            chars.setFontWeight(QFont::Bold);
-        cursor.insertText(cells.at(c), chars);
+    QList<double> widths;
+    double total = 0;
+    for (int c = 0; c < list.titles.size(); ++c) {
+        double w = bold.horizontalAdvance(list.titles.at(c));
+        for (const QStringList &row : list.rows)
+            w = qMax(w, plain.horizontalAdvance(row.value(c)));
+        for (const QStringList &row : list.footers)
+            w = qMax(w, bold.horizontalAdvance(row.value(c)));
+        widths << w + 2 * pad;
+        total += w + 2 * pad;
     }
+    if (total > pageWidth)
+        for (double &w : widths)
+            w *= pageWidth / total;
+    return widths;
 }
 
-void buildDocument(QTextDocument &doc, const ListPrintout &list)
+void drawRow(QPainter &painter, const QStringList &cells, const QList<double> &widths,
+             const QList<Qt::Alignment> &alignments, double y, double height, double pad)
 {
-    QTextCursor cursor(&doc);
-    // One layout at the end instead of one after every cell.
-    cursor.beginEditBlock();
-    QTextBlockFormat centred;
-    centred.setAlignment(Qt::AlignHCenter);
-    QTextCharFormat heading;
-    heading.setFontPointSize(14);
-    heading.setFontWeight(QFont::Bold);
-    cursor.setBlockFormat(centred);
-    cursor.insertText(list.title, heading);
-    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-    QString info = QStringLiteral("查询：") + (list.filter.isEmpty() ? QStringLiteral("全部") : list.filter);
-    info += QStringLiteral("    共 ") + QString::number(list.rows.size()) + QStringLiteral(" 条");
-    info += QStringLiteral("    打印时间：") + DateTimeToStr(list.printed);
-    cursor.insertText(info);
-
-    const int columns = qMax(1, int(list.titles.size()));
-    QTextTableFormat format;
-    format.setHeaderRowCount(1);
-    format.setCellPadding(2);
-    format.setCellSpacing(0);
-    format.setBorder(0.5);
-    format.setBorderCollapse(true);
-    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    const int rowCount = 1 + int(list.rows.size()) + int(list.footers.size());
-    QTextTable *table = cursor.insertTable(rowCount, columns, format);
-    addRow(table, 0, list.titles, {}, true);
-    int row = 1;
-    for (const QStringList &cells : list.rows)
-        addRow(table, row++, cells, list.alignments, false);
-    for (const QStringList &cells : list.footers)
-        addRow(table, row++, cells, list.alignments, true);
-    cursor.endEditBlock();
+    const QFontMetricsF m(painter.font(), painter.device());
+    double x = 0;
+    for (int c = 0; c < widths.size(); ++c) {
+        const QRectF cell(x, y, widths.at(c), height);
+        painter.drawRect(cell);
+        const Qt::Alignment a = (alignments.value(c, Qt::AlignLeft) & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
+        painter.drawText(cell.adjusted(pad, 0, -pad, 0), int(a),
+                         m.elidedText(cells.value(c), Qt::ElideRight, qMax(0.0, cell.width() - 2 * pad)));
+        x += widths.at(c);
+    }
 }
 
 std::shared_ptr<QPrinter> pdfPrinter(const QString &file)
@@ -154,30 +137,57 @@ ListPrintout GridPrintout(const DBGrid *grid)
 
 QString PrintList(QPrinter &printer, const ListPrintout &list)
 {
-    QTextDocument doc;
-    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
-    font.setPointSizeF(9);
-    doc.setDefaultFont(font);
-    doc.documentLayout()->setPaintDevice(&printer);
-    buildDocument(doc, list);
-
     QPainter painter;
     if (!painter.begin(&printer))
         return QStringLiteral("无法打开打印机");
-    const QRectF page(QPointF(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
-    const double band = QFontMetricsF(font, &printer).height() * 2;
-    doc.setPageSize(QSizeF(page.width(), page.height() - band));
-    const int pages = doc.pageCount();
-    const double height = page.height() - band;
-    painter.setFont(font);
+    QFont plain(QStringLiteral("WenQuanYi Micro Hei"));
+    plain.setPointSizeF(9);
+    QFont bold = plain;
+    bold.setBold(true);
+    QFont heading = bold;
+    heading.setPointSizeF(14);
+    const QFontMetricsF mPlain(plain, &printer), mBold(bold, &printer), mHeading(heading, &printer);
+    const QSizeF page = printer.pageLayout().paintRectPixels(printer.resolution()).size();
+    const double rowHeight = mPlain.height() * 1.5;
+    const double pad = mPlain.averageCharWidth() * 0.6;
+    const QList<double> widths = columnWidths(list, mPlain, mBold, pad, page.width());
+
+    // The title block heads the first page, the column titles every page, the page number the foot.
+    const double top = mHeading.height() * 1.6 + rowHeight;
+    const double bottom = page.height() - rowHeight * 1.5;
+    const int firstPage = qMax(1, int((bottom - top) / rowHeight) - 1);
+    const int laterPage = qMax(1, int(bottom / rowHeight) - 1);
+    const int lines = int(list.rows.size() + list.footers.size());
+    const int pages = lines <= firstPage ? 1 : 1 + (lines - firstPage + laterPage - 1) / laterPage;
+
+    painter.setPen(QPen(Qt::black, 0));
+    int line = 0;
     for (int p = 0; p < pages; ++p) {
         if (p > 0 && !printer.newPage())
             return QStringLiteral("打印机未能换页");
-        painter.save();
-        painter.translate(0, -p * height);
-        doc.drawContents(&painter, QRectF(0, p * height, page.width(), height));
-        painter.restore();
-        painter.drawText(QRectF(0, height, page.width(), band), Qt::AlignCenter,
+        double y = 0;
+        if (p == 0) {
+            painter.setFont(heading);
+            painter.drawText(QRectF(0, 0, page.width(), mHeading.height() * 1.6), Qt::AlignCenter, list.title);
+            painter.setFont(plain);
+            const QString info = QStringLiteral("查询：") + (list.filter.isEmpty() ? QStringLiteral("全部") : list.filter) +
+                                 QStringLiteral("    共 ") + QString::number(list.rows.size()) +
+                                 QStringLiteral(" 条    打印时间：") + DateTimeToStr(list.printed);
+            painter.drawText(QRectF(0, mHeading.height() * 1.6, page.width(), rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                             info);
+            y = top;
+        }
+        painter.setFont(bold);
+        drawRow(painter, list.titles, widths, {}, y, rowHeight, pad);
+        y += rowHeight;
+        for (int n = 0; n < (p == 0 ? firstPage : laterPage) && line < lines; ++n, ++line, y += rowHeight) {
+            const bool footer = line >= list.rows.size();
+            painter.setFont(footer ? bold : plain);
+            drawRow(painter, footer ? list.footers.at(line - list.rows.size()) : list.rows.at(line), widths,
+                    list.alignments, y, rowHeight, pad);
+        }
+        painter.setFont(plain);
+        painter.drawText(QRectF(0, bottom, page.width(), page.height() - bottom), Qt::AlignCenter,
                          QStringLiteral("第 ") + QString::number(p + 1) + QStringLiteral(" 页 / 共 ") +
                              QString::number(pages) + QStringLiteral(" 页"));
     }

@@ -3,7 +3,6 @@
 #include "datalayer/dialogs.h"
 #include "datalayer/inifile.h"
 #include "datalayer/labelfor.h"
-#include "datalayer/programfolder.h"
 #include "datalayer/settings.h"
 #include "printing/receiptdoc.h"
 #include "printing/receiptsend.h"
@@ -22,7 +21,7 @@
 #include <QVBoxLayout>
 
 ReceiptOptionsPage::ReceiptOptionsPage(QWidget *parent)
-    : QWidget(parent), m_settings(std::make_unique<IniFile>(ProgramPath(QStringLiteral("config.ini"))))
+    : QWidget(parent), m_settings(std::make_unique<IniFile>(ReceiptSettingsFile()))
 {
     setObjectName(QStringLiteral("TabSheet_receipt"));
     // The options window is small: the fields scroll inside the page.

@@ -3,6 +3,7 @@
 #include "printing/receiptdoc.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -20,12 +21,16 @@ double cellWidth(const ReceiptDoc &doc, double width)
     return width / qMax(1, doc.columns);
 }
 
-QFont receiptFont(double pixelSize, bool bold)
+// The largest font whose ASCII and Chinese characters fit one and two cells of the printer.
+QFont receiptFont(const QPaintDevice *device, double cell, bool bold)
 {
     QFont font(QStringLiteral("WenQuanYi Micro Hei Mono"));
     font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(qMax(1, qRound(pixelSize)));
     font.setBold(bold);
+    font.setPixelSize(qMax(1, qRound(cell * 2)));
+    const QFontMetricsF m(font, device);
+    const double fit = qMin(cell / m.horizontalAdvance(QLatin1Char('0')), 2 * cell / m.horizontalAdvance(QChar(0x8336)));
+    font.setPixelSize(qMax(1, int(cell * 2 * qMin(1.0, fit))));
     return font;
 }
 
@@ -53,7 +58,7 @@ void PaintReceipt(QPainter &painter, const ReceiptDoc &doc, const QRectF &area)
         const double scale = line.big ? 2 : 1;
         const double cell = cw * scale;
         const double height = cell * 2 * kLineFactor;
-        painter.setFont(receiptFont(cell * 2 * 0.9, line.bold));
+        painter.setFont(receiptFont(painter.device(), cell, line.bold));
         const int used = DisplayWidth(line.text);
         const int across = static_cast<int>(area.width() / cell);
         double x = area.left();

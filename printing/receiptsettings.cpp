@@ -39,7 +39,12 @@ bool WriteReceiptSetting(IniFile &ini, const QString &key, const QString &value)
     return ini.WriteString(ReceiptKey::Section, key, value);
 }
 
+QString ReceiptSettingsFile()
+{
+    return ProgramPath(QStringLiteral("config.ini"));
+}
+
 ReceiptSettings CurrentReceiptSettings()
 {
-    return ReadReceiptSettings(IniFile(ProgramPath(QStringLiteral("config.ini"))));
+    return ReadReceiptSettings(IniFile(ReceiptSettingsFile()));
 }

@@ -44,7 +44,9 @@ struct ReceiptSettings {
 // Reads the section; an unknown mode reads as off, an unusable port as 9100, a width other
 // than 80 as 58.
 ReceiptSettings ReadReceiptSettings(const IniFile &ini);
-// The settings of the program folder's config.ini.
+// The config.ini the program reads its settings from.
+QString ReceiptSettingsFile();
+// The settings as that file holds them now.
 ReceiptSettings CurrentReceiptSettings();
 // Each key on its own, written at once as the options page changes it; false when not written.
 bool WriteReceiptSetting(IniFile &ini, const QString &key, const QString &value);

@@ -125,8 +125,9 @@ TEST_F(ListOnPaper, PdfHoldsTheTitleTheFilterEveryRowShownAndTheFooterTotals)
     EXPECT_EQ(item("PrintList")->text(), QStringLiteral("打印"));
     EXPECT_EQ(item("ExportListPdf")->text(), QStringLiteral("导出PDF"));
     const QString text = exportPdf();
-    for (const char *shown : {"销售记录", "客户：张三", "共 2 条", "LJ-11", "LJ-13", "总计：", "￥150.50"})
+    for (const char *shown : {"销售记录", "客户：张三", "LJ-11", "LJ-13", "总计：", "￥150.50"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << text.toStdString();
+    EXPECT_TRUE(solid(text).contains(QStringLiteral("共2条")));
     EXPECT_TRUE(solid(text).contains(QStringLiteral("第1页/共1页")));
     EXPECT_FALSE(text.contains(QStringLiteral("LJ-12")));
     EXPECT_FALSE(text.contains(QStringLiteral("李四")));

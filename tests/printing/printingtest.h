@@ -1,6 +1,5 @@
 #pragma once
 #include "datalayer/inifile.h"
-#include "datalayer/programfolder.h"
 #include "printing/receiptsend.h"
 #include "printing/receiptsettings.h"
 #include "tests/printing/printerpeer.h"
@@ -21,7 +20,7 @@ protected:
 
     static void Set(const QString &key, const QString &value)
     {
-        IniFile ini(ProgramPath(QStringLiteral("config.ini")));
+        IniFile ini(ReceiptSettingsFile());
         ASSERT_TRUE(WriteReceiptSetting(ini, key, value));
     }
     // 网络 to the peer's port on loopback, 58 mm, a shop header.
