@@ -7,6 +7,7 @@
 #include "printing/receiptsettings.h"
 #include "sales/main_xs.h"
 #include "tests/printing/printingtest.h"
+#include "tests/printing/samplereceipt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,23 +42,10 @@ QString solid(QString text)
 TEST(ReceiptPdf, ReceiptPrintedThroughQtPrintSupportReadsBack)
 {
     TestFolder folder(false);
-    ReceiptSettings s;
+    ReceiptSettings s = SampleShop(58);
     s.mode = ReceiptMode::SystemPrinter;
-    s.shopName = QStringLiteral("清风茶庄");
-    s.phone = QStringLiteral("0571-88886666");
-    s.footer = QStringLiteral("谢谢惠顾，欢迎再来！");
-    SaleReceipt r;
-    r.date = QDate(2026, 3, 1);
-    r.printed = QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30));
-    r.handler = QStringLiteral("admin");
+    SaleReceipt r = SampleSale();
     r.customer = QStringLiteral("张三");
-    r.lotNumber = QStringLiteral("LJ-001");
-    r.variety = QStringLiteral("西湖龙井");
-    r.origin = QStringLiteral("杭州");
-    r.kind = QStringLiteral("净茶");
-    r.weight = 2.5;
-    r.unitPrice = 38;
-    r.amount = 95;
     r.received = 90;
     for (int paper : {58, 80}) {
         s.paperWidth = paper;

@@ -3,6 +3,7 @@
 #include "printing/escpos.h"
 #include "printing/receiptdoc.h"
 #include "printing/receiptsettings.h"
+#include "tests/printing/samplereceipt.h"
 #include "tests/support/testfolder.h"
 
 #include <QTemporaryDir>
@@ -12,31 +13,12 @@ namespace {
 
 ReceiptSettings settings(int paper)
 {
-    ReceiptSettings s;
-    s.mode = ReceiptMode::Network;
-    s.paperWidth = paper;
-    s.shopName = QStringLiteral("清风茶庄");
-    s.shopAddress = QStringLiteral("杭州市西湖区龙井路18号");
-    s.phone = QStringLiteral("0571-8888 6666");
-    s.footer = QStringLiteral("谢谢惠顾，欢迎再来！");
-    return s;
+    return SampleShop(paper);
 }
 
 SaleReceipt sale()
 {
-    SaleReceipt r;
-    r.date = QDate(2026, 3, 1);
-    r.printed = QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30));
-    r.handler = QStringLiteral("admin");
-    r.lotNumber = QStringLiteral("LJ-001");
-    r.variety = QStringLiteral("西湖龙井");
-    r.origin = QStringLiteral("杭州");
-    r.kind = QStringLiteral("净茶");
-    r.weight = 2.5;
-    r.unitPrice = 38;
-    r.amount = 95;
-    r.received = 95;
-    return r;
+    return SampleSale();
 }
 
 QStringList texts(const ReceiptDoc &doc)

@@ -6,6 +6,7 @@
 #include "sales/main_qtxs.h"
 #include "sales/main_xs.h"
 #include "tests/printing/printingtest.h"
+#include "tests/printing/samplereceipt.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -27,19 +28,8 @@ QByteArray golden(const QString &name)
 // The sale every golden receipt shows, with the customer, tendered and change given.
 SaleReceipt goldenSale()
 {
-    SaleReceipt r;
-    r.date = QDate(2026, 3, 1);
-    r.printed = QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30));
-    r.handler = QStringLiteral("admin");
+    SaleReceipt r = SampleSale();
     r.customer = QStringLiteral("张三");
-    r.lotNumber = QStringLiteral("LJ-001");
-    r.variety = QStringLiteral("西湖龙井");
-    r.origin = QStringLiteral("杭州");
-    r.kind = QStringLiteral("净茶");
-    r.weight = 2.5;
-    r.unitPrice = 38;
-    r.amount = 95;
-    r.received = 95;
     r.tendered = 100;
     r.change = 5;
     return r;
@@ -50,16 +40,10 @@ class GoldenReceipt : public PrintingTest, public ::testing::WithParamInterface<
 TEST_P(GoldenReceipt, ListenerReceivesTheGoldenBytes)
 {
     PrinterPeer printer(PrinterPeer::Behaviour::Answers);
-    ReceiptSettings s;
-    s.mode = ReceiptMode::Network;
+    ReceiptSettings s = SampleShop(GetParam());
     s.host = QStringLiteral("127.0.0.1");
     s.port = printer.Port();
-    s.paperWidth = GetParam();
     s.drawer = true;
-    s.shopName = QStringLiteral("清风茶庄");
-    s.shopAddress = QStringLiteral("杭州市西湖区龙井路18号");
-    s.phone = QStringLiteral("0571-88886666");
-    s.footer = QStringLiteral("谢谢惠顾，欢迎再来！");
     ReceiptDoc doc = SaleReceiptDoc(goldenSale(), s);
     doc.drawerKick = true;
     SendReceipt(nullptr, doc, s, ReceiptKind::Sale);
