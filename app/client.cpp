@@ -11,6 +11,8 @@
 #include "datalayer/sql_ado_conn.h"
 #include "maintenance/autobackup.h"
 #include "maintenance/recoverwindow.h"
+#include "printing/listprint.h"
+#include "printing/receiptsend.h"
 
 #include <QApplication>
 
@@ -18,6 +20,7 @@ int RunClient(QApplication &app)
 {
     app.setApplicationName(QStringLiteral("Tessaly"));
     RegisterScreens();
+    InstallListPrinting();
 
     Form_login = new TForm_login();
     // Before anyone logs in: leftovers of killed copies go, and a database that cannot be used
@@ -50,6 +53,7 @@ int RunClient(QApplication &app)
     }
     Form_Client->showMaximized();
     const int code = app.exec();
+    WaitForReceiptSends(); // each ends within a few seconds
     delete Form_sql; // the connections close with their owner
     if (running)
         MarkEnded(database);

@@ -23,6 +23,10 @@ FilterBar::FilterBar(QComboBox *choice, QLineEdit *edit, QDateEdit *date, QPushB
         m_date->setDate(QDate::currentDate());
     }
     connect(m_choice, &QComboBox::currentIndexChanged, this, &FilterBar::ChoiceChanged);
+    // Taken at the press, before the screen's own handler (some empty the value box).
+    connect(m_query, &QPushButton::pressed, this, [this] {
+        m_applied = Choice() <= 0 ? m_choice->currentText() : m_choice->currentText() + QStringLiteral("：") + Value();
+    });
 }
 
 int FilterBar::Choice() const

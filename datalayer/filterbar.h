@@ -27,6 +27,10 @@ public:
     int Choice() const;          // the chosen position (0 is "全部")
     bool DateChosen() const { return m_dateItems.contains(Choice()); }
     QString Value() const;       // the edit text, or the picked date in the short date format
+    // The query "查询" last ran, as a printed list names it: "全部", or the column and the value
+    // ("客户：张三"); empty before the first.
+    QString Applied() const { return m_applied; }
+    QComboBox *ChoiceBox() const { return m_choice; }
 
     // "重新导入": back to "全部", then "查询".
     void Reload();
@@ -49,4 +53,5 @@ private:
     QSet<int> m_dateItems;
     QPoint m_datePosition;
     bool m_hasDatePosition = false;
+    QString m_applied;
 };

@@ -229,8 +229,23 @@ void SetTextColour(QWidget *widget, const QColor &colour)
     widget->setPalette(p);
 }
 
+namespace {
+std::function<void(DBGrid *, QMenu *)> &listPopupItems()
+{
+    static std::function<void(DBGrid *, QMenu *)> add;
+    return add;
+}
+} // namespace
+
+void SetListPopupItems(std::function<void(DBGrid *grid, QMenu *menu)> add)
+{
+    listPopupItems() = std::move(add);
+}
+
 void AttachPopup(DBGrid *grid, QMenu *menu)
 {
+    if (listPopupItems())
+        listPopupItems()(grid, menu);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(grid, &QWidget::customContextMenuRequested, menu,
                      [grid, menu](const QPoint &p) { menu->popup(grid->viewport()->mapToGlobal(p)); });

@@ -64,6 +64,9 @@ GridColumn WithSum(GridColumn column, const QString &format);
 void SetTextColour(QWidget *widget, const QColor &colour);
 // The menu pops up where the grid is right-clicked.
 void AttachPopup(DBGrid *grid, QMenu *menu);
+// Items AttachPopup puts at the end of every list popup (printing the list); the program sets
+// them once, since the library that prints stands above this one.
+void SetListPopupItems(std::function<void(DBGrid *grid, QMenu *menu)> add);
 // How a tool window stands. The defaults make the usual one: its own window above the
 // program's others with only a close box, resizable, destroyed when closed, centred on the screen.
 struct ToolWindowLook {

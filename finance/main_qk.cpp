@@ -17,8 +17,10 @@
 #include "datalayer/schema.h"
 #include "datalayer/sql_ado_conn.h"
 #include "datalayer/sysfun.h"
+#include "finance/debtslip.h"
 #include "finance/debtstatements.h"
 #include "finance/statisticsstatements.h"
+#include "printing/receiptsend.h"
 #include "reporting/exportgrid.h"
 
 #include <QAction>
@@ -168,6 +170,7 @@ TForm_qk::TForm_qk(QWidget *parent) : QWidget(parent)
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     D2 = AddMenuItem(PopupMenu1, "D2", QStringLiteral("删除(&D)"), [b = Button3] { b->click(); });
+    N8 = AddMenuItem(PopupMenu1, "N8", QStringLiteral("打印单据"), [this] { N8Click(); });
     N1 = PopupMenu1->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     N2 = Filter->AddReloadItem(PopupMenu1, QStringLiteral("N2"));
@@ -427,5 +430,21 @@ void TForm_qk::Button5Click()
     Guarded(this, [this] {
         if (ExportGrid(DBGrid1, Form_sql->SaveDialog1, this))
             Dialogs::Notice(this, QStringLiteral("导出成功!"));
+    });
+}
+
+void TForm_qk::N8Click()
+{
+    if (!Dialogs::RowLoaded(this, m_rowId >= 0))
+        return;
+    Guarded(this, [this] {
+        const std::optional<DebtSlip> slip =
+            DebtSlipFor(m_rowId, Form_sql->ADOConnection1, Client().currentUser, QDateTime::currentDateTime());
+        if (!slip) {
+            Dialogs::Notice(this, Dialogs::kRowGone);
+            return;
+        }
+        PrintOnDemand(this, [slip = *slip](const ReceiptSettings &s) { return DebtSlipDoc(slip, s); },
+                      ReceiptKind::Slip);
     });
 }

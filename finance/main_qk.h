@@ -55,6 +55,7 @@ public:
     LabeledEdit *LabeledEdit3;  // balance
     QMenu *PopupMenu1;
     QAction *D2, *N1, *N2, *N6, *N7;
+    QAction *N8; // "打印单据": the slip of the loaded row
     FilterBar *Filter;
 
     // The window's own queries: it stays open beside a list screen, so it borrows none.
@@ -80,6 +81,7 @@ public slots:
     void Button3Click();
     void Button4Click();
     void Button5Click();
+    void N8Click();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

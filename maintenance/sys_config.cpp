@@ -9,6 +9,7 @@
 #include "maintenance/scalepage.h"
 #include "maintenance/skin.h"
 #include "maintenance/unsaved.h"
+#include "printing/receiptoptions.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -34,6 +35,7 @@ TForm_config::TForm_config(QWidget *parent) : QWidget(parent)
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     PageControl1->addTab(TabSheet1, QStringLiteral("皮肤选择"));
     PageControl1->addTab(TabSheet2, QStringLiteral("选项设置"));
+    PageControl1->addTab(new ReceiptOptionsPage(), QStringLiteral("小票打印"));
 
     auto *skins = new QGroupBox(QStringLiteral("界面皮肤选择"), TabSheet1);
     ListBox1 = new QListWidget(skins);

@@ -16,8 +16,11 @@
 #include "datalayer/query.h"
 #include "datalayer/sql_ado_conn.h"
 #include "datalayer/sysfun.h"
+#include "datalayer/clientstate.h"
 #include "finance/statisticsstatements.h"
+#include "printing/receiptsend.h"
 #include "sales/customers.h"
+#include "sales/salereceipt.h"
 #include "sales/salestatements.h"
 #include "sales/tendered.h"
 #include "scale/scalereader.h"
@@ -125,6 +128,7 @@ TForm_qtxs::TForm_qtxs(QWidget *parent) : ListScreen(parent)
     DateTimePicker3->setObjectName(QStringLiteral("DateTimePicker3"));
     DateTimePicker3->setGeometry(320, 15, 150, 26);
     Button3 = MakeButton(GroupBox1, "Button3", QStringLiteral("查询"), {475, 13, 75, 30});
+    Button_printReceipt = MakeButton(GroupBox1, "Button_printReceipt", QStringLiteral("打印小票"), {560, 13, 90, 30});
     Filter = new FilterBar(ComboBox7, Edit2, DateTimePicker3, Button3, this);
     Filter->SetDateItems({4});
 
@@ -166,6 +170,7 @@ TForm_qtxs::TForm_qtxs(QWidget *parent) : ListScreen(parent)
     connect(SpeedButton1, &QToolButton::clicked, this, &TForm_qtxs::SpeedButton1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm_qtxs::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm_qtxs::Button3Click);
+    connect(Button_printReceipt, &QPushButton::clicked, this, &TForm_qtxs::PrintReceiptClick);
     connect(ComboBox5, &QComboBox::activated, this, &TForm_qtxs::ComboBox5Click);
     // Enter on a name of the list chooses it; on a walk-in name it leaves the type shown.
     connect(ComboBox5->lineEdit(), &QLineEdit::returnPressed, this, [this] {
@@ -396,6 +401,13 @@ void TForm_qtxs::Button2Click()
             return;
         const double left = RemainingWeight(conn, m_lotId);
         LabeledEdit4->setText(FormatGeneral(left));
+        // Stored first; the receipt goes out on its own thread and never holds the counter.
+        m_lastSale = ReceiptForSale(sale, Client().currentUser, QDateTime::currentDateTime());
+        if (const QString change = Change(); !change.isEmpty()) {
+            m_lastSale->tendered = StrToFloat(Tendered());
+            m_lastSale->change = StrToFloat(change);
+        }
+        PrintAfterSale(this, *m_lastSale);
         Form_sql->main_ADOQuery->RequeryRow(m_lotId);
         KeepStatisticsCurrent(conn, {sale.date});
         startNextSale(left > 0);
@@ -429,4 +441,15 @@ void TForm_qtxs::Button3Click()
         Query *q = Form_sql->main_ADOQuery;
         q->Reopen(SaleListStatement(Filter->Choice(), Edit2->text(), DateTimePicker3->date()));
     });
+}
+
+void TForm_qtxs::PrintReceiptClick()
+{
+    if (!m_lastSale) {
+        Dialogs::Notice(this, QStringLiteral("还没有出售，没有可打印的小票!"));
+        return;
+    }
+    m_lastSale->printed = QDateTime::currentDateTime();
+    PrintOnDemand(this, [sale = *m_lastSale](const ReceiptSettings &s) { return SaleReceiptDoc(sale, s); },
+                  ReceiptKind::Sale);
 }

@@ -1,5 +1,8 @@
 #pragma once
 #include "datalayer/listscreen.h"
+#include "printing/receiptdoc.h"
+
+#include <optional>
 
 class DBGrid;
 class FilterBar;
@@ -57,6 +60,7 @@ public:
     QAction *N3; // "筛选此产地"
     QAction *N4; // "筛选此入库日期"
     FilterBar *Filter;
+    QPushButton *Button_printReceipt; // "打印小票": the last sale of this counter
 
     // The key of the lot the panel was filled from (a row click or "查"); -1 when none.
     qint64 LotId() const { return m_lotId; }
@@ -78,6 +82,7 @@ public slots:
     void Button3Click();
     void FormPaint() override;
     void WeighClick();
+    void PrintReceiptClick();
 
 private:
     // After a sale: an anonymous 零售客户 and no weight; the lot stays when it has stock left.
@@ -89,6 +94,7 @@ private:
 
     qint64 m_lotId = -1;
     bool m_weighed = false;
+    std::optional<SaleReceipt> m_lastSale; // the last sale stored here, for "打印小票"
 };
 
 extern TForm_qtxs *Form_qtxs;

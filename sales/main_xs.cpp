@@ -18,7 +18,10 @@
 #include "finance/main_qk.h"
 #include "finance/statisticsstatements.h"
 #include "reporting/exportgrid.h"
+#include "datalayer/clientstate.h"
+#include "printing/receiptsend.h"
 #include "sales/customers.h"
+#include "sales/salereceipt.h"
 #include "sales/salerecordstatements.h"
 
 #include <QAction>
@@ -126,6 +129,7 @@ TForm_xs::TForm_xs(QWidget *parent) : ListScreen(parent)
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     D2 = AddMenuItem(PopupMenu2, "D2", QStringLiteral("删除(&D)"), [b = Button5] { b->click(); });
     N10 = AddMenuItem(PopupMenu2, "N10", QStringLiteral("欠款"), [this] { N10Click(); });
+    N11 = AddMenuItem(PopupMenu2, "N11", QStringLiteral("重印"), [this] { N11Click(); });
     N2 = PopupMenu2->addSeparator();
     N2->setObjectName(QStringLiteral("N2"));
     N3 = Filter->AddReloadItem(PopupMenu2, QStringLiteral("N3"));
@@ -326,6 +330,23 @@ void TForm_xs::N10Click()
         debts->activateWindow();
         // After its own show handler, which fills the boxes afresh.
         debts->PresetDebt(customer, date, owed);
+    });
+}
+
+void TForm_xs::N11Click()
+{
+    if (!Dialogs::RowLoaded(this, m_saleId >= 0))
+        return;
+    Guarded(this, [this] {
+        // The stored sale, read afresh by its key: what was sold, not what the fields now hold.
+        Query record(&Form_sql->ADOConnection1, QStringLiteral("reprint"));
+        record.Reopen(QStringLiteral("Select * From 销售记录 where ID = ") + QString::number(m_saleId));
+        if (record.IsEmpty()) {
+            Dialogs::Notice(this, Dialogs::kRowGone);
+            return;
+        }
+        const SaleReceipt sale = ReceiptForRecord(record, Client().currentUser, QDateTime::currentDateTime());
+        PrintOnDemand(this, [sale](const ReceiptSettings &s) { return SaleReceiptDoc(sale, s); }, ReceiptKind::Sale);
     });
 }
 

@@ -48,6 +48,7 @@ public:
     DBGrid *DBGrid1;
     QMenu *PopupMenu2;
     QAction *D2, *N10, *N2, *N3, *N4, *N5, *N6, *N9, *N1;
+    QAction *N11; // "重印": the loaded sale's receipt again
     FilterBar *Filter;
 
     // The key of the sale last loaded into the fields; -1 when none.
@@ -62,6 +63,7 @@ public slots:
     void ComboBox7Click();
     void Button3Click();
     void N10Click();
+    void N11Click();
     void Button1Click();
     void FormPaint() override;
 

@@ -1,0 +1,70 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+struct ReceiptSettings;
+
+// One printed line of a receipt, as both the raw printer and a page printer lay it out.
+struct ReceiptLine {
+    enum class Align { Left, Centre, Right };
+    QString text;
+    Align align = Align::Left;
+    bool bold = false;
+    bool big = false; // double width and double height
+};
+
+// A receipt laid out for a paper width: lines that each fit across it, then a feed and a cut.
+struct ReceiptDoc {
+    int columns = 32;
+    std::vector<ReceiptLine> lines;
+    bool drawerKick = false;
+    bool cut = true; // feed and cut after the lines
+
+    // Text wrapped to the paper (a big line takes two columns per column).
+    void Add(const QString &text, ReceiptLine::Align align = ReceiptLine::Align::Left, bool bold = false,
+             bool big = false);
+    // A dashed line across the paper.
+    void Rule();
+    // A label on the left and its value on the right of one line, or the value on a line of its
+    // own (right-aligned) when both do not fit.
+    void Pair(const QString &label, const QString &value, bool bold = false);
+};
+
+// Columns a text takes on the printer: a character that GBK writes in two bytes (every Chinese
+// character and full-width sign) takes two, an ASCII one takes one.
+int DisplayWidth(const QString &text);
+// Lines of at most `columns` columns, broken between characters, never inside one.
+QStringList WrapToWidth(const QString &text, int columns);
+
+// What a sale receipt shows. tendered and change are printed only when given.
+struct SaleReceipt {
+    QDate date;        // the sale's date
+    QDateTime printed; // when this receipt is printed
+    QString handler, customer;
+    QString lotNumber, variety, origin, kind;
+    double weight = 0, unitPrice = 0, amount = 0, received = 0;
+    std::optional<double> tendered, change;
+    bool reprint = false; // printed again from the sales records: marked "重印"
+};
+
+// A line of the debts ledger on a slip: a debt ("欠款") or a repayment ("还款").
+struct DebtSlip {
+    QString customer, item, handler;
+    double amount = 0;
+    QDate date;
+    double balance = 0; // what the customer owes after this row
+    QDateTime printed;
+};
+
+ReceiptDoc SaleReceiptDoc(const SaleReceipt &sale, const ReceiptSettings &settings);
+ReceiptDoc DebtSlipDoc(const DebtSlip &slip, const ReceiptSettings &settings);
+// Only the drawer kick, for a sale whose receipt is not printed.
+ReceiptDoc DrawerKickDoc();
+// The page that shows whether the printer, its Chinese text, its width and its cutter work.
+ReceiptDoc TestPageDoc(const ReceiptSettings &settings, const QDateTime &now);
+
+// Money as receipts print it: "￥1,234.50".
+QString ReceiptMoney(double value);

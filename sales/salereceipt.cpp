@@ -1,0 +1,54 @@
+#include "sales/salereceipt.h"
+
+#include "datalayer/numbertext.h"
+#include "datalayer/query.h"
+#include "sales/salestatements.h"
+
+namespace {
+
+double number(const QString &text)
+{
+    double v = 0;
+    return TryStrToFloat(text, v) ? v : 0;
+}
+
+} // namespace
+
+SaleReceipt ReceiptForSale(const SaleFields &sale, const QString &handler, const QDateTime &printed)
+{
+    SaleReceipt r;
+    r.date = sale.date;
+    r.printed = printed;
+    r.handler = handler;
+    r.customer = sale.customer;
+    r.lotNumber = sale.lotNumber;
+    r.variety = sale.variety;
+    r.origin = sale.origin;
+    r.kind = sale.rawNet;
+    r.weight = number(sale.weight);
+    r.unitPrice = number(sale.unitPrice);
+    r.amount = number(sale.amount);
+    r.received = number(sale.received);
+    return r;
+}
+
+SaleReceipt ReceiptForRecord(const Query &record, const QString &handler, const QDateTime &printed)
+{
+    auto text = [&record](const char *name) { return record.FieldByName(QString::fromUtf8(name)).AsString(); };
+    auto value = [&record](const char *name) { return record.FieldByName(QString::fromUtf8(name)).AsFloat(); };
+    SaleReceipt r;
+    r.date = record.FieldByName(QStringLiteral("日期")).AsDateTime().date();
+    r.printed = printed;
+    r.handler = handler;
+    r.customer = text("客户");
+    r.lotNumber = text("编号");
+    r.variety = text("品种");
+    r.origin = text("产地");
+    r.kind = text("毛净茶");
+    r.weight = value("重量");
+    r.unitPrice = value("单价");
+    r.amount = value("总金额");
+    r.received = value("实收款");
+    r.reprint = true;
+    return r;
+}
