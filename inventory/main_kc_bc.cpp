@@ -24,7 +24,7 @@ TForm_bcadd::TForm_bcadd(QWidget *parent) : QWidget(parent)
     LabeledEdit1 = MakeField(this, "LabeledEdit1", QStringLiteral("库存编号："), 10, true, {}, 204);
     LabeledEdit2 = MakeField(this, "LabeledEdit2", QStringLiteral("成本单价："), 41, true, QStringLiteral("0"), 204);
     LabeledEdit4 = MakeField(this, "LabeledEdit4", QStringLiteral("加入重量："), 72, true, QStringLiteral("0"), 204);
-    LabeledEdit4->EditLabel()->setStyleSheet(QStringLiteral("color: red"));
+    SetTextColour(LabeledEdit4->EditLabel(), Qt::red);
     Button1 = MakeButton(this, "Button1", QStringLiteral("加入"), {70, 110, 80, 30});
     connect(Button1, &QPushButton::clicked, this, &TForm_bcadd::Button1Click);
     PrepareLabels(this);

@@ -71,7 +71,7 @@ TForm_qtxs::TForm_qtxs(QWidget *parent) : ListScreen(parent)
     SetTextColour(LabeledEdit2, Qt::red);
     SetTextColour(LabeledEdit7, Qt::red);
     SetTextColour(LabeledEdit8, Qt::red);
-    SetTextColour(LabeledEdit10, QColor(0, 255, 0));
+    SetTextColour(LabeledEdit10, Qt::darkGreen);
     Button2 = MakeButton(GroupBox2, "Button2", QStringLiteral("出售(&C)"), {50, top += step + 4, 100, 30});
     Memo1 = new QPlainTextEdit(kRemarkStart, GroupBox2);
     TabThroughRemark(Memo1);
