@@ -169,8 +169,7 @@ void TForm_Client::buildMenus()
     item(tools, &N25, "N25", "记事本");
     QMenu *help = bar->addMenu(QStringLiteral("帮助(&H)"));
     item(help, &N26, "N26", "建意");
-    N13 = help->addAction(QStringLiteral("帮助")); // does nothing
-    N13->setObjectName(QStringLiteral("N13"));
+    item(help, &N13, "N13", "帮助");
     item(help, &N14, "N14", "关于");
 }
 

@@ -1,7 +1,9 @@
 #include "app/about.h"
+#include "app/help.h"
 #include "app/main_client.h"
 #include "app/screenregistry.h"
 #include "app/screens.h"
+#include "datalayer/programfolder.h"
 #include "contacts/main_jh_user.h"
 #include "inventory/main_kc.h"
 #include "inventory/main_kc_bc.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -256,12 +259,25 @@ TEST_F(MainWindow, ToolWindowsDisableTheMainWindowOrNot)
     notes->close();
 }
 
-TEST_F(MainWindow, HelpDoesNothingAboutOpens)
+TEST_F(MainWindow, HelpAndAboutOpen)
 {
     RegisterScreens();
     TForm_Client *w = open();
     w->N13->trigger();
     EXPECT_TRUE(w->isEnabled());
+    ASSERT_NE(Form_help, nullptr);
+    ASSERT_TRUE(Form_help->isVisible());
+    const QString help = Form_help->Memo1->toPlainText();
+    for (const QString &part : {QStringLiteral("F2 前台销售"), QStringLiteral("F9 系统统计"), QStringLiteral("加入配茶"),
+                                QDir::toNativeSeparators(DataPath("data/datas.mdb")),
+                                QDir::toNativeSeparators(folder.Path("bakdata")), QStringLiteral("还原")})
+        EXPECT_TRUE(help.contains(part)) << part.toStdString();
+    // Escape closes it, pressed on the window itself.
+    QApplication::setActiveWindow(Form_help);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form_help));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Form_help, Qt::Key_Escape);
+    QTest::qWait(20);
+    EXPECT_TRUE(Form_help == nullptr || !Form_help->isVisible());
     w->N14->trigger();
     QWidget *box = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets())
