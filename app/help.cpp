@@ -1,15 +1,12 @@
 #include "app/help.h"
+#include "app/textwindow.h"
 
 #include "datalayer/formparts.h"
 #include "datalayer/inifile.h"
-#include "datalayer/labelfor.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/settings.h"
 
 #include <QDir>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 TForm_help *Form_help = nullptr;
 
@@ -49,18 +46,8 @@ QString HelpText(const QString &backupFolder)
 TForm_help::TForm_help(QWidget *parent) : QWidget(parent)
 {
     MakeToolWindow(this, "Form_help", QStringLiteral("帮助"), {640, 520}, {.closedByEscape = true});
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    Memo1->setPlainText(HelpText(BackupFolder(IniFile(DataPath(QStringLiteral("config.ini"))))));
-    NameFor(Memo1, QStringLiteral("帮助"));
-    Button1 = new QPushButton(QStringLiteral("关闭"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAccessibleName(Button1->text());
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Memo1);
-    layout->addWidget(Button1, 0, Qt::AlignRight);
-    connect(Button1, &QPushButton::clicked, this, &QWidget::close);
+    LayOutTextWindow(this, HelpText(BackupFolder(IniFile(DataPath(QStringLiteral("config.ini"))))),
+                     QStringLiteral("帮助"), QStringLiteral("关闭"), Memo1, Button1);
 }
 
 TForm_help::~TForm_help()
