@@ -1,12 +1,10 @@
 #include "app/about.h"
+#include "app/textwindow.h"
 
 #include "datalayer/formparts.h"
 #include "datalayer/programfolder.h"
 
 #include <QDir>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 TForm_about *Form_about = nullptr;
 
@@ -26,18 +24,7 @@ TForm_about::TForm_about(QWidget *parent) : QWidget(parent)
 {
     MakeToolWindow(this, "Form_about", QString(), {450, 306},
                    {.titleBar = ToolWindowLook::TitleBar::None, .fixedSize = true});
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    Memo1->setPlainText(AboutText());
-    Memo1->setAccessibleName(QStringLiteral("关于"));
-    Button1 = new QPushButton(QStringLiteral("退出"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAccessibleName(Button1->text());
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Memo1);
-    layout->addWidget(Button1, 0, Qt::AlignRight);
-    connect(Button1, &QPushButton::clicked, this, &QWidget::close);
+    LayOutTextWindow(this, AboutText(), QStringLiteral("关于"), QStringLiteral("退出"), Memo1, Button1);
 }
 
 TForm_about::~TForm_about()

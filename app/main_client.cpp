@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
@@ -98,16 +99,17 @@ void TForm_Client::buildToolbar()
         const char *name;
         const char *caption;
         QStyle::StandardPixmap icon;
+        Qt::Key key; // its function key; Qt::Key_unknown: none
     } buttons[] = {
-        {&ToolButton7, "ToolButton7", "前台销售", QStyle::SP_DialogApplyButton},
-        {&ToolButton2, "ToolButton2", "进贷管理", QStyle::SP_ArrowDown},
-        {&ToolButton6, "ToolButton6", "库存管理", QStyle::SP_DriveHDIcon},
-        {&ToolButton1, "ToolButton1", "销售记录", QStyle::SP_FileDialogDetailedView},
-        {&ToolButton5, "ToolButton5", "退货管理", QStyle::SP_ArrowBack},
-        {&ToolButton3, "ToolButton3", "欠款管理", QStyle::SP_MessageBoxWarning},
-        {&ToolButton8, "ToolButton8", "支出管理", QStyle::SP_DialogDiscardButton},
-        {&ToolButton4, "ToolButton4", "系统统计", QStyle::SP_FileDialogInfoView},
-        {&ToolButton17, "ToolButton17", "经销商查询", QStyle::SP_DirHomeIcon},
+        {&ToolButton7, "ToolButton7", "前台销售", QStyle::SP_DialogApplyButton, Qt::Key_F2},
+        {&ToolButton2, "ToolButton2", "进贷管理", QStyle::SP_ArrowDown, Qt::Key_F3},
+        {&ToolButton6, "ToolButton6", "库存管理", QStyle::SP_DriveHDIcon, Qt::Key_F4},
+        {&ToolButton1, "ToolButton1", "销售记录", QStyle::SP_FileDialogDetailedView, Qt::Key_F5},
+        {&ToolButton5, "ToolButton5", "退货管理", QStyle::SP_ArrowBack, Qt::Key_F6},
+        {&ToolButton3, "ToolButton3", "欠款管理", QStyle::SP_MessageBoxWarning, Qt::Key_F7},
+        {&ToolButton8, "ToolButton8", "支出管理", QStyle::SP_DialogDiscardButton, Qt::Key_F8},
+        {&ToolButton4, "ToolButton4", "系统统计", QStyle::SP_FileDialogInfoView, Qt::Key_F9},
+        {&ToolButton17, "ToolButton17", "经销商查询", QStyle::SP_DirHomeIcon, Qt::Key_unknown},
     };
     bool first = true;
     for (const auto &b : buttons) {
@@ -125,6 +127,51 @@ void TForm_Client::buildToolbar()
         *b.button = button;
         const QString trigger = button->objectName();
         connect(button, &QToolButton::clicked, this, [this, trigger, button] { OpenScreen(trigger, button); });
+        if (b.key != Qt::Key_unknown) {
+            const QKeySequence key(b.key);
+            button->setToolTip(button->text() + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + u')');
+            m_screenKeys.append({button, key});
+        }
+    }
+}
+
+namespace {
+// Keeps an action enabled exactly while its button is, so that the key of a screen that cannot
+// be opened now never shadows the same key of the screen that is open (F2 is 称重 there).
+class FollowEnabled : public QObject {
+public:
+    FollowEnabled(QWidget *button, QAction *action) : QObject(action), m_action(action)
+    {
+        action->setEnabled(button->isEnabled());
+        button->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            m_action->setEnabled(static_cast<QWidget *>(watched)->isEnabled());
+        return false;
+    }
+
+private:
+    QAction *m_action;
+};
+} // namespace
+
+void TForm_Client::buildScreenMenu()
+{
+    // The toolbar's screens by their function keys. A key does what a press of its button does,
+    // and only while that button can be pressed (one list screen at a time).
+    QMenu *screens = menuBar()->addMenu(QStringLiteral("窗口(&C)"));
+    screens->setObjectName(QStringLiteral("ScreenMenu"));
+    for (const auto &[button, key] : m_screenKeys) {
+        QAction *open = screens->addAction(button->text());
+        open->setObjectName(QStringLiteral("Key") + button->objectName());
+        open->setShortcut(key);
+        connect(open, &QAction::triggered, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+        new FollowEnabled(button, open);
     }
 }
 
@@ -146,6 +193,7 @@ void TForm_Client::buildMenus()
     N7 = system->addAction(QStringLiteral("退出(&Q)"));
     N7->setObjectName(QStringLiteral("N7"));
     connect(N7, &QAction::triggered, this, &QWidget::close);
+    buildScreenMenu();
     QMenu *upkeep = bar->addMenu(QStringLiteral("维护选项(&W)"));
     item(upkeep, &N15, "N15", "客户管理");
     item(upkeep, &N19, "N19", "进货渠道");
@@ -161,8 +209,7 @@ void TForm_Client::buildMenus()
     item(statistics, &N27, "N27", "库存变动与修改记录");
     QMenu *help = bar->addMenu(QStringLiteral("帮助(&H)"));
     item(help, &N26, "N26", "建意");
-    N13 = help->addAction(QStringLiteral("帮助")); // does nothing
-    N13->setObjectName(QStringLiteral("N13"));
+    item(help, &N13, "N13", "帮助");
     item(help, &N14, "N14", "关于");
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 #include <QMainWindow>
 #include <QImage>
+#include <QKeySequence>
+#include <QPair>
 #include <memory>
 
 class IniFile;
 class QAction;
 class QLabel;
-class QKeySequence;
 class QMdiArea;
 class QToolButton;
 
@@ -50,6 +51,7 @@ private:
     void endProgram();
     void buildToolbar();
     void buildMenus();
+    void buildScreenMenu();
     void applySkin();
     void paintBackground();
     bool pressScreenButton(const QKeySequence &mnemonic);
@@ -58,6 +60,7 @@ private:
     QList<QLabel *> m_panels;
     QImage m_background;
     QString m_skinFile;
+    QList<QPair<QToolButton *, QKeySequence>> m_screenKeys; // the toolbar buttons with function keys
 };
 
 extern TForm_Client *Form_Client;

@@ -1,6 +1,7 @@
 #include "app/screens.h"
 
 #include "app/about.h"
+#include "app/help.h"
 #include "app/screenregistry.h"
 #include "audit/main_kcbd.h"
 #include "contacts/main_jh_user.h"
@@ -29,6 +30,7 @@
 void RegisterScreens()
 {
     RegisterScreen(QStringLiteral("N14"), OpenWay::Tool, [] { return Form_about = new TForm_about(); });
+    RegisterScreen(QStringLiteral("N13"), OpenWay::Tool, [] { return Form_help = new TForm_help(); });
     RegisterScreen(QStringLiteral("N26"), OpenWay::Tool, [] { return Form_jy_send = new TForm_jy_send(); });
     RegisterScreen(QStringLiteral("N19"), OpenWay::DisablingTool, [] { return Form_jh_user = new TForm_jh_user(); });
     RegisterScreen(QStringLiteral("N15"), OpenWay::DisablingTool, [] { return Form_uses = new TForm_uses(); });

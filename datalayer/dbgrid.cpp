@@ -138,9 +138,10 @@ public:
     {
         const int gc = m_visible[size_t(column)];
         ContentCell cell;
-        cell.text = m_grid->CellText(row, gc);
         const Query *q = m_grid->query();
         const int field = m_field[size_t(column)];
+        // Exports keep yes/no as True/False, the texts files made before always held.
+        cell.text = field >= 0 && q->Kind(field) == FieldKind::YesNo ? q->Text(row, field) : m_grid->CellText(row, gc);
         if (col(column).fieldName == kRowNumber) {
             cell.number = true;
             cell.value = row + 1;
@@ -326,6 +327,9 @@ QString DBGrid::CellText(int row, int column) const
         return QString();
     if (!c.displayFormat.isEmpty() && m_query->Kind(field) == FieldKind::Number)
         return FormatFloat(c.displayFormat, m_query->Number(row, field));
+    // A person reads yes/no as words; exports keep the stored True/False.
+    if (m_query->Kind(field) == FieldKind::YesNo)
+        return m_query->Number(row, field) != 0 ? QStringLiteral("是") : QStringLiteral("否");
     return m_query->Text(row, field);
 }
 

@@ -1,4 +1,5 @@
 #include "datalayer/formparts.h"
+#include "datalayer/textcolour.h"
 
 #include "datalayer/datepicker.h"
 #include "datalayer/labelededit.h"
@@ -224,8 +225,12 @@ void SetTextColour(QWidget *widget, const QColor &colour)
 {
     if (auto *e = qobject_cast<LabeledEdit *>(widget))
         widget = e->Edit();
+    // A caption is drawn on the window, typed text on the box; either way it must stay readable.
+    const bool caption = qobject_cast<QLabel *>(widget) != nullptr;
+    const QPalette::ColorRole text = caption ? QPalette::WindowText : QPalette::Text;
+    const QPalette::ColorRole ground = caption ? QPalette::Window : QPalette::Base;
     QPalette p = widget->palette();
-    p.setColor(QPalette::Text, colour);
+    p.setColor(text, ReadableOn(colour, p.color(ground)));
     widget->setPalette(p);
 }
 

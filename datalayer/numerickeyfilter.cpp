@@ -18,20 +18,30 @@ bool NumericKeyFilter::Passes(QChar c)
     return c == QChar(8) || c == QChar(13) || c == QChar(27) || c == '.' || (c >= '0' && c <= '9');
 }
 
-namespace {
-// What typing lets into a number field of a text handed over whole. An input method in its
-// full-width mode gives full-width digits and a Chinese full stop: they mean the same number.
-QString typeable(const QString &text)
+QString HalfWidthNumberText(const QString &text)
 {
-    QString kept;
-    for (QChar c : text) {
+    // An input method in its full-width mode gives full-width digits, a Chinese full stop and
+    // a full-width per cent sign: they mean the same number.
+    QString out = text;
+    for (QChar &c : out) {
         if (c >= QChar(0xFF10) && c <= QChar(0xFF19))
             c = QChar('0' + (c.unicode() - 0xFF10));
         else if (c == QChar(0xFF0E) || c == QChar(0x3002))
             c = '.';
+        else if (c == QChar(0xFF05))
+            c = '%';
+    }
+    return out;
+}
+
+namespace {
+// What typing lets into a number field of a text handed over whole.
+QString typeable(const QString &text)
+{
+    QString kept;
+    for (QChar c : HalfWidthNumberText(text))
         if (c == '.' || (c >= '0' && c <= '9'))
             kept += c;
-    }
     return kept;
 }
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QString>
 
 class QAbstractButton;
 class QInputMethodEvent;
@@ -26,6 +27,10 @@ private:
 
     QAbstractButton *m_enterPresses;
 };
+
+// The text with full-width digits, full stops ("．", "。") and "％" turned into their ASCII
+// forms, everything else as it was: what an input method typed means the same number.
+QString HalfWidthNumberText(const QString &text);
 
 // Installs the filter on an edit box; the filter lives as long as the box.
 void InstallNumericFilter(QLineEdit *edit, QAbstractButton *enterPresses = nullptr);

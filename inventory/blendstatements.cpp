@@ -111,14 +111,17 @@ QString aboveZero(const QString &fieldName, double value)
 
 PortionCheck CheckPortion(const QString &lot, const QString &price, const QString &weight, const QString &maximum)
 {
-    if (lot.isEmpty() || price.isEmpty() || weight.isEmpty())
-        return {PortionVerdict::Ignore, {}};
-    const double p = StrToFloat(price);
-    const double w = StrToFloat(weight);
+    // Every refusal says why: a press that did nothing left the shopkeeper guessing.
+    if (lot.isEmpty())
+        return {PortionVerdict::Refused, QStringLiteral("库存编号不能为空!")};
+    const double p = price.isEmpty() ? 0 : StrToFloat(price);
+    const double w = weight.isEmpty() ? 0 : StrToFloat(weight);
     for (const QString &problem : {aboveZero(QStringLiteral("成本单价"), p), aboveZero(QStringLiteral("加入重量"), w)})
         if (!problem.isEmpty())
             return {PortionVerdict::Refused, problem};
-    return {w > StrToFloat(maximum) ? PortionVerdict::TooHeavy : PortionVerdict::Add, {}};
+    if (w > StrToFloat(maximum))
+        return {PortionVerdict::TooHeavy, QStringLiteral("加入重量不能大于剩余重量") + maximum + QStringLiteral("Kg!")};
+    return {PortionVerdict::Add, {}};
 }
 
 QString WriteBlendDetail(const std::vector<BlendPortion> &portions)

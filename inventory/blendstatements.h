@@ -42,12 +42,12 @@ BlendTotals AddPortion(const BlendTotals &totals, double weight, double price);
 BlendTotals RemovePortion(const BlendTotals &totals, const QString &weight, const QString &amount);
 
 // What "加入" of the component dialog does with its three texts and the lot's maximum weight.
-enum class PortionVerdict { Ignore, Refused, TooHeavy, Add };
+enum class PortionVerdict { Refused, TooHeavy, Add };
 struct PortionCheck {
     PortionVerdict verdict;
-    QString problem; // Refused: the notice, naming the field ("加入重量必须大于0!")
+    QString problem; // Refused and TooHeavy: the notice, naming the field ("加入重量必须大于0!")
 };
-// Ignore when a text is empty; Refused when the price or the weight is not above 0; TooHeavy
+// Refused when the lot is empty or the price or the weight is empty or not above 0; TooHeavy
 // above the maximum. Texts that are not numbers raise the conversion error.
 PortionCheck CheckPortion(const QString &lot, const QString &price, const QString &weight, const QString &maximum);
 

@@ -109,6 +109,7 @@ public:
     DBGrid *DBGrid3;
     QMenu *PopupMenu1;
     QAction *N1; // "加入配茶"
+    QPushButton *Button12; // "加入配茶", beside the list: what N1 does, in sight
     FilterBar *BlendFilter;
     FilterBar *AllStockFilter;
 

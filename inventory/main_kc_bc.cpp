@@ -24,9 +24,12 @@ TForm_bcadd::TForm_bcadd(QWidget *parent) : QWidget(parent)
     LabeledEdit1 = MakeField(this, "LabeledEdit1", QStringLiteral("库存编号："), 10, true, {}, 204);
     LabeledEdit2 = MakeField(this, "LabeledEdit2", QStringLiteral("成本单价："), 41, true, QStringLiteral("0"), 204);
     LabeledEdit4 = MakeField(this, "LabeledEdit4", QStringLiteral("加入重量："), 72, true, QStringLiteral("0"), 204);
-    LabeledEdit4->EditLabel()->setStyleSheet(QStringLiteral("color: red"));
+    SetTextColour(LabeledEdit4->EditLabel(), Qt::red);
     Button1 = MakeButton(this, "Button1", QStringLiteral("加入"), {70, 110, 80, 30});
     connect(Button1, &QPushButton::clicked, this, &TForm_bcadd::Button1Click);
+    // Enter in any box presses "加入", as a dialog's default button answers Enter.
+    for (LabeledEdit *e : {LabeledEdit1, LabeledEdit2, LabeledEdit4})
+        connect(e->Edit(), &QLineEdit::returnPressed, Button1, &QPushButton::click);
     PrepareLabels(this);
 }
 
@@ -65,13 +68,12 @@ void TForm_bcadd::Button1Click()
         const QString lot = LabeledEdit1->text(), price = LabeledEdit2->text(), weight = LabeledEdit4->text();
         const PortionCheck check = CheckPortion(lot, price, weight, m_maximum);
         switch (check.verdict) {
-        case PortionVerdict::Ignore:
-            return;
         case PortionVerdict::Refused:
             Dialogs::Notice(this, check.problem);
             return;
         case PortionVerdict::TooHeavy:
             LabeledEdit4->setText(m_maximum);
+            Dialogs::Notice(this, check.problem);
             return;
         case PortionVerdict::Add:
             break;

@@ -138,6 +138,10 @@ void TForm_kc::buildBlendTab()
     for (QWidget *w : std::initializer_list<QWidget *>{ComboBox3, Edit3, DateTimePicker3, Button9})
         stockBar->addWidget(w);
     stockBar->addStretch(1);
+    Button12 = new QPushButton(QStringLiteral("加入配茶"), TabSheet2);
+    Button12->setObjectName(QStringLiteral("Button12"));
+    Button12->setToolTip(QStringLiteral("把列表中选中的库存加入配茶（也可在列表上点右键）"));
+    stockBar->addWidget(Button12);
     right->addLayout(stockBar);
     AllStockFilter = new FilterBar(ComboBox3, Edit3, DateTimePicker3, Button9, this);
     AllStockFilter->SetDateItems({int(AllStockEntry::IntakeDate)});
@@ -160,6 +164,7 @@ void TForm_kc::buildBlendTab()
     N1 = PopupMenu1->addAction(QStringLiteral("加入配茶"));
     N1->setObjectName(QStringLiteral("N1"));
     connect(N1, &QAction::triggered, this, &TForm_kc::N1Click);
+    connect(Button12, &QPushButton::clicked, this, &TForm_kc::N1Click);
     AttachPopup(DBGrid3, PopupMenu1);
 
     PopupMenu3 = new QMenu(this);

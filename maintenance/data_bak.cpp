@@ -42,7 +42,7 @@ TForm_data_bak::TForm_data_bak(QWidget *parent) : QWidget(parent)
     f.setFamilies({QStringLiteral("黑体"), QStringLiteral("WenQuanYi Micro Hei")});
     f.setPixelSize(16);
     Label1->setFont(f);
-    Label1->setStyleSheet(QStringLiteral("color: red;"));
+    SetTextColour(Label1, Qt::red);
     ProgressBar1 = new QProgressBar(group);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 100);

@@ -77,7 +77,7 @@ TForm_th::TForm_th(QWidget *parent) : ListScreen(parent)
     LabelFor(label6, ComboBox6);
     LabeledEdit6 = MakeField(GroupBox2, "LabeledEdit6", QStringLiteral("经办人："), top += step, true);
     LabeledEdit2 = MakeField(GroupBox2, "LabeledEdit2", QStringLiteral("退回重量："), top += step, true, QStringLiteral("0"), 155);
-    LabeledEdit2->EditLabel()->setStyleSheet(QStringLiteral("color: red"));
+    SetTextColour(LabeledEdit2->EditLabel(), Qt::red);
     SpeedButton1 = MakeToolButton(GroupBox2, "SpeedButton1", QStringLiteral("="), {165, top, 28, 26});
     LabeledEdit10 = MakeField(GroupBox2, "LabeledEdit10", QStringLiteral("退回金额："), top += step, true);
     auto *label2 = new QLabel(QStringLiteral("退回日期："), GroupBox2);

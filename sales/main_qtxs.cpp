@@ -92,7 +92,7 @@ TForm_qtxs::TForm_qtxs(QWidget *parent) : ListScreen(parent)
     SetTextColour(LabeledEdit2, Qt::red);
     SetTextColour(LabeledEdit7, Qt::red);
     SetTextColour(LabeledEdit8, Qt::red);
-    SetTextColour(LabeledEdit10, QColor(0, 255, 0));
+    SetTextColour(LabeledEdit10, Qt::darkGreen);
     SetTextColour(Edit_change, Qt::red);
     // The whole sale from the keyboard: the keys are in the tooltips.
     LabeledEdit1->Edit()->setToolTip(QStringLiteral("输入或扫描编号后按 Enter 查找（同“查”）"));

@@ -1,6 +1,7 @@
 #include "tools/nettearatio.h"
 
 #include "datalayer/numbertext.h"
+#include "datalayer/numerickeyfilter.h"
 
 #include <cmath>
 
@@ -33,13 +34,15 @@ void CalculateNetTea(NetTeaBoxes &boxes)
 {
     // Both results are worked out before either is shown: a half answer would pass for a whole one.
     NetTeaBoxes out = boxes;
+    // Read as the number fields read: full-width digits and "％" from an input method count.
+    const QString ratioText = HalfWidthNumberText(boxes.ratio);
     if (!boxes.totalWeight.isEmpty()) {
-        const long double weight = StrToFloat(boxes.totalWeight);
-        out.netWeight = result(weight * ratioOf(boxes.ratio));
+        const long double weight = StrToFloat(HalfWidthNumberText(boxes.totalWeight));
+        out.netWeight = result(weight * ratioOf(ratioText));
     }
     if (!boxes.rawPrice.isEmpty()) {
-        const long double price = StrToFloat(boxes.rawPrice);
-        const long double ratio = ratioOf(boxes.ratio);
+        const long double price = StrToFloat(HalfWidthNumberText(boxes.rawPrice));
+        const long double ratio = ratioOf(ratioText);
         if (ratio == 0)
             throw ConvertError(QStringLiteral("Floating point division by zero"));
         out.netPrice = result(price / ratio);

@@ -1,7 +1,9 @@
 #include "app/about.h"
+#include "app/help.h"
 #include "app/main_client.h"
 #include "app/screenregistry.h"
 #include "app/screens.h"
+#include "datalayer/programfolder.h"
 #include "contacts/main_jh_user.h"
 #include "inventory/main_kc.h"
 #include "inventory/main_kc_bc.h"
@@ -17,10 +19,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -78,7 +82,7 @@ TEST_F(MainWindow, ShowsItsToolbarMenusAndStatus)
     QStringList menus;
     for (QAction *a : w->menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"系统(&S)", "维护选项(&W)", "数据库(&D)", "工具(&T)", "系统统计(&J)", "帮助(&H)"}));
+    EXPECT_EQ(menus, (QStringList{"系统(&S)", "窗口(&C)", "维护选项(&W)", "数据库(&D)", "工具(&T)", "系统统计(&J)", "帮助(&H)"}));
     EXPECT_EQ(w->N10->text(), "备份与还原");
     EXPECT_EQ(w->N27->text(), "库存变动与修改记录");
     EXPECT_EQ(w->StatusPanel(0), "当前用户：admin  高级用户");
@@ -158,6 +162,50 @@ TEST_F(MainWindow, OneListScreenAtATime)
     EXPECT_TRUE(w->ToolButton7->isEnabled());
 }
 
+TEST_F(MainWindow, FunctionKeysOpenTheToolbarScreensAsTheirButtonsDo)
+{
+    int made = 0;
+    for (const char *name : {"ToolButton2", "ToolButton6"})
+        RegisterScreen(name, OpenWay::ListScreen, [&made, name] {
+            ++made;
+            auto *w = new QWidget();
+            w->setObjectName(QString::fromLatin1(name));
+            return w;
+        });
+    TForm_Client *w = open();
+    // Each key is named on its button and in the menu.
+    QStringList tips;
+    for (QToolButton *b : w->ToolButtons())
+        tips << b->toolTip();
+    EXPECT_EQ(tips, (QStringList{"前台销售 (F2)", "进贷管理 (F3)", "库存管理 (F4)", "销售记录 (F5)", "退货管理 (F6)",
+                                 "欠款管理 (F7)", "支出管理 (F8)", "系统统计 (F9)", ""}));
+    auto *menu = w->menuBar()->findChild<QMenu *>("ScreenMenu");
+    ASSERT_NE(menu, nullptr);
+    QStringList entries;
+    for (QAction *a : menu->actions())
+        entries << a->text() + u' ' + a->shortcut().toString();
+    EXPECT_EQ(entries, (QStringList{"前台销售 F2", "进贷管理 F3", "库存管理 F4", "销售记录 F5", "退货管理 F6",
+                                    "欠款管理 F7", "支出管理 F8", "系统统计 F9"}));
+
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w, Qt::Key_F3);
+    ASSERT_EQ(w->MdiArea->subWindowList().size(), 1);
+    EXPECT_EQ(w->MdiArea->subWindowList().first()->widget()->objectName(), "ToolButton2");
+    EXPECT_FALSE(w->ToolButton6->isEnabled());
+    // Another screen's key waits, as its button does, while one list screen is open.
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_F4);
+    EXPECT_EQ(w->MdiArea->subWindowList().size(), 1);
+    EXPECT_EQ(made, 1);
+    QTest::keyClick(w, Qt::Key_F3); // the open screen's key closes it, as a second press does
+    QTest::qWait(50);
+    EXPECT_TRUE(w->MdiArea->subWindowList().isEmpty());
+    QTest::keyClick(w, Qt::Key_F4);
+    ASSERT_EQ(w->MdiArea->subWindowList().size(), 1);
+    EXPECT_EQ(w->MdiArea->subWindowList().first()->widget()->objectName(), "ToolButton6");
+    EXPECT_EQ(made, 2);
+}
+
 TEST_F(MainWindow, AltDPressesTheListScreensDeleteButtonThoughTheDatabaseMenuSharesTheLetter)
 {
     // Both underline D; the screen's button was only focused, so its letter did nothing.
@@ -212,12 +260,25 @@ TEST_F(MainWindow, ToolWindowsDisableTheMainWindowOrNot)
     notes->close();
 }
 
-TEST_F(MainWindow, HelpDoesNothingAboutOpens)
+TEST_F(MainWindow, HelpAndAboutOpen)
 {
     RegisterScreens();
     TForm_Client *w = open();
     w->N13->trigger();
     EXPECT_TRUE(w->isEnabled());
+    ASSERT_NE(Form_help, nullptr);
+    ASSERT_TRUE(Form_help->isVisible());
+    const QString help = Form_help->Memo1->toPlainText();
+    for (const QString &part : {QStringLiteral("F2 前台销售"), QStringLiteral("F9 系统统计"), QStringLiteral("加入配茶"),
+                                QDir::toNativeSeparators(DataPath("data/datas.mdb")),
+                                QDir::toNativeSeparators(folder.Path("bakdata")), QStringLiteral("还原")})
+        EXPECT_TRUE(help.contains(part)) << part.toStdString();
+    // Escape closes it, pressed on the window itself.
+    QApplication::setActiveWindow(Form_help);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form_help));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Form_help, Qt::Key_Escape);
+    QTest::qWait(20);
+    EXPECT_TRUE(Form_help == nullptr || !Form_help->isVisible());
     w->N14->trigger();
     QWidget *box = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets())

@@ -122,6 +122,28 @@ TEST_F(Grid, FooterSumsFollowFiltersAndRequeries)
     EXPECT_EQ(grid.FooterCellText(4), "￥0.00");
 }
 
+TEST_F(Grid, YesNoReadsAsWordsOnScreenAndTrueFalseInExports)
+{
+    ASSERT_TRUE(RunSQL("update 库存管理 set 配茶=-1 where 编号='A'", conn)); // the old engine's true
+    ASSERT_TRUE(RunSQL("update 库存管理 set 结算=1 where 编号='C'", conn));
+    GridColumn blend{"配茶"}, settled{"结算"};
+    std::vector<GridColumn> columns = stockColumns();
+    columns.push_back(blend);
+    columns.push_back(settled);
+    grid.SetColumns(columns);
+    q.Requery();
+    EXPECT_EQ(column(5), (QStringList{"否", "是", "否"}));
+    EXPECT_EQ(column(6), (QStringList{"否", "否", "是"}));
+    const auto content = grid.Content();
+    ASSERT_EQ(content->ColumnCount(), 7);
+    QStringList exported;
+    for (int r = 0; r < content->RowCount(); ++r)
+        exported << content->Cell(r, 5).text + "/" + content->Cell(r, 6).text;
+    EXPECT_EQ(exported, (QStringList{"False/False", "True/False", "False/True"}));
+    EXPECT_EQ(content->Cell(0, 1).text, "B"); // other columns export what the grid shows
+    EXPECT_EQ(content->Cell(1, 2).text, "￥1,234.50");
+}
+
 TEST_F(Grid, WidthsFitTheRowsOfEachNewStatement)
 {
     // A shared query may still hold another screen's one-column result when a grid is bound.

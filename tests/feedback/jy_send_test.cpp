@@ -118,7 +118,11 @@ TEST_F(FeedbackTest, EmptyNameIsMarkedAndTheMarkIsNoName)
 {
     form->Button1->click();
     EXPECT_EQ(form->LabeledEdit1->text(), QStringLiteral("不能为空"));
-    EXPECT_EQ(form->LabeledEdit1->Edit()->palette().color(QPalette::Text), QColor(Qt::red));
+    // Marked in red, dark enough to read on the white box.
+    const QColor marked = form->LabeledEdit1->Edit()->palette().color(QPalette::Text);
+    EXPECT_GT(marked.red(), 150);
+    EXPECT_EQ(marked.green(), 0);
+    EXPECT_EQ(marked.blue(), 0);
     // A second press does not send the mark as the name.
     form->Button1->click();
     EXPECT_TRUE(dialogs.Requests().empty());
@@ -126,7 +130,7 @@ TEST_F(FeedbackTest, EmptyNameIsMarkedAndTheMarkIsNoName)
     // Typing replaces the marked text and the colour comes back.
     QTest::keyClicks(form->LabeledEdit1->Edit(), QStringLiteral("Wang"));
     EXPECT_EQ(form->LabeledEdit1->text(), QStringLiteral("Wang"));
-    EXPECT_NE(form->LabeledEdit1->Edit()->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_NE(form->LabeledEdit1->Edit()->palette().color(QPalette::Text), marked);
 }
 
 TEST_F(FeedbackTest, EmptySuggestionAsksForOne)

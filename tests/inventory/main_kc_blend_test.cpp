@@ -156,10 +156,10 @@ TEST_P(ComponentDialog, AddsOnlyAValidWeightUpToTheLot)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ComponentDialog,
                          ::testing::Values(DialogCase{"100", "10", "10", true, false},
-                                           DialogCase{"100", "12", "10", false, false},
-                                           DialogCase{"100", "10.01", "10", false, false},
-                                           DialogCase{"100", "", "", false, false},
-                                           DialogCase{"", "2", "2", false, false},
+                                           DialogCase{"100", "12", "10", false, false, "加入重量不能大于剩余重量10Kg!"},
+                                           DialogCase{"100", "10.01", "10", false, false, "加入重量不能大于剩余重量10Kg!"},
+                                           DialogCase{"100", "", "", false, false, "加入重量必须大于0!"},
+                                           DialogCase{"", "2", "2", false, false, "成本单价必须大于0!"},
                                            DialogCase{"100", "2kg", "2kg", false, true},
                                            DialogCase{"100", "0", "0", false, false, "加入重量必须大于0!"},
                                            DialogCase{"100", "0.0", "0.0", false, false, "加入重量必须大于0!"},
@@ -174,7 +174,7 @@ TEST_F(Blending, TooMuchResetsToTheLotAndASecondPressAddsIt)
     EXPECT_TRUE(Form_bcadd->isVisible());
     EXPECT_EQ(Form_bcadd->LabeledEdit4->text(), "10");
     EXPECT_TRUE(portions().isEmpty());
-    EXPECT_TRUE(dialogs.Requests().empty());
+    EXPECT_EQ(dialogs.Texts(), QStringList({"加入重量不能大于剩余重量10Kg!"}));
     Form_bcadd->Button1->click();
     EXPECT_FALSE(Form_bcadd->isVisible());
     EXPECT_EQ(portions(), QStringList({"A|10|100|1000"}));
@@ -204,6 +204,37 @@ TEST_F(Blending, TheOfferedLotsDialogTakesTheKeysTypedNext)
         EXPECT_EQ(Form_bcadd->LabeledEdit4->text(), c.weight) << c.lot;
         Form_bcadd->hide();
     }
+}
+
+TEST_F(Blending, TheButtonBesideTheListOffersTheChosenLotAsTheMenuItemDoes)
+{
+    twoLots();
+    EXPECT_EQ(screen->Button12->text(), "加入配茶");
+    clickLot(screen->DBGrid3, "B");
+    screen->Button12->click();
+    ASSERT_TRUE(Form_bcadd->isVisible());
+    EXPECT_EQ(Form_bcadd->LabeledEdit1->text(), "B");
+    Form_bcadd->Button1->click();
+    EXPECT_EQ(portions().size(), 1);
+}
+
+TEST_F(Blending, EnterInThePortionDialogPressesItsButton)
+{
+    twoLots();
+    QApplication::setActiveWindow(screen);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen));
+    clickLot(screen->DBGrid3, "A");
+    screen->N1->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form_bcadd));
+    QTest::keyClicks(QApplication::focusWidget(), "0");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(dialogs.Texts(), QStringList({"加入重量必须大于0!"})); // refused, and it says why
+    Form_bcadd->LabeledEdit4->Edit()->setFocus();
+    Form_bcadd->LabeledEdit4->Edit()->selectAll();
+    QTest::keyClicks(Form_bcadd->LabeledEdit4->Edit(), "4");
+    QTest::keyClick(Form_bcadd->LabeledEdit4->Edit(), Qt::Key_Enter);
+    EXPECT_FALSE(Form_bcadd->isVisible());
+    EXPECT_EQ(portions(), QStringList({"A|4|100|400"}));
 }
 
 TEST_F(Blending, AnOpenDialogRefilledWithAnotherLotTakesThatLotsLimit)

@@ -7,7 +7,9 @@
 #include "tools/jcl_js.h"
 #include "tools/nettearatio.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +50,11 @@ const RatioCase kCases[] = {
     {"RatioNotANumber", "", "150", "八十%", "w", "p", "'八十' is not a valid floating point value"},
     {"BeyondTheRange", "1e308", "150", "1000%", "w", "p", "Floating point overflow"},
     {"PriceBeyondTheRange", "", "1e308", "1%", "w", "p", "Floating point overflow"},
+    // An input method's full-width forms are the numbers they show.
+    {"FullWidthDigits", "１００", "１５０", "８０％", "80", "187.5", ""},
+    {"FullWidthStops", "１２．５", "10。5", "50%", "6.25", "21", ""},
+    {"FullWidthPercentOnly", "100", "", "82.5％", "82.5", "p", ""},
+    {"FullWidthLettersStayWrong", "１００ｋｇ", "", "80%", "w", "p", "'100ｋｇ' is not a valid floating point value"},
 };
 
 class NetTeaSteps : public ::testing::TestWithParam<RatioCase> {};
@@ -151,6 +158,19 @@ TEST_F(Calculator, AnErrorShowsInTheErrorBoxAndKeepsBothResults)
     EXPECT_EQ(dialogs.Texts(), QStringList({"Floating point division by zero"}));
     EXPECT_EQ(screen->LabeledEdit8->text(), "old");
     EXPECT_EQ(screen->LabeledEdit6->text(), "old");
+}
+
+TEST_F(Calculator, FullWidthTextPastedIntoTheBoxesIsTheNumberItShows)
+{
+    QGuiApplication::clipboard()->setText("１００");
+    screen->LabeledEdit7->Edit()->paste();
+    screen->ComboBox6->lineEdit()->selectAll();
+    QGuiApplication::clipboard()->setText("８０％");
+    screen->ComboBox6->lineEdit()->paste();
+    screen->SpeedButton1->click();
+    EXPECT_TRUE(dialogs.Requests().empty()) << dialogs.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(screen->LabeledEdit8->text(), "80");
+    EXPECT_EQ(screen->LabeledEdit6->text(), "187.5");
 }
 
 TEST_F(Calculator, EnterInTheWeightAnswersAndClosingGivesTheMainWindowBack)
