@@ -322,7 +322,10 @@ void TForm_qtxs::showScale()
     Button_weigh->setVisible(present);
     Label_scale->setText(scale.StatusText());
     const bool ready = scale.WeighProblem().isEmpty();
-    Label_scale->setStyleSheet(ready ? QStringLiteral("color: green") : QStringLiteral("color: red"));
+    // fixed shades readable (4.5 : 1 and more) on the light panel the label stands on
+    QPalette shade = Label_scale->palette();
+    shade.setColor(QPalette::WindowText, ready ? QColor(0, 100, 0) : QColor(192, 0, 0));
+    Label_scale->setPalette(shade);
 }
 
 QString TForm_qtxs::Tendered() const

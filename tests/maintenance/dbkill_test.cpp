@@ -72,7 +72,7 @@ TEST(DatabaseKill, NothingReportedIsLostAndNothingIsLeftHalfDone)
     constexpr int kRuns = 40;
     std::mt19937 rng(20261210);
     const char *const startLines[] = {"writing ", "backing-up ", "restoring ", "compacting"};
-    const int typical[] = {4, 250, 400, 15}; // ms an operation of each kind may take here
+    const int typical[] = {4, 250, 20, 15}; // ms an operation of each kind may take here
 
     Rows expected; // the rows the live database must hold
     QMap<QString, Rows> backups;

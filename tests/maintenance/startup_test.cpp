@@ -152,7 +152,8 @@ TEST(Startup, WhatStartUpFindsInTheFile)
         {"a backup copied by hand beside a crashed file's journal",
          [](Shop &s) {
              s.fill();
-             Shop::run(s.db(), "DELETE FROM 库存管理 WHERE ID % 3 = 0");
+             // a change in the last pages only: the journal then holds those pages, not the whole file
+             Shop::run(s.db(), "DELETE FROM 库存管理 WHERE ID > 390");
              ASSERT_TRUE(dbfiles::MakeFile(s.path("small.mdb"), SchemaStatements()));
              ASSERT_TRUE(dbfiles::CrashImage(s.db(), s.path("crashed.mdb")));
              ASSERT_TRUE(QFile::remove(s.db()));

@@ -6,7 +6,7 @@
 # usage: package_smoke.sh BUILD_DIR SMOKE_DRIVER_SO CPACK
 set -euo pipefail
 build=$1 driver=$2 cpack=$3
-key="PRAGMA key='wdkrp52917046';"
+key="PRAGMA key='wdkrp52917046'; PRAGMA cipher_page_size=4096;"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }

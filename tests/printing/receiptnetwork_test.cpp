@@ -175,7 +175,7 @@ TEST_P(FailingPrinter, SaleIsStoredNoticeComesAndTheNextSaleGoesAtOnce)
     // Back from the press: stored, the panel clear for the next customer, no waiting for the printer.
     EXPECT_EQ(sales(), 1);
     EXPECT_EQ(Scalar("Select 剩余重量 From 库存管理 where ID = " + QString::number(id)), "8");
-    EXPECT_TRUE(screen->LabeledEdit1->text().isEmpty());
+    EXPECT_TRUE(screen->LabeledEdit7->text().isEmpty());
     EXPECT_EQ(Notices(), 0);
     sell("LJ-1", "3");
     EXPECT_EQ(sales(), 2);

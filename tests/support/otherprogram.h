@@ -21,6 +21,7 @@ public:
         if (!m_shell.waitForStarted(5000))
             return;
         QByteArray script = "PRAGMA key = '" + kDatabasePassword.toUtf8() + "';\n";
+        script += "PRAGMA cipher_page_size = 4096;\n"; // the page size of every file the program makes
         script += hold == Exclusive ? "PRAGMA locking_mode = EXCLUSIVE;\nBEGIN EXCLUSIVE;\nCOMMIT;\n"
                                     : "BEGIN;\nSELECT count(*) FROM 用户管理;\n";
         m_shell.write(script);
