@@ -246,4 +246,24 @@ TEST_F(Summary, SettlingALotDeletedMeanwhileSaysSoAndKeepsTheProfit)
     EXPECT_EQ(dialogs.Texts(), QStringList({Dialogs::kChooseRow}));
 }
 
+TEST_F(Summary, ThePickedDaysTakingsAreShownByPaymentMethod)
+{
+    const qint64 a = lot("L1", 10);
+    sell(a, "L1", "120");
+    sell(a, "L1", "80.5");
+    sell(a, "L1", "30");
+    Run("UPDATE 销售记录 SET 付款方式 = '微信' WHERE 实收款 = 30");
+    Run("UPDATE 销售记录 SET 付款方式 = NULL WHERE 实收款 = 80.5"); // an older row: cash
+    open();
+    screen->DateTimePicker1->setDate(QDate(2009, 4, 26));
+    EXPECT_EQ(Listed(screen->DBGrid4, "付款方式"), QStringList({"现金", "微信"}));
+    EXPECT_EQ(Listed(screen->DBGrid4, "笔数"), QStringList({"2", "1"}));
+    EXPECT_EQ(screen->DBGrid4->FooterCellText(screen->DBGrid4->ColumnIndex("实收款")), "￥230.50");
+    screen->DateTimePicker1->setDate(QDate(2009, 4, 27));
+    EXPECT_TRUE(Listed(screen->DBGrid4, "付款方式").isEmpty());
+    // The statistics table keeps its columns.
+    screen->Button1->click();
+    EXPECT_EQ(Form_sql->ADOQuery_tj->FieldIndex("付款方式"), -1);
+}
+
 } // namespace
