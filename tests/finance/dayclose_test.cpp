@@ -15,6 +15,7 @@
 #include "finance/expensestatements.h"
 #include "finance/main_rj.h"
 #include "finance/main_zc.h"
+#include "printing/receiptsettings.h"
 #include "returns/returnstatements.h"
 #include "sales/salerecordstatements.h"
 #include "sales/salestatements.h"
@@ -270,6 +271,28 @@ TEST(DayCloseArithmetic, NotesAndCoinsAddUpToTheFen)
     EXPECT_EQ(ExpectedCash(200.1, t), 1399.6);
     const DayCloseRecord c = MakeDayClose(t, 0, 1200, 0, "admin", {});
     EXPECT_EQ(c.difference, 0.5);
+}
+
+TEST(DayCloseArithmetic, TheZReportPrintsTheCloseAsStored)
+{
+    DayTakings t;
+    t.day = QDate(2026, 12, 12);
+    t.byMethod = {1234.5, 100, 0, 0};
+    t.cashRepayments = 50;
+    t.cashExpenses = 85;
+    ReceiptSettings settings;
+    settings.shopName = "清风茶行";
+    const ReceiptDoc doc = DayCloseDoc(MakeDayClose(t, 0, 1200, 0, "admin", QDateTime(t.day, QTime(21, 30))), settings,
+                                       QDateTime(t.day, QTime(21, 31)));
+    QStringList lines;
+    for (const ReceiptLine &l : doc.lines) {
+        EXPECT_LE(DisplayWidth(l.text) * (l.big ? 2 : 1), doc.columns) << l.text.toStdString();
+        lines << l.text.simplified();
+    }
+    for (const char *expected : {"清风茶行", "日结报表", "日期： 2026-12-12", "现金收款： ￥1,234.50", "微信收款： ￥100.00",
+                                 "收款合计： ￥1,334.50", "应有现金： ￥1,199.50", "实点现金： ￥1,200.00",
+                                 "差额： +￥0.50", "日结人： admin"})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(expected))) << expected << "\n" << lines.join('\n').toStdString();
 }
 
 } // namespace
