@@ -1,5 +1,7 @@
 #include "datalayer/schema.h"
 
+#include "datalayer/paymentmethods.h"
+
 namespace {
 using T = ColumnType;
 
@@ -99,8 +101,8 @@ QString columnSql(const ColumnDef &c)
         return n + " INTEGER PRIMARY KEY AUTOINCREMENT";
     case T::Text:
         // Rows stored before the payment method was kept read 现金, in every list and sum.
-        if (c.name == QStringLiteral("付款方式"))
-            return n + " TEXT COLLATE NOCASE DEFAULT '现金'";
+        if (c.name == kPaymentColumn)
+            return n + " TEXT COLLATE NOCASE DEFAULT '" + kCash + "'";
         return n + " TEXT COLLATE NOCASE";
     case T::LongText:
         return n + " TEXT COLLATE NOCASE";

@@ -7,7 +7,6 @@
 #include "datalayer/labelededit.h"
 #include "datalayer/labelfor.h"
 #include "datalayer/numbertext.h"
-#include "datalayer/numerickeyfilter.h"
 #include "datalayer/query.h"
 #include "datalayer/changelog.h"
 #include "datalayer/sql_ado_conn.h"

@@ -51,13 +51,13 @@ TForm_zc::TForm_zc(QWidget *parent) : QWidget(parent)
     LabeledEdit1 = MakeField(GroupBox1, "LabeledEdit1", QStringLiteral("金额："), 50, true, {}, 194);
     LabeledEdit1->EditLabel()->setMinimumWidth(40);
     InstallNumericFilter(LabeledEdit1->Edit());
-    auto *payLabel = new QLabel(QStringLiteral("付款："), GroupBox1);
+    auto *payLabel = new QLabel(QStringLiteral("付款方式："), GroupBox1);
     payLabel->setObjectName(QStringLiteral("Label2"));
-    payLabel->setGeometry(8, 84, 40, 26);
+    payLabel->setGeometry(8, 84, 64, 26);
     ComboBox_pay = new QComboBox(GroupBox1);
     ComboBox_pay->setObjectName(QStringLiteral("ComboBox_pay"));
     ComboBox_pay->addItems(kPaymentMethods);
-    ComboBox_pay->setGeometry(50, 84, 120, 26);
+    ComboBox_pay->setGeometry(74, 84, 120, 26);
     LabelFor(payLabel, ComboBox_pay);
     Memo1 = new QPlainTextEdit(kExpenseMemoStart, GroupBox1);
     TabThroughRemark(Memo1);

@@ -88,6 +88,14 @@ protected:
         ASSERT_EQ(RunTogether(conn(), [] { AddDebtRow(conn(), ledgerRow("欠款", "200", "现金")); }), Together::Done);
         for (const auto &[amount, method] : {std::pair{60.0, "现金"}, std::pair{25.0, "现金"}, std::pair{40.0, "银行卡"}})
             ASSERT_EQ(RunTogether(conn(), [&] { AddExpense(conn(), kDay, amount, "电费", method); }), Together::Done);
+        // A return two days before: it takes no money in the drawer, but its withdrawal is a write of that day.
+        ReturnFields back;
+        back.lotNumber = "R1";
+        back.weight = "2";
+        back.amount = "20";
+        back.date = kDay.addDays(-2);
+        ASSERT_EQ(RecordReturn(back, m_lot, conn()), Together::Done);
+        m_return = Scalar("Select max(ID) From 退货管理");
     }
 
     TForm_rj *open()
@@ -102,6 +110,7 @@ protected:
     static QString count(const QString &table) { return Scalar("Select count(*) From " + table); }
 
     qint64 m_lot = -1;
+    QString m_return;
     QPointer<TForm_rj> window;
 };
 
@@ -165,6 +174,7 @@ TEST_F(DayClose, TheDrawerIsCountedAgainstTheDayAndTheClosedDayTakesNoMoreWrites
         {"sale deletion", [&] { return RunTogether(conn(), [&] { DeleteSale(conn(), firstSale); }); }},
         {"debt row", [&] { return RunTogether(conn(), [&] { AddDebtRow(conn(), ledgerRow("欠款", "9", kCash)); }); }},
         {"return", [&] { return RecordReturn(back, m_lot, conn()); }},
+        {"return withdrawal", [&] { return Withdraw(PlanWithdrawal(m_return, m_lot, conn()), conn()); }},
     };
     for (const auto &[what, write] : writes) {
         EXPECT_EQ(write(), Together::Refused) << what;
