@@ -235,6 +235,11 @@ void TForm_rj::loadList(qint64 current)
 
 void TForm_rj::Button1Click()
 {
+    // A close of a day still to come would lock today's counter.
+    if (DateTimePicker1->date() > QDate::currentDate()) {
+        Dialogs::Notice(this, QStringLiteral("不能日结今天以后的日期!"));
+        return;
+    }
     for (const auto &[field, edit] : {std::pair{QStringLiteral("备用金"), Edit_float},
                                       std::pair{QStringLiteral("实点现金"), Edit_counted},
                                       std::pair{QStringLiteral("留底"), Edit_left}})

@@ -6,6 +6,7 @@
 #include "datalayer/dialect.h"
 #include "datalayer/dialogs.h"
 #include "datalayer/labelededit.h"
+#include "datalayer/numbertext.h"
 #include "datalayer/paymentmethods.h"
 #include "datalayer/query.h"
 #include "datalayer/sql_ado_conn.h"
@@ -32,7 +33,8 @@
 
 namespace {
 
-const QDate kDay(2026, 12, 12);
+// Yesterday: a close of a day to come is refused.
+const QDate kDay = QDate::currentDate().addDays(-1);
 
 class DayClose : public ScreenTest {
 protected:
@@ -129,12 +131,18 @@ TEST_F(DayClose, TheDrawerIsCountedAgainstTheDayAndTheClosedDayTakesNoMoreWrites
     window->Edit_counted->Edit()->setText("1200");
     EXPECT_EQ(window->Edit_difference->text(), "+0.50");
 
+    window->DateTimePicker1->setDate(QDate::currentDate().addDays(1));
+    window->Button1->click();
+    EXPECT_EQ(dialogs.Texts(), QStringList({"不能日结今天以后的日期!"}));
+    EXPECT_EQ(count("日结"), "0");
+    dialogs.Clear();
+    window->DateTimePicker1->setDate(kDay);
     window->Button1->click();
     ASSERT_EQ(dialogs.Count(Dialogs::Kind::Confirm), 1);
-    EXPECT_TRUE(dialogs.Texts()[0].startsWith("是否确定日结 2026-12-12")) << dialogs.Texts()[0].toStdString();
+    EXPECT_TRUE(dialogs.Texts()[0].startsWith("是否确定日结 " + DateToStr(kDay))) << dialogs.Texts()[0].toStdString();
     ASSERT_EQ(count("日结"), "1");
     for (const auto &[column, stored] :
-         std::vector<std::pair<QString, QString>>{{"日期", "2026-12-12"}, {"现金", "1234.5"}, {"微信", "100"},
+         std::vector<std::pair<QString, QString>>{{"日期", kDay.toString("yyyy-MM-dd")}, {"现金", "1234.5"}, {"微信", "100"},
                                                   {"支付宝", "0"}, {"银行卡", "0"}, {"备用金", "0"},
                                                   {"应有现金", "1199.5"}, {"实点现金", "1200"}, {"差额", "0.5"},
                                                   {"留底", "0"}, {"用户", "admin"}, {"已撤销", "False"}})
@@ -149,7 +157,7 @@ TEST_F(DayClose, TheDrawerIsCountedAgainstTheDayAndTheClosedDayTakesNoMoreWrites
 
     // Writes dated that day, or before it, are refused with the day named, and nothing is written.
     const QString notice = ClosedDayNotice(kDay);
-    EXPECT_EQ(notice, "2026-12-12 已日结，该日及以前的账目不能再录入、修改或删除!");
+    EXPECT_EQ(notice, DateToStr(kDay) + " 已日结，该日及以前的账目不能再录入、修改或删除!");
     const QStringList tables{"销售记录", "支出管理", "欠款管理", "退货管理", "库存变动", "修改记录"};
     QStringList before;
     for (const QString &t : tables)
