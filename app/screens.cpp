@@ -9,6 +9,7 @@
 #include "finance/main_xszj.h"
 #include "finance/main_zc.h"
 #include "finance/main_qk.h"
+#include "finance/main_rj.h"
 #include "feedback/jy_send.h"
 #include "directory/main_teagg.h"
 #include "inventory/main_kc.h"
@@ -61,6 +62,7 @@ void RegisterScreens()
     RegisterScreen(QStringLiteral("N24"), OpenWay::DisablingTool, [] { return Form_jcl = new TForm_jcl(); });
     RegisterScreen(QStringLiteral("N25"), OpenWay::Tool, [] { return Form_js = new TForm_js(); });
     RegisterScreen(QStringLiteral("N27"), OpenWay::Tool, [] { return Form_kcbd = new TForm_kcbd(); });
+    RegisterScreen(QStringLiteral("N_rj"), OpenWay::Tool, [] { return Form_rj = new TForm_rj(); });
     RegisterScreen(QStringLiteral("ToolButton1"), OpenWay::ListScreen, [] {
         // The debts window comes with the sales records, hidden until "欠款" shows it.
         auto *records = new TForm_xs();

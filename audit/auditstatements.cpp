@@ -50,10 +50,11 @@ QStringList StockJournalKinds()
 
 QStringList ChangeLogOperations()
 {
-    return {changeop::Change, changeop::Delete};
+    return {changeop::Change, changeop::Delete, changeop::Reopen};
 }
 
 QStringList ChangeLogTables()
 {
-    return {tables::Sales, tables::Stock, tables::Returns, tables::Debts, tables::Expenses, tables::Contacts, tables::Users};
+    return {tables::Sales,    tables::Stock,    tables::Returns, tables::Debts,
+            tables::Expenses, tables::Contacts, tables::Users,   tables::DayClose};
 }

@@ -64,16 +64,19 @@ QString deleteText(const Values &before)
 
 } // namespace
 
-int LoggedRowWrite(Connection &conn, const QString &table, qint64 id, const QString &op, const QString &sql)
+int LoggedRowWrite(Connection &conn, const QString &table, qint64 id, const QString &op, const QString &sql,
+                   const QString &reason)
 {
     const Values before = readRow(conn, table, id);
     conn.Execute(sql);
     const int rows = conn.RowsAffected();
     if (rows == 0 || before.empty())
         return rows;
-    const QString content = op == changeop::Delete ? deleteText(before) : changeText(before, readRow(conn, table, id));
+    QString content = op == changeop::Delete ? deleteText(before) : changeText(before, readRow(conn, table, id));
     if (content.isEmpty())
         return rows;
+    if (!reason.isEmpty())
+        content += QStringLiteral("; 原因: ") + reason;
     conn.Execute(QStringLiteral("insert into 修改记录(时间,用户,表名,记录ID,操作,内容) values(") +
                  QuotedStr(DateTimeToStr(QDateTime::currentDateTime())) + u',' + QuotedStr(Client().currentUser) +
                  u',' + QuotedStr(table) + u',' + QString::number(id) + u',' + QuotedStr(op) + u',' +

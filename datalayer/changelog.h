@@ -13,13 +13,16 @@ class Connection;
 namespace changeop {
 inline const QString Change = QStringLiteral("修改");
 inline const QString Delete = QStringLiteral("删除");
+inline const QString Reopen = QStringLiteral("撤销日结");
 } // namespace changeop
 
 // Runs sql, a change or deletion of row id of table, and logs what it did; the caller holds the
 // transaction. The text reads "重量: 1.5 → 2; 备注: 甲 → 乙" (a deletion: "重量: 1.5; ..."); a column
 // named 密码 never shows a value, only that it changed. Returns the rows the statement changed: 0 (the row is gone) logs nothing, and a
 // change that left every value as it was logs nothing either.
-int LoggedRowWrite(Connection &conn, const QString &table, qint64 id, const QString &op, const QString &sql);
+// A reason, when given, follows the values as "; 原因: ...".
+int LoggedRowWrite(Connection &conn, const QString &table, qint64 id, const QString &op, const QString &sql,
+                   const QString &reason = QString());
 
 // Runs work, which gives the rows it changed, as one transaction for a write the user asked for:
 // a refusal as a notice, an engine error in the standard error box, no row changed (the row is

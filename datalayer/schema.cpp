@@ -1,5 +1,7 @@
 #include "datalayer/schema.h"
 
+#include "datalayer/paymentmethods.h"
+
 namespace {
 using T = ColumnType;
 
@@ -19,15 +21,18 @@ std::vector<TableDef> makeTables()
           {"日期", T::Date},    {"单价", T::Number},   {"重量", T::Number}, {"总金额", T::Number},
           {"备注", T::LongText}, {"实收款", T::Number}, {"毛净茶", T::Text},
           // Whether the weight sold was read from the scale rather than typed.
-          {"称重", T::YesNo}}},
+          {"称重", T::YesNo},
+          // 现金, 微信, 支付宝 or 银行卡; NULL (older rows) counts as 现金.
+          {"付款方式", T::Text}}},
         {tables::Returns,
          {{"ID", T::Key},         {"编号", T::Text},       {"供应商", T::Text},   {"毛净茶", T::Text},
           {"退回重量", T::Number}, {"退回金额", T::Number}, {"退回日期", T::Date}, {"备注", T::LongText},
           {"品种", T::Text},      {"经办人", T::Text},     {"库存ID", T::Number}}},
         {tables::Debts,
          {{"ID", T::Key}, {"客户名称", T::Text}, {"联系人", T::Text}, {"项目", T::Text},
-          {"金额", T::Number}, {"日期", T::Date}, {"备注", T::LongText}}},
-        {tables::Expenses, {{"ID", T::Key}, {"日期", T::Date}, {"金额", T::Number}, {"事项", T::LongText}}},
+          {"金额", T::Number}, {"日期", T::Date}, {"备注", T::LongText}, {"付款方式", T::Text}}},
+        {tables::Expenses,
+         {{"ID", T::Key}, {"日期", T::Date}, {"金额", T::Number}, {"事项", T::LongText}, {"付款方式", T::Text}}},
         {tables::Statistics,
          {{"ID", T::Key}, {"日期", T::Date}, {"毛净茶", T::Text}, {"总重量", T::Number}, {"总金额", T::Number},
           {"实收款", T::Number}, {"总支出", T::Number}, {"欠款总额", T::Number}}},
@@ -61,6 +66,13 @@ std::vector<TableDef> makeTables()
         {tables::ChangeLog,
          {{"ID", T::Key}, {"时间", T::Date}, {"用户", T::Text}, {"表名", T::Text},
           {"记录ID", T::Number}, {"操作", T::Text}, {"内容", T::LongText}}},
+        // The day close: the day's takings by method, the drawer counted against them, and the
+        // float left for tomorrow. A day with a close not 已撤销 takes no more writes.
+        {tables::DayClose,
+         {{"ID", T::Key},       {"日期", T::Date},     {"现金", T::Number},   {"微信", T::Number},
+          {"支付宝", T::Number}, {"银行卡", T::Number}, {"备用金", T::Number}, {"应有现金", T::Number},
+          {"实点现金", T::Number}, {"差额", T::Number},  {"留底", T::Number},   {"用户", T::Text},
+          {"时间", T::Date},     {"已撤销", T::YesNo}}},
     };
 }
 
@@ -73,7 +85,7 @@ const char *const kIndexes[][2] = {
     {"通讯管理", "类型"},     {"用户管理", "用户名"},   {"记事本", "用户名"},
     {"TeaGG", "栏位"},        {"销售记录", "备用1"}, // a lot's sales, by the lot's key
     {"库存变动", "库存ID"},   {"库存变动", "时间"},     {"修改记录", "时间"},
-    {"库存变动", "来源ID"},
+    {"库存变动", "来源ID"},   {"日结", "日期"},
 };
 
 QString quoteName(const QString &name)
@@ -88,6 +100,10 @@ QString columnSql(const ColumnDef &c)
     case T::Key:
         return n + " INTEGER PRIMARY KEY AUTOINCREMENT";
     case T::Text:
+        // Rows stored before the payment method was kept read 现金, in every list and sum.
+        if (c.name == kPaymentColumn)
+            return n + " TEXT COLLATE NOCASE DEFAULT '" + kCash + "'";
+        return n + " TEXT COLLATE NOCASE";
     case T::LongText:
         return n + " TEXT COLLATE NOCASE";
     case T::Number:

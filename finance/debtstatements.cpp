@@ -1,6 +1,12 @@
 #include "finance/debtstatements.h"
 
+#include "datalayer/changelog.h"
+#include "datalayer/closeddays.h"
+#include "datalayer/connection.h"
 #include "datalayer/dialect.h"
+#include "datalayer/paymentmethods.h"
+#include "datalayer/schema.h"
+#include "finance/statisticsstatements.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 
@@ -22,9 +28,9 @@ QString DebtListStatement(int choice, const QString &value)
 
 QString DebtInsertStatement(const DebtFields &f)
 {
-    return QStringLiteral("insert into 欠款管理(客户名称,联系人,项目,金额,日期,备注) values(") +
+    return QStringLiteral("insert into 欠款管理(客户名称,联系人,项目,金额,日期,备注,付款方式) values(") +
            QStringList{QuotedStr(f.customer), QuotedStr(f.contact), QuotedStr(f.kind), f.amount.trimmed(),
-                       QuotedStr(DateToStr(f.date)), QuotedStr(f.remark)}
+                       QuotedStr(DateToStr(f.date)), QuotedStr(f.remark), QuotedStr(f.paymentMethod)}
                .join(u',') +
            u')';
 }
@@ -34,12 +40,31 @@ QString DebtUpdateStatement(const DebtFields &f, qint64 id)
     return QStringLiteral("UPDATE 欠款管理 SET 客户名称=") + QuotedStr(f.customer) + QStringLiteral(",联系人=") +
            QuotedStr(f.contact) + QStringLiteral(",项目=") + QuotedStr(f.kind) + QStringLiteral(",金额=") +
            f.amount.trimmed() + QStringLiteral(",日期=") + QuotedStr(DateToStr(f.date)) + QStringLiteral(",备注=") +
-           QuotedStr(f.remark) + QStringLiteral(" WHERE ID = ") + QString::number(id);
+           QuotedStr(f.remark) + QStringLiteral(",付款方式=") + QuotedStr(f.paymentMethod) +
+           QStringLiteral(" WHERE ID = ") + QString::number(id);
 }
 
 QString DebtDeleteStatement(qint64 id)
 {
     return QStringLiteral("DELETE FROM 欠款管理 WHERE ID = ") + QString::number(id);
+}
+
+void AddDebtRow(Connection &conn, const DebtFields &f)
+{
+    RefuseClosedDays(conn, {f.date});
+    conn.Execute(DebtInsertStatement(f));
+}
+
+int ChangeDebtRow(Connection &conn, const DebtFields &f, qint64 id)
+{
+    RefuseClosedDays(conn, {RowDay(conn, tables::Debts, id), f.date});
+    return LoggedRowWrite(conn, tables::Debts, id, changeop::Change, DebtUpdateStatement(f, id));
+}
+
+int DeleteDebtRow(Connection &conn, qint64 id)
+{
+    RefuseClosedDays(conn, {RowDay(conn, tables::Debts, id)});
+    return LoggedRowWrite(conn, tables::Debts, id, changeop::Delete, DebtDeleteStatement(id));
 }
 
 QString ContactByNameStatement(const QString &name)
@@ -66,7 +91,7 @@ QString DebtInputProblem(const DebtFields &f)
     double amount = 0;
     if (!TryStrToFloat(f.amount, amount) || amount <= 0)
         return QStringLiteral("请输入正确的金额!");
-    return {};
+    return PaymentMethodProblem(f.paymentMethod);
 }
 
 DebtTotals SumDebts(const Query &rows)

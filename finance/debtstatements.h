@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class Connection;
 class Query;
 
 // What the ledger's panel holds when a row is added or changed, as typed.
@@ -10,6 +11,7 @@ struct DebtFields {
     QString customer, contact, kind, amount;
     QDate date;
     QString remark;
+    QString paymentMethod = QStringLiteral("现金");
 };
 
 inline const QString kDebt = QStringLiteral("欠款");
@@ -25,6 +27,12 @@ QString DebtListStatement(int choice, const QString &value);
 QString DebtInsertStatement(const DebtFields &f);
 QString DebtUpdateStatement(const DebtFields &f, qint64 id);
 QString DebtDeleteStatement(qint64 id);
+
+// The writes inside the caller's transaction, refused (WriteRefused) when the row's day, stored
+// or new, is closed; a change or deletion is change-logged and gives the rows changed.
+void AddDebtRow(Connection &conn, const DebtFields &f);
+int ChangeDebtRow(Connection &conn, const DebtFields &f, qint64 id);
+int DeleteDebtRow(Connection &conn, qint64 id);
 
 // The contact book's row of one name, or of one contact person.
 QString ContactByNameStatement(const QString &name);

@@ -1,7 +1,12 @@
 #include "finance/expensestatements.h"
 
+#include "datalayer/changelog.h"
+#include "datalayer/closeddays.h"
+#include "datalayer/connection.h"
 #include "datalayer/dialect.h"
 #include "datalayer/numbertext.h"
+#include "datalayer/schema.h"
+#include "finance/statisticsstatements.h"
 
 QString ExpenseListStatement()
 {
@@ -13,17 +18,40 @@ QString ExpenseDayStatement(const QDate &day)
     return QStringLiteral("Select * From 支出管理 where 日期 =") + DateLiteral(day) + QStringLiteral(" Order By 日期 DESC");
 }
 
-QString ExpenseInsertStatement(const QDate &day, double amount, const QString &description)
+QString ExpenseInsertStatement(const QDate &day, double amount, const QString &description,
+                               const QString &paymentMethod)
 {
-    return QStringLiteral("insert into 支出管理(日期,金额,事项)values(") + QuotedStr(DateToStr(day)) + u',' +
-           FormatGeneral(amount) + u',' + QuotedStr(description) + u')';
+    return QStringLiteral("insert into 支出管理(日期,金额,事项,付款方式)values(") + QuotedStr(DateToStr(day)) + u',' +
+           FormatGeneral(amount) + u',' + QuotedStr(description) + u',' + QuotedStr(paymentMethod) + u')';
 }
 
-QString ExpenseUpdateStatement(qint64 id, const QDate &day, double amount, const QString &description)
+QString ExpenseUpdateStatement(qint64 id, const QDate &day, double amount, const QString &description,
+                               const QString &paymentMethod)
 {
     return QStringLiteral("UPDATE 支出管理 SET 日期=") + QuotedStr(DateToStr(day)) + QStringLiteral(",金额=") +
-           FormatGeneral(amount) + QStringLiteral(",事项=") + QuotedStr(description) + QStringLiteral(" WHERE ID = ") +
-           QString::number(id);
+           FormatGeneral(amount) + QStringLiteral(",事项=") + QuotedStr(description) + QStringLiteral(",付款方式=") +
+           QuotedStr(paymentMethod) + QStringLiteral(" WHERE ID = ") + QString::number(id);
+}
+
+void AddExpense(Connection &conn, const QDate &day, double amount, const QString &description,
+                const QString &paymentMethod)
+{
+    RefuseClosedDays(conn, {day});
+    conn.Execute(ExpenseInsertStatement(day, amount, description, paymentMethod));
+}
+
+int ChangeExpense(Connection &conn, qint64 id, const QDate &day, double amount, const QString &description,
+                  const QString &paymentMethod)
+{
+    RefuseClosedDays(conn, {RowDay(conn, tables::Expenses, id), day});
+    return LoggedRowWrite(conn, tables::Expenses, id, changeop::Change,
+                          ExpenseUpdateStatement(id, day, amount, description, paymentMethod));
+}
+
+int DeleteExpense(Connection &conn, qint64 id)
+{
+    RefuseClosedDays(conn, {RowDay(conn, tables::Expenses, id)});
+    return LoggedRowWrite(conn, tables::Expenses, id, changeop::Delete, ExpenseDeleteStatement(id));
 }
 
 QString ExpenseDeleteStatement(qint64 id)

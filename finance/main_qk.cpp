@@ -12,6 +12,8 @@
 #include "datalayer/labelfor.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/numerickeyfilter.h"
+#include "datalayer/paymentmethods.h"
+#include "datalayer/transaction.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "datalayer/schema.h"
@@ -113,6 +115,12 @@ TForm_qk::TForm_qk(QWidget *parent) : QWidget(parent)
     DateTimePicker1 = MakeDatePicker(GroupBox2, "DateTimePicker1");
     DateTimePicker1->setGeometry(82, top, 126, 26);
     LabelFor(Label2, DateTimePicker1);
+    Label6 = makeLabel(GroupBox2, "Label6", QStringLiteral("付款方式："), {8, top += step, 70, 26});
+    ComboBox_pay = new QComboBox(GroupBox2);
+    ComboBox_pay->setObjectName(QStringLiteral("ComboBox_pay"));
+    ComboBox_pay->addItems(kPaymentMethods);
+    ComboBox_pay->setGeometry(82, top, 126, 26);
+    LabelFor(Label6, ComboBox_pay);
     memo1 = new QPlainTextEdit(kRemarkStart, GroupBox2);
     TabThroughRemark(memo1);
     memo1->setObjectName(QStringLiteral("memo1"));
@@ -158,7 +166,7 @@ TForm_qk::TForm_qk(QWidget *parent) : QWidget(parent)
     DBGrid1->SetColumns({MakeColumn(QStringLiteral("序号"), {}, 30), MakeColumn(QStringLiteral("客户名称")),
                          MakeColumn(QStringLiteral("联系人")), MakeColumn(QStringLiteral("项目")),
                          MakeColumn(QStringLiteral("金额"), QStringLiteral("￥,0.00")), MakeColumn(QStringLiteral("日期")),
-                         MakeColumn(QStringLiteral("备注"))});
+                         MakeColumn(QStringLiteral("备注")), MakeColumn(kPaymentColumn)});
     DBGrid1->SetFooterVisible(false);
 
     LabeledEdit1 = MakeField(GroupBox1, "LabeledEdit1", QStringLiteral("欠款总金额￥："), 0, false, QStringLiteral("0"));
@@ -295,6 +303,7 @@ void TForm_qk::DBGrid1CellClick()
         if (const QDate d = StrToDate(text("日期").left(10)); d.isValid())
             DateTimePicker1->setDate(d);
         memo1->setPlainText(text("备注"));
+        ComboBox_pay->setCurrentText(PaymentMethodOf(text("付款方式")));
         m_rowId = q->CurrentKey();
         LookupQuery->Reopen(ContactByNameStatement(ComboBox1->currentText()));
         showContact(!LookupQuery->IsEmpty());
@@ -343,6 +352,7 @@ DebtFields TForm_qk::fields() const
     f.amount = LabeledEdit4->text();
     f.date = DateTimePicker1->date();
     f.remark = memo1->toPlainText();
+    f.paymentMethod = ComboBox_pay->currentText();
     return f;
 }
 
@@ -366,12 +376,14 @@ void TForm_qk::Button1Click()
         const DebtFields f = fields();
         if (!checked(f) || !Dialogs::Confirm(this, QStringLiteral("是否确定添加此欠款资料!")))
             return;
-        if (!RunSQLOrReport(DebtInsertStatement(f), Form_sql->ADOConnection1, this))
+        Connection &conn = Form_sql->ADOConnection1;
+        if (!RunTogetherOrReport(conn, this, [&] { AddDebtRow(conn, f); }))
             return;
         KeepStatisticsCurrent(Form_sql->ADOConnection1, {f.date});
         DateTimePicker1->setDate(QDate::currentDate());
         LabeledEdit4->setText(QString());
         memo1->clear();
+        ComboBox_pay->setCurrentText(kCash);
         m_rowId = -1;
         requery();
     });
@@ -386,8 +398,9 @@ void TForm_qk::Button2Click()
         if (!checked(f) || !Dialogs::Confirm(this, QStringLiteral("是否确定修改此欠款资料!")))
             return;
         const QDate before = RowDay(Form_sql->ADOConnection1, tables::Debts, m_rowId);
-        const RowWrite done = RunLoggedOnRowOrReport(Form_sql->ADOConnection1, this, tables::Debts, m_rowId, changeop::Change,
-                                                     DebtUpdateStatement(f, m_rowId));
+        Connection &conn = Form_sql->ADOConnection1;
+        const qint64 key = m_rowId;
+        const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return ChangeDebtRow(conn, f, key); });
         if (done == RowWrite::Done)
             KeepStatisticsCurrent(Form_sql->ADOConnection1, {before, f.date});
         if (done == RowWrite::NoRow)
@@ -405,8 +418,9 @@ void TForm_qk::Button3Click()
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定删除此欠款资料!")))
             return;
         const QDate before = RowDay(Form_sql->ADOConnection1, tables::Debts, m_rowId);
-        const RowWrite done = RunLoggedOnRowOrReport(Form_sql->ADOConnection1, this, tables::Debts, m_rowId, changeop::Delete,
-                                                     DebtDeleteStatement(m_rowId));
+        Connection &conn = Form_sql->ADOConnection1;
+        const qint64 key = m_rowId;
+        const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return DeleteDebtRow(conn, key); });
         if (done == RowWrite::Done) {
             KeepStatisticsCurrent(Form_sql->ADOConnection1, {before});
             LabeledEdit4->setText(QString());

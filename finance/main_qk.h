@@ -39,6 +39,8 @@ public:
     LabeledEdit *LabeledEdit4;  // 金额
     QLabel *Label2;
     QDateEdit *DateTimePicker1; // 日期
+    QLabel *Label6;             // "付款方式："
+    QComboBox *ComboBox_pay;    // 付款方式 of the row
     QPlainTextEdit *memo1;
     QPushButton *Button1;       // "确定(&A)"
     QPushButton *Button2;       // "修改(&E)"

@@ -7,11 +7,11 @@
 #include "datalayer/labelededit.h"
 #include "datalayer/labelfor.h"
 #include "datalayer/numbertext.h"
-#include "datalayer/numerickeyfilter.h"
 #include "datalayer/query.h"
 #include "datalayer/changelog.h"
 #include "datalayer/sql_ado_conn.h"
 #include "datalayer/sysfun.h"
+#include "finance/dayclose.h"
 #include "finance/settlementstatements.h"
 #include "finance/statisticsstatements.h"
 #include "reporting/exportgrid.h"
@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -108,6 +109,19 @@ TForm_xszj::TForm_xszj(QWidget *parent) : ListScreen(parent)
                        true);
     auto *gridBox = new QVBoxLayout(GroupBox1);
     gridBox->addWidget(DBGrid1);
+    // The picked day's takings by how they were paid; 销售统计 itself keeps its columns.
+    GroupBox4 = new QGroupBox(QStringLiteral("当日收款（按付款方式）"), GroupBox2);
+    GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
+    GroupBox4->setMaximumHeight(190);
+    page1->addWidget(GroupBox4);
+    m_byMethod = new Query(&Form_sql->ADOConnection1, QStringLiteral("TakingsByMethod"), this);
+    DBGrid4 = makeGrid(GroupBox4, "DBGrid4",
+                       {MakeColumn(QStringLiteral("序号"), {}, 40), WithTotalText(MakeColumn(QStringLiteral("付款方式"))),
+                        WithSum(MakeColumn(QStringLiteral("笔数")), QStringLiteral("0")),
+                        WithSum(MakeColumn(QStringLiteral("实收款"), money), money)},
+                       true);
+    DBGrid4->SetQuery(m_byMethod);
+    (new QVBoxLayout(GroupBox4))->addWidget(DBGrid4);
 
     // Page two: the settlement.
     GroupBox3 = FillWithGroupBox(TabSheet2, "GroupBox3");
@@ -122,10 +136,26 @@ TForm_xszj::TForm_xszj(QWidget *parent) : ListScreen(parent)
     Button6 = rowButton(GroupBox3, bar2, "Button6", QStringLiteral("查询"));
     LabeledEdit2 = MakeField(GroupBox3, "LabeledEdit2", QStringLiteral("利润总额："), 0, true);
     LabeledEdit2->setMinimumWidth(185);
-    InstallNumericFilter(LabeledEdit2->Edit());
+    // A lot sold below its cost settles at a loss: the minus sign is the one character beyond the
+    // numeric filter's that the field takes.
+    LabeledEdit2->Edit()->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*\\.?[0-9]*")), LabeledEdit2));
     bar2->addWidget(LabeledEdit2);
     Button4 = rowButton(GroupBox3, bar2, "Button4", QStringLiteral("售完结算"));
     bar2->addStretch();
+    // What the prefilled profit is made of, for the clerk to check before settling.
+    auto *bar3 = new QHBoxLayout;
+    page2->addLayout(bar3);
+    auto figure = [&](const char *name, const QString &caption) {
+        LabeledEdit *e = MakeField(GroupBox3, name, caption, 0, false);
+        e->setMinimumWidth(185);
+        bar3->addWidget(e);
+        return e;
+    };
+    LabeledEdit3 = figure("LabeledEdit3", QStringLiteral("销售收入："));
+    LabeledEdit4 = figure("LabeledEdit4", QStringLiteral("成本："));
+    LabeledEdit5 = figure("LabeledEdit5", QStringLiteral("退货退回："));
+    bar3->addStretch();
     std::vector<GridColumn> lotColumns = plainColumns({QStringLiteral("编号"), QStringLiteral("毛净茶"), QStringLiteral("品种"),
                                                        QStringLiteral("产地"), QStringLiteral("总重量"), QStringLiteral("剩余重量"),
                                                        QStringLiteral("入库日期"), QStringLiteral("毛茶价"), QStringLiteral("总金额"),
@@ -164,8 +194,11 @@ TForm_xszj::TForm_xszj(QWidget *parent) : ListScreen(parent)
     AddGrid(DBGrid1);
     AddGrid(DBGrid2);
     AddGrid(DBGrid3);
+    AddGrid(DBGrid4);
     PrepareForm(this);
     DateTimePicker1->setDate(QDate::currentDate());
+    connect(DateTimePicker1, &QDateEdit::dateChanged, this, &TForm_xszj::ShowTakingsByMethod);
+    ShowTakingsByMethod();
     PageControl1->setCurrentIndex(0);
     PageControl1Change();
 }
@@ -242,6 +275,12 @@ void TForm_xszj::Button3Click()
 void TForm_xszj::Button2Click()
 {
     Guarded(this, [this] { openStatistics(StatisticsDayStatement(DateTimePicker1->date())); });
+    ShowTakingsByMethod();
+}
+
+void TForm_xszj::ShowTakingsByMethod()
+{
+    Guarded(this, [this] { m_byMethod->Reopen(TakingsByMethodStatement(DateTimePicker1->date())); });
 }
 
 void TForm_xszj::exportList(DBGrid *grid)
@@ -295,10 +334,12 @@ void TForm_xszj::DBGrid2CellClick()
             return;
         Query *sales = Form_sql->ADOQuery_tj1;
         sales->Reopen(LotSalesStatement(m_lotId, number));
-        Query sum(&Form_sql->ADOConnection1, QStringLiteral("LotReceipts"));
-        sum.SetSQL(LotReceiptsStatement(m_lotId, number));
-        sum.Open();
-        LabeledEdit2->setText(sum.Fields(0).AsString());
+        const LotProfitFigures figures = LotProfit(Form_sql->ADOConnection1, m_lotId, number);
+        const QString money = QStringLiteral("0.00");
+        LabeledEdit3->setText(FormatFloat(money, figures.takings));
+        LabeledEdit4->setText(FormatFloat(money, figures.cost));
+        LabeledEdit5->setText(FormatFloat(money, figures.moneyBack));
+        LabeledEdit2->setText(FormatGeneral(figures.Profit()));
     });
 }
 

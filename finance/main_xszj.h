@@ -7,6 +7,7 @@ class QDateEdit;
 class QGroupBox;
 class QPushButton;
 class QTabWidget;
+class Query;
 
 // Sales summary ("销售总结"): the daily statistics rebuilt from sales, expenses and the debt
 // ledger, and the clearance settlement of a sold-out lot with its profit.
@@ -32,6 +33,8 @@ public:
     QPushButton *Button9;  // "清空统计"
     QGroupBox *GroupBox1;
     DBGrid *DBGrid1;
+    QGroupBox *GroupBox4; // "当日收款（按付款方式）"
+    DBGrid *DBGrid4;      // the picked day's takings by payment method
 
     QGroupBox *GroupBox3;
     QPushButton *Button5;      // "导入"
@@ -40,6 +43,9 @@ public:
     QPushButton *Button6;      // "查询"
     LabeledEdit *LabeledEdit2; // 利润总额
     QPushButton *Button4;      // "售完结算"
+    LabeledEdit *LabeledEdit3; // 销售收入: the lot's takings
+    LabeledEdit *LabeledEdit4; // 成本: what the lot cost
+    LabeledEdit *LabeledEdit5; // 退货退回: what its returns brought back
     DBGrid *DBGrid2;           // lots
     DBGrid *DBGrid3;           // the sales of the clicked lot
 
@@ -61,6 +67,7 @@ public slots:
     void Button12Click();
     void DBGrid2CellClick();
     void Button4Click();
+    void ShowTakingsByMethod(); // the picked day's takings by payment method, through a query of its own
 
 private:
     void runPass(int pass);
@@ -69,6 +76,7 @@ private:
     void exportList(DBGrid *grid);
 
     qint64 m_lotId = -1;
+    Query *m_byMethod;
 };
 
 extern TForm_xszj *Form_xszj;

@@ -10,6 +10,8 @@
 #include "datalayer/labelfor.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/numerickeyfilter.h"
+#include "datalayer/paymentmethods.h"
+#include "datalayer/transaction.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "datalayer/schema.h"
@@ -21,6 +23,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
@@ -48,6 +51,14 @@ TForm_zc::TForm_zc(QWidget *parent) : QWidget(parent)
     LabeledEdit1 = MakeField(GroupBox1, "LabeledEdit1", QStringLiteral("金额："), 50, true, {}, 194);
     LabeledEdit1->EditLabel()->setMinimumWidth(40);
     InstallNumericFilter(LabeledEdit1->Edit());
+    auto *payLabel = new QLabel(QStringLiteral("付款方式："), GroupBox1);
+    payLabel->setObjectName(QStringLiteral("Label2"));
+    payLabel->setGeometry(8, 84, 64, 26);
+    ComboBox_pay = new QComboBox(GroupBox1);
+    ComboBox_pay->setObjectName(QStringLiteral("ComboBox_pay"));
+    ComboBox_pay->addItems(kPaymentMethods);
+    ComboBox_pay->setGeometry(74, 84, 120, 26);
+    LabelFor(payLabel, ComboBox_pay);
     Memo1 = new QPlainTextEdit(kExpenseMemoStart, GroupBox1);
     TabThroughRemark(Memo1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -63,7 +74,8 @@ TForm_zc::TForm_zc(QWidget *parent) : QWidget(parent)
     DBGrid1->setGeometry(8, 136, 491, 318);
     const QString money = QStringLiteral("￥,0.00");
     DBGrid1->SetColumns({MakeColumn(QStringLiteral("序号"), {}, 40), WithTotalText(MakeColumn(QStringLiteral("日期"))),
-                         WithSum(MakeColumn(QStringLiteral("金额"), money), money), MakeColumn(QStringLiteral("事项"))});
+                         WithSum(MakeColumn(QStringLiteral("金额"), money), money), MakeColumn(QStringLiteral("事项")),
+                         MakeColumn(kPaymentColumn)});
     DBGrid1->SetFooterVisible(true);
 
     PopupMenu1 = new QMenu(this);
@@ -124,6 +136,7 @@ void TForm_zc::DBGrid1CellClick()
         DateTimePicker1->setDate(day);
         LabeledEdit1->setText(m_list->FieldByName(QStringLiteral("金额")).AsString());
         Memo1->setPlainText(m_list->FieldByName(QStringLiteral("事项")).AsString());
+        ComboBox_pay->setCurrentText(PaymentMethodOf(m_list->FieldByName(kPaymentColumn).AsString()));
     });
 }
 
@@ -131,21 +144,21 @@ void TForm_zc::clearFields()
 {
     LabeledEdit1->setText(QString());
     Memo1->setPlainText(kExpenseMemoStart);
+    ComboBox_pay->setCurrentText(kCash);
     m_selected = -1;
 }
 
-bool TForm_zc::write(const QString &question, const QString &sql, const QString &op)
+bool TForm_zc::write(const QString &question, const std::function<int(Connection &)> &work, bool addressesRow)
 {
     if (!Dialogs::Confirm(this, question))
         return false;
     Connection &conn = Form_sql->ADOConnection1;
-    const bool addressesRow = !op.isEmpty();
     const qint64 key = addressesRow ? m_selected : -1;
     const QDate before = addressesRow ? RowDay(conn, tables::Expenses, key) : QDate();
     RowWrite done = RowWrite::Refused;
-    if (!op.isEmpty())
-        done = RunLoggedOnRowOrReport(conn, this, tables::Expenses, m_selected, op, sql);
-    else if (RunSQLOrReport(sql, conn, this))
+    if (addressesRow)
+        done = RunRowWriteOrReport(conn, this, [&] { return work(conn); });
+    else if (RunTogetherOrReport(conn, this, [&] { work(conn); }))
         done = RowWrite::Done;
     if (done == RowWrite::Refused)
         return false;
@@ -169,9 +182,15 @@ void TForm_zc::Button1Click()
         Dialogs::Notice(this, problem);
         return;
     }
+    const QDate day = DateTimePicker1->date();
+    const double amount = StrToFloat(LabeledEdit1->text());
+    const QString description = Memo1->toPlainText(), method = ComboBox_pay->currentText();
     write(QStringLiteral("是否确定加入此事项!"),
-          ExpenseInsertStatement(DateTimePicker1->date(), StrToFloat(LabeledEdit1->text()), Memo1->toPlainText()),
-          QString());
+          [&](Connection &conn) {
+              AddExpense(conn, day, amount, description, method);
+              return 1;
+          },
+          false);
 }
 
 void TForm_zc::Button3Click()
@@ -182,17 +201,20 @@ void TForm_zc::Button3Click()
         Dialogs::Notice(this, problem);
         return;
     }
+    const qint64 key = m_selected;
+    const QDate day = DateTimePicker1->date();
+    const double amount = StrToFloat(LabeledEdit1->text());
+    const QString description = Memo1->toPlainText(), method = ComboBox_pay->currentText();
     write(QStringLiteral("是否确定修改此事项!"),
-          ExpenseUpdateStatement(m_selected, DateTimePicker1->date(), StrToFloat(LabeledEdit1->text()),
-                                 Memo1->toPlainText()),
-          changeop::Change);
+          [&](Connection &conn) { return ChangeExpense(conn, key, day, amount, description, method); }, true);
 }
 
 void TForm_zc::Button2Click()
 {
     if (!Dialogs::RowLoaded(this, m_selected >= 0))
         return;
-    write(QStringLiteral("是否确定删除此事项!"), ExpenseDeleteStatement(m_selected), changeop::Delete);
+    const qint64 key = m_selected;
+    write(QStringLiteral("是否确定删除此事项!"), [key](Connection &conn) { return DeleteExpense(conn, key); }, true);
 }
 
 void TForm_zc::SpeedButton1Click()

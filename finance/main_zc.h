@@ -1,10 +1,13 @@
 #pragma once
+#include <functional>
 #include <QWidget>
 
 class DBGrid;
 class LabeledEdit;
 class QAction;
+class QComboBox;
 class QDateEdit;
+class Connection;
 class QGroupBox;
 class QMenu;
 class QPlainTextEdit;
@@ -25,6 +28,7 @@ public:
     QDateEdit *DateTimePicker1;
     QToolButton *SpeedButton1; // "查"
     LabeledEdit *LabeledEdit1; // 金额
+    QComboBox *ComboBox_pay;   // 付款方式 of the expense
     QPlainTextEdit *Memo1;     // 事项
     QPushButton *Button1;      // "添加"
     QPushButton *Button3;      // "修改"
@@ -52,7 +56,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    bool write(const QString &question, const QString &sql, const QString &op);
+    // Asks, then runs work (the rows it changed) as one transaction; addressesRow for a change or
+    // deletion of the loaded row.
+    bool write(const QString &question, const std::function<int(Connection &)> &work, bool addressesRow);
     void clearFields();
 
     Query *m_list;

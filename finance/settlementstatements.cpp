@@ -2,8 +2,11 @@
 
 #include "datalayer/dialect.h"
 #include "datalayer/numbertext.h"
+#include "datalayer/query.h"
 #include "datalayer/schema.h"
 #include "datalayer/stockjournal.h"
+
+#include <cmath>
 
 namespace {
 
@@ -15,7 +18,42 @@ QString lotSalesCondition(qint64 lotId, const QString &lotNumber)
            QStringLiteral("))");
 }
 
+// The returns of one lot: those that name its key, and those from before the key was kept by number.
+QString lotReturnsCondition(qint64 lotId, const QString &lotNumber)
+{
+    return QStringLiteral("(库存ID = ") + QString::number(lotId) + QStringLiteral(" OR (库存ID IS NULL AND 编号 = ") +
+           QuotedStr(lotNumber) + QStringLiteral("))");
+}
+
+double firstNumber(Connection &conn, const QString &sql)
+{
+    Query q(&conn, QStringLiteral("lot profit"));
+    q.Reopen(sql);
+    return q.IsEmpty() ? 0 : q.Number(0, 0);
+}
+
 } // namespace
+
+double LotProfitFigures::Profit() const
+{
+    return std::round((takings - cost + moneyBack) * 100) / 100;
+}
+
+LotProfitFigures LotProfit(Connection &conn, qint64 lotId, const QString &lotNumber)
+{
+    LotProfitFigures f;
+    const QString key = QString::number(lotId);
+    Query lot(&conn, QStringLiteral("lot cost"));
+    lot.Reopen(QStringLiteral("Select 配茶, 实付款, 总金额 From 库存管理 where ID = ") + key);
+    if (lot.IsEmpty())
+        return f;
+    const bool paidKnown = !lot.Fields(0).AsBoolean() && !lot.Fields(1).IsNull();
+    f.cost = paidKnown ? lot.Fields(1).AsFloat() : lot.Fields(2).AsFloat();
+    f.takings = firstNumber(conn, LotReceiptsStatement(lotId, lotNumber));
+    f.moneyBack = firstNumber(conn, QStringLiteral("Select sum(退回金额) From 退货管理 where ") +
+                                        lotReturnsCondition(lotId, lotNumber));
+    return f;
+}
 
 QString SettlementLotListStatement()
 {

@@ -16,6 +16,18 @@ QString SettlementLotLookupStatement(const QString &lotNumber);
 QString LotSalesStatement(qint64 lotId, const QString &lotNumber);
 QString LotReceiptsStatement(qint64 lotId, const QString &lotNumber);
 
+// What a lot brought in and cost: takings (the sum of its sales' 实收款), cost (a purchased
+// lot's 实付款, or its 总金额 where nothing was entered as paid; a blend's 总金额, the cost of its
+// portions as stored) and the money its returns brought back (their 退回金额). Profit is
+// takings − cost + money back.
+struct LotProfitFigures {
+    double takings = 0, cost = 0, moneyBack = 0;
+    double Profit() const;
+};
+// The figures of the lot with this key (and number, for sales and returns stored before they
+// kept the lot's key); all zero when the lot is gone.
+LotProfitFigures LotProfit(Connection &conn, qint64 lotId, const QString &lotNumber);
+
 // Settles the lot: the profit as checked, 剩余重量 0, 结算 set; the lot addressed by its key.
 QString SettleLotStatement(qint64 lotId, double profit);
 

@@ -4,6 +4,7 @@
 #include "datalayer/dialogs.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/changelog.h"
+#include "datalayer/closeddays.h"
 #include "datalayer/connection.h"
 #include "datalayer/schema.h"
 #include "datalayer/stockjournal.h"
@@ -140,9 +141,22 @@ Withdrawal PlanWithdrawal(const QString &returnId, qint64 pickedLotId, Connectio
     return w;
 }
 
+namespace {
+
+// The day a stored return was made, for the closed-day check of its withdrawal.
+QDate returnDay(Connection &conn, qint64 returnId)
+{
+    Query q(&conn, QStringLiteral("return day"));
+    q.Reopen(QStringLiteral("Select 退回日期 From 退货管理 where ID = ") + QString::number(returnId));
+    return q.IsEmpty() ? QDate() : QDate::fromString(q.Text(0, 0).left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace
+
 Together RecordReturn(const ReturnFields &r, qint64 lotId, Connection &conn)
 {
     return RunTogether(conn, [&] {
+        RefuseClosedDays(conn, {r.date});
         conn.Execute(ReturnInsertStatement(r, lotId));
         MoveStock(conn, lotId, -StrToFloat(r.weight), stockkind::Return, {tables::Returns, conn.LastInsertId()});
     });
@@ -151,6 +165,7 @@ Together RecordReturn(const ReturnFields &r, qint64 lotId, Connection &conn)
 Together Withdraw(const Withdrawal &w, Connection &conn)
 {
     return RunTogether(conn, [&] {
+        RefuseClosedDays(conn, {returnDay(conn, w.returnId)});
         if (LoggedRowWrite(conn, tables::Returns, w.returnId, changeop::Delete,
                            QStringLiteral("DELETE FROM 退货管理 WHERE ID = ") + QString::number(w.returnId)) == 0)
             throw WriteRefused(Dialogs::kRowGone); // withdrawn meanwhile: nothing goes back twice

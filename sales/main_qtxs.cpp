@@ -12,6 +12,7 @@
 #include "datalayer/labelededit.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/numerickeyfilter.h"
+#include "datalayer/paymentmethods.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/query.h"
 #include "datalayer/sql_ado_conn.h"
@@ -87,6 +88,16 @@ TForm_qtxs::TForm_qtxs(QWidget *parent) : ListScreen(parent)
     Button_weigh->setShortcut(Qt::Key_F2);
     LabeledEdit8 = MakeField(GroupBox2, "LabeledEdit8", QStringLiteral("总金额："), top += step, false);
     LabeledEdit10 = MakeField(GroupBox2, "LabeledEdit10", QStringLiteral("实收款："), top += step, true);
+    ComboBox_pay = MakeChoice(GroupBox2, "ComboBox_pay", QStringLiteral("付款方式："), top += step, kPaymentMethods, kCash);
+    ComboBox_pay->setEditable(false);
+    ComboBox_pay->setToolTip(QStringLiteral("这笔销售的付款方式，每笔销售从现金开始（F12 切换）"));
+    // One key steps through the methods wherever the focus is on the counter.
+    auto *nextMethod = new QAction(this);
+    nextMethod->setObjectName(QStringLiteral("Action_pay"));
+    nextMethod->setShortcut(Qt::Key_F12);
+    nextMethod->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(nextMethod);
+    connect(nextMethod, &QAction::triggered, this, &TForm_qtxs::NextPaymentClick);
     Edit_tendered = MakeField(GroupBox2, "Edit_tendered", QStringLiteral("付款："), top += step, true);
     Edit_change = MakeField(GroupBox2, "Edit_change", QStringLiteral("找零："), top += step, false);
     SetTextColour(LabeledEdit2, Qt::red);
@@ -382,6 +393,7 @@ void TForm_qtxs::Button2Click()
         sale.rawNet = ComboBox1->currentText();
         sale.received = LabeledEdit10->text();
         sale.weighed = m_weighed;
+        sale.paymentMethod = ComboBox_pay->currentText();
         QString problem = SaleInputProblem(sale, LabeledEdit4->text());
         if (problem.isEmpty() && m_lotId < 0)
             problem = Dialogs::kChooseRow;
@@ -429,8 +441,14 @@ void TForm_qtxs::startNextSale(bool keepLot)
     Memo1->clear();
     ComboBox5->setCurrentText(QString());
     ComboBox6->setCurrentText(kRetail);
+    ComboBox_pay->setCurrentText(kCash);
     m_weighed = false;
     (keepLot ? LabeledEdit7 : LabeledEdit1)->setFocus();
+}
+
+void TForm_qtxs::NextPaymentClick()
+{
+    ComboBox_pay->setCurrentText(NextPaymentMethod(ComboBox_pay->currentText()));
 }
 
 void TForm_qtxs::ComboBox7Click()

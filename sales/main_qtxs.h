@@ -44,6 +44,7 @@ public:
     QToolButton *Button_weigh; // "称重" (F2)
     LabeledEdit *LabeledEdit8; // 总金额
     LabeledEdit *LabeledEdit10; // 实收款
+    QComboBox *ComboBox_pay;    // 付款方式, 现金 for every new sale; F12 steps through the methods
     LabeledEdit *Edit_tendered; // 付款: what the customer hands over; never stored
     LabeledEdit *Edit_change;   // 找零 = 付款 - 实收款
     QPushButton *Button2;      // "出售(&C)"
@@ -82,6 +83,7 @@ public slots:
     void Button3Click();
     void FormPaint() override;
     void WeighClick();
+    void NextPaymentClick();
     void PrintReceiptClick();
 
 private:

@@ -9,6 +9,7 @@
 #include "datalayer/labelfor.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/numerickeyfilter.h"
+#include "datalayer/paymentmethods.h"
 #include "datalayer/query.h"
 #include "datalayer/changelog.h"
 #include "datalayer/runsql.h"
@@ -85,6 +86,8 @@ TForm_xs::TForm_xs(QWidget *parent) : ListScreen(parent)
     SpeedButton1 = MakeToolButton(GroupBox2, "SpeedButton1", QStringLiteral("="), {165, top, 28, 26});
     LabeledEdit8 = MakeField(GroupBox2, "LabeledEdit8", QStringLiteral("总金额："), top += step, false);
     LabeledEdit3 = MakeField(GroupBox2, "LabeledEdit3", QStringLiteral("实收款："), top += step, true);
+    ComboBox_pay = MakeChoice(GroupBox2, "ComboBox_pay", QStringLiteral("付款方式："), top += step, kPaymentMethods, kCash);
+    ComboBox_pay->setEditable(false);
     for (LabeledEdit *e : {LabeledEdit2, LabeledEdit7, LabeledEdit8, LabeledEdit3})
         InstallNumericFilter(e->Edit());
     top += step + 4;
@@ -99,7 +102,7 @@ TForm_xs::TForm_xs(QWidget *parent) : ListScreen(parent)
     ComboBox7 = new QComboBox(GroupBox1);
     ComboBox7->setObjectName(QStringLiteral("ComboBox7"));
     ComboBox7->addItems({QStringLiteral("全部"), QStringLiteral("编号"), QStringLiteral("品种"), QStringLiteral("产地"),
-                         QStringLiteral("日期"), QStringLiteral("客户")});
+                         QStringLiteral("日期"), QStringLiteral("客户"), kPaymentColumn});
     ComboBox7->setGeometry(kListLeft, 12, 83, 26);
     Edit2 = new QLineEdit(GroupBox1);
     Edit2->setObjectName(QStringLiteral("Edit2"));
@@ -122,7 +125,8 @@ TForm_xs::TForm_xs(QWidget *parent) : ListScreen(parent)
                          WithSum(MakeColumn(QStringLiteral("重量"), kg), kg),
                          WithSum(MakeColumn(QStringLiteral("总金额"), money), money),
                          WithSum(MakeColumn(QStringLiteral("实收款"), money), money), MakeColumn(QStringLiteral("日期")),
-                         MakeColumn(QStringLiteral("备注")), MakeColumn(QStringLiteral("称重"))});
+                         MakeColumn(QStringLiteral("备注")), MakeColumn(QStringLiteral("称重")),
+                         MakeColumn(kPaymentColumn)});
     DBGrid1->SetFooterVisible(true);
 
     PopupMenu2 = new QMenu(this);
@@ -143,6 +147,8 @@ TForm_xs::TForm_xs(QWidget *parent) : ListScreen(parent)
                                [this] { return DateToStr(DateTimePicker1->date()); });
     N1 = Filter->AddFilterItem(PopupMenu2, QStringLiteral("N1"), QStringLiteral("筛选此客户"), 5,
                                [this] { return ComboBox5->currentText(); });
+    N12 = Filter->AddFilterItem(PopupMenu2, QStringLiteral("N12"), QStringLiteral("筛选此付款方式"), 6,
+                                [this] { return ComboBox_pay->currentText(); });
     AttachPopup(DBGrid1, PopupMenu2);
 
     connect(DBGrid1, &DBGrid::CellClick, this, &TForm_xs::DBGrid1CellClick);
@@ -214,6 +220,7 @@ void TForm_xs::DBGrid1CellClick()
         Memo2->setPlainText(text("备注"));
         LabeledEdit3->setText(text("实收款"));
         ComboBox9->setCurrentText(text("毛净茶"));
+        ComboBox_pay->setCurrentText(PaymentMethodOf(text("付款方式")));
         if (const QDate d = StrToDate(text("日期").left(10)); d.isValid())
             DateTimePicker1->setDate(d);
         m_saleId = q->CurrentKey();
@@ -245,6 +252,7 @@ SaleRecordFields TForm_xs::fields() const
     f.amount = LabeledEdit8->text();
     f.received = LabeledEdit3->text();
     f.remark = Memo2->toPlainText();
+    f.paymentMethod = ComboBox_pay->currentText();
     return f;
 }
 

@@ -37,6 +37,7 @@ public:
     QToolButton *SpeedButton1;  // "="
     LabeledEdit *LabeledEdit8;  // 总金额, read-only
     LabeledEdit *LabeledEdit3;  // 实收款
+    QComboBox *ComboBox_pay;    // 付款方式
     QPushButton *Button2;       // "修改(&E)"
     QPushButton *Button5;       // "删除(&D)"
     QPlainTextEdit *Memo2;
@@ -49,6 +50,7 @@ public:
     QMenu *PopupMenu2;
     QAction *D2, *N10, *N2, *N3, *N4, *N5, *N6, *N9, *N1;
     QAction *N11; // "重印": the loaded sale's receipt again
+    QAction *N12; // "筛选此付款方式"
     FilterBar *Filter;
 
     // The key of the sale last loaded into the fields; -1 when none.

@@ -1,6 +1,8 @@
 #include "sales/salerecordstatements.h"
 
 #include "datalayer/changelog.h"
+#include "datalayer/closeddays.h"
+#include "datalayer/paymentmethods.h"
 #include "datalayer/connection.h"
 #include "datalayer/dialect.h"
 #include "datalayer/numbertext.h"
@@ -28,6 +30,7 @@ QString storedWeight(const QString &typed)
 struct StoredSale {
     bool found = false;
     double weight = 0;
+    QDate day;
     qint64 lotId = -1;
     bool settled = false;
 };
@@ -36,13 +39,14 @@ StoredSale storedSale(Connection &conn, qint64 saleId)
 {
     StoredSale out;
     Query sale(&conn, QStringLiteral("stored sale"));
-    sale.SetSQL(QStringLiteral("Select 重量,编号,") + columns::SaleLotKey + QStringLiteral(" From 销售记录 WHERE ID = ") +
+    sale.SetSQL(QStringLiteral("Select 重量,编号,") + columns::SaleLotKey + QStringLiteral(",日期 From 销售记录 WHERE ID = ") +
                 QString::number(saleId));
     sale.Open();
     if (sale.IsEmpty())
         return out;
     out.found = true;
     out.weight = RoundToGram(sale.Fields(0).AsFloat());
+    out.day = QDate::fromString(sale.Fields(3).AsString().left(10), QStringLiteral("yyyy-MM-dd"));
     bool keyed = false;
     const qint64 key = sale.Fields(2).AsString().toLongLong(&keyed);
     Query lot(&conn, QStringLiteral("sale lot"));
@@ -85,6 +89,9 @@ QString SaleRecordListStatement(int choice, const QString &value, const QDate &d
     const QString head = QStringLiteral("Select * From 销售记录");
     static const QStringList columns{QString(), QStringLiteral("编号"), QStringLiteral("品种"), QStringLiteral("产地"),
                                      QStringLiteral("日期"), QStringLiteral("客户")};
+    if (choice == 6)
+        return head + QStringLiteral(" where ") + PaymentMethodSql() + u'=' + QuotedStr(value) +
+               QStringLiteral(" Order By ID ASC");
     if (choice == 4)
         return head + QStringLiteral(" where 日期=") + DateLiteral(date) + QStringLiteral(" Order By 日期 ASC");
     if (choice >= 1 && choice < columns.size())
@@ -101,7 +108,7 @@ QString SaleRecordUpdateStatement(const SaleRecordFields &f, qint64 id)
            QStringLiteral(",单价=") + f.unitPrice.trimmed() + QStringLiteral(",重量=") + storedWeight(f.weight) +
            QStringLiteral(",总金额=") + f.amount.trimmed() + QStringLiteral(",备注=") + QuotedStr(f.remark) +
            QStringLiteral(",实收款=") + f.received.trimmed() + QStringLiteral(",毛净茶=") + QuotedStr(f.rawNet) +
-           QStringLiteral(" WHERE ID = ") + QString::number(id);
+           QStringLiteral(",付款方式=") + QuotedStr(f.paymentMethod) + QStringLiteral(" WHERE ID = ") + QString::number(id);
 }
 
 QString SaleRecordDeleteStatement(qint64 id)
@@ -114,6 +121,7 @@ int CorrectSale(Connection &conn, const SaleRecordFields &f, qint64 saleId)
     const StoredSale sale = storedSale(conn, saleId);
     if (!sale.found)
         return 0;
+    RefuseClosedDays(conn, {sale.day, f.date});
     moveSaleLot(conn, sale, saleId, sale.weight - RoundToGram(StrToFloat(f.weight)), stockkind::SaleChange);
     return LoggedRowWrite(conn, tables::Sales, saleId, changeop::Change, SaleRecordUpdateStatement(f, saleId));
 }
@@ -123,6 +131,7 @@ int DeleteSale(Connection &conn, qint64 saleId)
     const StoredSale sale = storedSale(conn, saleId);
     if (!sale.found)
         return 0;
+    RefuseClosedDays(conn, {sale.day});
     moveSaleLot(conn, sale, saleId, sale.weight, stockkind::SaleDelete);
     return LoggedRowWrite(conn, tables::Sales, saleId, changeop::Delete, SaleRecordDeleteStatement(saleId));
 }
@@ -145,7 +154,8 @@ QString SaleRecordInputProblem(const SaleRecordFields &f)
         return p;
     for (const QString &p : {SaleRecordPricingProblem(f.unitPrice, f.weight),
                              moneyProblem(QStringLiteral("总金额"), f.amount),
-                             moneyProblem(QStringLiteral("实收款"), f.received)})
+                             moneyProblem(QStringLiteral("实收款"), f.received),
+                             PaymentMethodProblem(f.paymentMethod)})
         if (!p.isEmpty())
             return p;
     return {};

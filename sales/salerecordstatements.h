@@ -13,12 +13,14 @@ struct SaleRecordFields {
     QString rawNet, variety, origin, customer, customerType;
     QDate date;
     QString unitPrice, weight, amount, received, remark;
+    QString paymentMethod = QStringLiteral("现金");
 };
 
 
 // The whole list as the screen first shows it.
 QString SaleRecordFirstStatement();
-// The query bar: 0 "全部", 1 编号, 2 品种, 3 产地, 4 日期 (the date), 5 客户.
+// The query bar: 0 "全部", 1 编号, 2 品种, 3 产地, 4 日期 (the date), 5 客户, 6 付款方式 (a stored
+// NULL matches 现金).
 QString SaleRecordListStatement(int choice, const QString &value, const QDate &date);
 
 // Texts quoted, numbers as typed (checked first); the sale is addressed by its key.
@@ -28,6 +30,7 @@ QString SaleRecordDeleteStatement(qint64 id);
 // The correction and the deletion of a sale inside the caller's transaction, change-logged. A
 // changed weight moves the difference out of (or back into) the sale's lot, guarded like a sale
 // (WriteRefused(kNoStock)); a deletion puts the weight back; both journalled (销售修改, 销售删除).
+// A sale dated, or moved to a date, on or before a closed day is refused with the day's notice.
 // A sale of a settled lot keeps its weight: WriteRefused(kSaleLotSettled). Give the rows changed
 // (0: the sale is gone).
 int CorrectSale(Connection &conn, const SaleRecordFields &f, qint64 saleId);

@@ -1,9 +1,11 @@
 #include "sales/salestatements.h"
 
+#include "datalayer/closeddays.h"
 #include "datalayer/dialect.h"
 #include "datalayer/dialogs.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/connection.h"
+#include "datalayer/paymentmethods.h"
 #include "datalayer/teakinds.h"
 #include "datalayer/schema.h"
 
@@ -15,12 +17,13 @@ QString SaleColumnList()
 QString SaleInsertStatement(const SaleFields &s, qint64 lotId)
 {
     return QStringLiteral("insert into 销售记录(编号,品种,产地,客户,客户类型,日期,单价,重量,总金额,备注,毛净茶,实收款,") +
-           columns::SaleLotKey + QStringLiteral(",称重)values(") +
+           columns::SaleLotKey + QStringLiteral(",称重,付款方式)values(") +
            QStringList{QuotedStr(s.lotNumber), QuotedStr(s.variety),      QuotedStr(s.origin),
                        QuotedStr(s.customer),  QuotedStr(s.customerType), QuotedStr(DateToStr(s.date)),
                        s.unitPrice.trimmed(),  FormatGeneral(RoundToGram(StrToFloat(s.weight))), s.amount.trimmed(),
                        QuotedStr(s.remark),    QuotedStr(s.rawNet),       s.received.trimmed(),
-                       QuotedStr(QString::number(lotId)), QLatin1String(s.weighed ? "true" : "false")}
+                       QuotedStr(QString::number(lotId)), QLatin1String(s.weighed ? "true" : "false"),
+                       QuotedStr(s.paymentMethod)}
                .join(',') +
            ')';
 }
@@ -62,12 +65,15 @@ QString SaleInputProblem(const SaleFields &s, const QString &remaining)
         return QStringLiteral("请输入正确的总金额!");
     if (!IsNumberText(s.received))
         return QStringLiteral("请输入正确的实收款!");
-    return RawNetProblem(s.rawNet);
+    if (const QString p = RawNetProblem(s.rawNet); !p.isEmpty())
+        return p;
+    return PaymentMethodProblem(s.paymentMethod);
 }
 
 Together RecordSale(const SaleFields &sale, qint64 lotId, Connection &conn)
 {
     return RunTogether(conn, [&] {
+        RefuseClosedDays(conn, {sale.date});
         conn.Execute(SaleInsertStatement(sale, lotId));
         MoveStock(conn, lotId, -StrToFloat(sale.weight), stockkind::Sale, {tables::Sales, conn.LastInsertId()});
     });

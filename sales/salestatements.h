@@ -14,6 +14,7 @@ struct SaleFields {
     QDate date;
     QString unitPrice, weight, amount, remark, rawNet, received;
     bool weighed = false; // the weight was taken from the scale
+    QString paymentMethod = QStringLiteral("现金");
 };
 
 // The columns every lot query of the sales screen selects.
@@ -35,6 +36,7 @@ QString SaleInputProblem(const SaleFields &sale, const QString &remaining);
 QString PricingInputProblem(const QString &unitPrice, const QString &remaining, const QString &weight);
 
 // Records one sale from a lot in one transaction: the sale, the lot's fall by the weight (only
-// while the lot still holds it: Refused with kNoStock otherwise) and its journal line. The reason
+// while the lot still holds it: Refused with kNoStock otherwise) and its journal line; a sale
+// dated on or before a closed day is Refused with the day's notice. The reason
 // for a refusal or failure is in conn.LastError().
 Together RecordSale(const SaleFields &sale, qint64 lotId, Connection &conn);

@@ -3,6 +3,7 @@
 
 #include "datalayer/query.h"
 #include "datalayer/sql_ado_conn.h"
+#include "datalayer/paymentmethods.h"
 #include "datalayer/transaction.h"
 #include "directory/dealercards.h"
 #include "finance/debtstatements.h"
@@ -114,10 +115,10 @@ QStringList dealer(const QString &t)
 const std::vector<BuilderCase> &builders()
 {
     static const std::vector<BuilderCase> cases = {
-        {"expense insert", {}, [](const QString &t, qint64) { return QStringList{ExpenseInsertStatement(kDay, 12.5, t)}; },
+        {"expense insert", {}, [](const QString &t, qint64) { return QStringList{ExpenseInsertStatement(kDay, 12.5, t, kCash)}; },
          "支出管理", "事项"},
-        {"expense update", {ExpenseInsertStatement(kDay, 1, "电费")},
-         [](const QString &t, qint64 id) { return QStringList{ExpenseUpdateStatement(id, kDay, 12.5, t)}; }, "支出管理",
+        {"expense update", {ExpenseInsertStatement(kDay, 1, "电费", kCash)},
+         [](const QString &t, qint64 id) { return QStringList{ExpenseUpdateStatement(id, kDay, 12.5, t, kCash)}; }, "支出管理",
          "事项"},
         {"intake insert", {}, [](const QString &t, qint64) { return QStringList{IntakeInsertStatement(intake(t))}; },
          "库存管理", "备注"},

@@ -255,7 +255,7 @@ TEST_F(StockJournal, ChangeLogRecordsOldAndNewValues)
                                                        "DELETE FROM 欠款管理 WHERE ID = " + QString::number(debt)); }),
               Together::Done);
     EXPECT_EQ(Scalar("Select 内容 From 修改记录 where 表名='欠款管理' and 操作='删除'"),
-              "ID: " + QString::number(debt) + "; 客户名称: O'Brien; 项目: 欠款; 金额: 35.5; 日期: 2026-12-01; 备注: 赊账");
+              "ID: " + QString::number(debt) + "; 客户名称: O'Brien; 项目: 欠款; 金额: 35.5; 日期: 2026-12-01; 备注: 赊账; 付款方式: 现金");
 
     Run("insert into 用户管理(用户名,密码,权限) values('小李','SECRET-OLD','普通用户')");
     const qint64 user = newest("用户管理");

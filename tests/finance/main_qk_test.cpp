@@ -1,5 +1,6 @@
 #include "datalayer/clientstate.h"
 #include "datalayer/connection.h"
+#include "datalayer/closeddays.h"
 #include "datalayer/dbgrid.h"
 #include "datalayer/dialect.h"
 #include "datalayer/dialogs.h"
@@ -332,6 +333,41 @@ TEST(DebtTotals, SumEachKindAndTakeTheDifferenceOfTheShownSums)
         const DebtTotals t = SumDebts(q);
         EXPECT_EQ(QStringList({t.debts, t.repayments, t.balance}), c.totals) << c.rows.join(' ').toStdString();
     }
+}
+
+TEST_F(Debts, EachRowKeepsHowItWasPaidAndAClosedDayTakesNoRow)
+{
+    const qint64 old = row("甲", "还款", 20); // from before the method was kept: cash
+    open();
+    ClickRow(window->DBGrid1, 0);
+    EXPECT_EQ(window->ComboBox_pay->currentText(), "现金");
+    window->ComboBox1->setCurrentText("乙");
+    window->ComboBox2->setCurrentText("还款");
+    window->LabeledEdit4->setText("50");
+    window->DateTimePicker1->setDate(QDate(2026, 3, 5));
+    window->ComboBox_pay->setCurrentText("微信");
+    window->Button1->click();
+    const qint64 added = Scalar("Select max(ID) From 欠款管理").toLongLong();
+    EXPECT_EQ(stored(added, "付款方式"), "微信");
+    EXPECT_EQ(window->ComboBox_pay->currentText(), "现金"); // the next row starts at cash
+    EXPECT_EQ(stored(old, "付款方式"), "现金");
+
+    // With 2026-03-05 closed, neither a new row of that day nor a change of an older one goes in.
+    Run("insert into 日结(日期,现金,用户,时间) values('2026-03-05',0,'admin','2026-03-05 21:00:00')");
+    window->LabeledEdit4->setText("50");
+    window->DateTimePicker1->setDate(QDate(2026, 3, 4));
+    dialogs.Clear();
+    window->Button1->click();
+    EXPECT_EQ(dialogs.Texts().last(), ClosedDayNotice(QDate(2026, 3, 5)));
+    EXPECT_EQ(rowCount(), 2);
+    ClickRow(window->DBGrid1, 0);
+    window->LabeledEdit4->setText("21");
+    window->DateTimePicker1->setDate(QDate(2026, 3, 9)); // moving it out of the closed days is no way round
+    dialogs.Clear();
+    window->Button2->click();
+    EXPECT_EQ(dialogs.Texts().last(), ClosedDayNotice(QDate(2026, 3, 5)));
+    EXPECT_EQ(stored(old, "金额"), "20");
+    EXPECT_EQ(stored(old, "日期"), "2026-03-01");
 }
 
 } // namespace

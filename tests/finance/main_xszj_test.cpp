@@ -8,6 +8,7 @@
 #include "datalayer/sql_ado_conn.h"
 #include "finance/main_xszj.h"
 #include "finance/settlementstatements.h"
+#include "returns/returnstatements.h"
 #include "sales/salestatements.h"
 #include "tests/support/screentest.h"
 #include "tests/support/stockcheck.h"
@@ -244,6 +245,75 @@ TEST_F(Summary, SettlingALotDeletedMeanwhileSaysSoAndKeepsTheProfit)
     dialogs.Clear();
     screen->Button4->click(); // the lot is forgotten
     EXPECT_EQ(dialogs.Texts(), QStringList({Dialogs::kChooseRow}));
+}
+
+TEST_F(Summary, ThePickedDaysTakingsAreShownByPaymentMethod)
+{
+    const qint64 a = lot("L1", 10);
+    sell(a, "L1", "120");
+    sell(a, "L1", "80.5");
+    sell(a, "L1", "30");
+    Run("UPDATE 销售记录 SET 付款方式 = '微信' WHERE 实收款 = 30");
+    Run("UPDATE 销售记录 SET 付款方式 = NULL WHERE 实收款 = 80.5"); // an older row: cash
+    open();
+    screen->DateTimePicker1->setDate(QDate(2009, 4, 26));
+    EXPECT_EQ(Listed(screen->DBGrid4, "付款方式"), QStringList({"现金", "微信"}));
+    EXPECT_EQ(Listed(screen->DBGrid4, "笔数"), QStringList({"2", "1"}));
+    EXPECT_EQ(screen->DBGrid4->FooterCellText(screen->DBGrid4->ColumnIndex("实收款")), "￥230.50");
+    screen->DateTimePicker1->setDate(QDate(2009, 4, 27));
+    EXPECT_TRUE(Listed(screen->DBGrid4, "付款方式").isEmpty());
+    // The statistics table keeps its columns.
+    screen->Button1->click();
+    EXPECT_EQ(Form_sql->ADOQuery_tj->FieldIndex("付款方式"), -1);
+}
+
+TEST_F(Summary, TheSettlementIsPrefilledWithTakingsLessCostPlusMoneyBack)
+{
+    const qint64 bought = lot("L500", 20), twin = lot("L500", 20), blend = lot("P1", 20);
+    Run("UPDATE 库存管理 SET 实付款 = 500, 总金额 = 520 WHERE ID = " + QString::number(bought));
+    Run("UPDATE 库存管理 SET 实付款 = 10, 总金额 = 10 WHERE ID = " + QString::number(twin));
+    // A blend's cost is what its portions cost, as stored in its 总金额.
+    Run("UPDATE 库存管理 SET 配茶 = true, 总金额 = 440 WHERE ID = " + QString::number(blend));
+    sell(bought, "L500", "400");
+    sell(bought, "L500", "220");
+    sell(twin, "L500", "1000"); // same number: its sales and returns are its own
+    sell(blend, "P1", "300");
+    for (const auto &[id, amount] : {std::pair{bought, "40"}, std::pair{twin, "7"}}) {
+        ReturnFields r;
+        r.lotNumber = "L500";
+        r.weight = "1";
+        r.amount = amount;
+        r.date = QDate(2009, 4, 27);
+        ASSERT_EQ(RecordReturn(r, id, conn()), Together::Done) << conn().LastError().toStdString();
+    }
+
+    struct Case {
+        qint64 lot;
+        const char *number;
+        double takings, cost, back, profit;
+    } cases[] = {{bought, "L500", 620, 500, 40, 160}, {blend, "P1", 300, 440, 0, -140}, {twin, "L500", 1000, 10, 7, 997}};
+    for (const Case &c : cases) {
+        const LotProfitFigures f = LotProfit(conn(), c.lot, c.number);
+        EXPECT_EQ(f.takings, c.takings) << c.number;
+        EXPECT_EQ(f.cost, c.cost) << c.number;
+        EXPECT_EQ(f.moneyBack, c.back) << c.number;
+        EXPECT_EQ(f.Profit(), c.profit) << c.number;
+    }
+
+    open();
+    toSettlement();
+    ClickRow(screen->DBGrid2, rowOfLot(bought));
+    EXPECT_EQ(screen->LabeledEdit3->text(), "620.00");
+    EXPECT_EQ(screen->LabeledEdit4->text(), "500.00");
+    EXPECT_EQ(screen->LabeledEdit5->text(), "40.00");
+    EXPECT_EQ(screen->LabeledEdit2->text(), "160");
+    ClickRow(screen->DBGrid2, rowOfLot(blend));
+    EXPECT_EQ(screen->LabeledEdit4->text(), "440.00");
+    EXPECT_EQ(screen->LabeledEdit2->text(), "-140");
+    // The loss is stored as shown; the clerk could have typed another figure.
+    screen->Button4->click();
+    EXPECT_EQ(lotField(blend, "利润总额"), "-140");
+    EXPECT_EQ(lotField(blend, "结算"), "True");
 }
 
 } // namespace

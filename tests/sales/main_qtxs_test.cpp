@@ -645,4 +645,33 @@ TEST_F(FrontDeskSales, ASaleRefreshesItsLotsRowAndTheDaysStatistics)
               "2.5");
 }
 
+TEST_F(Counter, EverySaleStartsAtCashAndOneKeyStepsThroughTheMethods)
+{
+    const qint64 id = lot("P1", 5, 10);
+    open();
+    activate();
+    EXPECT_EQ(screen->ComboBox_pay->currentText(), "现金");
+    EXPECT_EQ(screen->ComboBox_pay->accessibleName(), "付款方式：");
+    EXPECT_TRUE(screen->ComboBox_pay->toolTip().contains("F12"));
+    lookUp("P1", "1");
+    screen->SpeedButton1->click();
+    screen->LabeledEdit7->Edit()->setFocus();
+    press(Qt::Key_F12);
+    EXPECT_EQ(screen->ComboBox_pay->currentText(), "微信");
+    press(Qt::Key_F12);
+    press(Qt::Key_F12);
+    press(Qt::Key_F12); // 支付宝, 银行卡 and round to 现金
+    EXPECT_EQ(screen->ComboBox_pay->currentText(), "现金");
+    press(Qt::Key_F12);
+    screen->Button2->click();
+    EXPECT_EQ(Scalar("Select 付款方式 From 销售记录 where ID = " + QString::number(lastSale())), "微信");
+    // The next customer pays cash unless the clerk says otherwise.
+    EXPECT_EQ(screen->ComboBox_pay->currentText(), "现金");
+    screen->LabeledEdit7->setText("1");
+    screen->SpeedButton1->click();
+    screen->Button2->click();
+    EXPECT_EQ(Scalar("Select 付款方式 From 销售记录 where ID = " + QString::number(lastSale())), "现金");
+    EXPECT_EQ(remaining(id), "3");
+}
+
 } // namespace

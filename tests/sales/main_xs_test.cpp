@@ -541,4 +541,28 @@ TEST_F(SalesRecords, AWriteRefreshesItsOwnRowAndTheStatisticsOfItsDays)
     EXPECT_EQ(stored(b, "客户"), "李四");
 }
 
+TEST_F(SalesRecords, ThePaymentMethodIsShownFilteredAndCorrectedThroughTheChangeLog)
+{
+    lot("A1", 10);
+    const qint64 old = sale("A1", "张三", 38, 1, 38); // stored without a method: cash
+    const qint64 paid = sale("A1", "李四", 38, 1, 38);
+    Run("UPDATE 销售记录 SET 付款方式 = '支付宝' WHERE ID = " + QString::number(paid));
+    open();
+    EXPECT_EQ(listed("付款方式"), QStringList({"现金", "支付宝"}));
+    filter(6, "支付宝");
+    EXPECT_EQ(listed("客户"), QStringList({"李四"}));
+    filter(6, "现金");
+    EXPECT_EQ(listed("客户"), QStringList({"张三"}));
+    load(old);
+    EXPECT_EQ(screen->ComboBox_pay->currentText(), "现金");
+    screen->ComboBox_pay->setCurrentText("银行卡");
+    screen->Button2->click();
+    EXPECT_EQ(stored(old, "付款方式"), "银行卡");
+    EXPECT_EQ(Scalar("Select 内容 From 修改记录 where 表名 = '销售记录' and 记录ID = " + QString::number(old)),
+              "付款方式: 现金 → 银行卡");
+    // "筛选此付款方式" lists the sales paid as the loaded one was.
+    screen->N12->trigger();
+    EXPECT_EQ(listed("客户"), QStringList({"张三"}));
+}
+
 } // namespace

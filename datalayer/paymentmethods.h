@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// How money changed hands: a sale, a repayment, an expense. Rows stored before the method was
+// kept (NULL or empty) count as cash everywhere.
+inline const QString kCash = QStringLiteral("现金");
+inline const QStringList kPaymentMethods{kCash, QStringLiteral("微信"), QStringLiteral("支付宝"),
+                                         QStringLiteral("银行卡")};
+
+// The column that holds it, appended to 销售记录, 欠款管理 and 支出管理.
+inline const QString kPaymentColumn = QStringLiteral("付款方式");
+
+// Why a method text cannot be stored, or empty.
+QString PaymentMethodProblem(const QString &method);
+// A stored method as the books count it: empty reads 现金.
+QString PaymentMethodOf(const QString &stored);
+// The column as an expression that reads 现金 for rows without a method.
+QString PaymentMethodSql();
+// The method after this one, for the key that steps through them.
+QString NextPaymentMethod(const QString &method);
