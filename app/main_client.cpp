@@ -207,6 +207,7 @@ void TForm_Client::buildMenus()
     item(tools, &N25, "N25", "记事本");
     QMenu *statistics = bar->addMenu(QStringLiteral("系统统计(&J)"));
     item(statistics, &N27, "N27", "库存变动与修改记录");
+    item(statistics, &N29, "N29", "经营图表");
     QMenu *help = bar->addMenu(QStringLiteral("帮助(&H)"));
     item(help, &N26, "N26", "建意");
     item(help, &N13, "N13", "帮助");

@@ -34,6 +34,7 @@ inline const QString Notepad = QStringLiteral("记事本");
 inline const QString DealerCache = QStringLiteral("TeaGG");
 inline const QString StockJournal = QStringLiteral("库存变动");
 inline const QString ChangeLog = QStringLiteral("修改记录");
+inline const QString Cleaning = QStringLiteral("毛茶加工");
 } // namespace tables
 
 // Columns whose use the program chose.
