@@ -1,6 +1,8 @@
 #include "tools/reminderwatch.h"
 
 #include "datalayer/clientstate.h"
+#include "datalayer/numbertext.h"
+#include "inventory/lowstock.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "datalayer/sql_ado_conn.h"
@@ -103,10 +105,38 @@ int ReminderWatch::Check()
         notice->show();
         ++shown;
     }
+    shown += checkLowStock(*conn);
     if (shown > 0)
         if (QWidget *main = Client().mainWindow)
             QApplication::alert(main);
     return shown;
+}
+
+int ReminderWatch::checkLowStock(Connection &conn)
+{
+    if (isOpen(kLowStockNotice) || m_unmarked.count(kLowStockNotice))
+        return 0;
+    const QDate today = m_clock().date();
+    QList<LowStock> low;
+    try {
+        low = LowStockToTell(conn, today);
+    } catch (const std::exception &) {
+        return 0; // the next minute tries again
+    }
+    if (low.isEmpty())
+        return 0;
+    m_lowStockShown.clear();
+    for (const LowStock &l : low)
+        m_lowStockShown << l.variety;
+    auto *notice = new ReminderNotice(kLowStockNotice, DateToStr(today),
+                                      QStringLiteral("以下品种的库存低于最低库存，请及时进货：\n\n") + LowStockText(low),
+                                      Client().mainWindow);
+    notice->setWindowTitle(kLowStockCaption);
+    connect(notice, &ReminderNotice::Dismissed, this, &ReminderWatch::dismissed);
+    notice->move(notice->pos() + QPoint(24, 24) * (m_shownCount++ % 8));
+    m_open << notice;
+    notice->show();
+    return 1;
 }
 
 QList<ReminderNotice *> ReminderWatch::OpenNotices() const
@@ -137,7 +167,9 @@ void ReminderWatch::markDismissed()
     // again at its new time.
     for (auto it = m_unmarked.begin(); it != m_unmarked.end();) {
         Connection *conn = idleConnection();
-        if (!conn || !RunSQL(MarkRemindedSql(it->first, it->second), *conn))
+        const QString sql = it->first == kLowStockNotice ? MarkLowStockToldStatement(m_lowStockShown, StrToDate(it->second))
+                                                         : MarkRemindedSql(it->first, it->second);
+        if (!conn || !RunSQL(sql, *conn))
             return; // tried again at the next check
         it = m_unmarked.erase(it);
     }
