@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPrinter>
@@ -71,13 +72,18 @@ TForm_chart::TForm_chart(QWidget *parent) : QWidget(parent)
     ComboBox4 = named(new QComboBox(this), "ComboBox4");
     ComboBox4->setMinimumContentsLength(6);
     labelled(QStringLiteral("品种："), ComboBox4);
+    bar->setColumnStretch(at, 1);
+    // The buttons on a row of their own, so that the window fits a screen 1024 pixels wide.
+    auto *buttons = new QHBoxLayout;
+    column->addLayout(buttons);
     Button1 = named(new QPushButton(QStringLiteral("查询"), this), "Button1");
     Button2 = named(new QPushButton(QStringLiteral("导出图片"), this), "Button2");
     Button3 = named(new QPushButton(QStringLiteral("打印"), this), "Button3");
     Button4 = named(new QPushButton(QStringLiteral("导出PDF"), this), "Button4");
-    for (QPushButton *b : {Button1, Button2, Button3, Button4})
-        bar->addWidget(b, 0, at++);
-    bar->setColumnStretch(at, 1);
+    buttons->addWidget(Button1);
+    buttons->addStretch(1);
+    for (QPushButton *b : {Button2, Button3, Button4})
+        buttons->addWidget(b);
 
     auto *split = named(new QSplitter(Qt::Vertical, this), "Splitter1");
     column->addWidget(split, 1);
@@ -87,8 +93,7 @@ TForm_chart::TForm_chart(QWidget *parent) : QWidget(parent)
     DBGrid1 = named(new DBGrid(split), "DBGrid1");
     split->addWidget(ChartView1);
     split->addWidget(DBGrid1);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split->setSizes({430, 200}); // the chart first; the list below it shows a few rows and the totals
 
     connect(Button1, &QPushButton::clicked, this, &TForm_chart::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm_chart::Button2Click);
