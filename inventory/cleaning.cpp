@@ -134,7 +134,7 @@ QString YieldAsPercent(double yield)
 QString AverageYieldNote(const AverageYield &average)
 {
     if (average.cleanings == 0)
-        return QStringLiteral("该供应商此品种尚无加工记录");
-    return QStringLiteral("该供应商此品种 ") + QString::number(average.cleanings) + QStringLiteral(" 次加工平均出成率 ") +
-           YieldAsPercent(average.yield);
+        return QStringLiteral("尚无加工记录");
+    return QStringLiteral("平均出成率 ") + YieldAsPercent(average.yield) + QStringLiteral("（") +
+           QString::number(average.cleanings) + QStringLiteral("次加工）");
 }

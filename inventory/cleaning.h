@@ -46,5 +46,5 @@ AverageYield AverageYieldOf(Connection &conn, const QString &supplier, const QSt
 // The average as the inventory's yield box writes it ("8.25折") and as the calculator does ("82.5%").
 QString YieldAsDiscount(double yield);
 QString YieldAsPercent(double yield);
-// What the boxes say of it: "该供应商此品种 3 次加工平均出成率 82.5%".
+// What the boxes say of it: "平均出成率 82.5%（3次加工）", or "尚无加工记录".
 QString AverageYieldNote(const AverageYield &average);

@@ -358,10 +358,10 @@ void TForm_kc::Button13Click()
                 Form_sql->ADOQuery1->Requery();
             });
         }
-        Form_kcjg->Offer(m_lotId.toLongLong());
         Form_kcjg->show();
         Form_kcjg->raise();
         Form_kcjg->activateWindow();
+        Form_kcjg->Offer(m_lotId.toLongLong());
     });
 }
 

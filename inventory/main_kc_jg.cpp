@@ -73,6 +73,7 @@ void TForm_kcjg::Offer(qint64 lotId)
         Label2->setText(AverageYieldNote(AverageYieldOf(Form_sql->ADOConnection1, LabeledEdit3->text(), LabeledEdit2->text())));
     });
     ShowYield();
+    LabeledEdit6->Edit()->setFocus(); // the first thing to type is the weight taken
 }
 
 void TForm_kcjg::ShowYield()

@@ -62,7 +62,7 @@ TEST_F(Cleaning, ThreeCleaningsOfASuppliersVarietyAverageByWeight)
     EXPECT_NEAR(a.yield, 27.5 / 35, 1e-12);
     EXPECT_EQ(YieldAsDiscount(a.yield), "7.86折");
     EXPECT_EQ(YieldAsPercent(a.yield), "78.57%");
-    EXPECT_EQ(AverageYieldNote(a), "该供应商此品种 3 次加工平均出成率 78.57%");
+    EXPECT_EQ(AverageYieldNote(a), "平均出成率 78.57%（3次加工）");
     EXPECT_EQ(AverageYieldOf(conn(), "乙茶厂", "龙井").cleanings, 1);
     EXPECT_EQ(AverageYieldOf(conn(), "丙茶厂", "龙井").cleanings, 0);
     EXPECT_EQ(YieldAsDiscount(1), "10.0折");
@@ -108,7 +108,7 @@ TEST_F(Cleaning, TheScreenOffersTheAverageAndCleansTheLoadedLot)
     clickLot(screen->DBGrid1, "M1");
     EXPECT_EQ(screen->ComboBox4->itemText(0), "8.0折");
     EXPECT_EQ(screen->ComboBox4->currentIndex(), 0);
-    EXPECT_EQ(screen->Label3->text(), "该供应商此品种 1 次加工平均出成率 80%");
+    EXPECT_EQ(screen->Label3->text(), "平均出成率 80%（1次加工）");
     emit screen->ComboBox4->activated(0);
     EXPECT_EQ(screen->LabeledEdit16->text(), "125.00");
     // A net lot offers no average, and the box no longer carries the last one.
