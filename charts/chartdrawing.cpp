@@ -114,6 +114,19 @@ void fitValues(QValueAxis *axis, const ChartData &data)
     axis->applyNiceNumbers();
 }
 
+void addLines(QChart &chart, const ChartData &data, QAbstractAxis *along, QValueAxis *values)
+{
+    for (const DrawnSeries &s : data.series) {
+        auto *line = new QLineSeries;
+        line->setName(s.name);
+        line->append(s.points);
+        line->setPointsVisible(true);
+        chart.addSeries(line);
+        line->attachAxis(along);
+        line->attachAxis(values);
+    }
+}
+
 } // namespace
 
 ChartData ChartDataOf(const Query &rows, const ChartDefinition &definition)
@@ -151,15 +164,7 @@ void DrawChart(QChart &chart, const ChartData &data, const ChartDefinition &defi
         dates->setFormat(QStringLiteral("yyyy-MM-dd"));
         dates->setTitleText(QStringLiteral("日期"));
         chart.addAxis(dates, Qt::AlignBottom);
-        for (const DrawnSeries &s : data.series) {
-            auto *line = new QLineSeries;
-            line->setName(s.name);
-            line->append(s.points);
-            line->setPointsVisible(true);
-            chart.addSeries(line);
-            line->attachAxis(dates);
-            line->attachAxis(values);
-        }
+        addLines(chart, data, dates, values);
         return;
     }
 
@@ -182,13 +187,5 @@ void DrawChart(QChart &chart, const ChartData &data, const ChartDefinition &defi
         bars->attachAxis(values);
         return;
     }
-    for (const DrawnSeries &s : data.series) {
-        auto *line = new QLineSeries;
-        line->setName(s.name);
-        line->append(s.points);
-        line->setPointsVisible(true);
-        chart.addSeries(line);
-        line->attachAxis(categories);
-        line->attachAxis(values);
-    }
+    addLines(chart, data, categories, values);
 }

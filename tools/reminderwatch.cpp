@@ -2,10 +2,10 @@
 
 #include "datalayer/clientstate.h"
 #include "datalayer/numbertext.h"
-#include "inventory/lowstock.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "datalayer/sql_ado_conn.h"
+#include "inventory/lowstock.h"
 #include "tools/notestatements.h"
 #include "tools/remindernotice.h"
 
@@ -96,13 +96,8 @@ int ReminderWatch::Check()
     for (const DueNote &note : dueNotes(*conn, user, m_clock())) {
         if (isOpen(note.id) || m_unmarked.count(note.id))
             continue; // its notice is up, or was dismissed and waits to be marked
-        auto *notice = new ReminderNotice(note.id, note.remindAt, NoticeText(note.title, note.remindAt, note.text),
-                                          Client().mainWindow);
-        connect(notice, &ReminderNotice::Dismissed, this, &ReminderWatch::dismissed);
-        // Several notices fan out instead of hiding each other.
-        notice->move(notice->pos() + QPoint(24, 24) * (m_shownCount++ % 8));
-        m_open << notice;
-        notice->show();
+        present(new ReminderNotice(note.id, note.remindAt, NoticeText(note.title, note.remindAt, note.text),
+                                   Client().mainWindow));
         ++shown;
     }
     shown += checkLowStock(*conn);
@@ -132,11 +127,17 @@ int ReminderWatch::checkLowStock(Connection &conn)
                                       QStringLiteral("以下品种的库存低于最低库存，请及时进货：\n\n") + LowStockText(low),
                                       Client().mainWindow);
     notice->setWindowTitle(kLowStockCaption);
+    present(notice);
+    return 1;
+}
+
+void ReminderWatch::present(ReminderNotice *notice)
+{
     connect(notice, &ReminderNotice::Dismissed, this, &ReminderWatch::dismissed);
+    // Several notices fan out instead of hiding each other.
     notice->move(notice->pos() + QPoint(24, 24) * (m_shownCount++ % 8));
     m_open << notice;
     notice->show();
-    return 1;
 }
 
 QList<ReminderNotice *> ReminderWatch::OpenNotices() const

@@ -50,6 +50,7 @@ private:
     void markDismissed();
     bool isOpen(qint64 id) const;
     int checkLowStock(Connection &conn);
+    void present(ReminderNotice *notice);
 
     Clock m_clock;
     QTimer m_timer;

@@ -100,6 +100,18 @@ TEST_F(Cleaning, BadInputIsRefusedAndChangesNothing)
     }
 }
 
+TEST_F(Cleaning, TypedLotNumbersAndNamesAreStoredAsTyped)
+{
+    const QStringList texts{"%1", "%2", "%9", "%L1", "%%", "%", "O'Brien"};
+    for (const QString &t : texts) {
+        const qint64 raw = lot({"M" + t, "10", "100", "90", "150", t, "杭州", t});
+        ASSERT_EQ(clean(raw, "1", "0.8", t + "J"), "") << t.toStdString();
+        EXPECT_EQ(Scalar("Select 编号 || '|' || 品种 || '|' || 供应商 From 库存管理 Where ID = " + QString::number(last.netLotId)),
+                  t + "J|" + t + '|' + t);
+        EXPECT_EQ(AverageYieldOf(conn(), t, t).cleanings, 1) << t.toStdString();
+    }
+}
+
 TEST_F(Cleaning, TheScreenOffersTheAverageAndCleansTheLoadedLot)
 {
     const qint64 raw = lot({"M1", "30", "100"});
