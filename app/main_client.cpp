@@ -208,6 +208,7 @@ void TForm_Client::buildMenus()
     QMenu *statistics = bar->addMenu(QStringLiteral("系统统计(&J)"));
     item(statistics, &N27, "N27", "库存变动与修改记录");
     item(statistics, &N_rj, "N_rj", "日结");
+    item(statistics, &N29, "N29", "经营图表");
     QMenu *help = bar->addMenu(QStringLiteral("帮助(&H)"));
     item(help, &N26, "N26", "建意");
     item(help, &N13, "N13", "帮助");

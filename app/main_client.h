@@ -26,6 +26,7 @@ public:
     QAction *N4, *N5, *N6, *N7, *N15, *N19, *N16, *N18, *N9, *N10, *N24, *N25, *N26, *N13, *N14;
     QAction *N27; // "库存变动与修改记录"
     QAction *N_rj; // "日结"
+    QAction *N29; // "经营图表"
     QStatusBar *StatusBar1;
     QList<QToolButton *> ToolButtons() const;
     QString StatusPanel(int index) const;

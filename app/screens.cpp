@@ -4,6 +4,7 @@
 #include "app/help.h"
 #include "app/screenregistry.h"
 #include "audit/main_kcbd.h"
+#include "charts/main_chart.h"
 #include "contacts/main_jh_user.h"
 #include "contacts/main_uses.h"
 #include "finance/main_xszj.h"
@@ -63,6 +64,7 @@ void RegisterScreens()
     RegisterScreen(QStringLiteral("N25"), OpenWay::Tool, [] { return Form_js = new TForm_js(); });
     RegisterScreen(QStringLiteral("N27"), OpenWay::Tool, [] { return Form_kcbd = new TForm_kcbd(); });
     RegisterScreen(QStringLiteral("N_rj"), OpenWay::Tool, [] { return Form_rj = new TForm_rj(); });
+    RegisterScreen(QStringLiteral("N29"), OpenWay::Tool, [] { return Form_chart = new TForm_chart(); });
     RegisterScreen(QStringLiteral("ToolButton1"), OpenWay::ListScreen, [] {
         // The debts window comes with the sales records, hidden until "欠款" shows it.
         auto *records = new TForm_xs();

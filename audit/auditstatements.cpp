@@ -45,7 +45,8 @@ QString ChangeLogStatement(const AuditFilter &filter)
 QStringList StockJournalKinds()
 {
     using namespace stockkind;
-    return {Intake, Sale, SaleChange, SaleDelete, Return, Withdrawal, HandCorrection, BlendOut, BlendIn, Settlement, Opening};
+    return {Intake, Sale, SaleChange, SaleDelete, Return, Withdrawal, HandCorrection, BlendOut, BlendIn, Settlement, Opening,
+            CleaningOut, CleaningIn};
 }
 
 QStringList ChangeLogOperations()

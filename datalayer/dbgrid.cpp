@@ -325,7 +325,10 @@ QString DBGrid::CellText(int row, int column) const
     const int field = m_fieldOf[size_t(column)];
     if (field < 0 || m_query->IsNull(row, field))
         return QString();
-    if (!c.displayFormat.isEmpty() && m_query->Kind(field) == FieldKind::Number)
+    // A computed column (a sum) has no declared type: its numbers take the format all the same.
+    if (!c.displayFormat.isEmpty() &&
+        (m_query->Kind(field) == FieldKind::Number ||
+         (m_query->Kind(field) == FieldKind::Any && m_query->Value(row, field).typeId() == QMetaType::Double)))
         return FormatFloat(c.displayFormat, m_query->Number(row, field));
     // A person reads yes/no as words; exports keep the stored True/False.
     if (m_query->Kind(field) == FieldKind::YesNo)
@@ -338,8 +341,17 @@ QString DBGrid::FooterCellText(int column) const
     return column >= 0 && column < int(m_footerCells.size()) ? m_footerCells[size_t(column)] : QString();
 }
 
+void DBGrid::SetRowMark(std::function<bool(int row)> marked, const QColor &colour)
+{
+    m_marked = std::move(marked);
+    m_markColour = colour;
+    viewport()->update();
+}
+
 QColor DBGrid::RowColour(int row) const
 {
+    if (m_marked && m_marked(row))
+        return m_markColour;
     const int recNo = row + 1;
     return recNo > 0 && recNo % 2 == 1 ? kOdd : kEven;
 }

@@ -3,6 +3,7 @@
 
 #include <QSet>
 #include <QTableView>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,9 @@ public:
     void SetColumnVisible(int column, bool visible);
 
     void SetRowColours(bool on);
+    // Rows the screen wants noticed (a variety running low) take the colour instead of the
+    // alternating ones; the test gets the row in the list's current order.
+    void SetRowMark(std::function<bool(int row)> marked, const QColor &colour);
     bool RowColours() const { return m_rowColours; }
     void SetTitleSort(bool on) { m_titleSort = on; }
     void SetFooterVisible(bool on); // the footer row (texts and sums of the columns' footers)
@@ -103,6 +107,8 @@ private:
     GridModel *m_model;
     GridFooter *m_footer;
     bool m_rowColours = true;
+    std::function<bool(int row)> m_marked;
+    QColor m_markColour;
     bool m_titleSort = true;
     bool m_syncing = false;
     bool m_pressing = false; // a mouse press loads once, after the view has moved

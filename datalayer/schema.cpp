@@ -44,7 +44,11 @@ std::vector<TableDef> makeTables()
           {"客户类型", T::Text}}},
         {tables::Users,
          {{"ID", T::Key}, {"用户名", T::Text}, {"密码", T::Text}, {"权限", T::Text}, {"备注", T::LongText}}},
-        {tables::Varieties, {{"ID", T::Key}, {"品种", T::Text}}},
+        {tables::Varieties,
+         {{"ID", T::Key}, {"品种", T::Text},
+          // The stock in hand below which the variety counts as running low (kg; empty: no minimum),
+          // and the day the reminder watch last said so.
+          {"最低库存", T::Number}, {"低库存提醒日期", T::Date}}},
         {tables::Origins, {{"ID", T::Key}, {"产地", T::Text}}},
         {tables::Packaging, {{"ID", T::Key}, {"包装", T::Text}}},
         {tables::Notepad,
@@ -73,6 +77,12 @@ std::vector<TableDef> makeTables()
           {"支付宝", T::Number}, {"银行卡", T::Number}, {"备用金", T::Number}, {"应有现金", T::Number},
           {"实点现金", T::Number}, {"差额", T::Number},  {"留底", T::Number},   {"用户", T::Text},
           {"时间", T::Date},     {"已撤销", T::YesNo}}},
+        // Every cleaning of raw tea into net tea: the raw lot taken from, the net lot made, the yield.
+        {tables::Cleaning,
+         {{"ID", T::Key},         {"日期", T::Date},       {"毛茶ID", T::Number},  {"毛茶编号", T::Text},
+          {"净茶ID", T::Number},  {"净茶编号", T::Text},   {"品种", T::Text},      {"供应商", T::Text},
+          {"毛茶重量", T::Number}, {"净茶重量", T::Number}, {"出成率", T::Number},  {"毛茶价", T::Number},
+          {"净茶价", T::Number},  {"经办人", T::Text}}},
     };
 }
 
@@ -86,6 +96,7 @@ const char *const kIndexes[][2] = {
     {"TeaGG", "栏位"},        {"销售记录", "备用1"}, // a lot's sales, by the lot's key
     {"库存变动", "库存ID"},   {"库存变动", "时间"},     {"修改记录", "时间"},
     {"库存变动", "来源ID"},   {"日结", "日期"},
+    {"毛茶加工", "日期"},     {"毛茶加工", "毛茶ID"},   {"库存管理", "品种"},
 };
 
 QString quoteName(const QString &name)

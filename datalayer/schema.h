@@ -35,6 +35,7 @@ inline const QString DealerCache = QStringLiteral("TeaGG");
 inline const QString StockJournal = QStringLiteral("库存变动");
 inline const QString ChangeLog = QStringLiteral("修改记录");
 inline const QString DayClose = QStringLiteral("日结");
+inline const QString Cleaning = QStringLiteral("毛茶加工");
 } // namespace tables
 
 // Columns whose use the program chose.

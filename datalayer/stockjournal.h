@@ -18,6 +18,8 @@ inline const QString BlendOut = QStringLiteral("配茶出");
 inline const QString BlendIn = QStringLiteral("配茶入");
 inline const QString Settlement = QStringLiteral("结算");
 inline const QString Opening = QStringLiteral("期初");
+inline const QString CleaningOut = QStringLiteral("加工出"); // raw tea taken to be cleaned
+inline const QString CleaningIn = QStringLiteral("加工入");  // the net lot it gave
 } // namespace stockkind
 
 inline const QString kNoStock = QStringLiteral("库存量不足!");

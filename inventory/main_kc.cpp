@@ -20,6 +20,9 @@
 #include "inventory/blendstatements.h"
 #include "inventory/blendstock.h"
 #include "inventory/main_kc_bc.h"
+#include "inventory/main_kc_jg.h"
+#include "inventory/cleaning.h"
+#include "inventory/lowstock.h"
 #include "inventory/stockstatements.h"
 #include "reporting/exportgrid.h"
 
@@ -47,6 +50,9 @@ namespace {
 
 const QString kRemarkStart = QStringLiteral("备注：");
 const QColor kMaroon(128, 0, 0);
+const QColor kRunningLow(255, 205, 180); // lots of a variety below its minimum stock
+// The yield box's item that holds the average of earlier cleanings.
+constexpr int kAverageRole = Qt::UserRole + 1;
 
 } // namespace
 
@@ -79,8 +85,9 @@ TForm_kc::TForm_kc(QWidget *parent) : ListScreen(parent)
 
 TForm_kc::~TForm_kc()
 {
-    // The component dialog was made for this screen and goes with it.
+    // The component dialog was made for this screen and goes with it, and so does the cleaning.
     delete Form_bcadd;
+    delete Form_kcjg;
     if (Form_kc == this)
         Form_kc = nullptr;
 }
@@ -129,6 +136,10 @@ void TForm_kc::buildStockTab()
     ComboBox4->setCurrentText(QStringLiteral("8.0折"));
     ComboBox4->setGeometry(162, top, 66, 26);
     NameFor(ComboBox4, QStringLiteral("净茶率"));
+    Label3 = new QLabel(GroupBox1);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setGeometry(8, top + 27, 220, 18);
+    top += 18;
     LabeledEdit13 = MakeField(GroupBox1, "LabeledEdit13", QStringLiteral("销售单价："), top += step, true);
     LabeledEdit2 = MakeField(GroupBox1, "LabeledEdit2", QStringLiteral("剩余重量："), top += step, true, QStringLiteral("0"), 185);
     Button4 = MakeButton(GroupBox1, "Button4", QStringLiteral("X"), {198, top, 30, 26});
@@ -141,6 +152,7 @@ void TForm_kc::buildStockTab()
         InstallNumericFilter(e->Edit());
     Button3 = MakeButton(GroupBox1, "Button3", QStringLiteral("修改(&E)"), {8, top += step + 4, 106, 30});
     Button1 = MakeButton(GroupBox1, "Button1", QStringLiteral("删除(&D)"), {122, top, 106, 30});
+    Button13 = MakeButton(GroupBox1, "Button13", QStringLiteral("毛茶加工"), {8, top += 36, 220, 30});
     Memo1 = new QPlainTextEdit(kRemarkStart, GroupBox1);
     TabThroughRemark(Memo1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -168,6 +180,10 @@ void TForm_kc::buildStockTab()
     bar->addWidget(Edit2);
     bar->addWidget(DateTimePicker4);
     bar->addWidget(Button5);
+    Label4 = new QLabel(TabSheet1);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    SetTextColour(Label4, Qt::red);
+    bar->addWidget(Label4);
     bar->addStretch(1);
     bar->addWidget(Button10);
     StockFilter = new FilterBar(ComboBox7, Edit2, DateTimePicker4, Button5, this);
@@ -219,6 +235,14 @@ void TForm_kc::buildStockTab()
     connect(ComboBox7, &QComboBox::currentIndexChanged, this, &TForm_kc::ComboBox7Click);
     connect(Button5, &QPushButton::clicked, this, &TForm_kc::Button5Click);
     connect(Button10, &QPushButton::clicked, this, &TForm_kc::Button10Click);
+    connect(Button13, &QPushButton::clicked, this, &TForm_kc::Button13Click);
+    DBGrid1->SetRowMark(
+        [this](int row) {
+            const Query *q = DBGrid1->query();
+            const int variety = q ? q->FieldIndex(QStringLiteral("品种")) : -1;
+            return variety >= 0 && !m_lowVarieties.isEmpty() && m_lowVarieties.contains(q->Text(row, variety), Qt::CaseInsensitive);
+        },
+        kRunningLow);
 }
 
 void TForm_kc::FormShow()
@@ -228,6 +252,8 @@ void TForm_kc::FormShow()
     Query *stock = Form_sql->ADOQuery1;
     DBGrid1->SetQuery(stock);
     DBGrid3->SetQuery(stock);
+    connect(stock, &Query::rowsReset, this, &TForm_kc::markLowStock, Qt::UniqueConnection);
+    connect(stock, &Query::rowChanged, this, &TForm_kc::markLowStock, Qt::UniqueConnection);
     stock->Reopen(InventoryOpeningStatement());
     Query *blends = Form_sql->ADOQuery_xs;
     DBGrid2->SetQuery(blends);
@@ -281,6 +307,61 @@ void TForm_kc::DBGrid1CellClick()
             RadioButton1->setChecked(true);
         else
             RadioButton2->setChecked(true);
+        offerAverageYield(q->FieldByName(QStringLiteral("毛净茶")).AsString(), LabeledEdit20->text(), LabeledEdit18->text());
+    });
+}
+
+void TForm_kc::offerAverageYield(const QString &rawNet, const QString &supplier, const QString &variety)
+{
+    for (int i = ComboBox4->count() - 1; i >= 0; --i)
+        if (ComboBox4->itemData(i, kAverageRole).toBool())
+            ComboBox4->removeItem(i);
+    Label3->clear();
+    if (rawNet != QStringLiteral("毛茶"))
+        return;
+    const AverageYield average = AverageYieldOf(Form_sql->ADOConnection1, supplier, variety);
+    Label3->setText(AverageYieldNote(average));
+    if (average.cleanings == 0)
+        return;
+    ComboBox4->insertItem(0, YieldAsDiscount(average.yield));
+    ComboBox4->setItemData(0, true, kAverageRole);
+    ComboBox4->setItemData(0, Label3->text(), Qt::ToolTipRole);
+    ComboBox4->setCurrentIndex(0);
+}
+
+void TForm_kc::markLowStock()
+{
+    Silently([this] {
+        m_lowVarieties.clear();
+        for (const LowStock &l : LowStockNow(Form_sql->ADOConnection1))
+            m_lowVarieties << l.variety;
+        Label4->setText(m_lowVarieties.isEmpty() ? QString()
+                                                 : QStringLiteral("低于最低库存：") + m_lowVarieties.join(QStringLiteral("、")));
+        DBGrid1->viewport()->update();
+    });
+}
+
+void TForm_kc::Button13Click()
+{
+    Guarded(this, [this] {
+        if (!Dialogs::RowLoaded(this, !m_lotId.isEmpty()))
+            return;
+        if (!RadioButton1->isChecked()) {
+            Dialogs::Notice(this, QStringLiteral("只有毛茶可以加工，请选择一批毛茶!"));
+            return;
+        }
+        if (!Form_kcjg) {
+            Form_kcjg = new TForm_kcjg();
+            connect(Form_kcjg, &TForm_kcjg::Cleaned, this, [this](qint64) {
+                m_lotId.clear();
+                resetStockFields();
+                Form_sql->ADOQuery1->Requery();
+            });
+        }
+        Form_kcjg->show();
+        Form_kcjg->raise();
+        Form_kcjg->activateWindow();
+        Form_kcjg->Offer(m_lotId.toLongLong());
     });
 }
 

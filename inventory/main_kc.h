@@ -2,6 +2,7 @@
 #include "datalayer/listscreen.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -58,17 +59,20 @@ public:
     LabeledEdit *LabeledEdit14; // 经办人
     LabeledEdit *LabeledEdit16; // 净茶价
     QComboBox *ComboBox4;       // yield ratio
+    QLabel *Label3;             // the average yield of the loaded lot's supplier and variety
     LabeledEdit *LabeledEdit13; // 销售单价
     LabeledEdit *LabeledEdit2;  // 剩余重量
     QPushButton *Button4;       // "X"
     QPushButton *Button3;       // "修改(&E)"
     QPushButton *Button1;       // "删除(&D)"
+    QPushButton *Button13;      // "毛茶加工": cleans the loaded raw lot
     QPlainTextEdit *Memo1;
     QComboBox *ComboBox7;
     QLineEdit *Edit2;
     QDateEdit *DateTimePicker4;
     QPushButton *Button5;  // "查询"
     QPushButton *Button10; // "导出"
+    QLabel *Label4;        // the varieties running low, whose lots the list marks
     DBGrid *DBGrid1;
     QMenu *PopupMenu2;
     QAction *D1, *N2, *N3, *N4, *N5, *N6, *N7, *N8;
@@ -130,6 +134,7 @@ public slots:
     void ComboBox7Click();
     void Button5Click();
     void Button10Click();
+    void Button13Click();
 
     void N1Click();
     void SpeedButton2Click();
@@ -152,6 +157,10 @@ private:
     void buildStockTab();
     void buildBlendTab();
     void resetStockFields();
+    // The yield box offers the average of the loaded lot's supplier and variety first.
+    void offerAverageYield(const QString &rawNet, const QString &supplier, const QString &variety);
+    // Reads which varieties run low and marks their lots in the list.
+    void markLowStock();
     // Runs a correction or deletion the user confirmed; a refusal is shown, the fields stay.
     void writeStock(const std::function<int(Connection &)> &work);
     void resetBlend();
@@ -163,6 +172,7 @@ private:
     QString m_lotId;
     double m_loadedRemaining = 0; // the loaded lot's 剩余重量: a correction stores only while it holds
     QString m_blendId;
+    QStringList m_lowVarieties;
     std::unique_ptr<IniFile> m_ini;
 };
 

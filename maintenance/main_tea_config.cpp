@@ -4,6 +4,8 @@
 #include "datalayer/dialogs.h"
 #include "datalayer/formparts.h"
 #include "datalayer/guards.h"
+#include "datalayer/labelfor.h"
+#include "datalayer/numerickeyfilter.h"
 #include "datalayer/runsql.h"
 #include "datalayer/sql_ado_conn.h"
 #include "datalayer/sysfun.h"
@@ -11,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
@@ -82,6 +85,20 @@ TForm_tea_config::TForm_tea_config(QWidget *parent) : QWidget(parent)
         connect(list, &QListWidget::itemSelectionChanged, this, g.listClick);
     }
 
+    // The minimum stock of the variety chosen in the list, below which it counts as running low.
+    ListBox1->setGeometry(8, 52, 136, 336);
+    auto *minimum = new QLabel(QStringLiteral("最低库存(Kg)："), GroupBox1);
+    minimum->setObjectName(QStringLiteral("Label1"));
+    minimum->setGeometry(8, 394, 136, 22);
+    Edit4 = new QLineEdit(GroupBox1);
+    Edit4->setObjectName(QStringLiteral("Edit4"));
+    Edit4->setGeometry(8, 420, 86, 24);
+    LabelFor(minimum, Edit4);
+    InstallNumericFilter(Edit4);
+    SpeedButton7 = MakeToolButton(GroupBox1, "SpeedButton7", QStringLiteral("设定"), {98, 420, 46, 24});
+    SpeedButton7->setAccessibleName(QStringLiteral("设定最低库存"));
+    connect(SpeedButton7, &QToolButton::clicked, this, &TForm_tea_config::SpeedButton7Click);
+
     PrepareLabels(this);
     OnShow(this, [this] { FormShow(); });
 }
@@ -141,6 +158,27 @@ void TForm_tea_config::copySelection(int group)
     const QList<QListWidgetItem *> selected = g.list->selectedItems();
     if (!selected.isEmpty())
         g.edit->setText(selected.first()->text());
+    if (group == 0)
+        Guarded(this, [&] {
+            Edit4->setText(selected.isEmpty() ? QString()
+                                              : MinimumStockOf(conn(), selected.first()->data(Qt::UserRole).toLongLong()));
+        });
+}
+
+void TForm_tea_config::SpeedButton7Click()
+{
+    // The variety picked in the list: a minimum belongs to the entry on screen or to none.
+    const QList<QListWidgetItem *> selected = ListBox1->selectedItems();
+    if (!Dialogs::RowLoaded(this, !selected.isEmpty()))
+        return;
+    const QString problem = MinimumStockProblem(Edit4->text());
+    if (!problem.isEmpty()) {
+        Dialogs::Notice(this, problem);
+        return;
+    }
+    if (RunSQLOnRowOrReport(SetMinimumStockStatement(selected.first()->data(Qt::UserRole).toLongLong(), Edit4->text()),
+                            conn(), this) == RowWrite::Done)
+        Dialogs::Notice(this, QStringLiteral("“") + selected.first()->text() + QStringLiteral("”的最低库存已设定!"));
 }
 
 void TForm_tea_config::reload(int group)

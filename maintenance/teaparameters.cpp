@@ -1,6 +1,7 @@
 #include "maintenance/teaparameters.h"
 
 #include "datalayer/dialect.h"
+#include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/schema.h"
 
@@ -39,4 +40,28 @@ QString DeleteTeaEntriesStatement(const TeaList &list, const QString &text)
 {
     return QStringLiteral("DELETE FROM ") + list.table + QStringLiteral(" WHERE ") + list.column +
            QStringLiteral(" = ") + QuotedStr(text);
+}
+
+QString MinimumStockProblem(const QString &minimum)
+{
+    if (minimum.trimmed().isEmpty())
+        return {};
+    double v = 0;
+    if (!TryStrToFloat(minimum, v) || v < 0)
+        return QStringLiteral("请输入正确的最低库存!");
+    return {};
+}
+
+QString SetMinimumStockStatement(qint64 varietyId, const QString &minimum)
+{
+    const QString value = minimum.trimmed().isEmpty() ? QStringLiteral("NULL") : FormatGeneral(StrToFloat(minimum));
+    return QStringLiteral("UPDATE 品种管理 SET 最低库存 = ") + value + QStringLiteral(", 低库存提醒日期 = NULL WHERE ID = ") +
+           QString::number(varietyId);
+}
+
+QString MinimumStockOf(Connection &conn, qint64 varietyId)
+{
+    Query q(&conn, QStringLiteral("MinimumStock"));
+    q.Reopen(QStringLiteral("Select 最低库存 From 品种管理 Where ID = ") + QString::number(varietyId));
+    return q.IsEmpty() ? QString() : q.Fields(0).AsString();
 }

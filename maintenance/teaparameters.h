@@ -27,3 +27,12 @@ QString AddTeaEntryStatement(const TeaList &list, const QString &text);
 QString DeleteTeaEntryStatement(const TeaList &list, qint64 id);
 // Every entry holding the text.
 QString DeleteTeaEntriesStatement(const TeaList &list, const QString &text);
+
+// A variety's minimum stock in kilograms: below it the variety counts as running low.
+// Why a typed minimum cannot be stored ("请输入正确的最低库存!"); an empty text means no minimum.
+QString MinimumStockProblem(const QString &minimum);
+// Sets the minimum of the variety entry with that key (an empty text clears it); a variety
+// with a new minimum may be told of again the same day.
+QString SetMinimumStockStatement(qint64 varietyId, const QString &minimum);
+// The minimum of the variety entry with that key, as text; empty when none is set.
+QString MinimumStockOf(Connection &conn, qint64 varietyId);

@@ -6,20 +6,18 @@
 #include "datalayer/formparts.h"
 #include "datalayer/gridcontent.h"
 #include "datalayer/numbertext.h"
+#include "printing/pagepreview.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPageLayout>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QTabWidget>
+#include <memory>
 
 namespace {
 
@@ -93,14 +91,6 @@ void drawRow(QPainter &painter, const QStringList &cells, const QList<double> &w
                          m.elidedText(cells.value(c), Qt::ElideRight, qMax(0.0, cell.width() - 2 * pad)));
         x += widths.at(c);
     }
-}
-
-std::shared_ptr<QPrinter> pdfPrinter(const QString &file)
-{
-    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(file);
-    return printer;
 }
 
 } // namespace
@@ -198,10 +188,9 @@ QString PrintList(QPrinter &printer, const ListPrintout &list)
 
 namespace {
 
-void orient(QPrinter &printer, const ListPrintout &list)
+QPageLayout::Orientation orientationFor(const ListPrintout &list)
 {
-    printer.setPageOrientation(list.titles.size() >= kLandscapeFrom ? QPageLayout::Landscape : QPageLayout::Portrait);
-    printer.setDocName(list.title);
+    return list.titles.size() >= kLandscapeFrom ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
 } // namespace
@@ -209,42 +198,14 @@ void orient(QPrinter &printer, const ListPrintout &list)
 void PreviewList(DBGrid *grid)
 {
     auto list = std::make_shared<ListPrintout>(GridPrintout(grid));
-    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    orient(*printer, *list);
-    auto *preview = new QPrintPreviewDialog(printer.get(), grid->window());
-    preview->setObjectName(QStringLiteral("ListPreview"));
-    preview->setWindowTitle(QStringLiteral("打印预览 - ") + list->title);
-    preview->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(preview, &QPrintPreviewDialog::paintRequested, preview, [list, printer, preview](QPrinter *p) {
-        const QString problem = PrintList(*p, *list);
-        if (!problem.isEmpty())
-            Dialogs::ShowError(preview, problem);
-    });
-    preview->open();
+    PreviewPages(grid->window(), list->title, orientationFor(*list), [list](QPrinter &p) { return PrintList(p, *list); });
 }
 
 bool ExportListPdf(DBGrid *grid)
 {
     const ListPrintout list = GridPrintout(grid);
-    Dialogs::Request request{Dialogs::Kind::SaveFile, Dialogs::kCaption, QStringLiteral("导出PDF")};
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    request.fileName = QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(list.title + QStringLiteral(".pdf"));
-    request.filters = {QStringLiteral("PDF 文件 (*.pdf)")};
-    const Dialogs::Answer answer = Dialogs::SaveFile(grid->window(), request);
-    if (!answer.ok || answer.path.isEmpty())
-        return false;
-    QString file = answer.path;
-    if (QFileInfo(file).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) != 0)
-        file += QStringLiteral(".pdf");
-    auto printer = pdfPrinter(file);
-    orient(*printer, list);
-    const QString problem = PrintList(*printer, list);
-    if (!problem.isEmpty()) {
-        Dialogs::ShowError(grid->window(), QStringLiteral("无法导出PDF: ") + file);
-        return false;
-    }
-    Dialogs::Notice(grid->window(), QStringLiteral("导出成功!"));
-    return true;
+    return ExportPagesPdf(grid->window(), list.title, orientationFor(list),
+                          [&list](QPrinter &p) { return PrintList(p, list); });
 }
 
 void InstallListPrinting()

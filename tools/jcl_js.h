@@ -14,6 +14,9 @@ public:
     explicit TForm_jcl(QWidget *parent = nullptr);
     ~TForm_jcl() override;
 
+    QComboBox *ComboBox1;      // 供应商
+    QComboBox *ComboBox2;      // 品种
+    QLabel *Label7;            // what earlier cleanings of that supplier's variety yielded
     LabeledEdit *LabeledEdit7; // 总重量
     LabeledEdit *LabeledEdit1; // 毛茶价
     QLabel *Label6;
@@ -24,6 +27,8 @@ public:
 
 public slots:
     void SpeedButton1Click();
+    // The ratio box offers the average yield of the chosen supplier's variety first.
+    void OfferAverageYield();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,9 +1,11 @@
 #include "tools/reminderwatch.h"
 
 #include "datalayer/clientstate.h"
+#include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "datalayer/sql_ado_conn.h"
+#include "inventory/lowstock.h"
 #include "tools/notestatements.h"
 #include "tools/remindernotice.h"
 
@@ -94,19 +96,48 @@ int ReminderWatch::Check()
     for (const DueNote &note : dueNotes(*conn, user, m_clock())) {
         if (isOpen(note.id) || m_unmarked.count(note.id))
             continue; // its notice is up, or was dismissed and waits to be marked
-        auto *notice = new ReminderNotice(note.id, note.remindAt, NoticeText(note.title, note.remindAt, note.text),
-                                          Client().mainWindow);
-        connect(notice, &ReminderNotice::Dismissed, this, &ReminderWatch::dismissed);
-        // Several notices fan out instead of hiding each other.
-        notice->move(notice->pos() + QPoint(24, 24) * (m_shownCount++ % 8));
-        m_open << notice;
-        notice->show();
+        present(new ReminderNotice(note.id, note.remindAt, NoticeText(note.title, note.remindAt, note.text),
+                                   Client().mainWindow));
         ++shown;
     }
+    shown += checkLowStock(*conn);
     if (shown > 0)
         if (QWidget *main = Client().mainWindow)
             QApplication::alert(main);
     return shown;
+}
+
+int ReminderWatch::checkLowStock(Connection &conn)
+{
+    if (isOpen(kLowStockNotice) || m_unmarked.count(kLowStockNotice))
+        return 0;
+    const QDate today = m_clock().date();
+    QList<LowStock> low;
+    try {
+        low = LowStockToTell(conn, today);
+    } catch (const std::exception &) {
+        return 0; // the next minute tries again
+    }
+    if (low.isEmpty())
+        return 0;
+    m_lowStockShown.clear();
+    for (const LowStock &l : low)
+        m_lowStockShown << l.variety;
+    auto *notice = new ReminderNotice(kLowStockNotice, DateToStr(today),
+                                      QStringLiteral("以下品种的库存低于最低库存，请及时进货：\n\n") + LowStockText(low),
+                                      Client().mainWindow);
+    notice->setWindowTitle(kLowStockCaption);
+    present(notice);
+    return 1;
+}
+
+void ReminderWatch::present(ReminderNotice *notice)
+{
+    connect(notice, &ReminderNotice::Dismissed, this, &ReminderWatch::dismissed);
+    // Several notices fan out instead of hiding each other.
+    notice->move(notice->pos() + QPoint(24, 24) * (m_shownCount++ % 8));
+    m_open << notice;
+    notice->show();
 }
 
 QList<ReminderNotice *> ReminderWatch::OpenNotices() const
@@ -137,7 +168,9 @@ void ReminderWatch::markDismissed()
     // again at its new time.
     for (auto it = m_unmarked.begin(); it != m_unmarked.end();) {
         Connection *conn = idleConnection();
-        if (!conn || !RunSQL(MarkRemindedSql(it->first, it->second), *conn))
+        const QString sql = it->first == kLowStockNotice ? MarkLowStockToldStatement(m_lowStockShown, StrToDate(it->second))
+                                                         : MarkRemindedSql(it->first, it->second);
+        if (!conn || !RunSQL(sql, *conn))
             return; // tried again at the next check
         it = m_unmarked.erase(it);
     }

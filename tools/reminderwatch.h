@@ -3,10 +3,12 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <map>
 
+class Connection;
 class ReminderNotice;
 
 // Shows the current user's notes whose reminder time has come while the program runs: first
@@ -15,7 +17,8 @@ class ReminderNotice;
 // dismissed that notice; a notice still open when the program ends comes back at the next
 // start. A check is one small query of its own; when the database cannot be read or written
 // (a restore under way, the file closed, a screen's write) the check waits for the next minute
-// without a word.
+// without a word. Stock running low is told the same way, once a day: one notice naming the
+// varieties below their minimum that have not been told that day.
 class ReminderWatch : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +37,10 @@ public:
     // The notices open now, oldest first.
     QList<ReminderNotice *> OpenNotices() const;
 
+    // The notice of stock running low stands where a note's key would (notes' keys are above 0).
+    static constexpr qint64 kLowStockNotice = -1;
+    inline static const QString kLowStockCaption = QStringLiteral("库存提醒");
+
     // What the notice of a note says.
     static QString NoticeText(const QString &title, const QString &remindAt, const QString &text);
 
@@ -42,10 +49,13 @@ private:
     void dismissed(qint64 id, const QString &remindAt);
     void markDismissed();
     bool isOpen(qint64 id) const;
+    int checkLowStock(Connection &conn);
+    void present(ReminderNotice *notice);
 
     Clock m_clock;
     QTimer m_timer;
     QList<QPointer<ReminderNotice>> m_open; // in the order they came
     std::map<qint64, QString> m_unmarked; // dismissed, with the reminder time, not yet marked
     int m_shownCount = 0;
+    QStringList m_lowStockShown; // the varieties the low-stock notice named
 };

@@ -1,3 +1,4 @@
+#include "inventory/main_kc_jg.h"
 #include "app/main_login.h"
 #include "datalayer/labelfor.h"
 #include "tests/app/everywindow.h"
@@ -109,6 +110,14 @@ TEST(AccessibleNames, TheLoginWindowsBoxesAreNamedByTheirLabels)
     TForm_login login;
     login.show();
     EXPECT_TRUE(violationsIn(&login).isEmpty()) << violationsIn(&login).join(u'\n').toStdString();
+}
+
+// The cleaning dialog opens from the inventory screen, not from the main window.
+TEST(AccessibleNames, TheCleaningDialogsBoxesAreNamedByTheirLabels)
+{
+    TForm_kcjg cleaning;
+    cleaning.show();
+    EXPECT_TRUE(violationsIn(&cleaning).isEmpty()) << violationsIn(&cleaning).join(u'\n').toStdString();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "app/main_client.h"
+#include "inventory/main_kc_jg.h"
 #include "datalayer/dbgrid.h"
 #include "datalayer/textcolour.h"
 #include "tests/app/everywindow.h"
@@ -111,6 +112,13 @@ TEST(Contrast, EveryTextOfEveryWindowTheMainWindowOpensIsReadable)
     });
     EXPECT_TRUE(mainChecked);
     EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(u'\n').toStdString();
+}
+
+TEST(Contrast, TheCleaningDialogsTextsAreReadable)
+{
+    TForm_kcjg cleaning;
+    cleaning.show();
+    EXPECT_TRUE(unreadableIn(&cleaning).isEmpty()) << unreadableIn(&cleaning).join(u'\n').toStdString();
 }
 
 } // namespace

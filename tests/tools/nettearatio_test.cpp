@@ -102,7 +102,7 @@ protected:
 TEST_F(Calculator, ShowsItsInputsTheRatioListAndNoResults)
 {
     EXPECT_EQ(screen->windowTitle(), "净茶率计算工具");
-    EXPECT_EQ(screen->size(), QSize(334, 225));
+    EXPECT_EQ(screen->size(), QSize(334, 300));
     EXPECT_TRUE(screen->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(screen->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     const struct {

@@ -1,0 +1,81 @@
+#include "datalayer/clientstate.h"
+#include "maintenance/main_tea_config.h"
+#include "maintenance/teaparameters.h"
+#include "tests/support/screentest.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QToolButton>
+
+namespace {
+
+class MinimumStock : public ScreenTest {
+protected:
+    MinimumStock()
+    {
+        Client().mainWindow = &main;
+        window = Form_tea_config = new TForm_tea_config();
+        window->show();
+        QCoreApplication::processEvents();
+    }
+    ~MinimumStock() override
+    {
+        delete window.data();
+        Client().mainWindow = nullptr;
+    }
+    void pick(const QString &variety)
+    {
+        const QList<QListWidgetItem *> items = window->ListBox1->findItems(variety, Qt::MatchExactly);
+        ASSERT_FALSE(items.isEmpty());
+        window->ListBox1->setCurrentItem(items.first());
+    }
+    static QString minimum(const QString &variety)
+    {
+        return Scalar("Select coalesce(最低库存, 'NULL') From 品种管理 Where 品种 = '" + variety + "'");
+    }
+
+    QWidget main;
+    QPointer<TForm_tea_config> window;
+};
+
+TEST_F(MinimumStock, IsSetForTheVarietyPickedAndShownWhenPickedAgain)
+{
+    dialogs.Clear();
+    window->Edit4->setText("5");
+    window->SpeedButton7->click();
+    EXPECT_EQ(dialogs.Texts(), QStringList{"请先在列表中选择一条记录!"});
+
+    Run("UPDATE 品种管理 SET 低库存提醒日期 = '2026-06-01' WHERE 品种 = '本山'");
+    pick("本山");
+    EXPECT_EQ(window->Edit4->text(), "");
+    window->Edit4->setText("7.5");
+    dialogs.Clear();
+    window->SpeedButton7->click();
+    EXPECT_EQ(dialogs.Texts(), QStringList{"“本山”的最低库存已设定!"});
+    EXPECT_EQ(minimum("本山"), "7.5");
+    EXPECT_EQ(Scalar("Select coalesce(低库存提醒日期, 'NULL') From 品种管理 Where 品种 = '本山'"), "NULL");
+    EXPECT_EQ(minimum("铁观音"), "NULL");
+
+    pick("铁观音");
+    EXPECT_EQ(window->Edit4->text(), "");
+    pick("本山");
+    EXPECT_EQ(window->Edit4->text(), "7.5");
+
+    const struct {
+        const char *typed;
+        const char *stored;
+        const char *notice;
+    } cases[] = {{"", "NULL", "“本山”的最低库存已设定!"}, {"-1", "NULL", "请输入正确的最低库存!"}, {"abc", "NULL", "请输入正确的最低库存!"},
+                 {"0", "0", "“本山”的最低库存已设定!"}};
+    for (const auto &c : cases) {
+        window->Edit4->setText(c.typed);
+        dialogs.Clear();
+        window->SpeedButton7->click();
+        EXPECT_EQ(dialogs.Texts(), QStringList{c.notice}) << c.typed;
+        EXPECT_EQ(minimum("本山"), c.stored) << c.typed;
+    }
+}
+
+} // namespace
