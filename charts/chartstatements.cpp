@@ -1,4 +1,5 @@
 #include "charts/chartstatements.h"
+#include "finance/settlementstatements.h"
 
 #include "datalayer/dialect.h"
 #include "datalayer/numbertext.h"
@@ -62,8 +63,8 @@ ChartDefinition margin(const ChartRange &range)
 {
     // The margin of a settled lot: takings − cost + money back.
     //   takings    = the 实收款 of the lot's sales;
-    //   cost       = the lot's 总金额, less the cost of the raw tea cleaned out of it into net
-    //                lots (毛茶重量 × 毛茶价 of its cleanings), which those lots carry as their 总金额;
+    //   cost       = as the settlement counts it (LotCostExpression): what was paid for the lot,
+    //                less the cost of the raw tea cleaned out of it into net lots, which carry it;
     //   money back = the 退回金额 of the lot's returns to the supplier.
     // A lot counts in the period of its settlement: the time of its 结算 journal line, for lots
     // settled before the journal the day of its last sale, else its intake date.
@@ -72,8 +73,8 @@ ChartDefinition margin(const ChartRange &range)
         "(SELECT max(j.时间) FROM 库存变动 j WHERE j.库存ID = l.ID AND j.类型 = '结算'), "
         "(SELECT max(s.日期) FROM 销售记录 s WHERE ") + kLotSales + QStringLiteral("), l.入库日期), 1, 10) AS 结算日, "
         "(SELECT total(s.实收款) FROM 销售记录 s WHERE ") + kLotSales + QStringLiteral(") "
-        "- (coalesce(l.总金额, 0) - (SELECT total(c.毛茶重量 * c.毛茶价) FROM 毛茶加工 c WHERE c.毛茶ID = l.ID)) "
-        "+ (SELECT total(r.退回金额) FROM 退货管理 r WHERE r.库存ID = l.ID OR (r.库存ID IS NULL AND r.编号 = l.编号)) "
+        "- ") + LotCostExpression(QStringLiteral("l")) + QStringLiteral(
+        " + (SELECT total(r.退回金额) FROM 退货管理 r WHERE r.库存ID = l.ID OR (r.库存ID IS NULL AND r.编号 = l.编号)) "
         "AS 毛利 FROM 库存管理 l WHERE l.结算 <> 0");
     ChartDefinition d;
     d.title = QStringLiteral("结算毛利");
@@ -193,8 +194,8 @@ ChartDefinition DefineChart(ChartKind kind, const ChartRange &range)
         d.statement = QStringLiteral("SELECT 入库日期, 编号, 毛净茶, 毛茶价, 净茶价, 销售单价 FROM 库存管理 WHERE 品种 = ") +
                       QuotedStr(range.variety) + QStringLiteral(" AND ") + inRange(QStringLiteral("入库日期"), range) +
                       QStringLiteral(" ORDER BY 入库日期, ID");
-        d.columns = {{QStringLiteral("编号")},
-                     {QStringLiteral("毛净茶")},
+        d.columns = {{QStringLiteral("编号"), {}, false, false},
+                     {QStringLiteral("毛净茶"), {}, false, false},
                      {QStringLiteral("毛茶价"), kMoney, false, true},
                      {QStringLiteral("净茶价"), kMoney, false, true},
                      {QStringLiteral("销售单价"), kMoney, false, true}};
@@ -210,8 +211,8 @@ ChartDefinition DefineChart(ChartKind kind, const ChartRange &range)
         d.statement = QStringLiteral("SELECT 日期, coalesce(供应商, '') || '·' || coalesce(品种, '') AS 供应商品种, 毛茶编号, "
                                      "净茶编号, 毛茶重量, 净茶重量, round(出成率 * 100, 2) AS 出成率 FROM 毛茶加工 WHERE ") +
                       inRange(QStringLiteral("日期"), range) + QStringLiteral(" ORDER BY 日期, ID");
-        d.columns = {{QStringLiteral("毛茶编号")},
-                     {QStringLiteral("净茶编号")},
+        d.columns = {{QStringLiteral("毛茶编号"), {}, false, false},
+                     {QStringLiteral("净茶编号"), {}, false, false},
                      {QStringLiteral("毛茶重量"), kWeight, true, false},
                      {QStringLiteral("净茶重量"), kWeight, true, false},
                      {QStringLiteral("出成率"), QStringLiteral("0.00%"), false, true}};

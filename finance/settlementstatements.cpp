@@ -39,16 +39,27 @@ double LotProfitFigures::Profit() const
     return std::round((takings - cost + moneyBack) * 100) / 100;
 }
 
+QString LotCostExpression(const QString &alias)
+{
+    const QString a = alias + '.';
+    return QStringLiteral("(CASE WHEN ") + a + QStringLiteral("配茶 = 0 AND ") + a +
+           QStringLiteral("实付款 IS NOT NULL AND NOT EXISTS (SELECT 1 FROM 毛茶加工 made WHERE made.净茶ID = ") + a +
+           QStringLiteral("ID) THEN ") + a + QStringLiteral("实付款 ELSE coalesce(") + a +
+           QStringLiteral("总金额, 0) END - (SELECT total(taken.毛茶重量 * taken.毛茶价) FROM 毛茶加工 taken "
+                          "WHERE taken.毛茶ID = ") +
+           a + QStringLiteral("ID))");
+}
+
 LotProfitFigures LotProfit(Connection &conn, qint64 lotId, const QString &lotNumber)
 {
     LotProfitFigures f;
     const QString key = QString::number(lotId);
     Query lot(&conn, QStringLiteral("lot cost"));
-    lot.Reopen(QStringLiteral("Select 配茶, 实付款, 总金额 From 库存管理 where ID = ") + key);
+    lot.Reopen(QStringLiteral("Select ") + LotCostExpression(QStringLiteral("l")) +
+               QStringLiteral(" From 库存管理 l where l.ID = ") + key);
     if (lot.IsEmpty())
         return f;
-    const bool paidKnown = !lot.Fields(0).AsBoolean() && !lot.Fields(1).IsNull();
-    f.cost = paidKnown ? lot.Fields(1).AsFloat() : lot.Fields(2).AsFloat();
+    f.cost = lot.Fields(0).AsFloat();
     f.takings = firstNumber(conn, LotReceiptsStatement(lotId, lotNumber));
     f.moneyBack = firstNumber(conn, QStringLiteral("Select sum(退回金额) From 退货管理 where ") +
                                         lotReturnsCondition(lotId, lotNumber));

@@ -18,12 +18,16 @@ QString LotReceiptsStatement(qint64 lotId, const QString &lotNumber);
 
 // What a lot brought in and cost: takings (the sum of its sales' 实收款), cost (a purchased
 // lot's 实付款, or its 总金额 where nothing was entered as paid; a blend's 总金额, the cost of its
-// portions as stored) and the money its returns brought back (their 退回金额). Profit is
-// takings − cost + money back.
+// portions as stored; a net lot made by cleaning raw tea, its 总金额, the raw tea's cost; less
+// the cost of raw tea cleaned out of the lot, which the net lot carries) and the money its
+// returns brought back (their 退回金额). Profit is takings − cost + money back.
 struct LotProfitFigures {
     double takings = 0, cost = 0, moneyBack = 0;
     double Profit() const;
 };
+// The cost of the lot row named by this alias, as an expression over 库存管理 (the charts' margin
+// of settled lots counts cost the same way).
+QString LotCostExpression(const QString &alias);
 // The figures of the lot with this key (and number, for sales and returns stored before they
 // kept the lot's key); all zero when the lot is gone.
 LotProfitFigures LotProfit(Connection &conn, qint64 lotId, const QString &lotNumber);

@@ -6,6 +6,7 @@
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/sql_ado_conn.h"
+#include "finance/settlementstatements.h"
 #include "tests/charts/shopyear.h"
 #include "tests/support/screentest.h"
 
@@ -172,6 +173,13 @@ TEST_F(ChartSeriesTest, MarginOfSettledLotsIsTakingsLessCostPlusMoneyBack)
         rows.Reopen(d.statement);
         EXPECT_NEAR(seriesSum(ChartDataOf(rows, d), "结算毛利"), year.settledMargin, 1e-6);
     }
+    // The settlement's own figures of the same lots add up to the same margin.
+    Query settled(&conn(), "settled");
+    settled.Reopen("SELECT ID, 编号 FROM 库存管理 WHERE 结算 <> 0");
+    double settlement = 0;
+    for (int i = 0; i < settled.RecordCount(); ++i)
+        settlement += LotProfit(conn(), qint64(settled.Number(i, 0)), settled.Text(i, 1)).Profit();
+    EXPECT_NEAR(settlement, year.settledMargin, 0.01);
     show(ChartKind::Margin);
     EXPECT_EQ(footer("结算批数"), "10");
     EXPECT_EQ(footer("结算毛利"), FormatFloat("￥,0.00", year.settledMargin));
