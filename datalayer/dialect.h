@@ -13,6 +13,15 @@
 // Throws DbError when a # does not start a valid date literal.
 QString TranslateSql(const QString &sql);
 
+// The body of a #...# literal as stored date text ('yyyy-MM-dd', with ' HH:mm:ss' when a time
+// is given), or an empty text when it is no date. Shared by the translations to each engine.
+QString DateLiteralBody(const QString &body);
+// Whether the engines read the character as part of a name or number.
+bool IsSqlWordChar(QChar c);
+// Where the quoted text or name starting at i (', ", ` or [) ends: the index after its closing
+// quote, or -1 when it is unterminated. A doubled quote inside stays inside.
+qsizetype SqlQuotedEnd(const QString &sql, qsizetype i);
+
 // The value between single quotes with every embedded quote doubled: O'Brien -> 'O''Brien'.
 QString QuotedStr(const QString &value);
 

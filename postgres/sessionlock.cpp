@@ -1,0 +1,59 @@
+#include "postgres/sessionlock.h"
+
+#include "datalayer/dberror.h"
+#include "postgres/pgconnection.h"
+#include "postgres/servertexts.h"
+
+namespace {
+// The advisory lock's two keys: the program's and the book's (one book per database).
+const QString kKeys = QStringLiteral("1952805748, 1");
+// How pg_locks shows a two-key advisory lock: classid, objid and objsubid = 2, in this database.
+const QString kLockRows = QStringLiteral(
+    "FROM pg_locks WHERE locktype = 'advisory' AND classid = 1952805748 AND objid = 1 AND objsubid = 2 "
+    "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())");
+
+bool ask(PgConnection &conn, const QString &sql)
+{
+    return conn.SelectNative(sql).rows.at(0).at(0).toBool();
+}
+} // namespace
+
+void TakeSharedBookLock(PgConnection &conn)
+{
+    // A session lock taken twice is held twice: take it once.
+    if (ask(conn, QStringLiteral("SELECT EXISTS (SELECT 1 ") + kLockRows +
+                      QStringLiteral(" AND pid = pg_backend_pid() AND mode = 'ShareLock' AND granted)")))
+        return;
+    if (!ask(conn, QStringLiteral("SELECT pg_try_advisory_lock_shared(") + kKeys + QLatin1Char(')')))
+        throw DbError(servertext::Busy);
+}
+
+void TakeExclusiveBookLock(PgConnection &conn, const QString &action)
+{
+    // The shared lock this connection holds does not stand in its own way.
+    if (!ask(conn, QStringLiteral("SELECT pg_try_advisory_lock(") + kKeys + QLatin1Char(')')))
+        throw DbError(servertext::OthersOpen(OtherCounters(conn), action));
+}
+
+void ReleaseExclusiveBookLock(PgConnection &conn)
+{
+    conn.SelectNative(QStringLiteral("SELECT pg_advisory_unlock(") + kKeys + QLatin1Char(')'));
+}
+
+int OtherCounters(PgConnection &conn)
+{
+    return int(conn.SelectNative(QStringLiteral("SELECT count(DISTINCT pid) ") + kLockRows +
+                                 QStringLiteral(" AND pid <> pg_backend_pid()"))
+                   .rows.at(0)
+                   .at(0)
+                   .toLongLong());
+}
+
+ExclusiveBookLock::~ExclusiveBookLock()
+{
+    try {
+        ReleaseExclusiveBookLock(m_conn);
+    } catch (const DbError &) {
+        // A broken link: the server dropped the lock with the connection.
+    }
+}
