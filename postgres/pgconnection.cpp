@@ -157,6 +157,8 @@ void PgConnection::Open()
         PQfinish(conn);
         throw DbError(m_lastError);
     }
+    // The server's notices (an index that already exists) are not the counter's business.
+    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
     m_conn = conn;
 }
 

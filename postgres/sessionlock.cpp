@@ -4,6 +4,9 @@
 #include "postgres/pgconnection.h"
 #include "postgres/servertexts.h"
 
+#include <QThread>
+#include <algorithm>
+
 namespace {
 // The advisory lock's two keys: the program's and the book's (one book per database).
 const QString kKeys = QStringLiteral("1952805748, 1");
@@ -30,9 +33,16 @@ void TakeSharedBookLock(PgConnection &conn)
 
 void TakeExclusiveBookLock(PgConnection &conn, const QString &action)
 {
-    // The shared lock this connection holds does not stand in its own way.
-    if (!ask(conn, QStringLiteral("SELECT pg_try_advisory_lock(") + kKeys + QLatin1Char(')')))
-        throw DbError(servertext::OthersOpen(OtherCounters(conn), action));
+    // The shared lock this connection holds does not stand in its own way. A counter that has
+    // just closed holds its lock until its server process has ended, a moment later: try again
+    // for two seconds before refusing.
+    for (int attempt = 0;; ++attempt) {
+        if (ask(conn, QStringLiteral("SELECT pg_try_advisory_lock(") + kKeys + QLatin1Char(')')))
+            return;
+        if (attempt == 20)
+            throw DbError(servertext::OthersOpen(std::max(1, OtherCounters(conn)), action));
+        QThread::msleep(100);
+    }
 }
 
 void ReleaseExclusiveBookLock(PgConnection &conn)
