@@ -1,6 +1,7 @@
 #include "audit/auditstatements.h"
 #include "datalayer/dberror.h"
 #include "datalayer/dialect.h"
+#include "datalayer/stockjournal.h"
 #include "finance/debtstatements.h"
 #include "finance/expensestatements.h"
 #include "finance/settlementstatements.h"
@@ -76,8 +77,7 @@ TEST_F(StatementShapes, EveryWriteStoresWhatWasTypedAndAddressesItsRow)
     EXPECT_EQ(conn->RowsAffected(), 1);
 
     // The stock journal's guarded, relative take: refused when the lot holds too little.
-    const QString take = "UPDATE 库存管理 SET 剩余重量 = round(coalesce(剩余重量,0) + -2.5, 3) WHERE ID = " +
-                         QString::number(lotId) + " AND round(coalesce(剩余重量,0), 3) >= 2.5";
+    const QString take = StockMoveStatement(lotId, -2.5);
     conn->Execute(take);
     EXPECT_EQ(conn->RowsAffected(), 1);
     conn->Execute(take);
