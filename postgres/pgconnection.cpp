@@ -132,6 +132,14 @@ QString insertTarget(const QString &sql)
 }
 } // namespace
 
+int PgRows::Column(const QString &name) const
+{
+    for (int c = 0; c < names.size(); ++c)
+        if (names[c].compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
 const QVariant &PgRows::At(int row, const QString &column) const
 {
     const int c = Column(column);
@@ -285,8 +293,8 @@ void PgConnection::Execute(const QString &sql)
 {
     QString statement = TranslateForPostgres(sql);
     const TableDef *table = FindTable(insertTarget(statement));
-    const bool keyed = table && !table->columns.empty() && table->columns.front().type == ColumnType::Key &&
-                       !statement.contains(QLatin1String("returning"), Qt::CaseInsensitive);
+    // The old dialect has no RETURNING of its own: every insert into a keyed table reports its key.
+    const bool keyed = table && !table->columns.empty() && table->columns.front().type == ColumnType::Key;
     if (keyed) {
         while (statement.endsWith(u';') || (!statement.isEmpty() && statement.back().isSpace()))
             statement.chop(1);

@@ -20,7 +20,7 @@ struct PgRows {
     std::vector<std::vector<QVariant>> rows;
 
     int Count() const { return int(rows.size()); }
-    int Column(const QString &name) const { return names.indexOf(name, 0); }
+    int Column(const QString &name) const; // -1 when absent; names are case-insensitive
     const QVariant &At(int row, const QString &column) const;
 };
 

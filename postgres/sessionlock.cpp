@@ -8,12 +8,15 @@
 #include <algorithm>
 
 namespace {
-// The advisory lock's two keys: the program's and the book's (one book per database).
-const QString kKeys = QStringLiteral("1952805748, 1");
+// The advisory lock's two keys: the program's own fixed number and the book's (one book per database).
+constexpr qint64 kProgramKey = 1952805748;
+constexpr qint64 kBookKey = 1;
+const QString kKeys = QString::number(kProgramKey) + QStringLiteral(", ") + QString::number(kBookKey);
 // How pg_locks shows a two-key advisory lock: classid, objid and objsubid = 2, in this database.
-const QString kLockRows = QStringLiteral(
-    "FROM pg_locks WHERE locktype = 'advisory' AND classid = 1952805748 AND objid = 1 AND objsubid = 2 "
-    "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())");
+const QString kLockRows = QStringLiteral("FROM pg_locks WHERE locktype = 'advisory' AND classid = ") +
+                          QString::number(kProgramKey) + QStringLiteral(" AND objid = ") + QString::number(kBookKey) +
+                          QStringLiteral(" AND objsubid = 2 AND database = (SELECT oid FROM pg_database WHERE "
+                                         "datname = current_database())");
 
 bool ask(PgConnection &conn, const QString &sql)
 {
