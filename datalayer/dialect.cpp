@@ -61,14 +61,42 @@ qsizetype skipBlanks(const QString &sql, qsizetype i)
     return i;
 }
 
-qsizetype wordEnd(const QString &sql, qsizetype i)
+} // namespace
+
+qsizetype SqlWordEnd(const QString &sql, qsizetype i)
 {
     while (i < sql.size() && IsSqlWordChar(sql[i]))
         ++i;
     return i;
 }
 
-} // namespace
+qsizetype AppendDateLiteral(QString &out, const QString &sql, qsizetype i)
+{
+    const qsizetype n = sql.size();
+    const qsizetype j = sql.indexOf(u'#', i + 1);
+    const qsizetype end = j < 0 ? n : j + 1;
+    const QString value = j < 0 ? QString() : DateLiteralBody(sql.mid(i + 1, j - i - 1));
+    // SQLite would read "#name" as a parameter bound to NULL and quietly match nothing.
+    if (value.isEmpty())
+        throw DbError(u'\'' + sql.mid(i, end - i) + QStringLiteral("' is not a valid date"));
+    // Beside a quote the engine would read one text with an embedded quote: 'a''2009-04-26'.
+    if (out.endsWith(u'\''))
+        out += QLatin1Char(' ');
+    out += QLatin1Char('\'') + value + QLatin1Char('\'');
+    if (end < n && sql[end] == u'\'')
+        out += QLatin1Char(' ');
+    return end;
+}
+
+qsizetype DeleteStarFrom(const QString &sql, qsizetype j)
+{
+    const qsizetype star = skipBlanks(sql, j);
+    if (star >= sql.size() || sql[star] != u'*')
+        return -1;
+    const qsizetype from = skipBlanks(sql, star + 1);
+    return QStringView(sql).mid(from, SqlWordEnd(sql, from) - from).compare(u"from", Qt::CaseInsensitive) == 0 ? from
+                                                                                                              : -1;
+}
 
 QString TranslateSql(const QString &sql)
 {
@@ -85,21 +113,9 @@ QString TranslateSql(const QString &sql)
             out += QStringView(sql).mid(i, end - i);
             i = end;
         } else if (c == u'#') {
-            const qsizetype j = sql.indexOf(u'#', i + 1);
-            const qsizetype end = j < 0 ? n : j + 1;
-            const QString value = j < 0 ? QString() : DateLiteralBody(sql.mid(i + 1, j - i - 1));
-            // SQLite would read "#name" as a parameter bound to NULL and quietly match nothing.
-            if (value.isEmpty())
-                throw DbError(u'\'' + sql.mid(i, end - i) + QStringLiteral("' is not a valid date"));
-            // Beside a quote the engine would read one text with an embedded quote: 'a''2009-04-26'.
-            if (out.endsWith(u'\''))
-                out += QLatin1Char(' ');
-            out += QLatin1Char('\'') + value + QLatin1Char('\'');
-            if (end < n && sql[end] == u'\'')
-                out += QLatin1Char(' ');
-            i = end;
+            i = AppendDateLiteral(out, sql, i);
         } else if (IsSqlWordChar(c)) {
-            const qsizetype j = wordEnd(sql, i);
+            const qsizetype j = SqlWordEnd(sql, i);
             const QStringView word = QStringView(sql).mid(i, j - i);
             if (word.compare(u"true", Qt::CaseInsensitive) == 0) {
                 out += QLatin1Char('1');
@@ -107,15 +123,11 @@ QString TranslateSql(const QString &sql)
                 out += QLatin1Char('0');
             } else if (word.compare(u"delete", Qt::CaseInsensitive) == 0) {
                 out += word;
-                const qsizetype star = skipBlanks(sql, j);
-                if (star < n && sql[star] == u'*') {
-                    const qsizetype from = skipBlanks(sql, star + 1);
-                    const qsizetype fromEnd = wordEnd(sql, from);
-                    if (QStringView(sql).mid(from, fromEnd - from).compare(u"from", Qt::CaseInsensitive) == 0) {
-                        out += QLatin1Char(' ');
-                        i = from; // the word "from" itself is copied on the next turn
-                        continue;
-                    }
+                const qsizetype from = DeleteStarFrom(sql, j);
+                if (from >= 0) {
+                    out += QLatin1Char(' ');
+                    i = from; // the word "from" itself is copied on the next turn
+                    continue;
                 }
             } else {
                 out += word;

@@ -1,6 +1,5 @@
 #include "postgres/pgdialect.h"
 
-#include "datalayer/dberror.h"
 #include "datalayer/dialect.h"
 
 #include <QRegularExpression>
@@ -11,13 +10,6 @@ namespace {
 qsizetype skipBlanks(const QString &sql, qsizetype i)
 {
     while (i < sql.size() && sql[i].isSpace())
-        ++i;
-    return i;
-}
-
-qsizetype wordEnd(const QString &sql, qsizetype i)
-{
-    while (i < sql.size() && IsSqlWordChar(sql[i]))
         ++i;
     return i;
 }
@@ -71,35 +63,22 @@ QString TranslateForPostgres(const QString &sql)
                 return sql; // unterminated: left for the server to report
             const QStringView token = QStringView(sql).mid(i, end - i);
             out += c == u'\'' ? token.toString() : lowerName(token);
-            lastWord = c == u'\'' ? QString() : QStringLiteral("\"");
-            i = end;
-        } else if (c == u'#') {
-            const qsizetype j = sql.indexOf(u'#', i + 1);
-            const qsizetype end = j < 0 ? n : j + 1;
-            const QString value = j < 0 ? QString() : DateLiteralBody(sql.mid(i + 1, j - i - 1));
-            if (value.isEmpty())
-                throw DbError(u'\'' + sql.mid(i, end - i) + QStringLiteral("' is not a valid date"));
-            if (out.endsWith(u'\''))
-                out += QLatin1Char(' ');
-            out += QLatin1Char('\'') + value + QLatin1Char('\'');
-            if (end < n && sql[end] == u'\'')
-                out += QLatin1Char(' ');
             lastWord.clear();
             i = end;
+        } else if (c == u'#') {
+            i = AppendDateLiteral(out, sql, i);
+            lastWord.clear();
         } else if (IsSqlWordChar(c)) {
-            const qsizetype j = wordEnd(sql, i);
+            const qsizetype j = SqlWordEnd(sql, i);
             const QStringView word = QStringView(sql).mid(i, j - i);
             if (is(word, u"delete")) {
                 out += word;
-                const qsizetype star = skipBlanks(sql, j);
-                if (star < n && sql[star] == u'*') {
-                    const qsizetype from = skipBlanks(sql, star + 1);
-                    if (is(QStringView(sql).mid(from, wordEnd(sql, from) - from), u"from")) {
-                        out += QLatin1Char(' ');
-                        lastWord = word.toString();
-                        i = from;
-                        continue;
-                    }
+                const qsizetype from = DeleteStarFrom(sql, j);
+                if (from >= 0) {
+                    out += QLatin1Char(' ');
+                    lastWord = word.toString();
+                    i = from;
+                    continue;
                 }
             } else if (is(word, u"datetime")) {
                 // The one engine function the program's own statements use for "now".
@@ -133,7 +112,7 @@ QString TranslateForPostgres(const QString &sql)
                 const qsizetype next = skipBlanks(sql, i);
                 const bool named = next < n && (sql[next] == u'"' || sql[next] == u'[' || sql[next] == u'`' ||
                                                 (IsSqlWordChar(sql[next]) &&
-                                                 !continuesClause(QStringView(sql).mid(next, wordEnd(sql, next) - next))));
+                                                 !continuesClause(QStringView(sql).mid(next, SqlWordEnd(sql, next) - next))));
                 if (!named)
                     out += QStringLiteral(" AS sub") + QString::number(++aliases);
             }
