@@ -19,19 +19,6 @@ namespace {
 // How many rows an export reads from the server at a time.
 constexpr int kBatch = 5000;
 
-QStringList fileColumns(sqlite3 *db, const QString &table)
-{
-    QStringList names;
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray sql = ("PRAGMA table_info(\"" + table + "\")").toUtf8();
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)));
-    sqlite3_finalize(stmt);
-    return names;
-}
-
 // One value of the file as a field of COPY's text format.
 void appendCopyField(QByteArray &line, sqlite3_stmt *stmt, int c, ColumnType type)
 {
@@ -69,9 +56,10 @@ void appendCopyField(QByteArray &line, sqlite3_stmt *stmt, int c, ColumnType typ
     }
 }
 
-void copyTable(sqlite3 *db, PgConnection &server, const TableDef &t)
+void copyTable(Connection &file, PgConnection &server, const TableDef &t)
 {
-    const QStringList present = fileColumns(db, t.name);
+    const QStringList present = ColumnsOn(file, t.name);
+    sqlite3 *db = file.Handle();
     if (present.isEmpty())
         return; // a table the file had not yet: the server's stays empty
     QStringList fileCols, serverCols;
@@ -215,11 +203,10 @@ QString ImportFileToServer(const QString &path, PgConnection &server)
         Connection file;
         file.SetDatabase(path);
         file.SetReadOnly(true);
-        sqlite3 *db = file.Handle();
         server.BeginTransaction();
         try {
             for (const TableDef &t : SchemaTables())
-                copyTable(db, server, t);
+                copyTable(file, server, t);
             server.Commit();
         } catch (...) {
             server.Rollback();
