@@ -222,6 +222,9 @@ QString ExportServerToFile(PgConnection &server, const QString &target)
 {
     if (QFileInfo::exists(target))
         return QStringLiteral("文件已存在：") + target;
+    // The snapshot is a transaction of its own: inside another one it would end the caller's.
+    if (server.InTransaction())
+        return QStringLiteral("导出到文件须在其他数据库操作完成后进行。");
     const QString temporary = NewCopyTemporary(target, copytemp::Part);
     TemporaryHold hold;
     try {
