@@ -146,6 +146,14 @@ const TableDef *FindTable(const QString &name)
     return nullptr;
 }
 
+std::vector<std::pair<QString, QString>> SchemaIndexes()
+{
+    std::vector<std::pair<QString, QString>> out;
+    for (const auto &ix : kIndexes)
+        out.emplace_back(QString::fromUtf8(ix[0]), QString::fromUtf8(ix[1]));
+    return out;
+}
+
 namespace {
 QString createTableSql(const TableDef &t)
 {
@@ -159,11 +167,8 @@ QStringList indexStatements(const QString &prefix)
 {
     QStringList out;
     int n = 0;
-    for (const auto &ix : kIndexes)
-        out << QString("%1 ix%2 ON %3 (%4)")
-                   .arg(prefix)
-                   .arg(++n)
-                   .arg(quoteName(QString::fromUtf8(ix[0])), quoteName(QString::fromUtf8(ix[1])));
+    for (const auto &[table, column] : SchemaIndexes())
+        out << QString("%1 ix%2 ON %3 (%4)").arg(prefix).arg(++n).arg(quoteName(table), quoteName(column));
     return out;
 }
 } // namespace

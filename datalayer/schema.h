@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 #include <vector>
 
 // How a column behaves: the types the old engine enforced, kept by the schema itself.
@@ -47,6 +48,8 @@ inline const QString SaleLotKey = QStringLiteral("备用1");
 // Every table of the database with its columns in physical order.
 const std::vector<TableDef> &SchemaTables();
 const TableDef *FindTable(const QString &name);
+// The indexed columns as (table, column), in the order that names them ix1, ix2, ...
+std::vector<std::pair<QString, QString>> SchemaIndexes();
 // The CREATE TABLE and CREATE INDEX statements (SQLite) that make an empty database.
 QStringList SchemaStatements();
 

@@ -31,13 +31,9 @@ std::optional<double> remainingIfAny(Connection &conn, qint64 lotId)
     return q.Fields(0).AsFloat();
 }
 
-// The line for the change just made; 变动后 is read from the lot in the same statement.
 void writeLine(Connection &conn, qint64 lotId, double delta, const QString &kind, const StockSource &source)
 {
-    conn.Execute(QStringLiteral("insert into 库存变动(库存ID,编号,时间,用户,类型,变动量,变动后,来源表,来源ID) select ID,编号,") +
-                 QuotedStr(DateTimeToStr(QDateTime::currentDateTime())) + u',' + QuotedStr(Client().currentUser) + u',' +
-                 QuotedStr(kind) + u',' + FormatGeneral(delta) + QStringLiteral(",剩余重量,") + QuotedStr(source.table) +
-                 u',' + QString::number(source.id) + QStringLiteral(" From 库存管理") + lotCondition(lotId));
+    conn.Execute(StockLineStatement(lotId, delta, kind, source, Client().currentUser));
 }
 
 } // namespace
@@ -57,16 +53,32 @@ double RemainingWeight(Connection &conn, qint64 lotId)
     return *weight;
 }
 
+QString StockMoveStatement(qint64 lotId, double delta)
+{
+    const double d = RoundToGram(delta);
+    QString sql = QStringLiteral("UPDATE 库存管理 SET 剩余重量 = round(coalesce(剩余重量,0) + ") + FormatGeneral(d) +
+                  QStringLiteral(", 3)") + lotCondition(lotId);
+    if (d < 0)
+        sql += QStringLiteral(" AND round(coalesce(剩余重量,0), 3) >= ") + FormatGeneral(-d);
+    return sql;
+}
+
+QString StockLineStatement(qint64 lotId, double delta, const QString &kind, const StockSource &source,
+                           const QString &user)
+{
+    // 变动后 is read from the lot in the same statement.
+    return QStringLiteral("insert into 库存变动(库存ID,编号,时间,用户,类型,变动量,变动后,来源表,来源ID) select ID,编号,") +
+           QuotedStr(DateTimeToStr(QDateTime::currentDateTime())) + u',' + QuotedStr(user) + u',' + QuotedStr(kind) +
+           u',' + FormatGeneral(delta) + QStringLiteral(",剩余重量,") + QuotedStr(source.table) + u',' +
+           QString::number(source.id) + QStringLiteral(" From 库存管理") + lotCondition(lotId);
+}
+
 void MoveStock(Connection &conn, qint64 lotId, double delta, const QString &kind, const StockSource &source)
 {
     const double d = RoundToGram(delta);
     if (d == 0)
         return;
-    QString sql = QStringLiteral("UPDATE 库存管理 SET 剩余重量 = round(coalesce(剩余重量,0) + ") + FormatGeneral(d) +
-                  QStringLiteral(", 3)") + lotCondition(lotId);
-    if (d < 0)
-        sql += QStringLiteral(" AND round(coalesce(剩余重量,0), 3) >= ") + FormatGeneral(-d);
-    conn.Execute(sql);
+    conn.Execute(StockMoveStatement(lotId, d));
     if (conn.RowsAffected() == 0)
         throw WriteRefused(remainingIfAny(conn, lotId) ? kNoStock : Dialogs::kRowGone);
     writeLine(conn, lotId, d, kind, source);

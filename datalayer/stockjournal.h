@@ -39,6 +39,13 @@ double RoundToGram(double kilograms);
 // WriteRefused(Dialogs::kRowGone). A delta of 0 writes nothing.
 void MoveStock(Connection &conn, qint64 lotId, double delta, const QString &kind, const StockSource &source);
 
+// The statements MoveStock runs, on any engine: the relative change of the lot's 剩余重量, which
+// a take guards so that it changes no row when the lot holds less; and the journal line for a
+// change just made, by user.
+QString StockMoveStatement(qint64 lotId, double delta);
+QString StockLineStatement(qint64 lotId, double delta, const QString &kind, const StockSource &source,
+                           const QString &user);
+
 // Journals the whole 剩余重量 of a lot just inserted (入库, 配茶入).
 void JournalNewLot(Connection &conn, qint64 lotId, const QString &kind, const StockSource &source);
 

@@ -4,6 +4,7 @@
 #include "datalayer/dberror.h"
 #include "datalayer/dialect.h"
 #include "fuzz/fuzzcheck.h"
+#include "fuzz/quotedruns.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -13,39 +14,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-// The quoted runs of a statement as the engine reads them ('..', "..", `..` with doubled
-// quotes inside, [..]), and the number of # outside them; nothing when a quote is left open.
-struct Runs {
-    QStringList quoted;
-    int hashes = 0;
-};
-
-std::optional<Runs> QuotedRuns(const QString &sql)
-{
-    Runs runs;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar open = sql[i];
-        if (open == u'#')
-            ++runs.hashes;
-        if (open != u'\'' && open != u'"' && open != u'`' && open != u'[')
-            continue;
-        const QChar close = open == u'[' ? QChar(u']') : open;
-        qsizetype j = i + 1;
-        for (;; ++j) {
-            if (j >= sql.size())
-                return std::nullopt;
-            if (sql[j] != close)
-                continue;
-            if (close == u']' || j + 1 >= sql.size() || sql[j + 1] != close)
-                break;
-            ++j; // a doubled quote stands for one inside the run
-        }
-        runs.quoted.append(sql.mid(i, j + 1 - i));
-        i = j;
-    }
-    return runs;
-}
 
 void CheckStatement(const QString &sql)
 {

@@ -123,3 +123,8 @@ QString CheckDatabaseFile(const QString &path)
     }
     return CheckDatabase(conn);
 }
+
+QStringList ColumnsOn(Connection &conn, const QString &table)
+{
+    return columnsOn(conn, table);
+}

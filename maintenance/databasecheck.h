@@ -22,5 +22,8 @@ QString OpenProblem(const QString &engineText);
 // added since.
 int FirstReleaseColumns(const QString &table);
 
+// A table's present column names in the open file, in order; empty when the table is absent.
+QStringList ColumnsOn(Connection &conn, const QString &table);
+
 // The schema part alone, on each table's present column names (empty when the table is absent).
 QString CheckSchemaColumns(const std::function<QStringList(const QString &table)> &columnsOf);

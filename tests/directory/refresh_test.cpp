@@ -4,7 +4,7 @@
 #include "directory/dealercards.h"
 #include "directory/dealerrefresh.h"
 #include "tests/directory/directoryfixture.h"
-#include "tests/directory/postgresserver.h"
+#include "tests/support/postgresserver.h"
 
 #include <QLabel>
 #include <QTableWidget>

@@ -2,9 +2,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A PostgreSQL server of the test's own on a free loopback port, reached through the
+// A PostgreSQL server of the test's own on a free loopback port, reached through libpq or the
 // PostgreSQL ODBC driver: made with initdb in a temporary folder, started, and stopped again
 // when the object goes. The server refuses to run as root, so it then runs as user postgres.
+// The superuser postgres gets in over loopback without a password; every other user must give
+// one (scram-sha-256), so that the password rules of a client can be tried.
 class PostgresServer {
 public:
     PostgresServer();
@@ -17,6 +19,11 @@ public:
     int Port() const { return m_port; }
     // The ODBC connection string of the server's database, with further keywords appended.
     QString ConnectionString(const QString &more = QString()) const;
+    // The libpq connection string of a database on the server, as user (postgres: no password).
+    QString Conninfo(const QString &database = QStringLiteral("postgres"),
+                     const QString &user = QStringLiteral("postgres")) const;
+    // Makes a login user with the password, owner of a new database of the same name.
+    bool CreateUserAndDatabase(const QString &name, const QString &password);
     // Runs SQL text through psql, rows printed unaligned; false with the reason in Error().
     bool Run(const QString &sql, QString *output = nullptr);
     // What the server wrote to its log.

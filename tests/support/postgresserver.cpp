@@ -1,4 +1,4 @@
-#include "tests/directory/postgresserver.h"
+#include "tests/support/postgresserver.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,6 +80,16 @@ PostgresServer::PostgresServer()
     if (!runTool({tool("initdb"), "-D", data, "-A", "trust", "-U", "postgres", "-E", "UTF8", "--locale=C", "--no-sync",
                   "--no-instructions"}))
         return;
+    // Loopback only; the superuser is trusted, everyone else proves a password.
+    QFile hba(data + QStringLiteral("/pg_hba.conf"));
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_error = QStringLiteral("pg_hba.conf cannot be written");
+        return;
+    }
+    hba.write("local all all trust\n"
+              "host all postgres 127.0.0.1/32 trust\n"
+              "host all all 127.0.0.1/32 scram-sha-256\n");
+    hba.close();
     // A port taken between the look and the start makes the start fail: look again.
     for (int attempt = 0; attempt < 5 && !m_started; ++attempt) {
         m_port = FreePort();
@@ -104,6 +114,19 @@ QString PostgresServer::ConnectionString(const QString &more) const
     return QStringLiteral("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=postgres;Uid=postgres;Pwd=;")
                .arg(m_port) +
            more;
+}
+
+QString PostgresServer::Conninfo(const QString &database, const QString &user) const
+{
+    return QStringLiteral("host=127.0.0.1 port=%1 dbname=%2 user=%3").arg(m_port).arg(database, user);
+}
+
+bool PostgresServer::CreateUserAndDatabase(const QString &name, const QString &password)
+{
+    QString quoted = password;
+    quoted.replace('\'', QStringLiteral("''"));
+    return Run(QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD '").arg(name) + quoted +
+               QStringLiteral("';\nCREATE DATABASE \"%1\" OWNER \"%1\";").arg(name));
 }
 
 QString PostgresServer::Log() const

@@ -1,0 +1,353 @@
+#include "postgres/pgconnection.h"
+
+#include "datalayer/dberror.h"
+#include "datalayer/schema.h"
+#include "postgres/pgdialect.h"
+#include "postgres/servertexts.h"
+
+#include <QRegularExpression>
+#include <libpq-fe.h>
+#include <memory>
+
+namespace {
+// Built-in type oids (pg_type.h): fixed in every server.
+enum : Oid {
+    kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26, kFloat4 = 700,
+    kFloat8 = 701, kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184,
+    kNumeric = 1700
+};
+
+using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+QString serverText(const PGconn *conn)
+{
+    return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+}
+
+// The schema's spelling of a column name the server gives in lower case (id -> ID).
+QString schemaSpelling(const QString &name)
+{
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> h;
+        for (const TableDef &t : SchemaTables())
+            for (const ColumnDef &c : t.columns)
+                h.insert(c.name.toLower(), c.name);
+        return h;
+    }();
+    return names.value(name, name);
+}
+
+// Where the settings point, for the message: host:port.
+QString whereOf(const QString &conninfo)
+{
+    QString host = QStringLiteral("localhost"), port = QStringLiteral("5432");
+    PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), nullptr);
+    for (PQconninfoOption *o = options; o && o->keyword; ++o) {
+        if (!o->val || !*o->val)
+            continue;
+        if (qstrcmp(o->keyword, "host") == 0)
+            host = QString::fromUtf8(o->val);
+        else if (qstrcmp(o->keyword, "port") == 0)
+            port = QString::fromUtf8(o->val);
+    }
+    PQconninfoFree(options);
+    return host + QLatin1Char(':') + port;
+}
+
+// What a failed connection means to the counter.
+QString connectProblem(PGconn *conn, const QString &conninfo)
+{
+    if (PQconnectionNeedsPassword(conn))
+        return servertext::NeedsPassword;
+    if (PQconnectionUsedPassword(conn))
+        return servertext::PasswordRefused + QLatin1Char('\n') + serverText(conn);
+    return servertext::Unreachable + QStringLiteral("（") + whereOf(conninfo) + QStringLiteral("）：\n") +
+           serverText(conn);
+}
+
+PGconn *connect(const QString &conninfo)
+{
+    // Texts travel as UTF-8 and dates as the file stores them.
+    const QByteArray info = (conninfo + QStringLiteral(" client_encoding=UTF8 options='-c DateStyle=ISO,YMD'")).toUtf8();
+    return PQconnectdb(info.constData());
+}
+
+QVariant valueOf(const PGresult *res, int row, int column, FieldKind kind, Oid type)
+{
+    if (PQgetisnull(res, row, column))
+        return QVariant();
+    const char *text = PQgetvalue(res, row, column);
+    const int length = PQgetlength(res, row, column);
+    switch (type) {
+    case kBool:
+        return QVariant(text[0] == 't');
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid:
+        return QVariant(QByteArray(text, length).toLongLong());
+    case kBytea: {
+        size_t size = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
+        QByteArray out(reinterpret_cast<const char *>(bytes), qsizetype(size));
+        PQfreemem(bytes);
+        return QVariant(out);
+    }
+    case kTimestamp: {
+        // A day without a time is stored as the day alone, as the file stores it.
+        QString value = QString::fromUtf8(text, length);
+        if (value.endsWith(QLatin1String(" 00:00:00")))
+            value.chop(9);
+        return QVariant(value);
+    }
+    default:
+        break;
+    }
+    if (kind == FieldKind::Number)
+        return QVariant(QByteArray(text, length).toDouble());
+    return QVariant(QString::fromUtf8(text, length));
+}
+
+QByteArray paramText(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? "t" : "f";
+    case QMetaType::Double:
+        return QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QByteArray:
+        return v.toByteArray();
+    default:
+        return v.toString().toUtf8();
+    }
+}
+
+// The table an insert writes to, when the statement names it first: insert into <name>.
+QString insertTarget(const QString &sql)
+{
+    static const QRegularExpression re(QStringLiteral(R"re(^\s*insert\s+into\s+(?:"([^"]+)"|([^\s("]+)))re"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(sql);
+    return m.hasMatch() ? m.captured(1) + m.captured(2) : QString();
+}
+} // namespace
+
+int PgRows::Column(const QString &name) const
+{
+    for (int c = 0; c < names.size(); ++c)
+        if (names[c].compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+const QVariant &PgRows::At(int row, const QString &column) const
+{
+    const int c = Column(column);
+    if (c < 0 || row < 0 || row >= Count())
+        throw DbError(column + QStringLiteral(": Field not found"));
+    return rows[size_t(row)][size_t(c)];
+}
+
+PgConnection::PgConnection(const QString &conninfo) : m_conninfo(conninfo) {}
+
+PgConnection::~PgConnection()
+{
+    Close();
+}
+
+void PgConnection::Open()
+{
+    if (m_conn)
+        return;
+    PGconn *conn = connect(m_conninfo);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        m_lastError = connectProblem(conn, m_conninfo);
+        PQfinish(conn);
+        throw DbError(m_lastError);
+    }
+    // The server's notices (an index that already exists) are not the counter's business.
+    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
+    m_conn = conn;
+}
+
+void PgConnection::Close()
+{
+    if (!m_conn)
+        return;
+    PQfinish(m_conn);
+    m_conn = nullptr;
+    m_kinds.clear();
+}
+
+pg_conn *PgConnection::Handle()
+{
+    EnsureOpen();
+    return m_conn;
+}
+
+void PgConnection::fail(const QString &text)
+{
+    m_lastError = text;
+    throw DbError(text);
+}
+
+FieldKind PgConnection::kindOf(unsigned oid)
+{
+    switch (oid) {
+    case kBool:
+        return FieldKind::YesNo;
+    case kBytea:
+        return FieldKind::Blob;
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid:
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+        return FieldKind::Number;
+    case kText:
+    case kBpchar:
+    case kVarchar:
+        return FieldKind::Text;
+    case kDate:
+    case kTimestamp:
+    case kTimestampTz:
+        return FieldKind::Date;
+    default:
+        break;
+    }
+    // Types made by an extension (citext) have an oid of their own in every database.
+    auto it = m_kinds.find(oid);
+    if (it == m_kinds.end()) {
+        const QByteArray sql = "SELECT typname FROM pg_type WHERE oid = " + QByteArray::number(oid);
+        Result res(PQexec(m_conn, sql.constData()), &PQclear);
+        const bool text = PQresultStatus(res.get()) == PGRES_TUPLES_OK && PQntuples(res.get()) == 1 &&
+                          qstrcmp(PQgetvalue(res.get(), 0, 0), "citext") == 0;
+        it = m_kinds.insert(oid, text ? FieldKind::Text : FieldKind::Any);
+    }
+    return *it;
+}
+
+PgRows PgConnection::rowsOf(pg_result *res)
+{
+    PgRows out;
+    const int columns = PQnfields(res), rows = PQntuples(res);
+    std::vector<Oid> types;
+    for (int c = 0; c < columns; ++c) {
+        out.names << schemaSpelling(QString::fromUtf8(PQfname(res, c)));
+        types.push_back(PQftype(res, c));
+        out.kinds.push_back(kindOf(types.back()));
+    }
+    out.rows.reserve(size_t(rows));
+    for (int r = 0; r < rows; ++r) {
+        std::vector<QVariant> row;
+        row.reserve(size_t(columns));
+        for (int c = 0; c < columns; ++c)
+            row.push_back(valueOf(res, r, c, out.kinds[size_t(c)], types[size_t(c)]));
+        out.rows.push_back(std::move(row));
+    }
+    return out;
+}
+
+PgRows PgConnection::run(const QString &sql, const QVariantList &params, bool single)
+{
+    PGconn *conn = Handle();
+    m_rowsAffected = 0;
+    const QByteArray text = sql.toUtf8();
+    PGresult *raw;
+    if (!single) {
+        raw = PQexec(conn, text.constData());
+    } else {
+        // The extended protocol runs exactly one statement: a second one is refused whole.
+        std::vector<QByteArray> values;
+        std::vector<const char *> pointers;
+        std::vector<int> lengths, formats;
+        values.reserve(size_t(params.size()));
+        for (const QVariant &p : params) {
+            const bool null = !p.isValid() || p.isNull();
+            values.push_back(null ? QByteArray() : paramText(p));
+            pointers.push_back(null ? nullptr : values.back().constData());
+            lengths.push_back(int(values.back().size()));
+            formats.push_back(p.typeId() == QMetaType::QByteArray ? 1 : 0); // bytes go as they are
+        }
+        raw = PQexecParams(conn, text.constData(), int(params.size()), nullptr, pointers.data(), lengths.data(),
+                           formats.data(), 0);
+    }
+    Result res(raw, &PQclear);
+    const ExecStatusType status = PQresultStatus(res.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        if (PQstatus(conn) == CONNECTION_BAD) {
+            // A link that broke: the next statement connects again.
+            const QString why = servertext::Unreachable + QStringLiteral("：\n") + serverText(conn);
+            Close();
+            fail(why);
+        }
+        fail(serverText(conn));
+    }
+    m_rowsAffected = QByteArray(PQcmdTuples(res.get())).toInt();
+    return rowsOf(res.get());
+}
+
+void PgConnection::Execute(const QString &sql)
+{
+    QString statement = TranslateForPostgres(sql);
+    const TableDef *table = FindTable(insertTarget(statement));
+    // The old dialect has no RETURNING of its own: every insert into a keyed table reports its key.
+    const bool keyed = table && !table->columns.empty() && table->columns.front().type == ColumnType::Key;
+    if (keyed) {
+        while (statement.endsWith(u';') || (!statement.isEmpty() && statement.back().isSpace()))
+            statement.chop(1);
+        statement += QStringLiteral(" RETURNING \"id\"");
+    }
+    const PgRows rows = run(statement, {}, true);
+    if (keyed && rows.Count() == 1)
+        m_lastInsertId = rows.rows[0][0].toLongLong();
+}
+
+PgRows PgConnection::Select(const QString &sql)
+{
+    return run(TranslateForPostgres(sql), {}, true);
+}
+
+void PgConnection::ExecuteNative(const QString &sql)
+{
+    run(sql, {}, false);
+}
+
+PgRows PgConnection::SelectNative(const QString &sql, const QVariantList &params)
+{
+    return run(sql, params, true);
+}
+
+void PgConnection::BeginTransaction()
+{
+    ExecuteNative(QStringLiteral("BEGIN"));
+}
+
+void PgConnection::Commit()
+{
+    ExecuteNative(QStringLiteral("COMMIT"));
+}
+
+void PgConnection::Rollback()
+{
+    if (InTransaction())
+        ExecuteNative(QStringLiteral("ROLLBACK"));
+}
+
+bool PgConnection::InTransaction() const
+{
+    return m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE && PQtransactionStatus(m_conn) != PQTRANS_UNKNOWN;
+}
+
+QString ProbeServer(const QString &conninfo, bool *needsPassword)
+{
+    PGconn *conn = connect(conninfo);
+    const bool ok = PQstatus(conn) == CONNECTION_OK;
+    if (needsPassword)
+        *needsPassword = !ok && PQconnectionNeedsPassword(conn);
+    const QString problem = ok ? QString() : connectProblem(conn, conninfo);
+    PQfinish(conn);
+    return problem;
+}

@@ -1,0 +1,85 @@
+#pragma once
+#include "datalayer/query.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QHash>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+// A result read whole: column names as the schema spells them, each column's kind as the file
+// engine gives it, and the values typed as the file's are (numbers as double, whole numbers of
+// a count or key as qint64, texts, dates as the stored text yyyy-MM-dd[ HH:mm:ss], yes/no as
+// bool, images as bytes; NULL as an invalid QVariant).
+struct PgRows {
+    QStringList names;
+    std::vector<FieldKind> kinds;
+    std::vector<std::vector<QVariant>> rows;
+
+    int Count() const { return int(rows.size()); }
+    int Column(const QString &name) const; // -1 when absent; names are case-insensitive
+    const QVariant &At(int row, const QString &column) const;
+};
+
+// A connection to a book on a PostgreSQL server, through libpq. Statements are given in the old
+// engine's dialect (translated by TranslateForPostgres) or as PostgreSQL text (Native).
+// Errors throw DbError: the server's own text for statements, a Chinese one at connecting.
+class PgConnection {
+public:
+    explicit PgConnection(const QString &conninfo = QString());
+    ~PgConnection();
+    PgConnection(const PgConnection &) = delete;
+    PgConnection &operator=(const PgConnection &) = delete;
+
+    void SetConninfo(const QString &conninfo) { m_conninfo = conninfo; }
+    QString Conninfo() const { return m_conninfo; }
+
+    bool Connected() const { return m_conn != nullptr; }
+    void Open(); // a no-op when open
+    void Close();
+    void EnsureOpen()
+    {
+        if (!m_conn)
+            Open();
+    }
+
+    // One statement of the old dialect; a text holding a second statement is refused by the
+    // server before anything runs. An insert into a table with a key reports the new key
+    // through LastInsertId.
+    void Execute(const QString &sql);
+    PgRows Select(const QString &sql);
+    // PostgreSQL text as it stands; ExecuteNative may hold several statements (schema, setup).
+    void ExecuteNative(const QString &sql);
+    // One statement with $1, $2, ... bound to the values (texts, numbers, bool, bytes, NULL).
+    PgRows SelectNative(const QString &sql, const QVariantList &params = {});
+    int RowsAffected() const { return m_rowsAffected; }
+    qint64 LastInsertId() const { return m_lastInsertId; }
+
+    void BeginTransaction();
+    void Commit();
+    void Rollback(); // a no-op outside a transaction
+    bool InTransaction() const;
+
+    QString LastError() const { return m_lastError; }
+    pg_conn *Handle();
+
+private:
+    PgRows run(const QString &sql, const QVariantList &params, bool single);
+    PgRows rowsOf(pg_result *res);
+    FieldKind kindOf(unsigned oid);
+    [[noreturn]] void fail(const QString &text);
+
+    QString m_conninfo;
+    pg_conn *m_conn = nullptr;
+    int m_rowsAffected = 0;
+    qint64 m_lastInsertId = -1;
+    QString m_lastError;
+    QHash<unsigned, FieldKind> m_kinds; // types the server made (citext), by oid
+};
+
+// Why connecting with these settings failed, in Chinese, or empty when it succeeds. The
+// connection is closed again at once: the login asks this before it shows the password field.
+QString ProbeServer(const QString &conninfo, bool *needsPassword = nullptr);
