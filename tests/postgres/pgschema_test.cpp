@@ -29,11 +29,14 @@ TEST_F(PgSchemaTest, AnOlderBookGetsMissingTablesColumnsAndIndexesAndKeepsItsRow
 {
     auto conn = connect();
     conn->Execute("insert into 库存管理(编号,剩余重量) values('L1',4.5)");
-    conn->ExecuteNative("DROP TABLE \"库存变动\"; DROP INDEX ix1; ALTER TABLE \"销售记录\" DROP COLUMN \"称重\"");
+    conn->Execute("insert into 销售记录(编号,实收款) values('L1',12)");
+    conn->ExecuteNative("DROP TABLE \"库存变动\"; DROP INDEX ix1; ALTER TABLE \"销售记录\" DROP COLUMN \"付款方式\"");
     EXPECT_TRUE(UpgradeNeeded(*conn));
     UpgradeServerBook(*conn);
     EXPECT_FALSE(UpgradeNeeded(*conn));
-    EXPECT_EQ(PgColumnsOf(*conn, tables::Sales).last(), "称重");
+    EXPECT_EQ(PgColumnsOf(*conn, tables::Sales).last(), "付款方式");
+    // A sale stored before the column was kept reads 现金.
+    EXPECT_EQ(conn->Select("select 付款方式 from 销售记录").rows[0][0].toString(), "现金");
     EXPECT_EQ(conn->SelectNative("SELECT count(*) FROM pg_indexes WHERE indexname = 'ix1'").rows[0][0].toLongLong(), 1);
     // The journal made afresh opens each lot with what it holds.
     const PgRows journal = conn->Select("select 编号, 类型, 变动量, 变动后 from 库存变动");

@@ -113,11 +113,12 @@ TEST_F(StatementShapes, EveryWriteStoresWhatWasTypedAndAddressesItsRow)
     const qint64 debtId = conn->LastInsertId();
     conn->Execute(DebtUpdateStatement(debt, debtId));
     EXPECT_EQ(conn->RowsAffected(), 1);
-    conn->Execute(ExpenseInsertStatement(kDay, 12.5, kTyped));
+    conn->Execute(ExpenseInsertStatement(kDay, 12.5, kTyped, QStringLiteral("微信")));
     const qint64 expenseId = conn->LastInsertId();
-    conn->Execute(ExpenseUpdateStatement(expenseId, kDay, 13, kTyped));
+    conn->Execute(ExpenseUpdateStatement(expenseId, kDay, 13, kTyped, QStringLiteral("支付宝")));
     EXPECT_EQ(conn->RowsAffected(), 1);
     EXPECT_EQ(conn->Select(ExpenseDayStatement(kDay)).At(0, "金额").toDouble(), 13);
+    EXPECT_EQ(conn->Select("select 付款方式 from 支出管理 where ID = " + QString::number(expenseId)).rows[0][0].toString(), "支付宝");
 
     conn->Execute(SettleLotStatement(lotId, 12.5));
     EXPECT_EQ(conn->Select("select 结算 from 库存管理 where ID = " + QString::number(lotId)).rows[0][0].toBool(), true);
