@@ -91,6 +91,7 @@ private:
     friend class GridModel;
     void rebuild();
     void recomputeFooter();
+    void keepSummedFields();
     void fitColumns(bool growOnly = false);
     void followCurrent();
     void loadCurrent();
