@@ -235,10 +235,11 @@ bool Query::fetchPaged(ResultColumns &firstRows)
     m_rows = rows;
     m_paged = true;
     // The rows just read are the first batch of the statement's own order.
-    if (m_sort.isEmpty()) {
+    const int firstBatch = std::min(kBatchRows, m_rows);
+    if (m_sort.isEmpty() && int(firstRows[0]->nulls.size()) >= firstBatch) {
         auto first = std::make_unique<Batch>();
         first->columns.swap(firstRows);
-        for (int r = 0; r < std::min(kBatchRows, m_rows); ++r)
+        for (int r = 0; r < firstBatch; ++r)
             first->at.push_back(r);
         m_batches.push_back(std::move(first));
     }
@@ -659,6 +660,14 @@ void Query::applySort()
         return;
     // A long result reads the column for every row (in the statement's order) and sorts here,
     // so ties keep the statement's order as a fetched list always did.
+    // The column of a former sort goes back to being read by batches, so that sorting by one
+    // column after another does not keep them all.
+    for (int other = 0; m_paged && other < FieldCount(); ++other)
+        if (other != c && m_resident[size_t(other)] && other != FieldIndex(QStringLiteral("ID")) &&
+            !m_keep.contains(FieldName(other), Qt::CaseInsensitive)) {
+            m_columns[size_t(other)]->clearValues();
+            m_resident[size_t(other)] = 0;
+        }
     try {
         keepResident({c});
     } catch (const DbError &) {

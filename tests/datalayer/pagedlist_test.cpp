@@ -158,9 +158,10 @@ TEST_F(PagedList, FootersAreTheSumsOfTheRowsListed)
         for (int r = 0; r < whole.RecordCount(); ++r)
             sum += whole.Number(r, c);
         EXPECT_DOUBLE_EQ(paged.Sum(c), sum) << field;
-        if (QString(field) != "品种")
+        if (QString(field) != "品种") {
             EXPECT_EQ(grid.FooterCellText(grid.ColumnIndex(field)),
                       FormatFloat(grid.Columns()[size_t(grid.ColumnIndex(field))].footerFormat, sum));
+        }
     }
     EXPECT_NE(grid.FooterCellText(1), FormatFloat("0.00, Kg", 0));
     // Opened again with the grid bound, the totals come from the pass that reads the keys.
