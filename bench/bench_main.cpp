@@ -5,7 +5,9 @@
 //
 //   tessaly_bench [100k|300k|1M|<sales>] [daily|scattered] [statistics]
 //   tessaly_bench journal     (the stock journal alone)
+//   tessaly_bench [size] lists (the lists alone, read in batches and read whole)
 #include "bench/bench_journal.h"
+#include "bench/bench_lists.h"
 #include "bench/bench_statistics.h"
 #include "bench/benchdata.h"
 #include "bench/memory.h"
@@ -103,6 +105,7 @@ int main(int argc, char **argv)
     const bool statisticsOnly = args.removeAll(QStringLiteral("statistics")) > 0;
     // "journal" alone measures the stock journal only.
     const bool journalOnly = args.removeAll(QStringLiteral("journal")) > 0;
+    const bool listsOnly = args.removeAll(QStringLiteral("lists")) > 0; // the list measures alone
     const Spread spread = args.removeAll(QStringLiteral("scattered")) > 0 ? Spread::Scattered : Spread::Daily;
     args.removeAll(QStringLiteral("daily"));
     const ShopSize size = ShopOfSales(std::max(1000, args.isEmpty() ? 100000 : salesOf(args[0])));
@@ -139,6 +142,11 @@ int main(int argc, char **argv)
     conn.SetDatabase(path);
     conn.SetExclusive(true);
     conn.Open();
+    if (listsOnly) {
+        BenchLists(conn, report);
+        report.Print();
+        return 0;
+    }
     if (!statisticsOnly) {
         const QString salesList = SaleRecordFirstStatement();
         mem.Start();

@@ -163,7 +163,7 @@ public:
         cell.blank = c.footer == FooterKind::None;
         if (c.footer == FooterKind::Sum) {
             cell.number = true;
-            cell.value = sum(m_field[size_t(column)]);
+            cell.value = m_grid->query() ? m_grid->query()->Sum(m_field[size_t(column)]) : 0;
         }
         return cell;
     }
@@ -178,14 +178,6 @@ public:
 
 private:
     const GridColumn &col(int column) const { return m_grid->Columns()[size_t(m_visible[size_t(column)])]; }
-    double sum(int field) const
-    {
-        const Query *q = m_grid->query();
-        double total = 0;
-        for (int r = 0; field >= 0 && r < q->RecordCount(); ++r)
-            total += q->Number(r, field);
-        return total;
-    }
     const DBGrid *m_grid;
     std::vector<int> m_visible;
     std::vector<int> m_field; // query field of each visible column, -1 when absent
@@ -231,6 +223,7 @@ void DBGrid::SetQuery(Query *query)
         disconnect(link);
     m_links.clear();
     m_query = query;
+    keepSummedFields();
     if (m_query) {
         m_links << connect(m_query, &Query::rowsReset, this, &DBGrid::rebuild);
         m_links << connect(m_query, &Query::currentChanged, this, &DBGrid::followCurrent);
@@ -248,6 +241,7 @@ void DBGrid::SetColumns(const std::vector<GridColumn> &columns)
 {
     m_columns = columns;
     m_fittedTo.clear();
+    keepSummedFields();
     rebuild();
     for (int c = 0; c < int(m_columns.size()); ++c)
         setColumnHidden(c, !m_columns[size_t(c)].visible);
@@ -429,6 +423,17 @@ void DBGrid::keepLoadedRow()
     emit LoadedRowGone(gone);
 }
 
+void DBGrid::keepSummedFields()
+{
+    // A long list then reads its totals' columns in the same pass as its keys.
+    QStringList summed;
+    for (const GridColumn &c : m_columns)
+        if (c.footer == FooterKind::Sum)
+            summed << c.fieldName;
+    if (m_query)
+        m_query->KeepFields(summed);
+}
+
 void DBGrid::loadCurrent()
 {
     // A grid without row loading (a second grid on a shared query) keeps no loaded row, so
@@ -447,11 +452,8 @@ void DBGrid::recomputeFooter()
         if (col.footer == FooterKind::Text) {
             m_footerCells[c] = col.footerText;
         } else if (col.footer == FooterKind::Sum) {
-            double total = 0;
             const int field = m_fieldOf[c];
-            for (int r = 0; field >= 0 && r < m_query->RecordCount(); ++r)
-                total += m_query->Number(r, field);
-            m_footerCells[c] = FormatFloat(col.footerFormat, total);
+            m_footerCells[c] = FormatFloat(col.footerFormat, field >= 0 ? m_query->Sum(field) : 0.0);
         }
     }
     m_footer->update();

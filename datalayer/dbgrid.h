@@ -95,6 +95,7 @@ private:
     friend class GridModel;
     void rebuild();
     void recomputeFooter();
+    void keepSummedFields();
     void fitColumns(bool growOnly = false);
     void followCurrent();
     void loadCurrent();

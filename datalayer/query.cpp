@@ -4,69 +4,42 @@
 #include "datalayer/dberror.h"
 #include "datalayer/dialect.h"
 #include "datalayer/numbertext.h"
+#include "datalayer/rowsource.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringEncoder>
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <sqlite3.h>
 
-// Values are kept by column: numbers as doubles, texts as UTF-8 in one buffer per column,
-// so a list of 100,000 rows costs a few bytes a cell.
-struct Query::Column {
-    QString name;
-    QString table;  // the table and column it comes from, for blob writes
-    QString origin;
-    FieldKind kind = FieldKind::Any;
-    std::vector<uint8_t> nulls;
-    std::vector<double> numbers;
-    std::vector<quint32> offsets{0}; // text i is [offsets[i], offsets[i+1])
-    QByteArray text;
-    std::vector<QByteArray> blobs;
-    std::vector<QVariant> values;
+using Column = ResultColumn;
 
-    QString textAt(int r) const
-    {
-        const quint32 b = offsets[size_t(r)], e = offsets[size_t(r) + 1];
-        return QString::fromUtf8(text.constData() + b, qsizetype(e - b));
-    }
+// The rows of a long result read by key, for one stretch of positions in the list's order.
+struct Query::Batch {
+    int first = 0;
+    ResultColumns columns;
+    std::vector<int> at; // position - first -> row in columns, -1 when the engine gave none
 };
 
 namespace {
-FieldKind kindOf(const char *declared)
+constexpr int kBatchRows = 250;
+int pagedAbove = 2000;
+constexpr size_t kBatchesKept = 4;
+
+// The rows of a statement with the given keys; the engine reads them by key.
+QString withKeys(const QString &sql, const QString &keys)
 {
-    if (!declared)
-        return FieldKind::Any;
-    const QByteArray d = QByteArray(declared).toUpper();
-    if (d == "TEXT")
-        return FieldKind::Text;
-    if (d == "REAL" || d == "INTEGER")
-        return FieldKind::Number;
-    if (d == "DATE")
-        return FieldKind::Date;
-    if (d == "BOOLEAN")
-        return FieldKind::YesNo;
-    if (d == "BLOB")
-        return FieldKind::Blob;
-    return FieldKind::Any;
+    return QStringLiteral("SELECT * FROM (") + sql + QStringLiteral("\n) WHERE ID IN (") + keys + ')';
 }
 
-QVariant anyValue(sqlite3_stmt *stmt, int c)
+// A few columns of every row of a statement, in its order. The OFFSET keeps the statement
+// from being merged into the outer one, so the engine plans and orders it as when it runs
+// alone (merged, it could walk an index that covers the few columns, in that index's order).
+QString narrowed(const QString &sql, const QString &select)
 {
-    switch (sqlite3_column_type(stmt, c)) {
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(stmt, c)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, c));
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
-                                          sqlite3_column_bytes(stmt, c)));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, c)),
-                                   sqlite3_column_bytes(stmt, c)));
-    default:
-        return QVariant();
-    }
+    return select + QStringLiteral(" FROM (") + sql + QStringLiteral("\nLIMIT -1 OFFSET 0)");
 }
 
 QString variantText(const QVariant &v)
@@ -102,12 +75,25 @@ Query::Query(Connection *connection, const QString &name, QObject *parent)
 
 Query::~Query() = default;
 
+int Query::BatchRows()
+{
+    return kBatchRows;
+}
+
+void Query::SetPagedAbove(int rows)
+{
+    pagedAbove = std::max(rows, kBatchRows);
+}
+
 void Query::Close()
 {
     const bool wasActive = m_active;
     m_active = false;
     m_columns.clear();
     m_order.clear();
+    m_paged = false;
+    m_resident.clear();
+    dropBatches();
     m_rows = 0;
     m_current = 0;
     m_eof = m_bof = true;
@@ -146,71 +132,238 @@ void Query::Requery()
     Open();
 }
 
+int Query::run(const QString &sql, ResultColumns &out, int maxRows) const
+{
+    try {
+        return MakeRowSource(m_connection)->Run(sql, out, maxRows);
+    } catch (const DbError &e) {
+        const QString text = sql.trimmed().isEmpty() ? objectName() + QStringLiteral(": ") + e.text() : e.text();
+        m_connection->SetLastError(text);
+        throw DbError(text);
+    }
+}
+
 void Query::fetch()
 {
-    sqlite3 *db = m_connection->Handle();
-    const QByteArray sql = TranslateSql(m_sql).toUtf8();
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
-        const QString text = stmt ? QString::fromUtf8(sqlite3_errmsg(db))
-                                  : (m_sql.trimmed().isEmpty() ? objectName() + QStringLiteral(": CommandText does not return a result set")
-                                                               : QString::fromUtf8(sqlite3_errmsg(db)));
-        sqlite3_finalize(stmt);
-        m_connection->SetLastError(text);
-        throw DbError(text);
+    // A short result is read whole at once; a long one is read in batches when it allows.
+    m_rows = run(m_sql, m_columns, pagedAbove);
+    m_paged = false;
+    m_resident.assign(m_columns.size(), 1);
+    if (m_rows <= pagedAbove)
+        return;
+    ResultColumns firstRows;
+    firstRows.swap(m_columns);
+    bool paged = false;
+    try {
+        paged = fetchPaged(firstRows);
+    } catch (const DbError &) {
+        // The narrow statements failed where the whole one ran: read it whole.
     }
-    const int n = sqlite3_column_count(stmt);
+    if (!paged) {
+        m_rows = run(m_sql, m_columns);
+        m_resident.assign(m_columns.size(), 1);
+    }
+}
+
+// The keys and the kept columns of every row, in the statement's order, in one narrow pass.
+// False when the rows cannot be read by key: no unique ID column, or a statement the engine
+// would run whole for every batch.
+bool Query::fetchPaged(ResultColumns &firstRows)
+{
+    int id = -1;
+    QSet<QString> names;
+    for (int c = 0; c < int(firstRows.size()); ++c) {
+        const Column &col = *firstRows[size_t(c)];
+        if (col.name.contains(']') || names.contains(col.name.toLower()))
+            return false;
+        names.insert(col.name.toLower());
+        if (col.name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            id = c;
+    }
+    if (id < 0 || firstRows[size_t(id)]->kind != FieldKind::Number)
+        return false;
+    const Column &ids = *firstRows[size_t(id)];
+    if (ids.isNull(0) || ids.isNull(1) ||
+        !MakeRowSource(m_connection)
+             ->ReadsByKey(withKeys(m_sql, QString::number(qint64(ids.numbers[0])) + ',' + QString::number(qint64(ids.numbers[1])))))
+        return false;
+
+    std::vector<int> kept{id};
+    const QString sortField = m_sort.split(' ', Qt::SkipEmptyParts).value(0);
+    for (int c = 0; c < int(firstRows.size()); ++c) {
+        const QString &name = firstRows[size_t(c)]->name;
+        if (c != id && (m_keep.contains(name, Qt::CaseInsensitive) || name.compare(sortField, Qt::CaseInsensitive) == 0))
+            kept.push_back(c);
+    }
+    QString select;
+    for (int c : kept)
+        select += (select.isEmpty() ? QStringLiteral("SELECT [") : QStringLiteral(", [")) + firstRows[size_t(c)]->name + ']';
+    ResultColumns narrow;
+    const int rows = run(narrowed(m_sql, select), narrow);
+    for (size_t k = 0; k < kept.size(); ++k)
+        if (narrow[k]->kind != firstRows[size_t(kept[k])]->kind)
+            return false;
+    // Keys must name one row each (a list in the order of its keys shows it at once).
+    const Column &keys = *narrow[0];
+    if (std::find(keys.nulls.begin(), keys.nulls.end(), 1) != keys.nulls.end())
+        return false;
+    if (std::adjacent_find(keys.numbers.begin(), keys.numbers.end(), std::greater_equal<>()) != keys.numbers.end() &&
+        std::adjacent_find(keys.numbers.begin(), keys.numbers.end(), std::less_equal<>()) != keys.numbers.end()) {
+        std::vector<double> sorted(keys.numbers);
+        std::sort(sorted.begin(), sorted.end());
+        if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+            return false;
+    }
+
     m_columns.clear();
-    for (int c = 0; c < n; ++c) {
-        auto col = std::make_unique<Column>();
-        col->name = QString::fromUtf8(sqlite3_column_name(stmt, c));
-        col->kind = kindOf(sqlite3_column_decltype(stmt, c));
-        if (const char *t = sqlite3_column_table_name(stmt, c))
-            col->table = QString::fromUtf8(t);
-        if (const char *o = sqlite3_column_origin_name(stmt, c))
-            col->origin = QString::fromUtf8(o);
-        m_columns.push_back(std::move(col));
+    m_resident.assign(firstRows.size(), 0);
+    for (auto &col : firstRows) {
+        auto meta = std::make_unique<Column>();
+        meta->name = col->name;
+        meta->table = col->table;
+        meta->origin = col->origin;
+        meta->kind = col->kind;
+        m_columns.push_back(std::move(meta));
     }
-    int rows = 0;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        for (int c = 0; c < n; ++c) {
-            Column &col = *m_columns[size_t(c)];
-            const bool null = sqlite3_column_type(stmt, c) == SQLITE_NULL;
-            col.nulls.push_back(null);
-            switch (col.kind) {
-            case FieldKind::Number:
-            case FieldKind::YesNo:
-                col.numbers.push_back(null ? 0.0 : sqlite3_column_double(stmt, c));
-                break;
-            case FieldKind::Text:
-            case FieldKind::Date:
-                if (!null)
-                    col.text.append(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
-                                    sqlite3_column_bytes(stmt, c));
-                col.offsets.push_back(quint32(col.text.size()));
-                break;
-            case FieldKind::Blob:
-                col.blobs.push_back(null ? QByteArray()
-                                         : QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, c)),
-                                                      sqlite3_column_bytes(stmt, c)));
-                break;
-            case FieldKind::Any:
-                col.values.push_back(anyValue(stmt, c));
-                break;
-            }
-        }
-        ++rows;
+    for (size_t k = 0; k < kept.size(); ++k) {
+        narrow[k]->name = m_columns[size_t(kept[k])]->name;
+        narrow[k]->table = m_columns[size_t(kept[k])]->table;
+        narrow[k]->origin = m_columns[size_t(kept[k])]->origin;
+        m_columns[size_t(kept[k])] = std::move(narrow[k]);
+        m_resident[size_t(kept[k])] = 1;
     }
-    if (rc != SQLITE_DONE) {
-        const QString text = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(stmt);
-        m_columns.clear();
-        m_connection->SetLastError(text);
-        throw DbError(text);
-    }
-    sqlite3_finalize(stmt);
     m_rows = rows;
+    m_paged = true;
+    // The rows just read are the first batch of the statement's own order.
+    const int firstBatch = std::min(kBatchRows, m_rows);
+    if (m_sort.isEmpty() && int(firstRows[0]->nulls.size()) >= firstBatch) {
+        auto first = std::make_unique<Batch>();
+        first->columns.swap(firstRows);
+        for (int r = 0; r < firstBatch; ++r)
+            first->at.push_back(r);
+        m_batches.push_back(std::move(first));
+    }
+    return true;
+}
+
+// Reads columns for every row in one pass; a row the engine no longer gives (written since
+// the statement ran) holds NULL.
+void Query::keepResident(std::vector<int> columns)
+{
+    std::erase_if(columns, [this](int c) { return m_resident[size_t(c)] != 0; });
+    if (columns.empty())
+        return;
+    const int id = FieldIndex(QStringLiteral("ID"));
+    QString select = QStringLiteral("SELECT [") + FieldName(id) + ']';
+    for (int c : columns)
+        select += QStringLiteral(", [") + FieldName(c) + ']';
+    ResultColumns narrow;
+    const int rows = run(narrowed(m_sql, select), narrow);
+    const Column &keys = *m_columns[size_t(id)];
+    const Column &read = *narrow[0];
+    bool aligned = rows == m_rows;
+    for (int r = 0; aligned && r < rows; ++r)
+        aligned = !read.nulls[size_t(r)] && read.numbers[size_t(r)] == keys.numbers[size_t(r)];
+    std::vector<int> from(static_cast<size_t>(m_rows));
+    if (aligned) {
+        for (int r = 0; r < m_rows; ++r)
+            from[size_t(r)] = r;
+    } else {
+        std::vector<std::pair<double, int>> readKeys;
+        for (int r = 0; r < rows; ++r)
+            if (!read.nulls[size_t(r)])
+                readKeys.emplace_back(read.numbers[size_t(r)], r);
+        std::sort(readKeys.begin(), readKeys.end());
+        for (int r = 0; r < m_rows; ++r) {
+            const auto it = std::lower_bound(readKeys.begin(), readKeys.end(), std::pair(keys.numbers[size_t(r)], -1));
+            from[size_t(r)] = it != readKeys.end() && it->first == keys.numbers[size_t(r)] ? it->second : -1;
+        }
+    }
+    for (size_t k = 0; k < columns.size(); ++k) {
+        Column &to = *m_columns[size_t(columns[k])];
+        const Column &values = *narrow[k + 1];
+        if (values.kind != to.kind)
+            throw DbError(objectName() + QStringLiteral(": the column ") + to.name + QStringLiteral(" changed its type"));
+        to.clearValues();
+        for (int r = 0; r < m_rows; ++r)
+            to.appendFrom(values, from[size_t(r)]);
+        m_resident[size_t(columns[k])] = 1;
+    }
+}
+
+double Query::Sum(int column)
+{
+    if (!m_active || column < 0 || column >= FieldCount())
+        return 0;
+    if (m_paged && m_columns[size_t(column)]->kind != FieldKind::Blob)
+        keepResident({column});
+    double total = 0;
+    for (int r = 0; r < m_rows; ++r)
+        total += Number(r, column);
+    return total;
+}
+
+void Query::KeepFields(const QStringList &names)
+{
+    for (const QString &name : names)
+        if (!m_keep.contains(name, Qt::CaseInsensitive))
+            m_keep << name;
+}
+
+void Query::dropBatches() const
+{
+    m_batches.clear();
+}
+
+const Query::Batch *Query::batchOf(int row) const
+{
+    const int first = row - row % kBatchRows;
+    for (size_t b = 0; b < m_batches.size(); ++b)
+        if (m_batches[b]->first == first) {
+            std::rotate(m_batches.begin(), m_batches.begin() + qsizetype(b), m_batches.begin() + qsizetype(b) + 1);
+            return m_batches.front().get();
+        }
+    auto batch = std::make_unique<Batch>();
+    batch->first = first;
+    const int last = std::min(first + kBatchRows, m_rows);
+    batch->at.assign(size_t(last - first), -1);
+    const Column &ids = *m_columns[size_t(FieldIndex(QStringLiteral("ID")))];
+    QString keys;
+    QHash<qint64, int> slot;
+    for (int p = first; p < last; ++p) {
+        const qint64 key = qint64(ids.numbers[size_t(storageRow(p))]);
+        keys += (keys.isEmpty() ? QString() : QStringLiteral(",")) + QString::number(key);
+        slot.insert(key, p - first);
+    }
+    try {
+        run(withKeys(m_sql, keys), batch->columns);
+        const int id = FieldIndex(QStringLiteral("ID"));
+        const Column &read = *batch->columns[size_t(id)];
+        bool same = batch->columns.size() == m_columns.size();
+        for (size_t c = 0; same && c < m_columns.size(); ++c)
+            same = batch->columns[c]->kind == m_columns[c]->kind;
+        for (int i = 0; same && i < int(read.nulls.size()); ++i)
+            if (!read.nulls[size_t(i)])
+                if (const auto it = slot.constFind(qint64(read.numbers[size_t(i)])); it != slot.constEnd())
+                    batch->at[size_t(*it)] = i;
+    } catch (const DbError &) {
+        // The cells stay empty; the engine's text is the connection's last error.
+    }
+    m_batches.insert(m_batches.begin(), std::move(batch));
+    if (m_batches.size() > kBatchesKept)
+        m_batches.pop_back();
+    return m_batches.front().get();
+}
+
+Query::Place Query::place(int row, int column) const
+{
+    if (row < 0 || row >= m_rows || column < 0 || column >= FieldCount())
+        return {};
+    if (m_resident[size_t(column)])
+        return {m_columns[size_t(column)].get(), storageRow(row)};
+    const Batch *batch = batchOf(row);
+    const int at = batch->at[size_t(row - batch->first)];
+    return at < 0 ? Place{} : Place{batch->columns[size_t(column)].get(), at};
 }
 
 int Query::storageRowOfKey(qint64 key) const
@@ -242,10 +395,12 @@ bool Query::RefreshRow(qint64 key)
     const int shown = int(std::find(m_order.begin(), m_order.end(), r) - m_order.begin());
     if (fresh.m_rows == 1) {
         replaceStorageRow(r, fresh);
+        std::erase_if(m_batches, [shown](const auto &b) { return b->first == shown - shown % kBatchRows; });
         emit rowChanged(shown);
         return true;
     }
     removeStorageRow(r);
+    dropBatches(); // the rows after it moved up
     m_order.erase(m_order.begin() + shown);
     for (int &o : m_order)
         if (o > r)
@@ -264,6 +419,8 @@ void Query::replaceStorageRow(int r, const Query &fresh)
 {
     const size_t at = size_t(r);
     for (int c = 0; c < FieldCount(); ++c) {
+        if (!m_resident[size_t(c)])
+            continue;
         Column &col = *m_columns[size_t(c)];
         const Column &from = *fresh.m_columns[size_t(c)];
         col.nulls[at] = from.nulls[0];
@@ -295,8 +452,10 @@ void Query::replaceStorageRow(int r, const Query &fresh)
 void Query::removeStorageRow(int r)
 {
     const size_t at = size_t(r);
-    for (auto &column : m_columns) {
-        Column &col = *column;
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        if (!m_resident[c])
+            continue;
+        Column &col = *m_columns[c];
         col.nulls.erase(col.nulls.begin() + r);
         switch (col.kind) {
         case FieldKind::Number:
@@ -393,27 +552,22 @@ Field Query::Fields(int column) const
 
 bool Query::IsNull(int row, int column) const
 {
-    if (row < 0 || row >= m_rows || column < 0 || column >= FieldCount())
-        return true;
-    const Column &col = *m_columns[size_t(column)];
-    const int r = storageRow(row);
-    if (col.kind == FieldKind::Any)
-        return col.values[size_t(r)].isNull();
-    return col.nulls[size_t(r)] != 0;
+    const Place p = place(row, column);
+    return !p.column || p.column->isNull(p.at);
 }
 
 double Query::Number(int row, int column) const
 {
-    if (IsNull(row, column))
+    const Place p = place(row, column);
+    if (!p.column || p.column->isNull(p.at))
         return 0.0;
-    const Column &col = *m_columns[size_t(column)];
-    const int r = storageRow(row);
+    const Column &col = *p.column;
     switch (col.kind) {
     case FieldKind::Number:
     case FieldKind::YesNo:
-        return col.numbers[size_t(r)];
+        return col.numbers[size_t(p.at)];
     case FieldKind::Any:
-        return col.values[size_t(r)].toDouble();
+        return col.values[size_t(p.at)].toDouble();
     default: {
         double v = 0;
         return TryStrToFloat(Text(row, column), v) ? v : 0.0;
@@ -423,55 +577,55 @@ double Query::Number(int row, int column) const
 
 QString Query::Text(int row, int column) const
 {
-    if (IsNull(row, column))
+    const Place p = place(row, column);
+    if (!p.column || p.column->isNull(p.at))
         return QString();
-    const Column &col = *m_columns[size_t(column)];
-    const int r = storageRow(row);
+    const Column &col = *p.column;
     switch (col.kind) {
     case FieldKind::Number:
-        return FormatGeneral(col.numbers[size_t(r)]);
+        return FormatGeneral(col.numbers[size_t(p.at)]);
     case FieldKind::YesNo:
-        return col.numbers[size_t(r)] != 0 ? QStringLiteral("True") : QStringLiteral("False");
+        return col.numbers[size_t(p.at)] != 0 ? QStringLiteral("True") : QStringLiteral("False");
     case FieldKind::Text:
     case FieldKind::Date:
-        return col.textAt(r);
+        return col.textAt(p.at);
     case FieldKind::Blob:
-        return QString::fromLatin1(col.blobs[size_t(r)]);
+        return QString::fromLatin1(col.blobs[size_t(p.at)]);
     case FieldKind::Any:
-        return variantText(col.values[size_t(r)]);
+        return variantText(col.values[size_t(p.at)]);
     }
     return QString();
 }
 
 QVariant Query::Value(int row, int column) const
 {
-    if (IsNull(row, column))
+    const Place p = place(row, column);
+    if (!p.column || p.column->isNull(p.at))
         return QVariant();
-    const Column &col = *m_columns[size_t(column)];
-    const int r = storageRow(row);
+    const Column &col = *p.column;
     switch (col.kind) {
     case FieldKind::Number:
-        return col.numbers[size_t(r)];
+        return col.numbers[size_t(p.at)];
     case FieldKind::YesNo:
-        return col.numbers[size_t(r)] != 0;
+        return col.numbers[size_t(p.at)] != 0;
     case FieldKind::Text:
     case FieldKind::Date:
-        return col.textAt(r);
+        return col.textAt(p.at);
     case FieldKind::Blob:
-        return col.blobs[size_t(r)];
+        return col.blobs[size_t(p.at)];
     case FieldKind::Any:
-        return col.values[size_t(r)];
+        return col.values[size_t(p.at)];
     }
     return QVariant();
 }
 
 QByteArray Query::Bytes(int row, int column) const
 {
-    if (IsNull(row, column))
+    const Place p = place(row, column);
+    if (!p.column || p.column->isNull(p.at))
         return QByteArray();
-    const Column &col = *m_columns[size_t(column)];
-    if (col.kind == FieldKind::Blob)
-        return col.blobs[size_t(storageRow(row))];
+    if (p.column->kind == FieldKind::Blob)
+        return p.column->blobs[size_t(p.at)];
     return Value(row, column).toByteArray();
 }
 
@@ -482,6 +636,7 @@ void Query::SetSort(const QString &sort)
         return;
     // The same record stays current when the order changes.
     const int record = m_rows ? storageRow(m_current) : -1;
+    dropBatches();
     applySort();
     if (record >= 0)
         m_current = int(std::find(m_order.begin(), m_order.end(), record) - m_order.begin());
@@ -501,6 +656,23 @@ void Query::applySort()
     if (c < 0)
         return;
     const bool desc = parts.size() > 1 && parts[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+    if (m_columns[size_t(c)]->kind == FieldKind::Blob)
+        return;
+    // A long result reads the column for every row (in the statement's order) and sorts here,
+    // so ties keep the statement's order as a fetched list always did.
+    // The column of a former sort goes back to being read by batches, so that sorting by one
+    // column after another does not keep them all.
+    for (int other = 0; m_paged && other < FieldCount(); ++other)
+        if (other != c && m_resident[size_t(other)] && other != FieldIndex(QStringLiteral("ID")) &&
+            !m_keep.contains(FieldName(other), Qt::CaseInsensitive)) {
+            m_columns[size_t(other)]->clearValues();
+            m_resident[size_t(other)] = 0;
+        }
+    try {
+        keepResident({c});
+    } catch (const DbError &) {
+        return; // the statement no longer runs: the order stays
+    }
     const Column &col = *m_columns[size_t(c)];
     auto nullAt = [&](int r) {
         return col.kind == FieldKind::Any ? col.values[size_t(r)].isNull() : col.nulls[size_t(r)] != 0;
@@ -640,9 +812,13 @@ void Query::WriteBlob(const QString &field, const QByteArray &bytes)
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE)
         throw DbError(error);
-    const int r = storageRow(m_current);
-    col.blobs[size_t(r)] = bytes;
-    col.nulls[size_t(r)] = bytes.isNull();
+    if (m_resident[size_t(c)]) {
+        const int r = storageRow(m_current);
+        col.blobs[size_t(r)] = bytes;
+        col.nulls[size_t(r)] = bytes.isNull();
+    } else {
+        std::erase_if(m_batches, [this](const auto &b) { return b->first == m_current - m_current % kBatchRows; });
+    }
     emit rowChanged(m_current);
 }
 

@@ -3,12 +3,15 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <vector>
 
 class Connection;
 class Query;
+class RowSource;
+struct ResultColumn;
 
 // How a result column holds its values, from the declared type of its table column.
 enum class FieldKind { Number, Text, Date, YesNo, Blob, Any };
@@ -36,8 +39,10 @@ private:
     int m_row;
 };
 
-// A client-side dataset (the old ADOQuery): the whole result is fetched into memory,
-// sorted there, and addressed by a current row.
+// A client-side dataset (the old ADOQuery), addressed by a current row. A short result is
+// fetched whole. A long one keeps only its keys (ID) and the columns it sorts or sums for
+// every row, in the statement's order, and reads the other columns by key in batches of
+// rows as they are shown: the rows stay those of the statement when it ran, in its order.
 class Query : public QObject {
     Q_OBJECT
 public:
@@ -65,6 +70,7 @@ public:
     // another drops it; a statement that fails leaves the query closed.
     void Reopen(const QString &sql);
     bool Active() const { return m_active; }
+    bool Paged() const { return m_paged; } // rows read in batches, by key
     // After a write to one row: re-reads the row with this key (column ID) through the statement
     // instead of the whole list. Its values change in place where it stands; a row the statement
     // no longer gives leaves the list. False when the row cannot be read this way (no ID column,
@@ -107,6 +113,16 @@ public:
     void SetSort(const QString &sort);
     QString Sort() const { return m_sort; }
 
+    // The sum of Number over every row (a footer's total), read in one pass when the column
+    // is not held for every row yet.
+    double Sum(int column);
+    // Columns whose values a long result keeps for every row from its next run (a grid's
+    // summed columns), so their totals need no pass of their own.
+    void KeepFields(const QStringList &names);
+    // Results longer than this many rows are read in batches (at least one batch).
+    static void SetPagedAbove(int rows);
+    static int BatchRows(); // rows read by key at a time
+
     // Image columns, read and written through the dataset, never through SQL text.
     QByteArray ReadBlob(const QString &field) const;
     void WriteBlob(const QString &field, const QByteArray &bytes); // throws DbError
@@ -121,9 +137,19 @@ signals:
 
 private:
     friend class Field;
-    struct Column;
+    struct Batch;
+    struct Place {
+        const ResultColumn *column = nullptr; // nullptr: no value (a row the engine no longer gives)
+        int at = 0;
+    };
     int storageRow(int row) const { return m_order[size_t(row)]; }
+    Place place(int row, int column) const;
+    const Batch *batchOf(int row) const;
+    void dropBatches() const;
+    int run(const QString &sql, std::vector<std::unique_ptr<ResultColumn>> &out, int maxRows = -1) const;
     void fetch();
+    bool fetchPaged(std::vector<std::unique_ptr<ResultColumn>> &firstRows);
+    void keepResident(std::vector<int> columns);
     int storageRowOfKey(qint64 key) const;
     void replaceStorageRow(int r, const Query &fresh);
     void removeStorageRow(int r);
@@ -139,6 +165,10 @@ private:
     int m_current = 0;
     bool m_eof = true;
     bool m_bof = true;
-    std::vector<std::unique_ptr<Column>> m_columns;
+    std::vector<std::unique_ptr<ResultColumn>> m_columns;
     std::vector<int> m_order; // sort order -> storage row
+    bool m_paged = false;
+    std::vector<uint8_t> m_resident; // per column: values held for every row
+    QStringList m_keep;
+    mutable std::vector<std::unique_ptr<Batch>> m_batches; // the most recently read first
 };

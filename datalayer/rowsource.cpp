@@ -1,0 +1,188 @@
+#include "datalayer/rowsource.h"
+
+#include "datalayer/connection.h"
+#include "datalayer/dberror.h"
+#include "datalayer/dialect.h"
+#include "datalayer/query.h"
+
+#include <sqlite3.h>
+
+bool ResultColumn::isNull(int r) const
+{
+    return kind == FieldKind::Any ? values[size_t(r)].isNull() : nulls[size_t(r)] != 0;
+}
+
+void ResultColumn::clearValues()
+{
+    nulls = {};
+    numbers = {};
+    offsets = {0};
+    text = QByteArray();
+    blobs = {};
+    values = {};
+}
+
+void ResultColumn::appendFrom(const ResultColumn &from, int r)
+{
+    const bool null = r < 0 || from.isNull(r);
+    nulls.push_back(null);
+    switch (kind) {
+    case FieldKind::Number:
+    case FieldKind::YesNo:
+        numbers.push_back(null ? 0.0 : from.numbers[size_t(r)]);
+        break;
+    case FieldKind::Text:
+    case FieldKind::Date:
+        if (!null)
+            text.append(from.text.constData() + from.offsets[size_t(r)],
+                        qsizetype(from.offsets[size_t(r) + 1] - from.offsets[size_t(r)]));
+        offsets.push_back(quint32(text.size()));
+        break;
+    case FieldKind::Blob:
+        blobs.push_back(null ? QByteArray() : from.blobs[size_t(r)]);
+        break;
+    case FieldKind::Any:
+        values.push_back(null ? QVariant() : from.values[size_t(r)]);
+        break;
+    }
+}
+
+namespace {
+FieldKind kindOf(const char *declared)
+{
+    if (!declared)
+        return FieldKind::Any;
+    const QByteArray d = QByteArray(declared).toUpper();
+    if (d == "TEXT")
+        return FieldKind::Text;
+    if (d == "REAL" || d == "INTEGER")
+        return FieldKind::Number;
+    if (d == "DATE")
+        return FieldKind::Date;
+    if (d == "BOOLEAN")
+        return FieldKind::YesNo;
+    if (d == "BLOB")
+        return FieldKind::Blob;
+    return FieldKind::Any;
+}
+
+QVariant anyValue(sqlite3_stmt *stmt, int c)
+{
+    switch (sqlite3_column_type(stmt, c)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt, c)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, c));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
+                                          sqlite3_column_bytes(stmt, c)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, c)),
+                                   sqlite3_column_bytes(stmt, c)));
+    default:
+        return QVariant();
+    }
+}
+
+void append(ResultColumn &col, sqlite3_stmt *stmt, int c)
+{
+    const bool null = sqlite3_column_type(stmt, c) == SQLITE_NULL;
+    col.nulls.push_back(null);
+    switch (col.kind) {
+    case FieldKind::Number:
+    case FieldKind::YesNo:
+        col.numbers.push_back(null ? 0.0 : sqlite3_column_double(stmt, c));
+        break;
+    case FieldKind::Text:
+    case FieldKind::Date:
+        if (!null)
+            col.text.append(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)), sqlite3_column_bytes(stmt, c));
+        col.offsets.push_back(quint32(col.text.size()));
+        break;
+    case FieldKind::Blob:
+        col.blobs.push_back(null ? QByteArray()
+                                 : QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, c)),
+                                              sqlite3_column_bytes(stmt, c)));
+        break;
+    case FieldKind::Any:
+        col.values.push_back(anyValue(stmt, c));
+        break;
+    }
+}
+
+class SqliteRowSource : public RowSource {
+public:
+    explicit SqliteRowSource(Connection *connection) : m_connection(connection) {}
+
+    int Run(const QString &sql, ResultColumns &out, int maxRows) override
+    {
+        sqlite3 *db = m_connection->Handle();
+        const QByteArray text = TranslateSql(sql).toUtf8();
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
+            const QString error = stmt || !sql.trimmed().isEmpty()
+                                      ? QString::fromUtf8(sqlite3_errmsg(db))
+                                      : QStringLiteral("CommandText does not return a result set");
+            sqlite3_finalize(stmt);
+            throw DbError(error);
+        }
+        const int n = sqlite3_column_count(stmt);
+        out.clear();
+        for (int c = 0; c < n; ++c) {
+            auto col = std::make_unique<ResultColumn>();
+            col->name = QString::fromUtf8(sqlite3_column_name(stmt, c));
+            col->kind = kindOf(sqlite3_column_decltype(stmt, c));
+            if (const char *t = sqlite3_column_table_name(stmt, c))
+                col->table = QString::fromUtf8(t);
+            if (const char *o = sqlite3_column_origin_name(stmt, c))
+                col->origin = QString::fromUtf8(o);
+            out.push_back(std::move(col));
+        }
+        int count = 0;
+        int rc = SQLITE_DONE;
+        while ((maxRows < 0 || count <= maxRows) && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            for (int c = 0; c < n; ++c)
+                append(*out[size_t(c)], stmt, c);
+            ++count;
+        }
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+            const QString error = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(stmt);
+            out.clear();
+            throw DbError(error);
+        }
+        sqlite3_finalize(stmt);
+        return count;
+    }
+
+    bool ReadsByKey(const QString &narrowed) override
+    {
+        // Every table the plan touches is searched (by key or index); a scan or a grouping
+        // would run the whole statement for each batch of rows.
+        ResultColumns plan;
+        try {
+            Run(QStringLiteral("EXPLAIN QUERY PLAN ") + narrowed, plan, -1);
+        } catch (const DbError &) {
+            return false;
+        }
+        if (plan.size() < 4 || plan[3]->values.empty())
+            return false;
+        for (const QVariant &step : plan[3]->values) {
+            const QString detail = step.toString();
+            if (!detail.startsWith(QLatin1String("SEARCH")) &&
+                !detail.startsWith(QLatin1String("USE TEMP B-TREE FOR ORDER BY")) &&
+                !detail.startsWith(QLatin1String("EXECUTE LIST SUBQUERY")))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    Connection *m_connection;
+};
+} // namespace
+
+std::unique_ptr<RowSource> MakeRowSource(Connection *connection)
+{
+    return std::make_unique<SqliteRowSource>(connection);
+}

@@ -1,0 +1,52 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+class Connection;
+enum class FieldKind;
+
+// One result column's values, kept by column: numbers as doubles, texts as UTF-8 in one
+// buffer, so a list of 100,000 rows costs a few bytes a cell.
+struct ResultColumn {
+    QString name;
+    QString table;  // the table and column it comes from, for blob writes
+    QString origin;
+    FieldKind kind{};
+    std::vector<uint8_t> nulls;
+    std::vector<double> numbers;
+    std::vector<quint32> offsets{0}; // text i is [offsets[i], offsets[i+1])
+    QByteArray text;
+    std::vector<QByteArray> blobs;
+    std::vector<QVariant> values;
+
+    QString textAt(int r) const
+    {
+        const quint32 b = offsets[size_t(r)], e = offsets[size_t(r) + 1];
+        return QString::fromUtf8(text.constData() + b, qsizetype(e - b));
+    }
+    bool isNull(int r) const;
+    void clearValues();
+    // Appends row r of another column of the same kind; r < 0 appends NULL.
+    void appendFrom(const ResultColumn &from, int r);
+};
+using ResultColumns = std::vector<std::unique_ptr<ResultColumn>>;
+
+// Where a query's rows come from: the engine behind a connection. A list reads its keys and
+// the few columns it sorts and sums for every row, and the other columns only for the rows
+// shown, by key.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    // Runs a statement of the old dialect: its columns and its rows' values in order, every
+    // row, or with maxRows >= 0 at most one row more than that (so that more rows show).
+    // Returns the number of rows read; throws DbError.
+    virtual int Run(const QString &sql, ResultColumns &out, int maxRows = -1) = 0;
+    // Whether the engine reads the rows with given keys of this statement (narrowed by
+    // "WHERE ID IN (...)") through a key or index, not by running the statement whole.
+    virtual bool ReadsByKey(const QString &narrowed) = 0;
+};
+
+std::unique_ptr<RowSource> MakeRowSource(Connection *connection);
