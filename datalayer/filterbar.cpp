@@ -3,16 +3,26 @@
 #include "datalayer/guards.h"
 #include "datalayer/labelfor.h"
 #include "datalayer/numbertext.h"
+#include "datalayer/query.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 
+#include <algorithm>
+
 FilterBar::FilterBar(QComboBox *choice, QLineEdit *edit, QDateEdit *date, QPushButton *query, QObject *parent)
-    : QObject(parent), m_choice(choice), m_edit(edit), m_date(date), m_query(query)
+    : QObject(parent), m_choice(choice), m_edit(edit), m_date(date), m_query(query),
+      m_notice(new QLabel(query->parentWidget()))
 {
+    m_notice->setObjectName(choice->objectName() + QStringLiteral("Notice"));
+    m_notice->hide();
+    // The button moves with the screen's layout; the notice follows it.
+    m_query->installEventFilter(this);
     // The bar's boxes have no labels; their roles name them.
     NameFor(m_choice, QStringLiteral("查询条件"));
     NameFor(m_edit, QStringLiteral("查询内容"));
@@ -48,6 +58,45 @@ void FilterBar::ChoiceChanged()
         m_date->move(m_hasDatePosition ? m_datePosition : m_edit->pos());
     m_date->setVisible(date);
     m_edit->setVisible(!date);
+}
+
+void FilterBar::Run(Query *query, const std::function<QString(TextMatch)> &statement)
+{
+    const QString typed = Value();
+    m_notice->hide();
+    if (!ReopenMatching(*query, statement))
+        return;
+    m_noticeText = PartialMatchNotice(typed);
+    placeNotice();
+    m_notice->show();
+}
+
+bool FilterBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_query && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeNotice();
+    return QObject::eventFilter(watched, event);
+}
+
+// Right of "查询", as wide as the row allows up to the next control; a text too long for that
+// is elided and whole in the tooltip.
+void FilterBar::placeNotice()
+{
+    QWidget *row = m_notice->parentWidget();
+    const QRect button = m_query->geometry();
+    const int left = button.right() + 10;
+    int right = row->width() - 8;
+    for (QWidget *w : row->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        const QRect g = w->geometry();
+        if (w != m_notice && w->isVisibleTo(row) && g.left() >= left && g.top() < button.bottom() &&
+            g.bottom() > button.top())
+            right = std::min(right, g.left() - 8);
+    }
+    const int width = std::max(0, right - left);
+    const QString shown = m_notice->fontMetrics().elidedText(m_noticeText, Qt::ElideMiddle, width);
+    m_notice->setText(shown);
+    m_notice->setToolTip(shown == m_noticeText ? QString() : m_noticeText);
+    m_notice->setGeometry(left, button.top(), width, button.height());
 }
 
 void FilterBar::Reload()

@@ -421,7 +421,9 @@ void TForm_qk::Button3Click()
 void TForm_qk::Button4Click()
 {
     // A statement the engine refuses leaves the list empty (and the totals at 0), without a word.
-    Silently([this] { ListQuery->Reopen(DebtListStatement(Filter->Choice(), Edit2->text())); });
+    Silently([this] {
+        Filter->Run(ListQuery, [this](TextMatch match) { return DebtListStatement(Filter->Choice(), Edit2->text(), match); });
+    });
     DBGrid1->SetColumnWidth(QStringLiteral("序号"), 30);
 }
 

@@ -5,6 +5,7 @@
 #include "datalayer/dialogs.h"
 #include "datalayer/labelededit.h"
 #include "datalayer/query.h"
+#include "datalayer/textmatch.h"
 #include "finance/debtstatements.h"
 #include "finance/main_qk.h"
 #include "tests/support/screentest.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -332,6 +334,26 @@ TEST(DebtTotals, SumEachKindAndTakeTheDifferenceOfTheShownSums)
         const DebtTotals t = SumDebts(q);
         EXPECT_EQ(QStringList({t.debts, t.repayments, t.balance}), c.totals) << c.rows.join(' ').toStdString();
     }
+}
+
+TEST_F(Debts, APartOfACustomerListsTheRowsHoldingItTotalsThemAndSaysSo)
+{
+    row("悦来茶庄", "欠款", 300);
+    row("乙", "欠款", 70);
+    open();
+    const QLabel *notice = window->findChild<QLabel *>("ComboBox7Notice");
+    ASSERT_NE(notice, nullptr);
+    window->ComboBox7->setCurrentIndex(2);
+    window->Edit2->setText("悦来");
+    window->Button4->click();
+    EXPECT_EQ(listed(), QStringList({"300"}));
+    EXPECT_EQ(totals(), QStringList({"300", "0", "300"}));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), PartialMatchNotice("悦来"));
+    window->Edit2->setText("乙");
+    window->Button4->click();
+    EXPECT_EQ(listed(), QStringList({"70"}));
+    EXPECT_FALSE(notice->isVisible());
 }
 
 } // namespace
