@@ -78,25 +78,37 @@ bool FilterBar::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-// Right of "查询", as wide as the row allows up to the next control; a text too long for that
-// is elided and whole in the tooltip.
+// Right of "查询", in the first gap of its row that holds the whole text (other buttons may
+// follow "查询"), or else the widest gap, the text elided there and whole in the tooltip.
 void FilterBar::placeNotice()
 {
     QWidget *row = m_notice->parentWidget();
     const QRect button = m_query->geometry();
-    const int left = button.right() + 10;
-    int right = row->width() - 8;
+    QList<QPair<int, int>> taken; // the controls right of "查询" on its row, left to right
     for (QWidget *w : row->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         const QRect g = w->geometry();
-        if (w != m_notice && w->isVisibleTo(row) && g.left() >= left && g.top() < button.bottom() &&
+        if (w != m_notice && w->isVisibleTo(row) && g.left() > button.right() && g.top() < button.bottom() &&
             g.bottom() > button.top())
-            right = std::min(right, g.left() - 8);
+            taken.append({g.left(), g.right()});
     }
-    const int width = std::max(0, right - left);
-    const QString shown = m_notice->fontMetrics().elidedText(m_noticeText, Qt::ElideMiddle, width);
+    std::sort(taken.begin(), taken.end());
+    taken.append({row->width() + 8, row->width() + 8});
+    const int wanted = m_notice->fontMetrics().horizontalAdvance(m_noticeText) + 4;
+    int left = button.right() + 10, bestLeft = left, bestWidth = 0;
+    for (const auto &[from, to] : taken) {
+        const int width = from - 8 - left;
+        if (width > bestWidth) {
+            bestLeft = left;
+            bestWidth = width;
+        }
+        if (width >= wanted)
+            break;
+        left = std::max(left, to + 10);
+    }
+    const QString shown = m_notice->fontMetrics().elidedText(m_noticeText, Qt::ElideMiddle, bestWidth);
     m_notice->setText(shown);
     m_notice->setToolTip(shown == m_noticeText ? QString() : m_noticeText);
-    m_notice->setGeometry(left, button.top(), width, button.height());
+    m_notice->setGeometry(bestLeft, button.top(), bestWidth, button.height());
 }
 
 void FilterBar::Reload()

@@ -346,13 +346,13 @@ TEST_F(Debts, APartOfACustomerListsTheRowsHoldingItTotalsThemAndSaysSo)
     window->ComboBox7->setCurrentIndex(2);
     window->Edit2->setText("悦来");
     window->Button4->click();
-    EXPECT_EQ(listed(), QStringList({"300"}));
+    EXPECT_EQ(listed(), QStringList({"￥300.00"}));
     EXPECT_EQ(totals(), QStringList({"300", "0", "300"}));
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->text(), PartialMatchNotice("悦来"));
     window->Edit2->setText("乙");
     window->Button4->click();
-    EXPECT_EQ(listed(), QStringList({"70"}));
+    EXPECT_EQ(listed(), QStringList({"￥70.00"}));
     EXPECT_FALSE(notice->isVisible());
 }
 

@@ -219,13 +219,14 @@ TEST_F(LibreOffice, PrintsEveryColumnOfAWideRtfTableOnThePage)
                                           {"--convert-to", "pdf"});
         ASSERT_FALSE(pdf.isEmpty());
         QProcess reader;
-        reader.start(pdftotext, {"-layout", pdf, "-"});
+        // In the order drawn: a title that wraps inside its cell still reads whole.
+        reader.start(pdftotext, {"-raw", pdf, "-"});
         ASSERT_TRUE(reader.waitForFinished(60000));
         const QString text = QString::fromUtf8(reader.readAllStandardOutput());
         QString joined = text;
-        joined.remove(QRegularExpression("\\s")); // a title may wrap inside its cell
+        joined.remove(QRegularExpression("\\s"));
         for (const S::Column &c : wide.columns)
-            EXPECT_TRUE(joined.contains(c.title) || text.contains(c.title))
+            EXPECT_TRUE(joined.contains(c.title))
                 << columns << " columns: " << c.title.toStdString() << " is not on the page\n" << text.toStdString();
     }
 }
