@@ -474,7 +474,7 @@ int DBGrid::titleWidth(int column) const
     const GridColumn &col = m_columns[size_t(column)];
     // Room for the sort marker beside a title that can sort.
     const bool sorts = !col.fieldName.isEmpty() && col.fieldName != kRowNumber;
-    return fontMetrics().horizontalAdvance(col.title.isEmpty() ? col.fieldName : col.title) + (sorts ? 24 : 12);
+    return fontMetrics().horizontalAdvance(col.title.isEmpty() ? col.fieldName : col.title) + (sorts ? 18 : 12);
 }
 
 void DBGrid::fitColumns(bool growOnly)
@@ -497,8 +497,8 @@ void DBGrid::fitColumns(bool growOnly)
             continue;
         int w = titleWidth(c);
         for (int r = 0; r < sample; ++r)
-            w = std::max(w, fm.horizontalAdvance(CellText(r, c)) + 20);
-        w = std::max(w, fm.horizontalAdvance(FooterCellText(c)) + 20);
+            w = std::max(w, fm.horizontalAdvance(CellText(r, c)) + 12);
+        w = std::max(w, fm.horizontalAdvance(FooterCellText(c)) + 12);
         w = std::max(std::min(w, 300), titleWidth(c));
         m_natural[size_t(c)] = growOnly ? std::max(m_natural[size_t(c)], w) : w;
     }
