@@ -207,15 +207,12 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this
     verticalHeader()->setFixedWidth(16);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setStretchLastSection(true);
+    // The grid shares its width out itself (shareWidth): a stretched last section keeps a width
+    // of its own when the others need more room.
+    horizontalHeader()->setStretchLastSection(false);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DBGrid::TitleBtnClick);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
-        // The last column stretched to the grid's edge is no width anyone chose.
-        const QHeaderView *h = horizontalHeader();
-        int last = h->count() - 1;
-        while (last > 0 && h->isSectionHidden(h->logicalIndex(last)))
-            --last;
-        if (!m_fitting && !(h->stretchLastSection() && h->visualIndex(column) == last))
+        if (!m_fitting)
             m_userWidths.insert(column);
     });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
@@ -527,15 +524,27 @@ void DBGrid::shareWidth()
             slack += m_natural[size_t(c)] - titleWidth(c);
     }
     const int excess = std::min(std::max(0, needed - viewport()->width()), slack);
+    m_sharedWidth = viewport()->width();
     m_fitting = true;
+    int total = 0, last = -1;
     for (int c = 0; c < int(m_columns.size()); ++c) {
-        if (m_userWidths.contains(c))
+        if (m_userWidths.contains(c)) {
+            total += isColumnHidden(c) ? 0 : columnWidth(c);
             continue;
+        }
         int w = m_natural[size_t(c)];
         if (excess > 0 && shrinks(c))
             w -= int(qint64(excess) * (w - titleWidth(c)) / slack);
         setColumnWidth(c, w);
+        if (!isColumnHidden(c)) {
+            total += w;
+            if (last < 0 || horizontalHeader()->visualIndex(c) > horizontalHeader()->visualIndex(last))
+                last = c;
+        }
     }
+    // Room to spare goes to the last column, so the rows reach the grid's edge.
+    if (last >= 0 && total < viewport()->width())
+        setColumnWidth(last, columnWidth(last) + viewport()->width() - total);
     m_fitting = false;
 }
 
@@ -591,8 +600,6 @@ QModelIndex DBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers 
 void DBGrid::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
-    if (event->size().width() != event->oldSize().width())
-        shareWidth();
     updateGeometries();
 }
 
@@ -606,6 +613,9 @@ void DBGrid::scrollContentsBy(int dx, int dy)
 void DBGrid::updateGeometries()
 {
     QTableView::updateGeometries();
+    // A vertical scroll bar that comes or goes changes the room the columns share.
+    if (!m_fitting && m_sharedWidth >= 0 && viewport()->width() != m_sharedWidth)
+        shareWidth();
     const int footerHeight = FooterVisible() ? verticalHeader()->defaultSectionSize() + 2 : 0;
     const QMargins m = viewportMargins();
     if (m.bottom() != footerHeight)

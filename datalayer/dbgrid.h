@@ -117,6 +117,7 @@ private:
     QSet<int> m_userWidths; // columns the user resized since that statement came
     bool m_fitting = false;
     std::vector<int> m_natural; // each column's width for its title, first rows and total
+    int m_sharedWidth = -1;     // the viewport width the columns were last shared out for
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     QList<QMetaObject::Connection> m_links;
 };
