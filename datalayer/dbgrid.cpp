@@ -533,8 +533,9 @@ void DBGrid::shareWidth()
             continue;
         }
         int w = m_natural[size_t(c)];
+        // Rounded up: a pixel too wide scrolls the list by a whole column.
         if (excess > 0 && shrinks(c))
-            w -= int(qint64(excess) * (w - titleWidth(c)) / slack);
+            w -= int((qint64(excess) * (w - titleWidth(c)) + slack - 1) / slack);
         setColumnWidth(c, w);
         if (!isColumnHidden(c)) {
             total += w;
