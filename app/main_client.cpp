@@ -1,6 +1,7 @@
 #include "app/main_client.h"
 
 #include "app/about.h"
+#include "datalayer/dropdownwidth.h"
 #include "datalayer/inifile.h"
 #include "datalayer/settings.h"
 #include "app/screenregistry.h"
@@ -59,6 +60,7 @@ TForm_Client::TForm_Client(QWidget *parent) : QMainWindow(parent)
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
     MdiArea->installEventFilter(this);
     qApp->installEventFilter(this); // for the letters a list screen's buttons share with the menus
+    WidenDropDownLists();
     setCentralWidget(MdiArea);
     m_background = LoadJpeg(ProgramPath(QStringLiteral("img/client.jpg")));
 

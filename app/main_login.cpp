@@ -1,6 +1,7 @@
 #include "app/main_login.h"
 
 #include "app/folders.h"
+#include "datalayer/dropdownwidth.h"
 #include "datalayer/inifile.h"
 #include "datalayer/labelfor.h"
 #include "datalayer/settings.h"
@@ -126,6 +127,7 @@ TForm_login::TForm_login(QWidget *parent) : QDialog(parent)
     Label4->setStyleSheet(QStringLiteral("color: #808000; background: transparent;"));
     Label4->hide();
 
+    WidenDropDownLists();
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);
@@ -167,6 +169,8 @@ TForm_login::TForm_login(QWidget *parent) : QDialog(parent)
     connect(Button1, &QPushButton::clicked, this, &TForm_login::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm_login::Button2Click);
     connect(Edit1, &QLineEdit::returnPressed, this, &TForm_login::Button1Click);
+    // The permission box is read-only, but Enter there logs in as in the password box.
+    connect(Edit2, &QLineEdit::returnPressed, this, &TForm_login::Button1Click);
     connect(ComboBox1, &QComboBox::activated, this, &TForm_login::ComboBox1Click);
     connect(Timer1, &QTimer::timeout, this, &TForm_login::Timer1Timer);
     FormCreate();

@@ -10,6 +10,8 @@
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QToolTip>
 
 namespace {
 const QString kRowNumber = QStringLiteral("序号");
@@ -197,7 +199,9 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this
     verticalHeader()->setFixedWidth(16);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setStretchLastSection(true);
+    // The grid shares its width out itself (shareWidth): a stretched last section keeps a width
+    // of its own when the others need more room.
+    horizontalHeader()->setStretchLastSection(false);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DBGrid::TitleBtnClick);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
         if (!m_fitting)
@@ -262,7 +266,7 @@ void DBGrid::SetColumnWidth(const QString &fieldName, int width)
     if (c < 0)
         return;
     m_columns[size_t(c)].width = width;
-    setColumnWidth(c, width);
+    fitColumns(true);
 }
 
 void DBGrid::SetColumnVisible(int column, bool visible)
@@ -476,32 +480,109 @@ void DBGrid::followCurrent()
     m_syncing = false;
 }
 
+int DBGrid::titleWidth(int column) const
+{
+    const GridColumn &col = m_columns[size_t(column)];
+    // Room for the sort marker beside a title that can sort.
+    const bool sorts = !col.fieldName.isEmpty() && col.fieldName != kRowNumber;
+    return fontMetrics().horizontalAdvance(col.title.isEmpty() ? col.fieldName : col.title) + (sorts ? 18 : 12);
+}
+
 void DBGrid::fitColumns(bool growOnly)
 {
     // Widths from the titles, the first rows and the totals; measuring every row of a long
     // list is slow.
     const QFontMetrics fm(font());
     const int sample = m_query ? std::min(m_query->RecordCount(), 50) : 0;
-    m_fitting = true;
     if (!growOnly)
         m_userWidths.clear();
+    m_natural.resize(m_columns.size(), 0);
     for (int c = 0; c < int(m_columns.size()); ++c) {
         const GridColumn &col = m_columns[size_t(c)];
+        // A title is never cut, not even under a width the screen sets.
         if (col.width > 0) {
-            setColumnWidth(c, col.width);
+            m_natural[size_t(c)] = std::max(col.width, titleWidth(c));
             continue;
         }
         if (growOnly && m_userWidths.contains(c))
             continue;
-        int w = fm.horizontalAdvance(col.title.isEmpty() ? col.fieldName : col.title) + 24;
+        int w = titleWidth(c);
         for (int r = 0; r < sample; ++r)
-            w = std::max(w, fm.horizontalAdvance(CellText(r, c)) + 20);
-        w = std::max(w, fm.horizontalAdvance(FooterCellText(c)) + 20);
-        w = std::min(w, 300);
-        if (!growOnly || w > columnWidth(c))
-            setColumnWidth(c, w);
+            w = std::max(w, fm.horizontalAdvance(CellText(r, c)) + 12);
+        w = std::max(w, fm.horizontalAdvance(FooterCellText(c)) + 12);
+        w = std::max(std::min(w, 300), titleWidth(c));
+        m_natural[size_t(c)] = growOnly ? std::max(m_natural[size_t(c)], w) : w;
     }
+    shareWidth();
+}
+
+// The columns share the grid's width: when their widths add up to more, the text columns give
+// up what they need beyond their titles, in proportion (their texts are elided, whole in the
+// tooltip). Numbers, dates, set widths and widths the user chose stay.
+void DBGrid::shareWidth()
+{
+    if (m_natural.size() != m_columns.size())
+        return;
+    auto shrinks = [this](int c) {
+        const int field = m_fieldOf.size() > size_t(c) ? m_fieldOf[size_t(c)] : -1;
+        return m_columns[size_t(c)].width == 0 && !m_userWidths.contains(c) && m_query && field >= 0 &&
+               m_query->Kind(field) == FieldKind::Text;
+    };
+    int needed = 0;
+    int slack = 0;
+    for (int c = 0; c < int(m_columns.size()); ++c) {
+        if (isColumnHidden(c))
+            continue;
+        needed += m_userWidths.contains(c) ? columnWidth(c) : m_natural[size_t(c)];
+        if (shrinks(c))
+            slack += m_natural[size_t(c)] - titleWidth(c);
+    }
+    const int excess = std::min(std::max(0, needed - viewport()->width()), slack);
+    m_sharedWidth = viewport()->width();
+    m_fitting = true;
+    int total = 0, last = -1;
+    for (int c = 0; c < int(m_columns.size()); ++c) {
+        if (m_userWidths.contains(c)) {
+            total += isColumnHidden(c) ? 0 : columnWidth(c);
+            continue;
+        }
+        int w = m_natural[size_t(c)];
+        // Rounded up: a pixel too wide scrolls the list by a whole column.
+        if (excess > 0 && shrinks(c))
+            w -= int((qint64(excess) * (w - titleWidth(c)) + slack - 1) / slack);
+        setColumnWidth(c, w);
+        if (!isColumnHidden(c)) {
+            total += w;
+            if (last < 0 || horizontalHeader()->visualIndex(c) > horizontalHeader()->visualIndex(last))
+                last = c;
+        }
+    }
+    // Room to spare goes to the last column, so the rows reach the grid's edge.
+    if (last >= 0 && total < viewport()->width())
+        setColumnWidth(last, columnWidth(last) + viewport()->width() - total);
     m_fitting = false;
+}
+
+QString DBGrid::CellToolTip(int row, int column) const
+{
+    const QString text = CellText(row, column);
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    return fontMetrics().horizontalAdvance(text) > columnWidth(column) - margins ? text : QString();
+}
+
+bool DBGrid::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString tip = index.isValid() ? CellToolTip(index.row(), index.column()) : QString();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+        return true;
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void DBGrid::mousePressEvent(QMouseEvent *event)
@@ -547,6 +628,9 @@ void DBGrid::scrollContentsBy(int dx, int dy)
 void DBGrid::updateGeometries()
 {
     QTableView::updateGeometries();
+    // A vertical scroll bar that comes or goes changes the room the columns share.
+    if (!m_fitting && m_sharedWidth >= 0 && viewport()->width() != m_sharedWidth)
+        shareWidth();
     const int footerHeight = FooterVisible() ? verticalHeader()->defaultSectionSize() + 2 : 0;
     const QMargins m = viewportMargins();
     if (m.bottom() != footerHeight)

@@ -67,6 +67,9 @@ public:
     QString CellText(int row, int column) const;
     QString FooterCellText(int column) const;
     QColor RowColour(int row) const;
+    // The whole text of a cell its column shows cut (elided), for the cell's tooltip; empty when
+    // the cell shows all of it.
+    QString CellToolTip(int row, int column) const;
 
     // Sorts by a column as a title click does (markers and all); nothing for "序号" or no field.
     void TitleBtnClick(int column);
@@ -90,6 +93,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     friend class GridModel;
@@ -97,6 +101,8 @@ private:
     void recomputeFooter();
     void keepSummedFields();
     void fitColumns(bool growOnly = false);
+    void shareWidth();
+    int titleWidth(int column) const;
     void followCurrent();
     void loadCurrent();
     void keepLoadedRow();
@@ -117,6 +123,8 @@ private:
     QString m_fittedTo; // the statement whose first rows the widths were measured on
     QSet<int> m_userWidths; // columns the user resized since that statement came
     bool m_fitting = false;
+    std::vector<int> m_natural; // each column's width for its title, first rows and total
+    int m_sharedWidth = -1;     // the viewport width the columns were last shared out for
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     QList<QMetaObject::Connection> m_links;
 };

@@ -4,7 +4,11 @@
 #include <QSet>
 #include <functional>
 
+#include "datalayer/textmatch.h"
+
 class QComboBox;
+class QLabel;
+class Query;
 class QDateEdit;
 class QLineEdit;
 class QMenu;
@@ -36,6 +40,11 @@ public:
     void Reload();
     // The "筛选此…" items: put a value in, choose its column, then "查询".
     void FilterThis(int item, const QString &value);
+    // Opens the screen's statement for the bar's choice: exact first, the rows that contain the
+    // typed text when that gives none; the notice beside "查询" says when the list is partial.
+    void Run(Query *query, const std::function<QString(TextMatch)> &statement);
+    QLabel *Notice() const { return m_notice; }
+
     // Adds the popup item "重新导入".
     QAction *AddReloadItem(QMenu *menu, const QString &objectName);
     // Adds a popup item that filters on a column of the current row.
@@ -45,7 +54,12 @@ public:
 public slots:
     void ChoiceChanged();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void placeNotice();
+
     QComboBox *m_choice;
     QLineEdit *m_edit;
     QDateEdit *m_date;
@@ -54,4 +68,6 @@ private:
     QPoint m_datePosition;
     bool m_hasDatePosition = false;
     QString m_applied;
+    QLabel *m_notice;
+    QString m_noticeText;
 };

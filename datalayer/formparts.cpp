@@ -16,12 +16,14 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QStyle>
 #include <QToolButton>
@@ -289,6 +291,12 @@ void MakeToolWindow(QWidget *window, const QString &name, const QString &caption
         auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
         QObject::connect(escape, &QShortcut::activated, window, &QWidget::close);
     }
+}
+
+void ShowStatusNotice(QWidget *widget, const QString &text)
+{
+    if (auto *main = qobject_cast<QMainWindow *>(widget->window()))
+        main->statusBar()->showMessage(text, 10000);
 }
 
 void CentreOnScreen(QWidget *window)

@@ -68,6 +68,9 @@ void AttachPopup(DBGrid *grid, QMenu *menu);
 // Items AttachPopup puts at the end of every list popup (printing the list); the program sets
 // them once, since the library that prints stands above this one.
 void SetListPopupItems(std::function<void(DBGrid *grid, QMenu *menu)> add);
+// A passing notice in the status bar of the main window the widget stands in (a list screen's);
+// nothing for a widget outside one.
+void ShowStatusNotice(QWidget *widget, const QString &text);
 // How a tool window stands. The defaults make the usual one: its own window above the
 // program's others with only a close box, resizable, destroyed when closed, centred on the screen.
 struct ToolWindowLook {
@@ -81,7 +84,7 @@ struct ToolWindowLook {
     bool utility = false; // a small helper window of the window manager's kind (Qt::Tool)
     bool fixedSize = false;
     bool destroyedWhenClosed = true; // false for a window that is hidden and shown again
-    bool closedByEscape = false;
+    bool closedByEscape = true; // as a person expects of any window beside the main one
     std::optional<QPoint> designPosition = std::nullopt; // the client area's top left; centred when empty
 };
 // Names, captions, sizes and places a window as a tool window.

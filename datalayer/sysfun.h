@@ -7,7 +7,7 @@ class QWidget;
 
 // Shared routines the screens call; none keeps state of its own.
 
-// Makes every label of the form transparent and prepares its grids.
+// Makes every label of the form transparent and as wide as its caption, and prepares its grids.
 void PrepareForm(QWidget *form);
 // The label step alone, for windows that have no grids to prepare.
 void PrepareLabels(QWidget *form);

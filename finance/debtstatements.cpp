@@ -9,20 +9,21 @@
 #include "finance/statisticsstatements.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
+#include "datalayer/textmatch.h"
 
 QString DebtFirstStatement()
 {
     return QStringLiteral("Select * From 欠款管理 ");
 }
 
-QString DebtListStatement(int choice, const QString &value)
+QString DebtListStatement(int choice, const QString &value, TextMatch match)
 {
     const QString head = QStringLiteral("Select * From 欠款管理");
     const QString newestFirst = QStringLiteral(" Order By ID DESC");
     if (choice == 1)
-        return head + QStringLiteral(" where 联系人=") + QuotedStr(value) + newestFirst;
+        return head + QStringLiteral(" where ") + TextCondition(QStringLiteral("联系人"), value, match) + newestFirst;
     if (choice == 2)
-        return head + QStringLiteral(" where 客户名称=") + QuotedStr(value) + newestFirst;
+        return head + QStringLiteral(" where ") + TextCondition(QStringLiteral("客户名称"), value, match) + newestFirst;
     return head + newestFirst;
 }
 

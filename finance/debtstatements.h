@@ -1,4 +1,6 @@
 #pragma once
+#include "datalayer/textmatch.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -22,7 +24,7 @@ inline const QStringList kDebtKinds{kDebt, kRepayment};
 // The ledger as the window first shows it: every row, in the table's order.
 QString DebtFirstStatement();
 // The query bar: 0 "全部" newest first; 1 联系人, 2 客户名称: that person's rows, newest first.
-QString DebtListStatement(int choice, const QString &value);
+QString DebtListStatement(int choice, const QString &value, TextMatch match = TextMatch::Exact);
 
 QString DebtInsertStatement(const DebtFields &f);
 QString DebtUpdateStatement(const DebtFields &f, qint64 id);

@@ -86,7 +86,8 @@ TForm_qk::TForm_qk(QWidget *parent) : QWidget(parent)
 {
     // A window of its own with its close box only, kept above the main window it
     // disables: raised over it, it would leave the program looking locked.
-    MakeToolWindow(this, "Form_qk", QStringLiteral("欠款管理"), {707, 563});
+    // Wide enough for the list's columns and the filter's notice beside "查询" (1024 × 768 screens).
+    MakeToolWindow(this, "Form_qk", QStringLiteral("欠款管理"), {960, 563});
 
     Connection *conn = Form_sql ? &Form_sql->ADOConnection1 : nullptr;
     ListQuery = new Query(conn, QStringLiteral("ADOQuery_qk"), this);
@@ -435,7 +436,9 @@ void TForm_qk::Button3Click()
 void TForm_qk::Button4Click()
 {
     // A statement the engine refuses leaves the list empty (and the totals at 0), without a word.
-    Silently([this] { ListQuery->Reopen(DebtListStatement(Filter->Choice(), Edit2->text())); });
+    Silently([this] {
+        Filter->Run(ListQuery, [this](TextMatch match) { return DebtListStatement(Filter->Choice(), Edit2->text(), match); });
+    });
     DBGrid1->SetColumnWidth(QStringLiteral("序号"), 30);
 }
 

@@ -3,6 +3,7 @@
 #include "datalayer/dialect.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/sysfun.h"
+#include "datalayer/textmatch.h"
 
 #include <QStringList>
 #include <cmath>
@@ -42,15 +43,17 @@ QString BlendOpeningStatement()
     return QStringLiteral("Select ") + BlendColumnList() + QStringLiteral(" From 库存管理  where 配茶 = true Order By ID DESC");
 }
 
-QString BlendListStatement(BlendEntry entry, const QString &value, const QDate &date)
+QString BlendListStatement(BlendEntry entry, const QString &value, const QDate &date, TextMatch match)
 {
     switch (entry) {
     case BlendEntry::Number:
         return kBlendHead + QStringLiteral("(配茶 = true) and (编号=") + QuotedStr(value) + QStringLiteral(") Order By ID ASC");
     case BlendEntry::Variety:
-        return kBlendHead + QStringLiteral("(配茶 = true) and (品种=") + QuotedStr(value) + QStringLiteral(") Order By ID ASC");
+        return kBlendHead + QStringLiteral("(配茶 = true) and (") + TextCondition(QStringLiteral("品种"), value, match) +
+               QStringLiteral(") Order By ID ASC");
     case BlendEntry::Blender:
-        return kBlendHead + QStringLiteral("(配茶 = true) and (配茶师=") + QuotedStr(value) + QStringLiteral(") Order By ID ASC");
+        return kBlendHead + QStringLiteral("(配茶 = true) and (") + TextCondition(QStringLiteral("配茶师"), value, match) +
+               QStringLiteral(") Order By ID ASC");
     case BlendEntry::IntakeDate:
         return kBlendHead + QStringLiteral("(配茶 = true) and (入库日期= ") + DateLiteral(date) +
                QStringLiteral(") Order By 入库日期 ASC");
@@ -59,14 +62,15 @@ QString BlendListStatement(BlendEntry entry, const QString &value, const QDate &
     }
 }
 
-QString AllStockStatement(AllStockEntry entry, const QString &value, const QDate &date)
+QString AllStockStatement(AllStockEntry entry, const QString &value, const QDate &date, TextMatch match)
 {
     const QString head = QStringLiteral("Select * From 库存管理");
     switch (entry) {
     case AllStockEntry::Number:
         return head + QStringLiteral(" where 编号=") + QuotedStr(value) + QStringLiteral(" Order By 编号 ASC");
     case AllStockEntry::Supplier:
-        return head + QStringLiteral(" where 供应商=") + QuotedStr(value) + QStringLiteral(" Order By 供应商 ASC");
+        return head + QStringLiteral(" where ") + TextCondition(QStringLiteral("供应商"), value, match) +
+               QStringLiteral(" Order By 供应商 ASC");
     case AllStockEntry::IntakeDate:
         return head + QStringLiteral(" where 入库日期= ") + DateLiteral(date) + QStringLiteral(" Order By 入库日期 ASC");
     default:

@@ -1,4 +1,6 @@
 #pragma once
+#include "datalayer/textmatch.h"
+
 #include <QDate>
 #include <QString>
 #include <vector>
@@ -11,11 +13,11 @@ QString BlendOpeningStatement();
 // The blend filter entries, in the order of its choice box.
 enum class BlendEntry { All, Number, Variety, Blender, IntakeDate };
 // A blend list, oldest first; value and date are used only by the keyed entries.
-QString BlendListStatement(BlendEntry entry, const QString &value, const QDate &date);
+QString BlendListStatement(BlendEntry entry, const QString &value, const QDate &date, TextMatch match = TextMatch::Exact);
 
 // The all-stock filter entries, in the order of its choice box.
 enum class AllStockEntry { All, Number, Supplier, IntakeDate };
-QString AllStockStatement(AllStockEntry entry, const QString &value, const QDate &date);
+QString AllStockStatement(AllStockEntry entry, const QString &value, const QDate &date, TextMatch match = TextMatch::Exact);
 
 // "全部" in a choice box wins over its position; positions past the last entry mean "全部" too.
 int BlendTabEntryFor(const QString &boxText, int position, int entryCount);

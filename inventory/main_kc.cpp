@@ -468,9 +468,10 @@ void TForm_kc::ComboBox7Click()
 void TForm_kc::Button5Click()
 {
     Guarded(this, [this] {
-        Query *q = Form_sql->ADOQuery1;
-        q->Reopen(InventoryListStatement(InventoryEntryFor(ComboBox7->currentText(), ComboBox7->currentIndex()), Edit2->text(),
-                                    DateTimePicker4->date()));
+        StockFilter->Run(Form_sql->ADOQuery1, [this](TextMatch match) {
+            return InventoryListStatement(InventoryEntryFor(ComboBox7->currentText(), ComboBox7->currentIndex()),
+                                          Edit2->text(), DateTimePicker4->date(), match);
+        });
     });
 }
 

@@ -395,9 +395,10 @@ void TForm_kc::ComboBox1Click()
 void TForm_kc::Button8Click()
 {
     Guarded(this, [this] {
-        Query *q = Form_sql->ADOQuery_xs;
-        q->Reopen(BlendListStatement(BlendEntry(BlendTabEntryFor(ComboBox1->currentText(), ComboBox1->currentIndex(), 5)),
-                                    Edit1->text(), DateTimePicker1->date()));
+        BlendFilter->Run(Form_sql->ADOQuery_xs, [this](TextMatch match) {
+            return BlendListStatement(BlendEntry(BlendTabEntryFor(ComboBox1->currentText(), ComboBox1->currentIndex(), 5)),
+                                      Edit1->text(), DateTimePicker1->date(), match);
+        });
     });
 }
 
@@ -411,8 +412,9 @@ void TForm_kc::ComboBox3Click()
 void TForm_kc::Button9Click()
 {
     Guarded(this, [this] {
-        Query *q = Form_sql->ADOQuery1;
-        q->Reopen(AllStockStatement(AllStockEntry(BlendTabEntryFor(ComboBox3->currentText(), ComboBox3->currentIndex(), 4)),
-                                   Edit3->text(), DateTimePicker3->date()));
+        AllStockFilter->Run(Form_sql->ADOQuery1, [this](TextMatch match) {
+            return AllStockStatement(AllStockEntry(BlendTabEntryFor(ComboBox3->currentText(), ComboBox3->currentIndex(), 4)),
+                                     Edit3->text(), DateTimePicker3->date(), match);
+        });
     });
 }

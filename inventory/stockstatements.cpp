@@ -3,6 +3,7 @@
 #include "datalayer/dialect.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/stockjournal.h"
+#include "datalayer/textmatch.h"
 
 #include <QStringList>
 
@@ -45,7 +46,7 @@ QString InventoryOpeningStatement()
     return QStringLiteral("Select * From 库存管理  Order By ID DESC");
 }
 
-QString InventoryListStatement(InventoryFilterEntry entry, const QString &value, const QDate &date)
+QString InventoryListStatement(InventoryFilterEntry entry, const QString &value, const QDate &date, TextMatch match)
 {
     switch (entry) {
     case InventoryFilterEntry::All:
@@ -57,7 +58,9 @@ QString InventoryListStatement(InventoryFilterEntry entry, const QString &value,
     case InventoryFilterEntry::IntakeDate:
         return kHead + QStringLiteral(" where  入库日期= ") + DateLiteral(date) + kNewestFirst;
     default:
-        return kHead + QStringLiteral(" where  ") + keyedColumn(entry) + '=' + QuotedStr(value) + kNewestFirst;
+        return kHead + QStringLiteral(" where  ") +
+               TextCondition(keyedColumn(entry), value, entry == InventoryFilterEntry::Number ? TextMatch::Exact : match) +
+               kNewestFirst;
     }
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "datalayer/textmatch.h"
+
 #include <QDate>
 #include <QString>
 
@@ -10,7 +12,8 @@ enum class InventoryFilterEntry { All, SoldOut, InStock, Number, Variety, Origin
 // The list shown when the screen opens, newest first.
 QString InventoryOpeningStatement();
 // The list of one filter entry; value and date are used only by the keyed entries.
-QString InventoryListStatement(InventoryFilterEntry entry, const QString &value, const QDate &date);
+QString InventoryListStatement(InventoryFilterEntry entry, const QString &value, const QDate &date,
+                               TextMatch match = TextMatch::Exact);
 // The entry the stock tab runs for its choice box: "全部" in the box wins over the position.
 InventoryFilterEntry InventoryEntryFor(const QString &boxText, int position);
 

@@ -28,7 +28,7 @@ TForm_data_bak::TForm_data_bak(QWidget *parent) : QWidget(parent)
 {
     // Its own window above all others, without title-bar buttons: it must be answered.
     MakeToolWindow(this, "Form_data_bak", QStringLiteral("备份数据"), {424, 170},
-                   {.titleBar = ToolWindowLook::TitleBar::NoButtons, .fixedSize = true});
+                   {.titleBar = ToolWindowLook::TitleBar::NoButtons, .fixedSize = true, .closedByEscape = false});
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(128, 0, 0));

@@ -21,7 +21,7 @@ RecoverWindow::RecoverWindow(Connection &conn, const QString &problem, const QLi
     : QDialog(parent), m_conn(conn), m_candidates(candidates)
 {
     MakeToolWindow(this, QStringLiteral("Form_recover"), QStringLiteral("数据库无法使用"), {520, 340},
-                   {.destroyedWhenClosed = false});
+                   {.destroyedWhenClosed = false, .closedByEscape = false}); // closing it ends the program
     QString text = QStringLiteral("数据库无法使用：") + problem + '\n' +
                    QDir::toNativeSeparators(QFileInfo(conn.Database()).absoluteFilePath()) + "\n\n";
     text += candidates.isEmpty() ? QStringLiteral("没有通过检查的备份可以还原。按“退出”结束程序，文件都保持原样。")

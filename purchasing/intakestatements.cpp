@@ -7,6 +7,7 @@
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/sysfun.h"
+#include "datalayer/textmatch.h"
 
 #include <QStringList>
 #include <cmath>
@@ -27,13 +28,13 @@ QString IntakeAllStatement()
     return QStringLiteral("Select * From 库存管理") + kOrder;
 }
 
-QString IntakeListStatement(int choice, const QString &value, const QDate &date)
+QString IntakeListStatement(int choice, const QString &value, const QDate &date, TextMatch match)
 {
     static const QStringList columns{QString(),           QStringLiteral("编号"),   QStringLiteral("品种"),
                                      QStringLiteral("产地"), QStringLiteral("供应商"), QStringLiteral("经办人")};
     QString condition;
     if (choice >= 1 && choice < columns.size())
-        condition = ' ' + columns[choice] + '=' + QuotedStr(value);
+        condition = ' ' + TextCondition(columns[choice], value, choice == 1 ? TextMatch::Exact : match);
     else if (choice == 6)
         condition = QStringLiteral(" 入库日期=") + DateLiteral(date);
     else

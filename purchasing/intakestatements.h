@@ -1,4 +1,6 @@
 #pragma once
+#include "datalayer/textmatch.h"
+
 #include <QDate>
 #include <QString>
 
@@ -17,7 +19,7 @@ struct IntakeFields {
 // The newest-first list of every lot, purchased and blended.
 QString IntakeAllStatement();
 // The filter bar: choice 0 "全部", 1 编号, 2 品种, 3 产地, 4 供应商, 5 经办人, 6 入库日期.
-QString IntakeListStatement(int choice, const QString &value, const QDate &date);
+QString IntakeListStatement(int choice, const QString &value, const QDate &date, TextMatch match = TextMatch::Exact);
 
 // Texts quoted, numbers as typed (IntakeInputProblem has checked them).
 QString IntakeInsertStatement(const IntakeFields &lot);

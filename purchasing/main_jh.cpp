@@ -384,8 +384,11 @@ void TForm_jh::ComboBox2Click()
 void TForm_jh::Button1Click()
 {
     // A statement the engine refuses leaves the list empty, without a word.
-    Query *q = Form_sql->ADOQuery1;
-    Silently([&] { q->Reopen(IntakeListStatement(Filter->Choice(), Edit1->text(), DateTimePicker3->date())); });
+    Silently([this] {
+        Filter->Run(Form_sql->ADOQuery1, [this](TextMatch match) {
+            return IntakeListStatement(Filter->Choice(), Edit1->text(), DateTimePicker3->date(), match);
+        });
+    });
 }
 
 void TForm_jh::Button6Click()

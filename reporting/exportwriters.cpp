@@ -281,6 +281,11 @@ QByteArray rtfAlign(Qt::Alignment alignment)
     return "\\ql";
 }
 
+// A4 in twips, and margins of 2 cm all round.
+constexpr int kA4Short = 11906;
+constexpr int kA4Long = 16838;
+constexpr int kPageMargin = 1134;
+
 } // namespace
 
 bool WriteRtf(const GridContent &content, QIODevice &out)
@@ -297,14 +302,29 @@ bool WriteRtf(const GridContent &content, QIODevice &out)
     for (const QColor &c : colours)
         doc += rtfColour(c);
     doc += "}\r\n";
-    // pixels at 96 dpi: 15 twips each; the font size in half points
-    const int halfPoints = qMax(2, look.fontPixelSize * 3 / 2);
+    // The table fits the page: upright while it fits, across the page when it is wider, and
+    // narrower still, columns and font alike, when it is wider than that (cells wrap).
+    // Pixels at 96 dpi are 15 twips each; the font size is in half points.
+    int tableWidth = 0;
+    for (int c = 0; c < content.ColumnCount(); ++c)
+        tableWidth += columnPixels(content, c) * 15;
+    const bool across = tableWidth > kA4Short - 2 * kPageMargin;
+    const int pageWidth = across ? kA4Long : kA4Short;
+    const double scale = std::min(1.0, double(pageWidth - 2 * kPageMargin) / std::max(1, tableWidth));
+    const int fontSize = qMax(2, look.fontPixelSize * 3 / 2);
+    const int halfPoints = std::min(fontSize, std::max(14, qRound(fontSize * scale)));
+    doc += "\\paperw" + QByteArray::number(pageWidth) + "\\paperh" + QByteArray::number(across ? kA4Short : kA4Long) +
+           "\\margl" + QByteArray::number(kPageMargin) + "\\margr" + QByteArray::number(kPageMargin) + "\\margt" +
+           QByteArray::number(kPageMargin) + "\\margb" + QByteArray::number(kPageMargin) + (across ? "\\landscape" : "") +
+           "\r\n";
     doc += "\\viewkind4\\uc1\\pard\\f0\\fs" + QByteArray::number(halfPoints) + "\r\n";
 
     QByteArray edges;
     int right = 0;
+    double exact = 0;
     for (int c = 0; c < content.ColumnCount(); ++c) {
-        right += columnPixels(content, c) * 15;
+        exact += columnPixels(content, c) * 15 * scale;
+        right = qRound(exact);
         edges += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10"
                  "\\clcbpat%1\\cellx" +
                  QByteArray::number(right);

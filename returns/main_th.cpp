@@ -387,20 +387,24 @@ void TForm_th::forgetReturn()
 void TForm_th::Button4Click()
 {
     Guarded(this, [this] {
-        const QString sql = ReturnLotListStatement(LotFilter->Choice(), Edit2->text(), DateTimePicker1->date());
+        const int choice = LotFilter->Choice();
+        const QString value = Edit2->text();
+        const QDate date = DateTimePicker1->date();
+        LotFilter->Run(Form_sql->ADOQuery1,
+                       [&](TextMatch match) { return ReturnLotListStatement(choice, value, date, match); });
         Edit2->clear();
-        Query *q = Form_sql->ADOQuery1;
-        q->Reopen(sql);
     });
 }
 
 void TForm_th::Button5Click()
 {
     Guarded(this, [this] {
-        const QString sql = ReturnsListStatement(ReturnFilter->Choice(), Edit1->text(), DateTimePicker3->date());
+        const int choice = ReturnFilter->Choice();
+        const QString value = Edit1->text();
+        const QDate date = DateTimePicker3->date();
+        ReturnFilter->Run(Form_sql->ADOQuery_tj,
+                          [&](TextMatch match) { return ReturnsListStatement(choice, value, date, match); });
         Edit1->clear();
-        Query *q = Form_sql->ADOQuery_tj;
-        q->Reopen(sql);
     });
 }
 

@@ -9,31 +9,32 @@
 #include "datalayer/schema.h"
 #include "datalayer/stockjournal.h"
 #include "datalayer/query.h"
+#include "datalayer/textmatch.h"
 
 QString ReturnLotColumnList()
 {
     return QStringLiteral("ID,编号,毛净茶,品种,供应商,毛茶价,总重量,总金额,剩余重量,入库日期,经办人,配茶");
 }
 
-QString ReturnLotListStatement(int choice, const QString &value, const QDate &date)
+QString ReturnLotListStatement(int choice, const QString &value, const QDate &date, TextMatch match)
 {
     const QString head = QStringLiteral("Select ") + ReturnLotColumnList() + QStringLiteral(" From 库存管理");
     static const QStringList columns{QString(), QStringLiteral("编号"), QStringLiteral("品种"), QStringLiteral("供应商")};
     if (choice >= 1 && choice <= 3)
-        return head + QStringLiteral(" where ") + columns[choice] + '=' + QuotedStr(value) +
+        return head + QStringLiteral(" where ") + TextCondition(columns[choice], value, choice == 1 ? TextMatch::Exact : match) +
                QStringLiteral(" Order By ") + columns[choice] + QStringLiteral(" ASC");
     if (choice == 4)
         return head + QStringLiteral(" where 入库日期=") + DateLiteral(date) + QStringLiteral(" Order By 入库日期 ASC");
     return head + QStringLiteral(" Order By ID ASC");
 }
 
-QString ReturnsListStatement(int choice, const QString &value, const QDate &date)
+QString ReturnsListStatement(int choice, const QString &value, const QDate &date, TextMatch match)
 {
     const QString head = QStringLiteral("Select * From 退货管理");
     static const QStringList columns{QString(), QStringLiteral("编号"), QStringLiteral("品种"), QStringLiteral("供应商"),
                                      QStringLiteral("经办人")};
     if (choice >= 1 && choice <= 4)
-        return head + QStringLiteral(" where ") + columns[choice] + '=' + QuotedStr(value) +
+        return head + QStringLiteral(" where ") + TextCondition(columns[choice], value, choice == 1 ? TextMatch::Exact : match) +
                QStringLiteral(" Order By ") + columns[choice] + QStringLiteral(" ASC");
     if (choice == 5)
         return head + QStringLiteral(" where 退回日期=") + DateLiteral(date) + QStringLiteral(" Order By 退回日期 ASC");

@@ -1,4 +1,5 @@
 #pragma once
+#include "datalayer/textmatch.h"
 #include "datalayer/transaction.h"
 
 #include <QDate>
@@ -18,9 +19,9 @@ struct ReturnFields {
 QString ReturnLotColumnList();
 
 // The lot list: choice 0 "全部" oldest first, 1 编号, 2 品种, 3 供应商, 4 入库日期.
-QString ReturnLotListStatement(int choice, const QString &value, const QDate &date);
+QString ReturnLotListStatement(int choice, const QString &value, const QDate &date, TextMatch match = TextMatch::Exact);
 // The returns list: choice 0 "全部", 1 编号, 2 品种, 3 供应商, 4 经办人, 5 退回日期.
-QString ReturnsListStatement(int choice, const QString &value, const QDate &date);
+QString ReturnsListStatement(int choice, const QString &value, const QDate &date, TextMatch match = TextMatch::Exact);
 // "查": only the lots of one number, newest first.
 QString ReturnSingleLotStatement(const QString &lotNumber);
 // The lot shown for a clicked return: the lot it was taken from when the return names it

@@ -256,10 +256,13 @@ void TForm_qtxs::SpeedButton2Click()
     }
     Guarded(this, [&] {
         if (q->IsEmpty()) {
+            const QString typed = LabeledEdit1->text().trimmed();
             m_lotId = -1;
             for (LabeledEdit *e : {LabeledEdit1, LabeledEdit3, LabeledEdit5, LabeledEdit2, LabeledEdit4})
                 e->setText(QString());
             ComboBox1->setCurrentText(QString());
+            // No box in the way of the next scan, but the counter learns why the panel emptied.
+            ShowStatusNotice(this, QStringLiteral("没有编号为“") + typed + QStringLiteral("”的茶叶，请确认编号是否正确"));
             return;
         }
         q->First();
@@ -459,8 +462,9 @@ void TForm_qtxs::ComboBox7Click()
 void TForm_qtxs::Button3Click()
 {
     Guarded(this, [this] {
-        Query *q = Form_sql->main_ADOQuery;
-        q->Reopen(SaleListStatement(Filter->Choice(), Edit2->text(), DateTimePicker3->date()));
+        Filter->Run(Form_sql->main_ADOQuery, [this](TextMatch match) {
+            return SaleListStatement(Filter->Choice(), Edit2->text(), DateTimePicker3->date(), match);
+        });
     });
 }
 

@@ -315,12 +315,15 @@ void TForm_xs::ComboBox7Click()
 void TForm_xs::Button3Click()
 {
     DBGrid1->SetColumnWidth(QStringLiteral("序号"), 30);
-    const QString sql = SaleRecordListStatement(Filter->Choice(), Edit2->text(), DateTimePicker2->date());
-    if (Filter->Choice() != 0)
-        Edit2->clear();
+    const int choice = Filter->Choice();
+    const QString value = Edit2->text();
+    const QDate date = DateTimePicker2->date();
     // A statement the engine refuses leaves the list empty, without a word.
-    Query *q = salesQuery();
-    Silently([&] { q->Reopen(sql); });
+    Silently([&] {
+        Filter->Run(salesQuery(), [&](TextMatch match) { return SaleRecordListStatement(choice, value, date, match); });
+    });
+    if (choice != 0)
+        Edit2->clear();
 }
 
 void TForm_xs::N10Click()

@@ -9,6 +9,7 @@
 #include "datalayer/query.h"
 #include "datalayer/schema.h"
 #include "datalayer/stockjournal.h"
+#include "datalayer/textmatch.h"
 #include "datalayer/transaction.h"
 
 namespace {
@@ -84,7 +85,7 @@ QString SaleRecordFirstStatement()
     return QStringLiteral("select * from 销售记录");
 }
 
-QString SaleRecordListStatement(int choice, const QString &value, const QDate &date)
+QString SaleRecordListStatement(int choice, const QString &value, const QDate &date, TextMatch match)
 {
     const QString head = QStringLiteral("Select * From 销售记录");
     static const QStringList columns{QString(), QStringLiteral("编号"), QStringLiteral("品种"), QStringLiteral("产地"),
@@ -95,7 +96,7 @@ QString SaleRecordListStatement(int choice, const QString &value, const QDate &d
     if (choice == 4)
         return head + QStringLiteral(" where 日期=") + DateLiteral(date) + QStringLiteral(" Order By 日期 ASC");
     if (choice >= 1 && choice < columns.size())
-        return head + QStringLiteral(" where ") + columns[choice] + u'=' + QuotedStr(value) +
+        return head + QStringLiteral(" where ") + TextCondition(columns[choice], value, choice == 1 ? TextMatch::Exact : match) +
                QStringLiteral(" Order By ") + columns[choice] + QStringLiteral(" ASC");
     return head + QStringLiteral(" Order By ID ASC");
 }

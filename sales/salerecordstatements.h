@@ -1,4 +1,5 @@
 #pragma once
+#include "datalayer/textmatch.h"
 #include "datalayer/teakinds.h"
 
 #include <QDate>
@@ -21,7 +22,7 @@ struct SaleRecordFields {
 QString SaleRecordFirstStatement();
 // The query bar: 0 "全部", 1 编号, 2 品种, 3 产地, 4 日期 (the date), 5 客户, 6 付款方式 (a stored
 // NULL matches 现金).
-QString SaleRecordListStatement(int choice, const QString &value, const QDate &date);
+QString SaleRecordListStatement(int choice, const QString &value, const QDate &date, TextMatch match = TextMatch::Exact);
 
 // Texts quoted, numbers as typed (checked first); the sale is addressed by its key.
 QString SaleRecordUpdateStatement(const SaleRecordFields &f, qint64 id);

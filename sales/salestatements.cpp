@@ -34,12 +34,12 @@ QString LotLookupStatement(const QString &lotNumber)
            QuotedStr(lotNumber) + QStringLiteral(" Order By ID DESC");
 }
 
-QString SaleListStatement(int choice, const QString &value, const QDate &date)
+QString SaleListStatement(int choice, const QString &value, const QDate &date, TextMatch match)
 {
     const QString head = QStringLiteral("Select ") + SaleColumnList() + QStringLiteral(" From 库存管理");
     static const QStringList columns{QString(), QStringLiteral("编号"), QStringLiteral("品种"), QStringLiteral("产地")};
     if (choice >= 1 && choice <= 3)
-        return head + QStringLiteral(" where ") + columns[choice] + '=' + QuotedStr(value) +
+        return head + QStringLiteral(" where ") + TextCondition(columns[choice], value, choice == 1 ? TextMatch::Exact : match) +
                QStringLiteral(" Order By ID ASC");
     if (choice == 4)
         return head + QStringLiteral(" where 入库日期=") + DateLiteral(date) + QStringLiteral(" Order By ID ASC");

@@ -1,4 +1,5 @@
 #pragma once
+#include "datalayer/textmatch.h"
 #include "datalayer/stockjournal.h"
 #include "datalayer/transaction.h"
 
@@ -27,7 +28,7 @@ QString SaleInsertStatement(const SaleFields &sale, qint64 lotId);
 QString LotLookupStatement(const QString &lotNumber);
 
 // The query bar: choice 0 "全部" newest first, 1 编号, 2 品种, 3 产地, 4 入库日期 oldest first.
-QString SaleListStatement(int choice, const QString &value, const QDate &date);
+QString SaleListStatement(int choice, const QString &value, const QDate &date, TextMatch match = TextMatch::Exact);
 
 // Why a sale cannot go ahead with these texts, or empty: the notice names the field.
 // remaining and weight hold the shown remaining weight and the typed weight.

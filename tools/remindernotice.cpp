@@ -14,7 +14,8 @@
 ReminderNotice::ReminderNotice(qint64 id, const QString &remindAt, const QString &text, QWidget *parent)
     : QWidget(parent), m_id(id), m_remindAt(remindAt)
 {
-    MakeToolWindow(this, QStringLiteral("ReminderNotice"), kCaption, {360, 220});
+    // Its own keys: none counts in the first second.
+    MakeToolWindow(this, QStringLiteral("ReminderNotice"), kCaption, {360, 220}, {.closedByEscape = false});
     setAttribute(Qt::WA_ShowWithoutActivating);
 
     Label1 = new QLabel(text, this);

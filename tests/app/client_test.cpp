@@ -8,10 +8,12 @@
 #include "inventory/main_kc.h"
 #include "inventory/main_kc_bc.h"
 #include "purchasing/main_jh.h"
+#include "sales/main_qtxs.h"
 #include "datalayer/clientstate.h"
 #include "datalayer/dbgrid.h"
 #include "datalayer/dialogs.h"
 #include "datalayer/inifile.h"
+#include "datalayer/labelededit.h"
 #include "datalayer/sql_ado_conn.h"
 #include "maintenance/data_bak.h"
 #include "tests/support/testfolder.h"
@@ -28,6 +30,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTabWidget>
 #include <QToolButton>
@@ -314,6 +317,20 @@ TEST_F(MainWindow, IntakeAndInventoryComeWithTheirHiddenCompanionsAndTakeThemAlo
         EXPECT_EQ(c.companion(), nullptr);
         EXPECT_FALSE(Client().childOpen);
     }
+}
+
+TEST_F(MainWindow, AnUnknownLotNumberAtTheFrontDeskIsNamedInTheStatusBar)
+{
+    RegisterScreens();
+    TForm_Client *w = open();
+    w->ToolButtons().first()->click(); // 前台销售
+    QApplication::processEvents();
+    ASSERT_NE(Form_qtxs, nullptr);
+    Form_qtxs->LabeledEdit1->setText("T9999");
+    Form_qtxs->SpeedButton2->click();
+    EXPECT_TRUE(Form_qtxs->LabeledEdit1->text().isEmpty());
+    EXPECT_EQ(w->StatusBar1->currentMessage(), "没有编号为“T9999”的茶叶，请确认编号是否正确");
+    EXPECT_TRUE(dialogs.Requests().empty()) << "no box in the way of the next scan";
 }
 
 TEST_F(MainWindow, CloseIsRefusedUntilTheExitWindowLetsIt)

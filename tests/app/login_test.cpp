@@ -9,6 +9,7 @@
 #include "tests/support/testfolder.h"
 #include "users/uncryp.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -223,7 +224,7 @@ TEST_F(Login, PickingShowsThePermissionTypingDoesNot)
     EXPECT_EQ(w->Edit2->text(), "高级用户");
 }
 
-TEST_F(Login, EnterLogsInFromThePasswordBoxOnly)
+TEST_F(Login, EnterInTheUserBoxDoesNotLogInEnterInThePasswordBoxDoes)
 {
     TForm_login *w = open();
     w->Edit1->setText("admin");
@@ -232,6 +233,17 @@ TEST_F(Login, EnterLogsInFromThePasswordBoxOnly)
     EXPECT_FALSE(w->Checking());
     EXPECT_NE(w->result(), QDialog::Accepted);
     EXPECT_TRUE(press(w->Edit1));
+}
+
+TEST_F(Login, EnterInTheReadOnlyPermissionBoxLogsIn)
+{
+    TForm_login *w = open();
+    w->Edit1->setText("admin");
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->Edit2->setFocus();
+    EXPECT_TRUE(press(w->Edit2));
+    EXPECT_EQ(w->result(), QDialog::Accepted);
 }
 
 TEST_F(Login, ASecondPressWhileACheckRunsIsIgnored)

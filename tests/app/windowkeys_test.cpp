@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QSet>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -67,6 +68,27 @@ TEST(EveryWindow, AWindowThatDisablesTheMainWindowStaysAboveIt)
     });
     EXPECT_GE(disabling, 8);
     EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u'\n').toStdString();
+}
+
+TEST(EveryWindow, EscapeClosesEveryToolWindowFromItsFocusedField)
+{
+    QStringList stays;
+    int windows = 0;
+    ForEveryWindow([&](const OpenedWindow &opened) {
+        if (!opened.window->isWindow())
+            return; // a list screen closes by its button or F-key
+        ++windows;
+        QApplication::setActiveWindow(opened.window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(opened.window)) << opened.trigger.toStdString();
+        const QPointer<QWidget> window = opened.window; // closing may destroy it
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == window ? focus : window.data(), Qt::Key_Escape);
+        QApplication::processEvents();
+        if (window && window->isVisible())
+            stays << opened.trigger + u' ' + opened.window->objectName();
+    });
+    EXPECT_GE(windows, 10);
+    EXPECT_TRUE(stays.isEmpty()) << "Escape leaves open:\n" << stays.join(u'\n').toStdString();
 }
 
 // A row in every list, so that each grid has cells for Tab to walk.

@@ -364,7 +364,8 @@ TEST_P(Books, TheFilterCoversBothKindsNewestFirst)
         b->Edit1->setText(c.value);
         b->Button4->click();
         EXPECT_EQ(listedNames(b), c.names) << c.item << " " << c.value.toStdString();
-        EXPECT_EQ(b->DBGrid1->columnWidth(0), 30);
+        // 30 pixels as set, or as wide as the title when that needs more.
+        EXPECT_EQ(b->DBGrid1->columnWidth(0), std::max(30, b->DBGrid1->fontMetrics().horizontalAdvance("序号") + 12));
     }
 }
 

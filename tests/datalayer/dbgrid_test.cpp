@@ -1,6 +1,7 @@
 #include "datalayer/clientstate.h"
 #include "datalayer/connection.h"
 #include "datalayer/dbgrid.h"
+#include "datalayer/dialect.h"
 #include "datalayer/filterbar.h"
 #include "datalayer/listscreen.h"
 #include "datalayer/numerickeyfilter.h"
@@ -18,6 +19,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -179,6 +181,35 @@ TEST_F(Grid, ARequeryWidensTheColumnsOfNewRowsAndTotals)
     grid.setColumnWidth(lot, 33);
     q.Requery();
     EXPECT_EQ(grid.columnWidth(lot), 33);
+}
+
+TEST_F(Grid, ColumnsShareANarrowWidthAndACutTextIsWholeInItsTooltip)
+{
+    const QString name = "福建安溪感德镇悦来茶叶合作社";
+    ASSERT_TRUE(RunSQL("insert into 库存管理(编号,毛茶价,总重量,总金额) values(" + QuotedStr(name) + ",1,1,1)", conn));
+    q.Requery();
+    const int lot = 1, price = 2, amount = 4;
+    const QFontMetrics fm = grid.fontMetrics();
+    grid.resize(900, 300);
+    grid.show();
+    QApplication::processEvents();
+    EXPECT_GE(grid.columnWidth(lot), fm.horizontalAdvance(name) + 12) << "room enough: nothing is cut";
+    EXPECT_TRUE(grid.CellToolTip(3, lot).isEmpty());
+
+    grid.resize(420, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.horizontalScrollBar()->maximum(), 0) << "the columns fit the grid";
+    EXPECT_LT(grid.columnWidth(lot), fm.horizontalAdvance(name));
+    EXPECT_GE(grid.columnWidth(lot), fm.horizontalAdvance("编号") + 12) << "a title is never cut";
+    EXPECT_GE(grid.columnWidth(0), fm.horizontalAdvance("序号") + 12);
+    EXPECT_GE(grid.columnWidth(price), fm.horizontalAdvance(grid.CellText(1, price)) + 12) << "numbers keep their width";
+    EXPECT_GE(grid.columnWidth(amount), fm.horizontalAdvance(grid.FooterCellText(amount)) + 12);
+    EXPECT_EQ(grid.CellToolTip(3, lot), name);
+    EXPECT_TRUE(grid.CellToolTip(0, lot).isEmpty()) << "B shows whole";
+
+    grid.resize(900, 300); // wider again: the text shows whole again
+    QApplication::processEvents();
+    EXPECT_TRUE(grid.CellToolTip(3, lot).isEmpty());
 }
 
 TEST_F(Grid, TabLeavesAGridThatHasRows)

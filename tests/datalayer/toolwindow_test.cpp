@@ -67,7 +67,7 @@ TEST(ToolWindow, StandsCentredOrAtItsDesignPosition)
     EXPECT_EQ(placed.geometry(), QRect(46, 22, 300, 200));
 }
 
-TEST(ToolWindow, EscapeClosesOnlyAWindowThatAsksForIt)
+TEST(ToolWindow, EscapeClosesAWindowUnlessItsLookSaysNot)
 {
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "asked" : "not asked");

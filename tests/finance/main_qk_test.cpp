@@ -6,6 +6,7 @@
 #include "datalayer/dialogs.h"
 #include "datalayer/labelededit.h"
 #include "datalayer/query.h"
+#include "datalayer/textmatch.h"
 #include "finance/debtstatements.h"
 #include "finance/main_qk.h"
 #include "tests/support/screentest.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -368,6 +370,26 @@ TEST_F(Debts, EachRowKeepsHowItWasPaidAndAClosedDayTakesNoRow)
     EXPECT_EQ(dialogs.Texts().last(), ClosedDayNotice(QDate(2026, 3, 5)));
     EXPECT_EQ(stored(old, "金额"), "20");
     EXPECT_EQ(stored(old, "日期"), "2026-03-01");
+}
+
+TEST_F(Debts, APartOfACustomerListsTheRowsHoldingItTotalsThemAndSaysSo)
+{
+    row("悦来茶庄", "欠款", 300);
+    row("乙", "欠款", 70);
+    open();
+    const QLabel *notice = window->findChild<QLabel *>("ComboBox7Notice");
+    ASSERT_NE(notice, nullptr);
+    window->ComboBox7->setCurrentIndex(2);
+    window->Edit2->setText("悦来");
+    window->Button4->click();
+    EXPECT_EQ(listed(), QStringList({"￥300.00"}));
+    EXPECT_EQ(totals(), QStringList({"300", "0", "300"}));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), PartialMatchNotice("悦来"));
+    window->Edit2->setText("乙");
+    window->Button4->click();
+    EXPECT_EQ(listed(), QStringList({"￥70.00"}));
+    EXPECT_FALSE(notice->isVisible());
 }
 
 } // namespace

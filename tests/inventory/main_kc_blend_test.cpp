@@ -1,3 +1,4 @@
+#include "datalayer/textmatch.h"
 #include "tests/inventory/inventoryfixture.h"
 
 #include "datalayer/inifile.h"
@@ -8,6 +9,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -680,6 +682,31 @@ TEST_F(Blending, ATickThatCannotBeStoredSaysSo)
     open();
     screen->CheckBox2->click();
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
+}
+
+TEST_F(Blending, APartOfASupplierInAllStockListsTheLotsHoldingItAndSaysSo)
+{
+    LotRow a, b;
+    a.number = "P1";
+    a.supplier = "悦来茶庄";
+    b.number = "P2";
+    b.supplier = "丙茶厂";
+    lot(a);
+    lot(b);
+    open();
+    screen->PageControl1->setCurrentWidget(screen->TabSheet2);
+    const QLabel *notice = screen->findChild<QLabel *>("ComboBox3Notice");
+    ASSERT_NE(notice, nullptr);
+    screen->ComboBox3->setCurrentIndex(2);
+    screen->Edit3->setText("悦来");
+    screen->Button9->click();
+    EXPECT_EQ(listed(screen->DBGrid3), QStringList({"P1"}));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), PartialMatchNotice("悦来"));
+    screen->Edit3->setText("丙茶厂");
+    screen->Button9->click();
+    EXPECT_EQ(listed(screen->DBGrid3), QStringList({"P2"}));
+    EXPECT_FALSE(notice->isVisible());
 }
 
 } // namespace

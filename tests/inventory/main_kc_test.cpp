@@ -1,3 +1,4 @@
+#include "datalayer/textmatch.h"
 #include "tests/inventory/inventoryfixture.h"
 
 #include "app/screenregistry.h"
@@ -6,6 +7,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -452,6 +454,30 @@ TEST_F(StockTab, NumberFieldsTakeOnlyDigitsAndPoints)
         QTest::keyClicks(e->Edit(), "a1-2.5x");
         EXPECT_EQ(e->text(), "12.5") << e->objectName().toStdString();
     }
+}
+
+TEST_F(StockTab, APartOfASupplierListsTheLotsHoldingItAndSaysSo)
+{
+    LotRow a, b;
+    a.number = "F1";
+    a.supplier = "悦来茶庄";
+    b.number = "F2";
+    b.supplier = "O'Brien 茶行";
+    lot(a);
+    lot(b);
+    open();
+    const QLabel *notice = screen->findChild<QLabel *>("ComboBox7Notice");
+    ASSERT_NE(notice, nullptr);
+    screen->ComboBox7->setCurrentIndex(6);
+    screen->Edit2->setText("o'b");
+    screen->Button5->click();
+    EXPECT_EQ(listed(screen->DBGrid1), QStringList({"F2"}));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), PartialMatchNotice("o'b"));
+    screen->Edit2->setText("悦来茶庄");
+    screen->Button5->click();
+    EXPECT_EQ(listed(screen->DBGrid1), QStringList({"F1"}));
+    EXPECT_FALSE(notice->isVisible());
 }
 
 } // namespace

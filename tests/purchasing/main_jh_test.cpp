@@ -8,6 +8,7 @@
 #include "datalayer/numbertext.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/query.h"
+#include "datalayer/textmatch.h"
 #include "purchasing/intakestatements.h"
 #include "purchasing/main_jh.h"
 #include "tests/support/screentest.h"
@@ -19,6 +20,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -392,6 +394,31 @@ TEST_F(StockIntake, ExportWritesTheListAndSaysSo)
     screen->Button6->click();
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(dialogs.Texts().last(), "导出成功!");
+}
+
+TEST_F(StockIntake, APartOfASupplierListsTheLotsHoldingItAndSaysSo)
+{
+    run("insert into 库存管理(编号,供应商) values('A1','悦来茶庄')");
+    run("insert into 库存管理(编号,供应商) values('B1','老王')");
+    open();
+    const QLabel *notice = screen->findChild<QLabel *>("ComboBox2Notice");
+    ASSERT_NE(notice, nullptr);
+    screen->ComboBox2->setCurrentIndex(4);
+    screen->Edit1->setText("悦来");
+    screen->Button1->click();
+    EXPECT_EQ(listed(), QStringList({"A1"}));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), PartialMatchNotice("悦来"));
+    screen->Edit1->setText("老王");
+    screen->Button1->click();
+    EXPECT_EQ(listed(), QStringList({"B1"}));
+    EXPECT_FALSE(notice->isVisible());
+    // A part of a lot number finds nothing.
+    screen->ComboBox2->setCurrentIndex(1);
+    screen->Edit1->setText("A");
+    screen->Button1->click();
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_FALSE(notice->isVisible());
 }
 
 } // namespace

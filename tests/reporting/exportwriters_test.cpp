@@ -171,6 +171,35 @@ TEST(Rtf, OneTableLaidOutLikeTheGrid)
     EXPECT_TRUE(doc.trimmed().endsWith('}'));
 }
 
+TEST(Rtf, TheTableFitsThePage)
+{
+    const struct {
+        int columns;       // of 100 pixels each
+        const char *paper; // the page's control words
+        int lastEdge;      // the table's right edge in twips
+    } cases[] = {
+        {6, "\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1134\\margb1134\r\n", 9000},
+        {9, "\\paperw16838\\paperh11906\\margl1134\\margr1134\\margt1134\\margb1134\\landscape\r\n", 13500},
+        {20, "\\paperw16838\\paperh11906\\margl1134\\margr1134\\margt1134\\margb1134\\landscape\r\n", 14570},
+    };
+    for (const auto &c : cases) {
+        SampleContent wide;
+        wide.look.fontPixelSize = 12;
+        wide.columns.assign(size_t(c.columns), {"列", Qt::AlignLeft, 100});
+        wide.rows = {std::vector<ContentCell>(size_t(c.columns), SampleContent::Text("值"))};
+        const QString doc = QString::fromLatin1(written(WriteRtf, wide));
+        EXPECT_TRUE(doc.contains(QString::fromLatin1(c.paper))) << c.columns << "\n" << doc.toStdString();
+        QStringList edges;
+        for (const auto &m : QRegularExpression("\\\\cellx(\\d+)").globalMatch(doc))
+            edges << m.captured(1);
+        ASSERT_EQ(edges.size(), 2 * c.columns);
+        EXPECT_EQ(edges[c.columns - 1].toInt(), c.lastEdge) << c.columns;
+        // The font shrinks with the columns, down to 7 points.
+        const int font = QRegularExpression("\\\\fs(\\d+)").match(doc).captured(1).toInt();
+        EXPECT_EQ(font, c.columns == 20 ? 14 : 18) << c.columns;
+    }
+}
+
 TEST(Rtf, EscapesItsOwnCharacters)
 {
     const struct {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -105,6 +106,19 @@ protected:
     // Writes the content with a writer and has LibreOffice convert the file; the converted text.
     QString convert(Writer writer, const GridContent &content, const QString &name, const QStringList &how)
     {
+        QFile result(convertedFile(writer, content, name, how));
+        if (result.fileName().isEmpty())
+            return {};
+        EXPECT_TRUE(result.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(result.readAll());
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text;
+    }
+
+    // The same, the converted file's path; empty when LibreOffice made none.
+    QString convertedFile(Writer writer, const GridContent &content, const QString &name, const QStringList &how)
+    {
         const QString source = m_dir.filePath(name);
         {
             QFile f(source);
@@ -122,14 +136,7 @@ protected:
         const QString log = QString::fromLocal8Bit(p.readAll());
         const QStringList made = QDir(outDir).entryList(QDir::Files);
         EXPECT_EQ(made.size(), 1) << log.toStdString();
-        if (made.isEmpty())
-            return {};
-        QFile result(QDir(outDir).filePath(made.first()));
-        EXPECT_TRUE(result.open(QIODevice::ReadOnly));
-        QString text = QString::fromUtf8(result.readAll());
-        if (text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
-        return text;
+        return made.isEmpty() ? QString() : QDir(outDir).filePath(made.first());
     }
 
     QString m_office;
@@ -192,6 +199,36 @@ TEST_P(LibreOfficeDocument, ReadsTheTableCells)
     asTable << kCalcCsv;
     const QString csv = convert(c.writer, content, "table." + ext, asTable);
     EXPECT_EQ(parseCsv(csv), expectedCells(content, false)) << csv.toStdString();
+}
+
+// A list wider than a page: printed, every column is on the page.
+TEST_F(LibreOffice, PrintsEveryColumnOfAWideRtfTableOnThePage)
+{
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    ASSERT_FALSE(pdftotext.isEmpty()) << "poppler-utils";
+    using S = SampleContent;
+    for (const int columns : {5, 14, 24}) {
+        S wide;
+        std::vector<ContentCell> row;
+        for (int c = 0; c < columns; ++c) {
+            wide.columns.push_back({"列" + QString::number(c + 1) + "题", Qt::AlignLeft, 110});
+            row.push_back(S::Text("值" + QString::number(c + 1)));
+        }
+        wide.rows = {row};
+        const QString pdf = convertedFile(WriteRtf, wide, "wide" + QString::number(columns) + ".rtf",
+                                          {"--convert-to", "pdf"});
+        ASSERT_FALSE(pdf.isEmpty());
+        QProcess reader;
+        // In the order drawn: a title that wraps inside its cell still reads whole.
+        reader.start(pdftotext, {"-raw", pdf, "-"});
+        ASSERT_TRUE(reader.waitForFinished(60000));
+        const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+        QString joined = text;
+        joined.remove(QRegularExpression("\\s"));
+        for (const S::Column &c : wide.columns)
+            EXPECT_TRUE(joined.contains(c.title))
+                << columns << " columns: " << c.title.toStdString() << " is not on the page\n" << text.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, LibreOfficeDocument,

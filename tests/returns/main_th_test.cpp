@@ -8,6 +8,7 @@
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "datalayer/sql_ado_conn.h"
+#include "datalayer/textmatch.h"
 #include "returns/main_th.h"
 #include "tests/support/screentest.h"
 #include "tests/support/stockcheck.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -424,5 +426,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReturnsFooter,
                                            FooterCase{4, "张三", "1.75 Kg", "￥35.50"},
                                            FooterCase{5, "2026-03-02", "2.25 Kg", "￥1,005.50"},
                                            FooterCase{1, "无", "0.00 Kg", "￥0.00"}));
+
+TEST_F(Returns, APartOfASupplierListsTheLotsHoldingItAndSaysSo)
+{
+    lot("X1", 1, "悦来茶庄");
+    lot("X2", 1, "乙茶厂");
+    open();
+    const QLabel *notice = screen->findChild<QLabel *>("ComboBox7Notice");
+    ASSERT_NE(notice, nullptr);
+    screen->ComboBox7->setCurrentIndex(3);
+    screen->Edit2->setText("悦来");
+    screen->Button4->click();
+    EXPECT_EQ(listed(screen->DBGrid1, "编号"), QStringList({"X1"}));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), PartialMatchNotice("悦来"));
+    EXPECT_TRUE(screen->Edit2->text().isEmpty());
+    screen->Edit2->setText("乙茶厂");
+    screen->Button4->click();
+    EXPECT_EQ(listed(screen->DBGrid1, "编号"), QStringList({"X2"}));
+    EXPECT_FALSE(notice->isVisible());
+}
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "datalayer/runsql.h"
 #include "datalayer/sql_ado_conn.h"
 #include "datalayer/inifile.h"
+#include "datalayer/textmatch.h"
 #include "sales/main_qtxs.h"
 #include "scale/scalereader.h"
 #include "tests/support/scalerig.h"
@@ -14,12 +15,12 @@
 #include "tests/support/stockcheck.h"
 
 #include <QApplication>
-#include <QLabel>
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -672,6 +673,25 @@ TEST_F(Counter, EverySaleStartsAtCashAndOneKeyStepsThroughTheMethods)
     screen->Button2->click();
     EXPECT_EQ(Scalar("Select 付款方式 From 销售记录 where ID = " + QString::number(lastSale())), "现金");
     EXPECT_EQ(remaining(id), "3");
+}
+
+TEST_F(FrontDeskSales, APartOfAVarietyListsTheLotsHoldingItAndSaysSo)
+{
+    lot("D1", 5, 38, "备注：", "2026-03-01", "安溪铁观音");
+    lot("D2", 5, 38, "备注：", "2026-03-01", "龙井");
+    open();
+    const QLabel *notice = screen->findChild<QLabel *>("ComboBox7Notice");
+    ASSERT_NE(notice, nullptr);
+    screen->ComboBox7->setCurrentIndex(2);
+    screen->Edit2->setText("铁观音");
+    screen->Button3->click();
+    EXPECT_EQ(listed(), QStringList({"D1"}));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), PartialMatchNotice("铁观音"));
+    screen->Edit2->setText("龙井");
+    screen->Button3->click();
+    EXPECT_EQ(listed(), QStringList({"D2"}));
+    EXPECT_FALSE(notice->isVisible());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "datalayer/sql_ado_conn.h"
+#include "datalayer/textmatch.h"
 #include "finance/main_qk.h"
 #include "sales/main_xs.h"
 #include "tests/support/screentest.h"
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -563,6 +565,26 @@ TEST_F(SalesRecords, ThePaymentMethodIsShownFilteredAndCorrectedThroughTheChange
     // "筛选此付款方式" lists the sales paid as the loaded one was.
     screen->N12->trigger();
     EXPECT_EQ(listed("客户"), QStringList({"张三"}));
+}
+
+TEST_F(SalesRecords, APartOfACustomerListsTheSalesHoldingItTotalsThemAndSaysSo)
+{
+    sale("H1", "悦来茶庄", 10, 1, 10);
+    sale("H2", "李四", 20, 2, 30);
+    open();
+    const QLabel *notice = screen->findChild<QLabel *>("ComboBox7Notice");
+    ASSERT_NE(notice, nullptr);
+    screen->ComboBox7->setCurrentIndex(5);
+    screen->Edit2->setText("悦来");
+    screen->Button3->click();
+    EXPECT_EQ(listed(), QStringList({"H1"}));
+    EXPECT_EQ(footer("重量"), "1.00 Kg");
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), PartialMatchNotice("悦来"));
+    screen->Edit2->setText("李四");
+    screen->Button3->click();
+    EXPECT_EQ(listed(), QStringList({"H2"}));
+    EXPECT_FALSE(notice->isVisible());
 }
 
 } // namespace

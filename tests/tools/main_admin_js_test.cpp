@@ -114,7 +114,8 @@ TEST_F(Notepad, ShowsItsControlsAndOnlyTheCurrentUsersNotes)
         columns << c.fieldName;
     EXPECT_EQ(columns, QStringList({"标题", "修改日期", "提醒", "提醒时间"}));
     EXPECT_EQ(w->DBGrid1->columnWidth(0), 103);
-    EXPECT_EQ(w->DBGrid1->columnWidth(2), 30);
+    // 30 pixels as set, or as wide as the title when that needs more.
+    EXPECT_EQ(w->DBGrid1->columnWidth(2), std::max(30, w->DBGrid1->fontMetrics().horizontalAdvance("提醒") + 18));
     EXPECT_EQ(titles(w), QStringList({"自己的"}));
     EXPECT_EQ(Listed(w->DBGrid1, "提醒时间"), QStringList({"2009-04-30 14:05:00"}));
 }

@@ -66,7 +66,8 @@ TEST_F(UserManagement, ListsTheAccountsNewestFirstWithTheirCiphertext)
     for (const GridColumn &c : w->DBGrid1->Columns())
         columns << c.fieldName;
     EXPECT_EQ(columns, QStringList({"序号", "用户名", "密码", "权限"}));
-    EXPECT_EQ(w->DBGrid1->columnWidth(0), 30);
+    // 30 pixels as set, or as wide as the title when that needs more.
+    EXPECT_EQ(w->DBGrid1->columnWidth(0), std::max(30, w->DBGrid1->fontMetrics().horizontalAdvance("序号") + 12));
     EXPECT_EQ(names(), QStringList({"clerk", "admin"}));
     for (const QString &cipher : Listed(w->DBGrid1, "密码")) {
         EXPECT_TRUE(QRegularExpression("^([0-9A-F]{2})+$").match(cipher).hasMatch()) << cipher.toStdString();
