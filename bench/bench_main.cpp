@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sqlite3.h>
@@ -108,7 +109,8 @@ int main(int argc, char **argv)
     conn.SetExclusive(true);
     conn.Open();
     if (csvOnly) {
-        BenchExports(conn, path, dir.path(), report, true);
+        // The files stay beside the shop, to compare what two builds write.
+        BenchExports(conn, path, QFileInfo(path).absolutePath(), report, true);
         report.Print();
         return 0;
     }
