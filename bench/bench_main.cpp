@@ -7,6 +7,7 @@
 //   tessaly_bench journal     (the stock journal alone)
 // "csv" measures the csv export and its floor alone, for a profiler:
 //   valgrind --tool=callgrind --toggle-collect='WriteCsv*' build/bin/tessaly_bench 100k csv
+#include "bench/bench_compaction.h"
 #include "bench/bench_exports.h"
 #include "bench/bench_journal.h"
 #include "bench/bench_statistics.h"
@@ -165,6 +166,7 @@ int main(int argc, char **argv)
         grid.SetQuery(nullptr);
         q.Close();
         BenchExports(conn, path, dir.path(), report, false);
+        BenchCompaction(conn, dir.path(), report);
 
         // A sale at the counter from the full lot list: the sale and its lot written, the lot's
         // row re-read, the day's statistics brought up to date.
