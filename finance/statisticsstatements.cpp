@@ -34,14 +34,23 @@ struct DaySums {
     bool weighed = false;
 };
 
+sqlite3_stmt *prepared(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(stmt);
+        throw DbError(error);
+    }
+    return stmt;
+}
+
 // Steps a statement to its end, handing each row over.
 template <typename Row>
 void eachRow(Connection &conn, const char *sql, Row row)
 {
     sqlite3 *db = conn.Handle();
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_stmt *stmt = prepared(db, sql);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
         row(stmt);
@@ -72,9 +81,7 @@ using Sums = std::unordered_map<int, DaySums>;
 void insertSums(Connection &conn, const char *sql, const Sums &sums, int figures)
 {
     sqlite3 *db = conn.Handle();
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_stmt *stmt = prepared(db, sql);
     const QByteArray kinds[] = {QStringLiteral("毛茶").toUtf8(), QStringLiteral("净茶").toUtf8()};
     // In the order of the table's key: rows put in at random places would split its pages.
     std::vector<std::pair<int, DaySums>> ordered(sums.begin(), sums.end());
@@ -201,17 +208,6 @@ const char kAssembled[] =
     " LEFT JOIN stat_expenses e ON e.day = days.day"
     " LEFT JOIN stat_debts d ON d.day = days.day"
     " ORDER BY days.day, s.kind = '净茶'";
-
-sqlite3_stmt *prepared(sqlite3 *db, const char *sql)
-{
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        const QString error = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(stmt);
-        throw DbError(error);
-    }
-    return stmt;
-}
 
 // Whether two result columns hold the same value: numbers as numbers, texts byte for byte.
 bool sameValue(sqlite3_stmt *a, sqlite3_stmt *b, int column)
