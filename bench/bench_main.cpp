@@ -3,9 +3,13 @@
 // login's key, each next to its floor (what the engine alone does) or its bound, with the peak
 // memory of each measure. Medians of several runs, all in one process, so ratios hold.
 //
-//   tessaly_bench [100k|300k|1M|<sales>] [daily|scattered] [statistics]
+//   tessaly_bench [100k|300k|1M|<sales>] [daily|scattered] [statistics|csv]
 //   tessaly_bench journal     (the stock journal alone)
 //   tessaly_bench [size] lists (the lists alone, read in batches and read whole)
+// "csv" measures the csv export and its floor alone, for a profiler:
+//   valgrind --tool=callgrind --toggle-collect='WriteCsv*' build/bin/tessaly_bench 100k csv
+#include "bench/bench_compaction.h"
+#include "bench/bench_exports.h"
 #include "bench/bench_journal.h"
 #include "bench/bench_lists.h"
 #include "bench/bench_statistics.h"
@@ -20,15 +24,12 @@
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "finance/statisticsstatements.h"
-#include "reporting/exportwriters.h"
 #include "sales/salerecordstatements.h"
 #include "sales/salestatements.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sqlite3.h>
@@ -55,38 +56,6 @@ void rawFetch(Connection &conn, const QString &sql)
     sink = bytes;
 }
 
-// The sales-records screen's grid, column for column.
-std::vector<GridColumn> salesColumns()
-{
-    const QString kg = QStringLiteral("0.00, Kg"), money = QStringLiteral("￥,0.00");
-    return {MakeColumn(QStringLiteral("序号"), {}, 40), MakeColumn(QStringLiteral("编号")),
-            MakeColumn(QStringLiteral("毛净茶")), MakeColumn(QStringLiteral("品种")),
-            MakeColumn(QStringLiteral("产地")), MakeColumn(QStringLiteral("客户")),
-            MakeColumn(QStringLiteral("客户类型")), WithTotalText(MakeColumn(QStringLiteral("单价"), money)),
-            WithSum(MakeColumn(QStringLiteral("重量"), kg), kg), WithSum(MakeColumn(QStringLiteral("总金额"), money), money),
-            WithSum(MakeColumn(QStringLiteral("实收款"), money), money), MakeColumn(QStringLiteral("日期")),
-            MakeColumn(QStringLiteral("备注"))};
-}
-
-// The engine's own CSV of the columns the export writes, by the command-line tool.
-double engineCsvMs(const QString &database, const QString &target)
-{
-    const QString cli = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
-    if (cli.isEmpty())
-        return -1;
-    const QString script = QStringLiteral("PRAGMA key='") + kDatabasePassword +
-                           QStringLiteral("';\nPRAGMA cipher_page_size=4096;\n.mode csv\n.output ") + target +
-                           QStringLiteral("\nselect 编号,毛净茶,品种,产地,客户,客户类型,单价,重量,总金额,实收款,日期,备注 "
-                                          "from 销售记录;\n");
-    return MedianMs([&] {
-        QProcess p;
-        p.start(cli, {database});
-        p.write(script.toUtf8());
-        p.closeWriteChannel();
-        p.waitForFinished(-1);
-    }, 3);
-}
-
 int salesOf(const QString &arg)
 {
     if (arg.compare(QLatin1String("1M"), Qt::CaseInsensitive) == 0)
@@ -106,6 +75,7 @@ int main(int argc, char **argv)
     // "journal" alone measures the stock journal only.
     const bool journalOnly = args.removeAll(QStringLiteral("journal")) > 0;
     const bool listsOnly = args.removeAll(QStringLiteral("lists")) > 0; // the list measures alone
+    const bool csvOnly = args.removeAll(QStringLiteral("csv")) > 0;
     const Spread spread = args.removeAll(QStringLiteral("scattered")) > 0 ? Spread::Scattered : Spread::Daily;
     args.removeAll(QStringLiteral("daily"));
     const ShopSize size = ShopOfSales(std::max(1000, args.isEmpty() ? 100000 : salesOf(args[0])));
@@ -147,6 +117,12 @@ int main(int argc, char **argv)
         report.Print();
         return 0;
     }
+    if (csvOnly) {
+        // The files stay beside the shop, to compare what two builds write.
+        BenchExports(conn, path, QFileInfo(path).absolutePath(), report, true);
+        report.Print();
+        return 0;
+    }
     if (!statisticsOnly) {
         const QString salesList = SaleRecordFirstStatement();
         mem.Start();
@@ -155,7 +131,7 @@ int main(int argc, char **argv)
 
         Query q(&conn, "ADOQuery_xs");
         DBGrid grid;
-        grid.SetColumns(salesColumns());
+        grid.SetColumns(SalesRecordsColumns());
         grid.SetFooterVisible(true);
         grid.resize(1200, 700);
         grid.SetQuery(&q);
@@ -195,34 +171,10 @@ int main(int argc, char **argv)
         }, kRuns);
         report.Bound("delete in the sales records + row leaves", removal, 20, "ms", mem.PeakMB());
 
-        // Exports of the list as ExportGrid writes it: without the row-number column.
-        grid.SetColumnVisible(0, false);
-        q.Reopen(salesList);
-        const auto content = grid.Content();
-        conn.Close(); // the tool cannot read the file while the program holds it
-        const double engineCsv = engineCsvMs(path, dir.filePath("engine.csv"));
-        conn.Open();
-        report.Line("floor: the engine's CSV (.mode csv) of the same columns", engineCsv);
-        const struct {
-            const char *name;
-            bool (*write)(const GridContent &, QIODevice &);
-        } writers[] = {{"txt", WriteTxt}, {"csv", WriteCsv}, {"htm", WriteHtm}, {"rtf", WriteRtf}, {"xls", WriteXls}};
-        for (const auto &w : writers) {
-            qint64 bytes = 0;
-            mem.Start();
-            const double ms = MedianMs([&] {
-                QFile file(dir.filePath(QStringLiteral("export.") + w.name));
-                file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-                w.write(*content, file);
-                bytes = file.size();
-            }, 3);
-            report.Bound(QStringLiteral("export %1 (%2 MB)").arg(w.name).arg(bytes / 1048576.0, 0, 'f', 0), ms, -1,
-                         "ms", mem.PeakMB(), 50);
-            if (QLatin1String(w.name) == QLatin1String("csv") && engineCsv > 0)
-                report.Ratio("  csv / engine's CSV (goal <= 1.5)", ms / engineCsv, 1.5);
-        }
         grid.SetQuery(nullptr);
         q.Close();
+        BenchExports(conn, path, dir.path(), report, false);
+        BenchCompaction(conn, dir.path(), report);
 
         // A sale at the counter from the full lot list: the sale and its lot written, the lot's
         // row re-read, the day's statistics brought up to date.

@@ -10,7 +10,9 @@
 #include "finance/statisticsstatements.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <algorithm>
+#include <vector>
 #include <sqlite3.h>
 
 namespace {
@@ -59,9 +61,24 @@ void BenchStatistics(Connection &conn, Report &report)
     const double floor = salesFloor + expensesFloor + debtsFloor;
     report.Line("floor: statistics sums, best plan per source", floor);
 
+    // From an empty table (after 清空统计) every row is written; over a current one (the runs after
+    // the first) nothing is. Both are reported: the second is what pressing it again costs.
+    std::vector<double> written;
+    mem.Start();
+    for (int i = 0; i < kRuns; ++i) {
+        ClearStatistics(conn);
+        QElapsedTimer t;
+        t.start();
+        RunStatisticsPass(conn, StatisticsPass::All);
+        written.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(written.begin(), written.end());
+    report.Bound("全部统计 (full rebuild) after 清空统计, every row written", written[written.size() / 2], 2000, "ms",
+                 mem.PeakMB());
+    report.Ratio("  full rebuild / floor", written[written.size() / 2] / floor, 2);
     mem.Start();
     const double full = MedianMs([&] { RunStatisticsPass(conn, StatisticsPass::All); }, kRuns);
-    report.Bound("全部统计 (full rebuild)", full, 2000, "ms", mem.PeakMB());
+    report.Bound("全部统计 (full rebuild) over a current table", full, 2000, "ms", mem.PeakMB());
     report.Ratio("  full rebuild / floor", full / floor, 2);
     const double salesPass = MedianMs([&] { RunStatisticsPass(conn, StatisticsPass::Sales); }, kRuns);
     report.Ratio("销售统计 (sales pass) / its floor", salesPass / salesFloor);

@@ -111,11 +111,14 @@ ShopSize ShopOfSales(int sales)
 
 QString CachedShop(const ShopSize &size, Spread spread)
 {
-    QDir().mkpath(QStringLiteral("/tmp/tessaly-bench"));
+    // In the system's temporary folder (TMPDIR): two people measuring at once each set their own,
+    // since a run holds its shop exclusively and changes it a little.
+    const QString folder = QDir::tempPath() + QStringLiteral("/tessaly-bench");
+    QDir().mkpath(folder);
     // The file format is part of the name: a file made by an older build is not mixed in.
-    const QString path = QStringLiteral("/tmp/tessaly-bench/shop-%1-%2-v2.mdb")
-                             .arg(size.sales)
-                             .arg(spread == Spread::Daily ? "daily" : "scattered");
+    const QString path = folder + QStringLiteral("/shop-%1-%2-v2.mdb")
+                                      .arg(size.sales)
+                                      .arg(spread == Spread::Daily ? "daily" : "scattered");
     if (QFile::exists(path))
         return path;
     const QString part = path + QStringLiteral(".part");

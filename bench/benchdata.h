@@ -16,6 +16,6 @@ struct ShopSize {
 
 ShopSize ShopOfSales(int sales);
 
-// A shop of ten years in a database file under /tmp, made once per size, spread and file
-// format and reused by later runs; gives its path.
+// A shop of ten years in a database file in the temporary folder, made once per size, spread
+// and file format and reused by later runs; gives its path.
 QString CachedShop(const ShopSize &size, Spread spread);

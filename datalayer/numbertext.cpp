@@ -1,11 +1,16 @@
 #include "datalayer/numbertext.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -14,7 +19,8 @@ constexpr int kPrecision = 15;
 // |v| as its 15 significant decimal digits (trailing zeros dropped) and the power of ten
 // of the first digit: digits "125", exponent 1 is 12.5.
 struct Significant {
-    QByteArray digits;
+    char digits[kPrecision];
+    int count = 0;
     int exponent = 0;
 };
 
@@ -22,64 +28,144 @@ Significant SignificantDigits(double magnitude)
 {
     Significant result;
     if (magnitude == 0) {
-        result.digits = "0";
+        result.digits[0] = '0';
+        result.count = 1;
+        return result;
+    }
+    // Money and weights have a few decimals. When the value times a small power of ten comes out
+    // a whole number below 10^15, that number's digits are the value rounded to 15 digits: the
+    // product is off by at most half a unit of its last binary place, far below half a unit of
+    // the 15th digit. Found so, they cost a few multiplications instead of a decimal conversion.
+    static constexpr double kScales[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    for (int places = 0; places < int(std::size(kScales)); ++places) {
+        const double scaled = magnitude * kScales[places];
+        if (scaled >= 1e15)
+            break;
+        if (scaled != std::floor(scaled))
+            continue;
+        const auto end = std::to_chars(result.digits, result.digits + kPrecision, quint64(scaled)).ptr;
+        result.count = int(end - result.digits);
+        result.exponent = result.count - 1 - places;
+        while (result.count > 1 && result.digits[result.count - 1] == '0')
+            --result.count;
         return result;
     }
     char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                       std::chars_format::scientific, kPrecision - 1);
-    const std::string_view text(buffer, written.ptr - buffer); // "d.dddddddddddddde+XX"
-    const auto e = text.find('e');
-    result.digits.append(text[0]);
-    if (e > 2)
-        result.digits.append(text.data() + 2, qsizetype(e - 2));
+    // The shortest text that reads back as the value is found quicker than a rounding to 15
+    // digits, and when it has at most 15 digits it is that rounding: a normal double lies within
+    // half a unit of its last binary place of it, less than half a unit of the 15th digit.
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
+    std::string_view text(buffer, written.ptr - buffer); // "d[.ddd]e+XX"
+    auto e = text.find('e');
+    if (magnitude < std::numeric_limits<double>::min() || (e > 2 ? int(e) - 1 : 1) > kPrecision) {
+        written = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, kPrecision - 1);
+        text = std::string_view(buffer, written.ptr - buffer);
+        e = text.find('e');
+    }
+    result.digits[result.count++] = text[0];
+    for (size_t i = 2; i < e; ++i)
+        result.digits[result.count++] = text[i];
     std::string_view exponent = text.substr(e + 1);
     if (!exponent.empty() && exponent.front() == '+')
         exponent.remove_prefix(1);
     std::from_chars(exponent.data(), exponent.data() + exponent.size(), result.exponent);
-    while (result.digits.size() > 1 && result.digits.endsWith('0'))
-        result.digits.chop(1);
+    while (result.count > 1 && result.digits[result.count - 1] == '0')
+        --result.count;
     return result;
 }
 
+// Digit texts short enough to stay off the heap.
+using Digits = QVarLengthArray<char, 48>;
+
 // The 15-digit text of |v| rounded half away from zero to `decimals` places, as the integer
 // digits (no leading zeros, empty for zero) and exactly `decimals` fraction digits.
-void RoundedParts(double magnitude, int decimals, QByteArray &integer, QByteArray &fraction)
+void RoundedParts(double magnitude, int decimals, Digits &integer, Digits &fraction)
 {
     const Significant s = SignificantDigits(magnitude);
+    integer.clear();
+    fraction.clear();
     if (s.exponent >= 0) {
-        integer = s.digits.left(s.exponent + 1);
-        if (integer.size() < s.exponent + 1)
-            integer.append(QByteArray(s.exponent + 1 - integer.size(), '0'));
-        fraction = s.digits.mid(s.exponent + 1);
+        const int places = s.exponent + 1;
+        integer.append(s.digits, std::min(s.count, places));
+        while (integer.size() < places)
+            integer.append('0');
+        if (s.count > places)
+            fraction.append(s.digits + places, s.count - places);
     } else {
-        integer.clear();
-        fraction = QByteArray(-s.exponent - 1, '0') + s.digits;
+        for (int i = 0; i < -s.exponent - 1; ++i)
+            fraction.append('0');
+        fraction.append(s.digits, s.count);
     }
 
     if (fraction.size() > decimals) {
-        const bool up = fraction.at(decimals) >= '5';
-        fraction.truncate(decimals);
+        const bool up = fraction[decimals] >= '5';
+        fraction.resize(decimals);
         if (up) {
-            QByteArray all = integer + fraction;
-            qsizetype i = all.size() - 1;
-            for (; i >= 0 && all.at(i) == '9'; --i)
-                all[i] = '0';
-            if (i >= 0)
-                all[i] = char(all.at(i) + 1);
-            else
-                all.prepend('1');
-            integer = all.left(all.size() - decimals);
-            fraction = all.right(decimals);
+            // The carry runs through the fraction into the integer digits.
+            qsizetype i = fraction.size() - 1;
+            for (; i >= 0 && fraction[i] == '9'; --i)
+                fraction[i] = '0';
+            if (i >= 0) {
+                ++fraction[i];
+            } else {
+                qsizetype j = integer.size() - 1;
+                for (; j >= 0 && integer[j] == '9'; --j)
+                    integer[j] = '0';
+                if (j >= 0)
+                    ++integer[j];
+                else
+                    integer.insert(integer.begin(), '1');
+            }
         }
     } else {
-        fraction.append(QByteArray(decimals - fraction.size(), '0'));
+        while (fraction.size() < decimals)
+            fraction.append('0');
     }
 
     qsizetype leading = 0;
-    while (leading < integer.size() && integer.at(leading) == '0')
+    while (leading < integer.size() && integer[leading] == '0')
         ++leading;
     integer.remove(0, leading);
+}
+
+// A display pattern read once: exports format every number cell by its column's pattern.
+struct Layout {
+    QString text; // the pattern, with a digit place added when it has none
+    int integerPlaces = 0;
+    int fractionPlaces = 0;
+    bool thousands = false;
+};
+
+const Layout &LayoutOf(const QString &pattern)
+{
+    // A list has a handful of patterns; the few seen last are kept.
+    constexpr size_t kKept = 8;
+    thread_local std::vector<std::pair<QString, Layout>> kept;
+    thread_local size_t next = 0;
+    for (const auto &[known, layout] : kept)
+        if (known == pattern)
+            return layout;
+    Layout layout;
+    // A pattern without digit places still shows the number, after its text.
+    layout.text = pattern.contains(QLatin1Char('0')) ? pattern : pattern + QLatin1Char('0');
+    bool afterPoint = false;
+    for (const QChar c : layout.text) {
+        if (c == QLatin1Char('0'))
+            ++(afterPoint ? layout.fractionPlaces : layout.integerPlaces);
+        else if (c == QLatin1Char('.'))
+            afterPoint = true;
+        else if (c == QLatin1Char(','))
+            layout.thousands = true;
+    }
+    if (kept.size() < kKept) {
+        kept.reserve(kKept); // entries never move: a reference given out stays good
+        kept.emplace_back(pattern, std::move(layout));
+        return kept.back().second;
+    }
+    auto &slot = kept[next];
+    next = (next + 1) % kKept;
+    slot = {pattern, std::move(layout)};
+    return slot.second;
 }
 
 // Whether a number text of the form [-]digits[.digits][e[+-]digits] is below 1 in size,
@@ -151,7 +237,7 @@ QString FormatGeneral(double v)
 
     const Significant s = SignificantDigits(std::fabs(v));
     QString result = v < 0 ? QStringLiteral("-") : QString();
-    const QString digits = QString::fromLatin1(s.digits);
+    const QString digits = QString::fromLatin1(s.digits, s.count);
 
     if (s.exponent >= kPrecision || s.exponent < -5) {
         result += digits.at(0);
@@ -178,63 +264,52 @@ QString FormatFloat(const QString &pattern, double v)
     if (!std::isfinite(v))
         return NonFinite(v);
 
-    // A pattern without digit places still shows the number, after its text.
-    const QString layout = pattern.contains(QLatin1Char('0')) ? pattern : pattern + QLatin1Char('0');
-
-    int integerPlaces = 0;
-    int fractionPlaces = 0;
-    bool thousands = false;
-    bool afterPoint = false;
-    for (const QChar c : layout) {
-        if (c == QLatin1Char('0'))
-            ++(afterPoint ? fractionPlaces : integerPlaces);
-        else if (c == QLatin1Char('.'))
-            afterPoint = true;
-        else if (c == QLatin1Char(','))
-            thousands = true;
-    }
-
-    QByteArray integer;
-    QByteArray fraction;
-    RoundedParts(std::fabs(v), fractionPlaces, integer, fraction);
+    const Layout &layout = LayoutOf(pattern);
+    Digits integer;
+    Digits fraction;
+    RoundedParts(std::fabs(v), layout.fractionPlaces, integer, fraction);
     // A value that rounds to zero shows no sign.
-    const bool negative = v < 0 && (!integer.isEmpty() || fraction.count('0') != fraction.size());
-    if (integer.size() < integerPlaces)
-        integer.prepend(QByteArray(integerPlaces - integer.size(), '0'));
+    const bool negative =
+        v < 0 && (!integer.isEmpty() || std::any_of(fraction.begin(), fraction.end(), [](char c) { return c != '0'; }));
+    if (integer.size() < layout.integerPlaces)
+        integer.insert(integer.begin(), layout.integerPlaces - integer.size(), '0');
 
-    QString result = negative ? QStringLiteral("-") : QString();
+    // Built in place and made a text once: cells of a long list are formatted one after another.
+    QVarLengthArray<char16_t, 64> result;
+    if (negative)
+        result.append(u'-');
     qsizetype nextInteger = 0;
     qsizetype nextFraction = 0;
     auto putIntegerDigits = [&](qsizetype upTo) {
         for (; nextInteger < upTo; ++nextInteger) {
-            result += QLatin1Char(integer.at(nextInteger));
+            result.append(char16_t(integer[nextInteger]));
             const qsizetype remaining = integer.size() - nextInteger - 1;
-            if (thousands && remaining > 0 && remaining % 3 == 0)
-                result += QLatin1Char(',');
+            if (layout.thousands && remaining > 0 && remaining % 3 == 0)
+                result.append(u',');
         }
     };
 
     int integerPlaceSeen = 0;
     bool pointSeen = false;
-    for (const QChar c : layout) {
+    for (const QChar c : layout.text) {
         if (c == QLatin1Char('0') && !pointSeen) {
             ++integerPlaceSeen;
             // Digits beyond the places all go out at the first place.
-            putIntegerDigits(integer.size() - integerPlaces + integerPlaceSeen);
+            putIntegerDigits(integer.size() - layout.integerPlaces + integerPlaceSeen);
         } else if (c == QLatin1Char('0')) {
-            result += QLatin1Char(fraction.at(nextFraction++));
+            result.append(char16_t(fraction[nextFraction++]));
         } else if (c == QLatin1Char('.')) {
             if (pointSeen)
                 continue; // only the first point counts
             pointSeen = true;
             putIntegerDigits(integer.size());
-            if (fractionPlaces > 0)
-                result += QLatin1Char('.');
+            if (layout.fractionPlaces > 0)
+                result.append(u'.');
         } else if (c != QLatin1Char(',')) {
-            result += c;
+            result.append(c.unicode());
         }
     }
-    return result;
+    return QString(reinterpret_cast<const QChar *>(result.constData()), result.size());
 }
 
 bool TryStrToFloat(const QString &text, double &value)

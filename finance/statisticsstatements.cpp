@@ -5,8 +5,12 @@
 #include "datalayer/dialect.h"
 #include "datalayer/query.h"
 
+#include <algorithm>
+#include <cstring>
 #include <sqlite3.h>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -30,14 +34,23 @@ struct DaySums {
     bool weighed = false;
 };
 
+sqlite3_stmt *prepared(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(stmt);
+        throw DbError(error);
+    }
+    return stmt;
+}
+
 // Steps a statement to its end, handing each row over.
 template <typename Row>
 void eachRow(Connection &conn, const char *sql, Row row)
 {
     sqlite3 *db = conn.Handle();
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_stmt *stmt = prepared(db, sql);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
         row(stmt);
@@ -68,11 +81,12 @@ using Sums = std::unordered_map<int, DaySums>;
 void insertSums(Connection &conn, const char *sql, const Sums &sums, int figures)
 {
     sqlite3 *db = conn.Handle();
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_stmt *stmt = prepared(db, sql);
     const QByteArray kinds[] = {QStringLiteral("毛茶").toUtf8(), QStringLiteral("净茶").toUtf8()};
-    for (const auto &[key, s] : sums) {
+    // In the order of the table's key: rows put in at random places would split its pages.
+    std::vector<std::pair<int, DaySums>> ordered(sums.begin(), sums.end());
+    std::sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[key, s] : ordered) {
         if (figures == 3 && !s.weighed)
             continue;
         const int day = figures == 3 ? key / 2 : key;
@@ -182,8 +196,8 @@ const char kDebtsKept[] =
 
 // The table made anew from the three working tables: a row per day and kind sold, or one row
 // for a day without sales; the day's expenses and debts on its 毛茶 row or its only row.
-const char kAssemble[] =
-    "INSERT INTO 销售统计(日期, 毛净茶, 总重量, 总金额, 实收款, 总支出, 欠款总额)"
+const char kAssembleInto[] = "INSERT INTO 销售统计(日期, 毛净茶, 总重量, 总金额, 实收款, 总支出, 欠款总额)";
+const char kAssembled[] =
     " SELECT days.day, s.kind, s.weight, s.amount, s.received,"
     "  CASE WHEN s.kind IS NULL OR s.carrier THEN e.total END,"
     "  CASE WHEN s.kind IS NULL OR s.carrier THEN d.total END FROM"
@@ -194,6 +208,52 @@ const char kAssemble[] =
     " LEFT JOIN stat_expenses e ON e.day = days.day"
     " LEFT JOIN stat_debts d ON d.day = days.day"
     " ORDER BY days.day, s.kind = '净茶'";
+
+// Whether two result columns hold the same value: numbers as numbers, texts byte for byte.
+bool sameValue(sqlite3_stmt *a, sqlite3_stmt *b, int column)
+{
+    const int ta = sqlite3_column_type(a, column), tb = sqlite3_column_type(b, column);
+    const auto number = [](int type) { return type == SQLITE_INTEGER || type == SQLITE_FLOAT; };
+    if (number(ta) && number(tb))
+        return sqlite3_column_double(a, column) == sqlite3_column_double(b, column);
+    if (ta != tb)
+        return false;
+    if (ta == SQLITE_NULL)
+        return true;
+    const int size = sqlite3_column_bytes(a, column);
+    return size == sqlite3_column_bytes(b, column) &&
+           std::memcmp(sqlite3_column_blob(a, column), sqlite3_column_blob(b, column), size_t(size)) == 0;
+}
+
+// Whether 销售统计 holds exactly the rows the working tables make, in the list's order.
+bool alreadyAssembled(Connection &conn)
+{
+    sqlite3 *db = conn.Handle();
+    sqlite3_stmt *now = prepared(
+        db, "SELECT 日期, 毛净茶, 总重量, 总金额, 实收款, 总支出, 欠款总额 FROM 销售统计 ORDER BY 日期, ID");
+    sqlite3_stmt *made = nullptr;
+    try {
+        made = prepared(db, kAssembled);
+    } catch (const DbError &) {
+        sqlite3_finalize(now);
+        throw;
+    }
+    bool same = true;
+    for (;;) {
+        const int a = sqlite3_step(now), b = sqlite3_step(made);
+        if (a != SQLITE_ROW || b != SQLITE_ROW) {
+            same = a == SQLITE_DONE && b == SQLITE_DONE;
+            break;
+        }
+        for (int c = 0; c < 7 && same; ++c)
+            same = sameValue(now, made, c);
+        if (!same)
+            break;
+    }
+    sqlite3_finalize(now);
+    sqlite3_finalize(made);
+    return same;
+}
 
 void runPass(Connection &conn, StatisticsPass pass)
 {
@@ -212,8 +272,12 @@ void runPass(Connection &conn, StatisticsPass pass)
         debtsFromSource(conn);
     else
         conn.ExecuteNative(QString::fromUtf8(kDebtsKept));
+    // A rebuild that finds the table as it would make it writes nothing: rewriting every day
+    // cost more than reading the sources (the old rows into the journal, the new ones, the syncs).
+    if (alreadyAssembled(conn))
+        return;
     conn.ExecuteNative(QStringLiteral("DELETE FROM 销售统计"));
-    conn.ExecuteNative(QString::fromUtf8(kAssemble));
+    conn.ExecuteNative(QString::fromUtf8(kAssembleInto) + QString::fromUtf8(kAssembled));
 }
 
 void refreshDays(Connection &conn, const QList<QDate> &days)
@@ -230,7 +294,7 @@ void refreshDays(Connection &conn, const QList<QDate> &days)
     conn.ExecuteNative(QString::fromUtf8(kExpensesOfDays));
     conn.ExecuteNative(QString::fromUtf8(kDebtsOfDays));
     conn.ExecuteNative(QStringLiteral("DELETE FROM 销售统计 WHERE date(日期) IN (SELECT day FROM stat_days)"));
-    conn.ExecuteNative(QString::fromUtf8(kAssemble));
+    conn.ExecuteNative(QString::fromUtf8(kAssembleInto) + QString::fromUtf8(kAssembled));
 }
 
 // Runs work as one transaction: on failure nothing of it stays and DbError carries the reason.

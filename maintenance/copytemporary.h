@@ -2,10 +2,11 @@
 #include <QString>
 
 // The copy routines work on hidden temporaries beside the file they make or replace:
-// ".<file>.<tag>.<hex>" (tags "part": a backup being written; "restore": a copy being put in
-// place; "old": the database kept aside while a restore swaps it), each with the journal the
-// engine may leave beside it. While a routine works on one it holds it (an advisory lock that
-// the system drops with the process), so that a start-up clean-up knows what is abandoned.
+// ".<file>.<tag>.<hex>" (tags "part": a backup being written; "restore": a copy a restore or a
+// compaction puts in place; "old": the database kept aside while they swap it), each with the
+// journal the engine may leave beside it. While a routine works on one it holds it (an advisory
+// lock that the system drops with the process), so that a start-up clean-up knows what is
+// abandoned.
 
 namespace copytemp {
 inline const char *const Part = "part";

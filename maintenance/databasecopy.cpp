@@ -123,6 +123,119 @@ QString keepAside(const QString &live, const QString &aside)
     return ec ? copySynced(live, aside) : QString();
 }
 
+// Writes an encrypted copy of the connection's database into the empty file temporary, keyed
+// like it and with the pages new files get, and flushes it.
+QString exportInto(Connection &conn, const QString &temporary)
+{
+    const QString alias = QStringLiteral("tessaly_copy");
+    try {
+        // The export reads one consistent state of the file and writes it keyed like it.
+        // The path may hold "%1" (a typed folder or name): joined, never formatted.
+        conn.ExecuteNative(QStringLiteral("ATTACH DATABASE ") + sqlText(temporary) + QStringLiteral(" AS ") + alias +
+                           QStringLiteral(" KEY ") + sqlText(kDatabasePassword));
+        try {
+            // An unfinished copy is thrown away whole, so it needs no journal of its own.
+            conn.ExecuteNative(QStringLiteral("PRAGMA ") + alias + QStringLiteral(".journal_mode = OFF"));
+            conn.ExecuteNative(QStringLiteral("SELECT sqlcipher_export('") + alias + QStringLiteral("')"));
+        } catch (const DbError &) {
+            conn.ExecuteNative(QStringLiteral("DETACH DATABASE ") + alias);
+            throw;
+        }
+        conn.ExecuteNative(QStringLiteral("DETACH DATABASE ") + alias);
+    } catch (const DbError &e) {
+        return QStringLiteral("无法复制数据库：") + e.text();
+    }
+    if (!SyncPath(temporary, false))
+        return QStringLiteral("无法写入文件 ") + temporary;
+    return QString();
+}
+
+// Puts incoming, a checked copy beside the live file, in place of it while the connection is
+// closed and held, and opens the connection again; if the new file will not open, the old
+// one goes back. what names the new file in the message. With keepReplaced set, the file
+// replaced is kept under that name (with its journal) instead of being removed. step, when
+// given, hears 70 once the old file is aside, 80 once the new one is in place, 100 at the end.
+QString swapIn(Connection &live, const QString &incoming, Unfinished &unfinishedIncoming, const QString &what,
+               const QString &keepReplaced, const std::function<void(int)> &step = {})
+{
+    auto report = [&step](int value) {
+        if (step)
+            step(value);
+    };
+    // The old file goes aside with its journal, if a crash left one: a journal left beside the
+    // new file would be rolled into it at the next open and mix the two.
+    const QString livePath = live.Database();
+    QString problem;
+    const QString aside = NewCopyTemporary(livePath, copytemp::Aside);
+    Unfinished unfinishedAside(aside);
+    bool journalAside = false;
+    {
+        Held held(live);
+        live.Close();
+        if (QFileInfo::exists(livePath)) {
+            problem = keepAside(livePath, aside);
+            unfinishedAside.Hold();
+        }
+        if (problem.isEmpty() && QFileInfo::exists(journalOf(livePath))) {
+            problem = replaceFile(journalOf(livePath), journalOf(aside));
+            journalAside = problem.isEmpty();
+        }
+        if (problem.isEmpty()) {
+            report(70);
+            problem = replaceFile(incoming, livePath);
+        }
+        if (problem.isEmpty()) {
+            unfinishedIncoming.Keep();
+            report(80);
+        } else {
+            unfinishedAside.Release(); // the aside is still the live file
+            if (journalAside)
+                replaceFile(journalOf(aside), journalOf(livePath));
+        }
+    }
+    try {
+        live.Open();
+    } catch (const DbError &e) {
+        if (problem.isEmpty() && QFileInfo::exists(aside)) {
+            // The new file will not open: the old one goes back, its journal after it. Should even
+            // that fail, the old file stays where it is, the one copy of it.
+            unfinishedAside.Release(); // before it is the live file again
+            const QString back = replaceFile(aside, livePath);
+            if (back.isEmpty() && journalAside)
+                replaceFile(journalOf(aside), journalOf(livePath));
+            unfinishedAside.Keep();
+            try {
+                live.Open();
+            } catch (const DbError &) {
+            }
+            return what + QStringLiteral("无法打开（") + e.text() + QStringLiteral("），") +
+                   (back.isEmpty() ? QStringLiteral("已放回原数据库")
+                                   : back + QStringLiteral("；原数据库保存在 ") + aside);
+        }
+        return (problem.isEmpty() ? QString() : problem + QStringLiteral("；")) + QStringLiteral("数据库无法重新打开：") +
+               e.text();
+    }
+    if (problem.isEmpty() && !keepReplaced.isEmpty() && QFileInfo::exists(aside) && !QFileInfo::exists(keepReplaced) &&
+        replaceFile(aside, keepReplaced).isEmpty()) {
+        if (journalAside)
+            replaceFile(journalOf(aside), journalOf(keepReplaced));
+        unfinishedAside.Keep();
+    }
+    if (problem.isEmpty())
+        report(100);
+    return problem;
+}
+
+// An empty temporary beside path for the engine to write into, held from the moment it exists.
+QString makeEmpty(const QString &temporary, Unfinished &unfinished)
+{
+    // A connection may open files but not make them: the empty file is made here.
+    if (QFile empty(temporary); !empty.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return QStringLiteral("无法写入文件 ") + temporary;
+    unfinished.Hold();
+    return QString();
+}
+
 } // namespace
 
 bool SameFile(const QString &a, const QString &b)
@@ -153,33 +266,14 @@ QString BackupDatabase(Connection &live, const QString &target, const std::funct
         return QStringLiteral("已有同名的文件夹：") + target;
 
     const QString temporary = NewCopyTemporary(target, copytemp::Part);
-    // The live connection may open files but not make them: the empty file is made here.
-    if (QFile empty(temporary); !empty.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return QStringLiteral("无法写入备份文件 ") + temporary;
     Unfinished unfinished(temporary);
-    unfinished.Hold();
-    const QString alias = QStringLiteral("tessaly_copy");
-    try {
-        // The export reads one consistent state of the live file and writes it keyed like it.
-        // The path may hold "%1" (a typed folder or name): joined, never formatted.
-        live.ExecuteNative(QStringLiteral("ATTACH DATABASE ") + sqlText(temporary) + QStringLiteral(" AS ") + alias +
-                           QStringLiteral(" KEY ") + sqlText(kDatabasePassword));
-        try {
-            // An unfinished copy is thrown away whole, so it needs no journal of its own.
-            live.ExecuteNative(QStringLiteral("PRAGMA ") + alias + QStringLiteral(".journal_mode = OFF"));
-            live.ExecuteNative(QStringLiteral("SELECT sqlcipher_export('") + alias + QStringLiteral("')"));
-        } catch (const DbError &) {
-            live.ExecuteNative(QStringLiteral("DETACH DATABASE ") + alias);
-            throw;
-        }
-        live.ExecuteNative(QStringLiteral("DETACH DATABASE ") + alias);
-    } catch (const DbError &e) {
-        return QStringLiteral("无法复制数据库：") + e.text();
-    }
-    if (!SyncPath(temporary, false))
-        return QStringLiteral("无法写入备份文件 ") + temporary;
+    QString problem = makeEmpty(temporary, unfinished);
+    if (problem.isEmpty())
+        problem = exportInto(live, temporary);
+    if (!problem.isEmpty())
+        return problem;
     report(60);
-    const QString problem = CheckDatabaseFile(temporary);
+    problem = CheckDatabaseFile(temporary);
     if (!problem.isEmpty())
         return QStringLiteral("备份的副本未通过检查：") + problem;
     report(90);
@@ -231,84 +325,64 @@ QString RestoreDatabase(Connection &live, const QString &source, const QString &
     if (!problem.isEmpty())
         return problem;
 
-    // The old file goes aside with its journal, if a crash left one: a journal left beside the
-    // new file would be rolled into it at the next open and mix the two.
-    const QString aside = NewCopyTemporary(livePath, copytemp::Aside);
-    Unfinished unfinishedAside(aside);
-    bool journalAside = false;
-    {
-        Held held(live);
-        live.Close();
-        if (QFileInfo::exists(livePath)) {
-            problem = keepAside(livePath, aside);
-            unfinishedAside.Hold();
-        }
-        if (problem.isEmpty() && QFileInfo::exists(journalOf(livePath))) {
-            problem = replaceFile(journalOf(livePath), journalOf(aside));
-            journalAside = problem.isEmpty();
-        }
-        if (problem.isEmpty())
-            problem = replaceFile(incoming, livePath);
-        if (problem.isEmpty()) {
-            unfinishedIncoming.Keep();
-        } else {
-            unfinishedAside.Release(); // the aside is still the live file
-            if (journalAside)
-                replaceFile(journalOf(aside), journalOf(livePath));
-        }
-    }
-    try {
-        live.Open();
-    } catch (const DbError &e) {
-        if (problem.isEmpty() && QFileInfo::exists(aside)) {
-            // The new file will not open: the old one goes back, its journal after it. Should even
-            // that fail, the old file stays where it is, the one copy of it.
-            unfinishedAside.Release(); // before it is the live file again
-            const QString back = replaceFile(aside, livePath);
-            if (back.isEmpty() && journalAside)
-                replaceFile(journalOf(aside), journalOf(livePath));
-            unfinishedAside.Keep();
-            try {
-                live.Open();
-            } catch (const DbError &) {
-            }
-            return QStringLiteral("还原的数据库无法打开（") + e.text() + QStringLiteral("），") +
-                   (back.isEmpty() ? QStringLiteral("已放回原数据库")
-                                   : back + QStringLiteral("；原数据库保存在 ") + aside);
-        }
-        return (problem.isEmpty() ? QString() : problem + QStringLiteral("；")) + QStringLiteral("数据库无法重新打开：") +
-               e.text();
-    }
-    if (problem.isEmpty() && !keepReplaced.isEmpty() && QFileInfo::exists(aside) && !QFileInfo::exists(keepReplaced) &&
-        replaceFile(aside, keepReplaced).isEmpty()) {
-        if (journalAside)
-            replaceFile(journalOf(aside), journalOf(keepReplaced));
-        unfinishedAside.Keep();
-    }
-    return problem;
+    return swapIn(live, incoming, unfinishedIncoming, QStringLiteral("还原的数据库"), keepReplaced);
 }
 
-QString CompactDatabase(Connection &live, const QString &path)
+QString CompactDatabase(Connection &live, const QString &path, const std::function<void(int)> &progress)
 {
+    auto report = [&progress](int value) {
+        if (progress)
+            progress(value);
+    };
+    report(0);
+    const bool isLive = SameFile(path, live.Database());
+    // Another file is copied through a connection of its own, locked against other programs
+    // from the copy until the swap; it is copied as it stands, not brought up to the schema.
+    Connection other(QStringLiteral("compact"));
+    Connection &source = isLive ? live : other;
     try {
-        if (SameFile(path, live.Database())) {
-            // The program's own connection holds the file exclusively: it compacts it.
+        if (isLive) {
             live.EnsureOpen();
             const QString problem = CheckDatabase(live);
             if (!problem.isEmpty())
                 return problem;
-            live.ExecuteNative(QStringLiteral("VACUUM"));
-            return QString();
+        } else {
+            const QString problem = CheckDatabaseFile(path);
+            if (!problem.isEmpty())
+                return problem;
+            other.SetDatabase(path);
+            other.ExecuteNative(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+            other.ExecuteNative(QStringLiteral("BEGIN EXCLUSIVE"));
+            other.ExecuteNative(QStringLiteral("COMMIT"));
         }
-        const QString problem = CheckDatabaseFile(path);
-        if (!problem.isEmpty())
-            return problem;
-        Connection conn(QStringLiteral("compact"));
-        conn.SetDatabase(path);
-        conn.Open();
-        conn.ExecuteNative(QStringLiteral("VACUUM"));
-        return QString();
     } catch (const DbError &e) {
         return QStringLiteral("无法压缩数据库：") + e.text();
     }
+
+    // The engine's export writes every table anew into a fresh file: no free pages, and the
+    // page size of new files, which compacting in place could not change.
+    const QString incoming = NewCopyTemporary(path, copytemp::Incoming);
+    Unfinished unfinished(incoming);
+    QString problem = makeEmpty(incoming, unfinished);
+    if (!problem.isEmpty())
+        return problem;
+    QFile::setPermissions(incoming, QFile::permissions(path));
+    problem = exportInto(source, incoming);
+    if (!problem.isEmpty())
+        return problem;
+    report(40);
+    problem = CheckDatabaseFile(incoming);
+    if (!problem.isEmpty())
+        return QStringLiteral("压缩后的副本未通过检查：") + problem;
+    report(60);
+    if (isLive)
+        return swapIn(live, incoming, unfinished, QStringLiteral("压缩后的数据库"), QString(), progress);
+    // No connection but the locked one uses the other file: one rename puts the copy in place.
+    unfinished.Release();
+    problem = replaceFile(incoming, path);
+    if (!problem.isEmpty())
+        return problem;
+    unfinished.Keep();
+    report(100);
+    return QString();
 }

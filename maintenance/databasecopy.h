@@ -25,9 +25,13 @@ QString BackupDatabase(Connection &live, const QString &target, const std::funct
 QString RestoreDatabase(Connection &live, const QString &source, const QString &backupFirst = QString(),
                         const QString &keepReplaced = QString());
 
-// Compacts a database file with the engine's VACUUM after the same checks: the live database
-// on its own connection, any other file on a connection of its own with the program's key.
-QString CompactDatabase(Connection &live, const QString &path);
+// Compacts a database file after the same checks: the engine writes every table anew into a
+// checked copy beside it, with the pages new files get (an older file's small pages included),
+// which then takes the file's place. The live database is copied through its own connection and
+// swapped in as a restore does; any other file is copied, as it stands, on a connection of its
+// own that keeps other programs out until the copy has replaced it. progress gets 0..100 as the
+// steps are done (40 copied, 60 checked; the live file: 70 set aside, 80 replaced; 100 done).
+QString CompactDatabase(Connection &live, const QString &path, const std::function<void(int)> &progress = {});
 
 // Whether two paths name the same file (or, for a file not there yet, the same place).
 bool SameFile(const QString &a, const QString &b);

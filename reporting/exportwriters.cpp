@@ -1,6 +1,7 @@
 #include "reporting/exportwriters.h"
 
 #include "reporting/compounddocument.h"
+#include "reporting/gbkbytes.h"
 
 #include <QFileDevice>
 #include <QFileInfo>
@@ -64,36 +65,29 @@ bool put(QIODevice &out, const QByteArray &bytes)
 // and written as it is made, so the file never sits in memory.
 bool writeDelimited(const GridContent &content, QIODevice &out, QChar separator, bool quote)
 {
-    QStringEncoder gbk("GBK");
-    QString line;
-    QByteArray bytes;
+    GbkBytes gbk;
+    const QStringView between(&separator, 1);
     const int rows = fileRowCount(content);
     for (int i = 0; i < rows; ++i) {
         const FileRow row = fileRow(content, i);
-        line.clear();
         for (int c = 0; c < content.ColumnCount(); ++c) {
             if (c)
-                line += separator;
+                gbk.Append(between);
             const QString text = cellOf(content, row, c).text;
             if (!quote) {
-                line += text;
+                gbk.Append(text);
                 continue;
             }
-            line += QLatin1Char('"');
-            for (QChar ch : text) {
-                if (ch == QLatin1Char('"'))
-                    line += QLatin1Char('"');
-                line += ch;
-            }
-            line += QLatin1Char('"');
+            gbk.Append(u"\"");
+            gbk.AppendDoublingQuotes(text);
+            gbk.Append(u"\"");
         }
-        line += QLatin1String("\r\n");
-        bytes += gbk.encode(line);
+        gbk.Append(u"\r\n");
         // Written in pieces of some 64 KB: fewer calls, memory still flat.
-        if (bytes.size() >= 65536 || i + 1 == rows) {
-            if (!put(out, bytes))
+        if (gbk.Bytes().size() >= 65536 || i + 1 == rows) {
+            if (out.write(gbk.Bytes().data(), gbk.Bytes().size()) != gbk.Bytes().size())
                 return false;
-            bytes.clear();
+            gbk.Clear();
         }
     }
     return true;

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -37,6 +41,10 @@ const GeneralCase kGeneralCases[] = {
     {0.00001, "0.00001"},
     {0.000001, "1E-6"},
     {1.5e-7, "1.5E-7"},
+    // Below the normal range the shortest text that reads back is not the 15-digit rounding.
+    {5e-324, "4.94065645841247E-324"},
+    {-2.5e-320, "-2.49997216795671E-320"},
+    {std::numeric_limits<double>::min(), "2.2250738585072E-308"},
     {std::numeric_limits<double>::quiet_NaN(), "NAN"},
     {std::numeric_limits<double>::infinity(), "INF"},
     {-std::numeric_limits<double>::infinity(), "-INF"},
@@ -46,6 +54,54 @@ TEST(FormatGeneralTest, Table)
 {
     for (const GeneralCase &c : kGeneralCases)
         EXPECT_EQ(FormatGeneral(c.value).toStdString(), c.expected) << "value " << c.value;
+}
+
+// The general text as the C library's exactly rounded 15 digits ("%.14e") give it.
+QString generalByPrintf(double v)
+{
+    if (v == 0)
+        return QStringLiteral("0");
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(v)); // d.dddddddddddddde+XX
+    QString digits = QString::fromLatin1(buffer, 1) + QString::fromLatin1(buffer + 2, 14);
+    while (digits.size() > 1 && digits.endsWith('0'))
+        digits.chop(1);
+    const int exponent = std::atoi(std::strchr(buffer, 'e') + 1);
+    QString out = v < 0 ? QStringLiteral("-") : QString();
+    if (exponent >= 15 || exponent < -5)
+        return out + digits.left(1) + (digits.size() > 1 ? '.' + digits.mid(1) : QString()) + 'E' +
+               QString::number(exponent);
+    if (exponent < 0)
+        return out + "0." + QString(-exponent - 1, '0') + digits;
+    if (digits.size() <= exponent + 1)
+        return out + digits + QString(exponent + 1 - digits.size(), '0');
+    return out + digits.left(exponent + 1) + '.' + digits.mid(exponent + 1);
+}
+
+// However the digits are found, they are the value rounded to 15 digits: money and weights
+// with a few decimals, sums of them, values of every size, and values below the normal range.
+TEST(FormatGeneralTest, FifteenDigitsOfAnyValue)
+{
+    std::mt19937_64 rng(25);
+    std::uniform_int_distribution<long long> cents(-10000000000LL, 10000000000LL);
+    for (int i = 0; i < 100000; ++i) {
+        double v = 0;
+        switch (i % 5) {
+        case 0: v = double(cents(rng)) / 100; break;
+        case 1: v = double(cents(rng)) / 1000 * 0.1; break;
+        case 2: v = double(cents(rng) % 100000) / 100 + double(cents(rng) % 1000) / 1000; break;
+        case 3: {
+            const quint64 bits = (rng() & ~(quint64(0x7ff) << 52)) | (quint64(rng() % 2046 + 1) << 52);
+            std::memcpy(&v, &bits, sizeof v);
+            break;
+        }
+        default: {
+            const quint64 bits = rng() & ((quint64(1) << 52) - 1); // subnormal
+            std::memcpy(&v, &bits, sizeof v);
+        }
+        }
+        ASSERT_EQ(FormatGeneral(v), generalByPrintf(v)) << "value bits " << std::hexfloat << v;
+    }
 }
 
 // Every value of a general text reads back as the same text.
@@ -155,6 +211,8 @@ const PatternCase kPatternCases[] = {
     {"Kg", 12.5, "Kg13"},
     {"", 12.5, "12.5"},
     {"", 10.5 - 0.3, "10.2"},
+    {"0.00", 1e-310, "0.00"},
+    {"0.00", 0.1 + 0.7, "0.80"},
     {"0.00", std::numeric_limits<double>::quiet_NaN(), "NAN"},
     {"0.00", -std::numeric_limits<double>::infinity(), "-INF"},
 };

@@ -125,6 +125,8 @@ TEST_F(Summary, AFailingPassShowsTheEnginesReasonAndLeavesTheList)
     Run("insert into 支出管理(日期,金额,事项) values('2009-04-27',15,'x')");
     open();
     screen->Button7->click();
+    // A day more since: the rebuild has rows to write (one that finds the table current writes nothing).
+    Run("insert into 支出管理(日期,金额,事项) values('2009-04-28',20,'y')");
     conn().ExecuteNative("CREATE TEMP TRIGGER refuse BEFORE DELETE ON main.销售统计 BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     screen->Button1->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"disk full"}));

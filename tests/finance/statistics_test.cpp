@@ -264,6 +264,40 @@ TEST_F(Statistics, RandomShopsRebuildAsTheDayByDayRulesSay)
     EXPECT_EQ(table(), reference());
 }
 
+// A rebuild that finds the table as it would make it leaves its rows alone (their keys stay);
+// one change in a source, or a row out of order, and the table is made anew.
+TEST_F(Statistics, ARebuildWritesOnlyWhenTheTableDiffers)
+{
+    sale("2009-05-02", "毛茶", 2, 50, 40);
+    sale("2009-05-02", "净茶", 1, 80, 80);
+    expense("2009-05-03", 5);
+    RunStatisticsPass(conn, StatisticsPass::All);
+    const auto keys = [this] {
+        Query q(&conn, QStringLiteral("keys"));
+        q.Reopen(QStringLiteral("select group_concat(ID) from (select ID from 销售统计 order by 日期, ID)"));
+        return q.Text(0, 0);
+    };
+    const QString first = keys();
+    for (StatisticsPass pass : {StatisticsPass::All, StatisticsPass::Sales, StatisticsPass::Expenses}) {
+        RunStatisticsPass(conn, pass);
+        EXPECT_EQ(keys(), first);
+    }
+    const std::vector<StatRow> rows = table();
+
+    expense("2009-05-03", 0.01);
+    RunStatisticsPass(conn, StatisticsPass::All);
+    EXPECT_NE(keys(), first);
+    EXPECT_EQ(table(), reference());
+
+    // The day's 净茶 row before its 毛茶 row: the same figures, but not in the table's order.
+    const QString second = keys();
+    run("update 销售统计 set ID = ID + 1000 where 毛净茶 = '毛茶'");
+    RunStatisticsPass(conn, StatisticsPass::All);
+    EXPECT_NE(keys(), second);
+    EXPECT_EQ(table(), reference());
+    EXPECT_NE(table(), rows);
+}
+
 TEST_F(Statistics, AFailingPassLeavesTheTableAsItWasAndGivesTheEnginesReason)
 {
     sale("2009-05-02", "毛茶", 2, 50, 40);

@@ -333,6 +333,40 @@ TEST_F(DatabaseCopy, CompactionOfAnotherFileChecksItFirst)
     }
 }
 
+// A file from before the larger pages, live or not: compaction writes it anew with them, and
+// its rows, the counters of its keys and its indexes come along.
+TEST_F(DatabaseCopy, CompactionGivesAnOlderFileTheLargerPages)
+{
+    QStringList older{QStringLiteral("PRAGMA cipher_page_size = 1024")};
+    older << SchemaStatements()
+          << QStringLiteral("INSERT INTO 库存管理(编号) VALUES('A'), ('B'), ('C')")
+          << QStringLiteral("DELETE FROM 库存管理 WHERE 编号 = 'C'");
+    ASSERT_TRUE(QDir().mkpath(path("old")));
+    for (const bool isLive : {true, false}) {
+        SCOPED_TRACE(isLive ? "the live database" : "another file");
+        const QString file = path(isLive ? "old/live.mdb" : "old/other.mdb");
+        ASSERT_TRUE(dbfiles::MakeFile(file, older));
+        ASSERT_EQ(dbfiles::Scalar(file, "PRAGMA page_size"), "1024");
+        {
+            Connection own(QStringLiteral("own"));
+            own.SetDatabase(file);
+            own.SetExclusive(true);
+            EXPECT_EQ(CompactDatabase(isLive ? own : conn(), file), "");
+            EXPECT_EQ(own.Connected(), isLive);
+            // A key deleted before the compaction is not given again.
+            own.Execute(QStringLiteral("insert into 库存管理(编号) values('D')"));
+            EXPECT_EQ(own.LastInsertId(), 4);
+        }
+        EXPECT_EQ(dbfiles::Scalar(file, "PRAGMA page_size"), "4096");
+        EXPECT_EQ(dbfiles::Scalar(file, "select group_concat(编号) from 库存管理"), "A,B,D");
+        EXPECT_EQ(dbfiles::Scalar(file, "select count(*) from sqlite_master where type = 'index'").toInt(),
+                  SchemaStatements().filter("CREATE INDEX").size());
+        EXPECT_EQ(CheckDatabaseFile(file), "");
+        EXPECT_FALSE(dbfiles::PlainReaderOpens(file));
+        EXPECT_EQ(leftovers("old"), QStringList());
+    }
+}
+
 // The exclusive connection keeps its journal between transactions; after a compaction that
 // journal held the whole file until the program ended.
 TEST_F(DatabaseCopy, TheJournalShrinksBackAfterACompactionAndAfterEveryTransaction)

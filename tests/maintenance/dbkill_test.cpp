@@ -3,6 +3,8 @@
 #include "maintenance/copytemporary.h"
 #include "maintenance/databasecheck.h"
 #include "maintenance/startupcheck.h"
+#include "datalayer/schema.h"
+#include "tests/maintenance/dbfiles.h"
 #include "tests/support/testfolder.h"
 
 #include <QCryptographicHash>
@@ -72,7 +74,7 @@ TEST(DatabaseKill, NothingReportedIsLostAndNothingIsLeftHalfDone)
     constexpr int kRuns = 40;
     std::mt19937 rng(20261210);
     const char *const startLines[] = {"writing ", "backing-up ", "restoring ", "compacting"};
-    const int typical[] = {4, 250, 20, 15}; // ms an operation of each kind may take here
+    const int typical[] = {4, 250, 20, 250}; // ms an operation of each kind may take here
 
     Rows expected; // the rows the live database must hold
     QMap<QString, Rows> backups;
@@ -189,6 +191,55 @@ TEST(DatabaseKill, NothingReportedIsLostAndNothingIsLeftHalfDone)
     EXPECT_GE(killedIn[BackingUp] + killedIn[Restoring] + killedIn[Compacting], 20);
     for (const Kind k : {BackingUp, Restoring, Compacting})
         EXPECT_GE(killedIn[k], 1) << "no kill landed in a " << kKindNames[k];
+}
+
+// A compaction that dies at each of its steps: the next start finds the database sound with every
+// row written before, the old file with its small pages until the copy has taken its place and
+// the copy with the larger pages from then on, and no temporary left.
+TEST(DatabaseKill, ACompactionKilledAtEachStepLeavesAUsableBook)
+{
+    const struct {
+        int step;
+        const char *pageSize;
+    } steps[] = {{0, "1024"}, {40, "1024"}, {60, "1024"}, {70, "1024"}, {80, "4096"}, {100, "4096"}};
+    for (const auto &k : steps) {
+        SCOPED_TRACE(k.step);
+        TestFolder folder;
+        const QString db = folder.DatabasePath();
+        const QString bakRoot = folder.Path(QStringLiteral("bak"));
+        ASSERT_TRUE(QDir().mkpath(bakRoot + QStringLiteral("/2026-12-10")));
+        QStringList older{QStringLiteral("PRAGMA cipher_page_size = 1024")};
+        older << SchemaStatements()
+              << QStringLiteral("INSERT INTO 支出管理(金额) VALUES (1), (2), (3), (4)")
+              << QStringLiteral("DELETE FROM 支出管理 WHERE 金额 = 4");
+        ASSERT_TRUE(QFile::remove(db));
+        ASSERT_TRUE(dbfiles::MakeFile(db, older));
+
+        QProcess worker;
+        worker.start(QStringLiteral(DBKILL_WORKER_PATH), {db, bakRoot + QStringLiteral("/2026-12-10"), QStringLiteral("10"),
+                                                          QStringLiteral("1"), QStringLiteral("3"), QString::number(k.step)});
+        ASSERT_TRUE(worker.waitForFinished(60000));
+        EXPECT_EQ(worker.exitStatus(), QProcess::CrashExit) << worker.readAllStandardError().toStdString();
+        const QByteArray out = worker.readAllStandardOutput();
+        ASSERT_TRUE(out.contains("compacting\n"));
+        Rows expected{1, 2, 3};
+        for (const QByteArray &line : out.split('\n'))
+            if (line.startsWith("commit "))
+                expected.insert(line.mid(7).toLongLong());
+
+        Connection live(QStringLiteral("live"));
+        live.SetDatabase(db);
+        live.SetExclusive(true);
+        ASSERT_EQ(CheckAtStartup(live, bakRoot).state, StartupFinding::Fine);
+        for (const QString &name : QDir(folder.Path(QStringLiteral("data"))).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_FALSE(IsCopyTemporary(name)) << name.toStdString();
+        live.EnsureOpen();
+        EXPECT_EQ(CheckDatabase(live), "");
+        EXPECT_EQ(rowsOn(live), expected);
+        Query pages(&live, QStringLiteral("pages"));
+        pages.Reopen(QStringLiteral("PRAGMA page_size"));
+        EXPECT_EQ(pages.Text(0, 0), k.pageSize);
+    }
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 // connection: writes, backups, restores and compactions in a random order, reporting each one
 // on stdout before it starts and after it is done. A few writes come first, then the kind of
 // work named (0 write, 1 backup, 2 restore, 3 compaction), so that the test's kill can aim at
-// it. The kill test ends it with SIGKILL.
-//   dbkill_worker <database> <backup folder> <first number> <seed> <kind>
+// it. The kill test ends it with SIGKILL; given a step, a compaction ends itself with SIGKILL
+// when its progress reaches that step.
+//   dbkill_worker <database> <backup folder> <first number> <seed> <kind> [step]
 #include "datalayer/connection.h"
 #include "datalayer/runsql.h"
 #include "maintenance/databasecopy.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
+#include <csignal>
 #include <cstdio>
 #include <random>
 
@@ -55,6 +57,7 @@ int main(int argc, char **argv)
     // The kinds by the number drawn: below 50 a write, then backup, restore, compaction.
     const int aimed[] = {0, 50, 70, 85};
     int aim = aimed[QByteArray(argv[5]).toInt() & 3];
+    const int dieAt = argc > 6 ? QByteArray(argv[6]).toInt() : -1;
     const int before = std::uniform_int_distribution<int>(0, 2)(rng);
     for (int op = 0; op < 100000; ++op) {
         const int c = op < before ? 0 : aim >= 0 ? aim : choose(rng);
@@ -90,7 +93,10 @@ int main(int argc, char **argv)
             say(QStringLiteral("restore ") + name);
         } else {
             say(QStringLiteral("compacting"));
-            const QString problem = CompactDatabase(conn, database);
+            const QString problem = CompactDatabase(conn, database, [dieAt](int step) {
+                if (step == dieAt)
+                    std::raise(SIGKILL);
+            });
             if (!problem.isEmpty())
                 return fail(problem);
             say(QStringLiteral("compact"));

@@ -1,0 +1,71 @@
+#include "reporting/gbkbytes.h"
+
+#include <QChar>
+#include <algorithm>
+
+namespace {
+// What a character the memo cannot hold is marked with.
+constexpr quint32 kUnkept = 0xffffffffu;
+// The most bytes a remembered character takes.
+constexpr qsizetype kMostBytes = 3;
+} // namespace
+
+char *GbkBytes::room(qsizetype bytes)
+{
+    if (m_used + bytes > m_buffer.size())
+        m_buffer.resize(std::max(2 * m_buffer.size(), m_used + bytes));
+    return m_buffer.data() + m_used;
+}
+
+void GbkBytes::throughEncoder(QStringView piece)
+{
+    char *start = room(m_encoder.requiredSpace(piece.size()));
+    m_used += m_encoder.appendToBuffer(start, piece) - start;
+}
+
+quint32 GbkBytes::known(char16_t c)
+{
+    if (m_known.empty())
+        m_known.assign(0x10000, 0);
+    quint32 &known = m_known[c];
+    if (!known) {
+        const QByteArray bytes = m_alone.encode(QStringView(&c, 1));
+        known = kUnkept;
+        if (!bytes.isEmpty() && bytes.size() <= kMostBytes) {
+            known = quint32(bytes.size()) << 24;
+            for (qsizetype i = 0; i < bytes.size(); ++i)
+                known |= quint32(quint8(bytes[i])) << (8 * i);
+        }
+    }
+    return known;
+}
+
+void GbkBytes::append(QStringView text, bool doublingQuotes)
+{
+    // Room for the longest outcome of what is left, so the bytes go straight in.
+    const qsizetype most = 2 * kMostBytes * text.size();
+    char *out = room(most);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80 && !m_afterSurrogate) {
+            *out++ = char(c);
+            if (c == u'"' && doublingQuotes)
+                *out++ = '"';
+            continue;
+        }
+        const quint32 bytes = m_afterSurrogate || QChar::isSurrogate(c) ? kUnkept : known(c);
+        if (bytes != kUnkept) {
+            for (quint32 b = 0; b < bytes >> 24; ++b)
+                *out++ = char(bytes >> (8 * b));
+            continue;
+        }
+        // Through the encoder itself, which holds the first half of a pair until the second.
+        m_used = out - m_buffer.constData();
+        throughEncoder(QStringView(&c, 1));
+        if (c == u'"' && doublingQuotes)
+            throughEncoder(u"\"");
+        m_afterSurrogate = QChar::isHighSurrogate(c);
+        out = room(most);
+    }
+    m_used = out - m_buffer.constData();
+}
