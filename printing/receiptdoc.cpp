@@ -115,6 +115,8 @@ ReceiptDoc SaleReceiptDoc(const SaleReceipt &sale, const ReceiptSettings &settin
     doc.Rule();
     doc.Pair(QStringLiteral("金额："), ReceiptMoney(sale.amount), true);
     doc.Pair(QStringLiteral("实收："), ReceiptMoney(sale.received), true);
+    if (!sale.paymentMethod.isEmpty())
+        doc.Pair(QStringLiteral("付款方式："), sale.paymentMethod);
     if (sale.tendered)
         doc.Pair(QStringLiteral("付款："), ReceiptMoney(*sale.tendered));
     if (sale.change)

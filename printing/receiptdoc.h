@@ -47,6 +47,7 @@ struct SaleReceipt {
     QString lotNumber, variety, origin, kind;
     double weight = 0, unitPrice = 0, amount = 0, received = 0;
     std::optional<double> tendered, change;
+    QString paymentMethod; // 现金, 微信 …; empty: not printed
     bool reprint = false; // printed again from the sales records: marked "重印"
 };
 

@@ -1,6 +1,7 @@
 #include "sales/salereceipt.h"
 
 #include "datalayer/numbertext.h"
+#include "datalayer/paymentmethods.h"
 #include "datalayer/query.h"
 #include "sales/salestatements.h"
 
@@ -29,6 +30,7 @@ SaleReceipt ReceiptForSale(const SaleFields &sale, const QString &handler, const
     r.unitPrice = number(sale.unitPrice);
     r.amount = number(sale.amount);
     r.received = number(sale.received);
+    r.paymentMethod = sale.paymentMethod;
     return r;
 }
 
@@ -49,6 +51,8 @@ SaleReceipt ReceiptForRecord(const Query &record, const QString &handler, const 
     r.unitPrice = value("单价");
     r.amount = value("总金额");
     r.received = value("实收款");
+    const int method = record.FieldIndex(kPaymentColumn);
+    r.paymentMethod = method < 0 ? QString() : PaymentMethodOf(record.Fields(method).AsString());
     r.reprint = true;
     return r;
 }

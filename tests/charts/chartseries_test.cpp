@@ -112,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                                {"毛净茶 = '毛茶'", "毛净茶 = '净茶'"}, "0.00, Kg"},
                       KindCase{ChartKind::Expenses, "支出管理", "金额", {"支出", nullptr}, {nullptr, nullptr}, "￥,0.00"},
                       KindCase{ChartKind::BestSellers, "销售记录", "重量", {"销售重量", nullptr}, {nullptr, nullptr},
-                               "0.00, Kg"}));
+                               "0.00, Kg"}),
+    [](const ::testing::TestParamInfo<KindCase> &info) { return "Kind" + std::to_string(int(info.param.kind)); });
 
 TEST_F(ChartSeriesTest, PeriodsAreDaysMondaysAndMonths)
 {

@@ -94,15 +94,16 @@ TEST(ReceiptLayout, OptionalLinesOnlyWhenGiven)
 {
     SaleReceipt r = sale();
     QString all = texts(SaleReceiptDoc(r, settings(58))).join('\n');
-    for (const char *absent : {"客户：", "付款：", "找零：", "重印"})
+    for (const char *absent : {"客户：", "付款：", "找零：", "付款方式：", "重印"})
         EXPECT_FALSE(all.contains(QString::fromUtf8(absent))) << absent;
     r.customer = QStringLiteral("张三");
     r.tendered = 100;
     r.change = 5;
     r.reprint = true;
+    r.paymentMethod = QStringLiteral("微信");
     all = texts(SaleReceiptDoc(r, settings(58))).join('\n');
     EXPECT_TRUE(all.contains(QStringLiteral("销售小票（重印）")));
-    for (const char *present : {"张三", "￥100.00", "￥5.00"})
+    for (const char *present : {"张三", "￥100.00", "￥5.00", "微信"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(present))) << present;
 }
 
