@@ -10,7 +10,6 @@
 
 class Connection;
 class Query;
-class RowSource;
 struct ResultColumn;
 
 // How a result column holds its values, from the declared type of its table column.

@@ -36,21 +36,8 @@ void CheckStatement(const QString &sql)
     FUZZ_CHECK(out, "translated to an open quote: " + sql + "\n -> " + once);
     FUZZ_CHECK(out->hashes == 0, "a # left outside quotes: " + once);
 
-    // The runs of the input, in order, with whole date literals between them.
-    static const QRegularExpression date(
-        QRegularExpression::anchoredPattern(QStringLiteral("'[0-9]{4}-[0-9]{2}-[0-9]{2}( [0-9]{2}:[0-9]{2}:[0-9]{2})?'")));
-    qsizetype next = 0;
-    int dates = 0;
-    for (const QString &run : out->quoted) {
-        if (next < in->quoted.size() && run == in->quoted.at(next)) {
-            ++next;
-            continue;
-        }
-        FUZZ_CHECK(date.match(run).hasMatch(), "quoted text changed or merged: " + run + "\n in " + sql + "\n -> " + once);
-        ++dates;
-    }
-    FUZZ_CHECK(next == in->quoted.size(), "quoted text lost: " + sql + "\n -> " + once);
-    FUZZ_CHECK(dates * 2 == in->hashes, "date literals and # do not pair up: " + sql + "\n -> " + once);
+    const QString problem = QuotedRunsProblem(*in, *out);
+    FUZZ_CHECK(problem.isEmpty(), problem + "\n in " + sql + "\n -> " + once);
 
     QString twice;
     try {

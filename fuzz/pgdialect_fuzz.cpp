@@ -6,7 +6,6 @@
 #include "fuzz/quotedruns.h"
 #include "postgres/pgdialect.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <cstdint>
@@ -31,21 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::optional<Runs> out = QuotedRuns(once, true);
     FUZZ_CHECK(out, "translated to an open quote: " + sql + "\n -> " + once);
     FUZZ_CHECK(out->hashes == 0, "a # left outside quotes: " + once);
-    static const QRegularExpression date(QRegularExpression::anchoredPattern(
-        QStringLiteral("'[0-9]{4}-[0-9]{2}-[0-9]{2}( [0-9]{2}:[0-9]{2}:[0-9]{2})?'")));
     if (!now) {
-        qsizetype next = 0;
-        int dates = 0;
-        for (const QString &run : out->quoted) {
-            if (next < in->quoted.size() && run == in->quoted.at(next)) {
-                ++next;
-                continue;
-            }
-            FUZZ_CHECK(date.match(run).hasMatch(), "quoted text changed: " + run + "\n in " + sql + "\n -> " + once);
-            ++dates;
-        }
-        FUZZ_CHECK(next == in->quoted.size(), "quoted text lost: " + sql + "\n -> " + once);
-        FUZZ_CHECK(dates * 2 == in->hashes, "date literals and # do not pair up: " + sql + "\n -> " + once);
+        const QString problem = QuotedRunsProblem(*in, *out);
+        FUZZ_CHECK(problem.isEmpty(), problem + "\n in " + sql + "\n -> " + once);
     }
     QString twice;
     try {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -37,4 +38,29 @@ inline std::optional<Runs> QuotedRuns(const QString &sql, bool textsOnly = false
         i = j;
     }
     return runs;
+}
+
+// What a translation did wrong to the quoted runs: each run of the input comes out as it went in,
+// in order, with nothing between them but whole date literals, one for each pair of #. Empty when
+// nothing.
+inline QString QuotedRunsProblem(const Runs &in, const Runs &out)
+{
+    static const QRegularExpression date(
+        QRegularExpression::anchoredPattern(QStringLiteral("'[0-9]{4}-[0-9]{2}-[0-9]{2}( [0-9]{2}:[0-9]{2}:[0-9]{2})?'")));
+    qsizetype next = 0;
+    int dates = 0;
+    for (const QString &run : out.quoted) {
+        if (next < in.quoted.size() && run == in.quoted.at(next)) {
+            ++next;
+            continue;
+        }
+        if (!date.match(run).hasMatch())
+            return QStringLiteral("quoted text changed or merged: ") + run;
+        ++dates;
+    }
+    if (next != in.quoted.size())
+        return QStringLiteral("quoted text lost");
+    if (dates * 2 != in.hashes)
+        return QStringLiteral("date literals and # do not pair up");
+    return QString();
 }
