@@ -55,27 +55,20 @@ ChartDefinition byKind(const QString &title, const QString &column, const QStrin
     return d;
 }
 
-// The lot's sales: by the lot's key the front desk records, older rows by the lot number.
-const QString kLotSales = QStringLiteral(
-    "(s.备用1 = CAST(l.ID AS TEXT) OR ((s.备用1 IS NULL OR s.备用1 = '') AND s.编号 = l.编号))");
-
 ChartDefinition margin(const ChartRange &range)
 {
-    // The margin of a settled lot: takings − cost + money back.
-    //   takings    = the 实收款 of the lot's sales;
-    //   cost       = as the settlement counts it (LotCostExpression): what was paid for the lot,
-    //                less the cost of the raw tea cleaned out of it into net lots, which carry it;
-    //   money back = the 退回金额 of the lot's returns to the supplier.
-    // A lot counts in the period of its settlement: the time of its 结算 journal line, for lots
-    // settled before the journal the day of its last sale, else its intake date.
+    // The margin of a settled lot, as the settlement counts it: takings − cost + money back
+    // (LotTakingsExpression, LotCostExpression, LotMoneyBackExpression). A lot counts in the period
+    // of its settlement: the time of its 结算 journal line, for lots settled before the journal the
+    // day of its last sale, else its intake date.
+    const QString l = QStringLiteral("l");
     const QString lots = QStringLiteral(
         "SELECT substr(coalesce("
         "(SELECT max(j.时间) FROM 库存变动 j WHERE j.库存ID = l.ID AND j.类型 = '结算'), "
-        "(SELECT max(s.日期) FROM 销售记录 s WHERE ") + kLotSales + QStringLiteral("), l.入库日期), 1, 10) AS 结算日, "
-        "(SELECT total(s.实收款) FROM 销售记录 s WHERE ") + kLotSales + QStringLiteral(") "
-        "- ") + LotCostExpression(QStringLiteral("l")) + QStringLiteral(
-        " + (SELECT total(r.退回金额) FROM 退货管理 r WHERE r.库存ID = l.ID OR (r.库存ID IS NULL AND r.编号 = l.编号)) "
-        "AS 毛利 FROM 库存管理 l WHERE l.结算 <> 0");
+        "(SELECT max(s.日期) FROM 销售记录 s WHERE ") + LotSaleMatch(QStringLiteral("s"), l) +
+        QStringLiteral("), l.入库日期), 1, 10) AS 结算日, ") + LotTakingsExpression(l) + QStringLiteral(" - ") +
+        LotCostExpression(l) + QStringLiteral(" + ") + LotMoneyBackExpression(l) +
+        QStringLiteral(" AS 毛利 FROM 库存管理 l WHERE l.结算 <> 0");
     ChartDefinition d;
     d.title = QStringLiteral("结算毛利");
     d.label = QStringLiteral("期间");

@@ -334,7 +334,7 @@ void TForm_xszj::DBGrid2CellClick()
             return;
         Query *sales = Form_sql->ADOQuery_tj1;
         sales->Reopen(LotSalesStatement(m_lotId, number));
-        const LotProfitFigures figures = LotProfit(Form_sql->ADOConnection1, m_lotId, number);
+        const LotProfitFigures figures = LotProfit(Form_sql->ADOConnection1, m_lotId);
         const QString money = QStringLiteral("0.00");
         LabeledEdit3->setText(FormatFloat(money, figures.takings));
         LabeledEdit4->setText(FormatFloat(money, figures.cost));

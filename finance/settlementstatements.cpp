@@ -18,20 +18,6 @@ QString lotSalesCondition(qint64 lotId, const QString &lotNumber)
            QStringLiteral("))");
 }
 
-// The returns of one lot: those that name its key, and those from before the key was kept by number.
-QString lotReturnsCondition(qint64 lotId, const QString &lotNumber)
-{
-    return QStringLiteral("(库存ID = ") + QString::number(lotId) + QStringLiteral(" OR (库存ID IS NULL AND 编号 = ") +
-           QuotedStr(lotNumber) + QStringLiteral("))");
-}
-
-double firstNumber(Connection &conn, const QString &sql)
-{
-    Query q(&conn, QStringLiteral("lot profit"));
-    q.Reopen(sql);
-    return q.IsEmpty() ? 0 : q.Number(0, 0);
-}
-
 } // namespace
 
 double LotProfitFigures::Profit() const
@@ -39,30 +25,51 @@ double LotProfitFigures::Profit() const
     return std::round((takings - cost + moneyBack) * 100) / 100;
 }
 
-QString LotCostExpression(const QString &alias)
+QString LotSaleMatch(const QString &sale, const QString &lot)
 {
-    const QString a = alias + '.';
+    const QString key = sale + u'.' + columns::SaleLotKey;
+    return u'(' + key + QStringLiteral(" = CAST(") + lot + QStringLiteral(".ID AS TEXT) OR ((") + key +
+           QStringLiteral(" IS NULL OR ") + key + QStringLiteral(" = '') AND ") + sale + QStringLiteral(".编号 = ") + lot +
+           QStringLiteral(".编号))");
+}
+
+QString LotTakingsExpression(const QString &lot)
+{
+    return QStringLiteral("(SELECT coalesce(sum(sold.实收款), 0) FROM 销售记录 sold WHERE ") +
+           LotSaleMatch(QStringLiteral("sold"), lot) + u')';
+}
+
+QString LotCostExpression(const QString &lot)
+{
+    const QString a = lot + '.';
     return QStringLiteral("(CASE WHEN ") + a + QStringLiteral("配茶 = 0 AND ") + a +
            QStringLiteral("实付款 IS NOT NULL AND NOT EXISTS (SELECT 1 FROM 毛茶加工 made WHERE made.净茶ID = ") + a +
            QStringLiteral("ID) THEN ") + a + QStringLiteral("实付款 ELSE coalesce(") + a +
-           QStringLiteral("总金额, 0) END - (SELECT total(taken.毛茶重量 * taken.毛茶价) FROM 毛茶加工 taken "
+           QStringLiteral("总金额, 0) END - (SELECT coalesce(sum(taken.毛茶重量 * taken.毛茶价), 0) FROM 毛茶加工 taken "
                           "WHERE taken.毛茶ID = ") +
            a + QStringLiteral("ID))");
 }
 
-LotProfitFigures LotProfit(Connection &conn, qint64 lotId, const QString &lotNumber)
+QString LotMoneyBackExpression(const QString &lot)
+{
+    const QString a = lot + '.';
+    return QStringLiteral("(SELECT coalesce(sum(back.退回金额), 0) FROM 退货管理 back WHERE back.库存ID = ") + a +
+           QStringLiteral("ID OR (back.库存ID IS NULL AND back.编号 = ") + a + QStringLiteral("编号))");
+}
+
+LotProfitFigures LotProfit(Connection &conn, qint64 lotId)
 {
     LotProfitFigures f;
-    const QString key = QString::number(lotId);
-    Query lot(&conn, QStringLiteral("lot cost"));
-    lot.Reopen(QStringLiteral("Select ") + LotCostExpression(QStringLiteral("l")) +
-               QStringLiteral(" From 库存管理 l where l.ID = ") + key);
+    const QString l = QStringLiteral("l");
+    Query lot(&conn, QStringLiteral("lot profit"));
+    lot.Reopen(QStringLiteral("Select ") + LotTakingsExpression(l) + QStringLiteral(", ") + LotCostExpression(l) +
+               QStringLiteral(", ") + LotMoneyBackExpression(l) + QStringLiteral(" From 库存管理 l where l.ID = ") +
+               QString::number(lotId));
     if (lot.IsEmpty())
         return f;
-    f.cost = lot.Fields(0).AsFloat();
-    f.takings = firstNumber(conn, LotReceiptsStatement(lotId, lotNumber));
-    f.moneyBack = firstNumber(conn, QStringLiteral("Select sum(退回金额) From 退货管理 where ") +
-                                        lotReturnsCondition(lotId, lotNumber));
+    f.takings = lot.Number(0, 0);
+    f.cost = lot.Number(0, 1);
+    f.moneyBack = lot.Number(0, 2);
     return f;
 }
 
@@ -80,11 +87,6 @@ QString LotSalesStatement(qint64 lotId, const QString &lotNumber)
 {
     return QStringLiteral("Select * From 销售记录 where ") + lotSalesCondition(lotId, lotNumber) +
            QStringLiteral(" Order By ID DESC");
-}
-
-QString LotReceiptsStatement(qint64 lotId, const QString &lotNumber)
-{
-    return QStringLiteral("Select sum(实收款) From 销售记录 where ") + lotSalesCondition(lotId, lotNumber);
 }
 
 QString SettleLotStatement(qint64 lotId, double profit)

@@ -12,9 +12,8 @@ class Connection;
 QString SettlementLotListStatement();
 QString SettlementLotLookupStatement(const QString &lotNumber);
 
-// The sales of one lot, newest first, and the sum of their 实收款.
+// The sales of one lot, newest first.
 QString LotSalesStatement(qint64 lotId, const QString &lotNumber);
-QString LotReceiptsStatement(qint64 lotId, const QString &lotNumber);
 
 // What a lot brought in and cost: takings (the sum of its sales' 实收款), cost (a purchased
 // lot's 实付款, or its 总金额 where nothing was entered as paid; a blend's 总金额, the cost of its
@@ -25,12 +24,16 @@ struct LotProfitFigures {
     double takings = 0, cost = 0, moneyBack = 0;
     double Profit() const;
 };
-// The cost of the lot row named by this alias, as an expression over 库存管理 (the charts' margin
-// of settled lots counts cost the same way).
-QString LotCostExpression(const QString &alias);
-// The figures of the lot with this key (and number, for sales and returns stored before they
-// kept the lot's key); all zero when the lot is gone.
-LotProfitFigures LotProfit(Connection &conn, qint64 lotId, const QString &lotNumber);
+// The same figures as expressions over the 库存管理 row named by this alias, so that a statement over
+// many lots (the charts' margin of settled lots) counts them as the settlement does. Sales and
+// returns stored before they kept the lot's key belong to it by its number.
+QString LotTakingsExpression(const QString &lot);
+QString LotCostExpression(const QString &lot);
+QString LotMoneyBackExpression(const QString &lot);
+// The condition that a 销售记录 row (alias sale) is one of the lot's (alias lot) sales.
+QString LotSaleMatch(const QString &sale, const QString &lot);
+// The figures of the lot with this key; all zero when the lot is gone.
+LotProfitFigures LotProfit(Connection &conn, qint64 lotId);
 
 // Settles the lot: the profit as checked, 剩余重量 0, 结算 set; the lot addressed by its key.
 QString SettleLotStatement(qint64 lotId, double profit);

@@ -179,7 +179,7 @@ TEST_F(ChartSeriesTest, MarginOfSettledLotsIsTakingsLessCostPlusMoneyBack)
     settled.Reopen("SELECT ID, 编号 FROM 库存管理 WHERE 结算 <> 0");
     double settlement = 0;
     for (int i = 0; i < settled.RecordCount(); ++i)
-        settlement += LotProfit(conn(), qint64(settled.Number(i, 0)), settled.Text(i, 1)).Profit();
+        settlement += LotProfit(conn(), qint64(settled.Number(i, 0))).Profit();
     EXPECT_NEAR(settlement, year.settledMargin, 0.01);
     show(ChartKind::Margin);
     EXPECT_EQ(footer("结算批数"), "10");

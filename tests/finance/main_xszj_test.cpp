@@ -295,7 +295,7 @@ TEST_F(Summary, TheSettlementIsPrefilledWithTakingsLessCostPlusMoneyBack)
         double takings, cost, back, profit;
     } cases[] = {{bought, "L500", 620, 500, 40, 160}, {blend, "P1", 300, 440, 0, -140}, {twin, "L500", 1000, 10, 7, 997}};
     for (const Case &c : cases) {
-        const LotProfitFigures f = LotProfit(conn(), c.lot, c.number);
+        const LotProfitFigures f = LotProfit(conn(), c.lot);
         EXPECT_EQ(f.takings, c.takings) << c.number;
         EXPECT_EQ(f.cost, c.cost) << c.number;
         EXPECT_EQ(f.moneyBack, c.back) << c.number;

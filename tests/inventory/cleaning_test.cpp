@@ -49,9 +49,9 @@ TEST_F(Cleaning, TenKilosAtAHundredGiveEightAtAHundredTwentyFive)
                      "'毛茶加工' Order By ID)"),
               "加工出:-10.0:毛茶加工,加工入:8.0:毛茶加工");
     // The raw tea's cost moves with it: the settlement counts it once, in the net lot.
-    EXPECT_DOUBLE_EQ(LotProfit(conn(), raw, "M1").cost, Scalar("Select 实付款 From 库存管理 Where ID = " +
+    EXPECT_DOUBLE_EQ(LotProfit(conn(), raw).cost, Scalar("Select 实付款 From 库存管理 Where ID = " +
                                                                 QString::number(raw)).toDouble() - 1000);
-    EXPECT_DOUBLE_EQ(LotProfit(conn(), last.netLotId, "J1").cost, 1000);
+    EXPECT_DOUBLE_EQ(LotProfit(conn(), last.netLotId).cost, 1000);
 }
 
 TEST_F(Cleaning, ThreeCleaningsOfASuppliersVarietyAverageByWeight)

@@ -29,7 +29,7 @@ QStringList readStatements()
                     BlendOpeningStatement(), DebtFirstStatement(), ContactByNameStatement(kTyped),
                     ContactByPersonStatement(kTyped), ContactNamesStatement(), ExpenseListStatement(),
                     ExpenseDayStatement(kDay), SettlementLotListStatement(), SettlementLotLookupStatement(kTyped),
-                    LotSalesStatement(1, kTyped), LotReceiptsStatement(1, kTyped), LotLookupStatement(kTyped),
+                    LotSalesStatement(1, kTyped), LotLookupStatement(kTyped),
                     ReturnSingleLotStatement(kTyped), ReturnLotOfReturnStatement(kTyped, QStringLiteral("1")),
                     NotesSql(kTyped), DueRemindersSql(kTyped, QDateTime(kDay, QTime(8, 5))),
                     StatisticsListStatement(), StatisticsDayStatement(kDay)};
