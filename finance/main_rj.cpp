@@ -76,6 +76,8 @@ TForm_rj::TForm_rj(QWidget *parent) : QWidget(parent)
         e->EditLabel()->setMinimumWidth(80);
         if (editable)
             InstallNumericFilter(e->Edit());
+        else // figures the books give: Tab goes from the date straight to what the clerk types
+            e->Edit()->setFocusPolicy(Qt::ClickFocus);
         column->addWidget(e);
         return e;
     };

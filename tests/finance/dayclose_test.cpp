@@ -22,6 +22,7 @@
 #include "sales/salestatements.h"
 #include "tests/support/screentest.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -314,3 +316,20 @@ TEST(DayCloseArithmetic, TheZReportPrintsTheCloseAsStored)
 }
 
 } // namespace
+
+TEST_F(DayClose, TabGoesFromTheDateToWhatTheClerkTypes)
+{
+    open();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->DateTimePicker1->setFocus();
+    QStringList path;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        path << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(path, QStringList({"Edit_floatEdit", "Edit_countedEdit", "Spin_count1"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "Edit_floatEdit");
+}
