@@ -4,10 +4,12 @@
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "datalayer/schema.h"
+#include "datalayer/transaction.h"
 #include "tests/support/enginebook.h"
 #include "tests/support/testfolder.h"
 
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -198,6 +200,49 @@ TEST_P(Database, StatementsTogetherHappenOrNot)
                                conn));
     EXPECT_EQ(scalar("select 剩余重量 from 库存管理"), "8");
     EXPECT_FALSE(conn.InTransaction());
+}
+
+TEST_P(Database, AFailedOrRefusedTransactionLeavesTheConnectionUsable)
+{
+    const QString sale = "insert into 销售记录(编号,重量) values('T1',2)";
+    struct {
+        const char *name;
+        std::function<void()> work;
+        Together outcome;
+    } cases[] = {
+        {"a statement the engine refuses", [&] { conn.Execute(sale); conn.Execute("UPDATE 库存管理 SET 剩余重量=bad"); },
+         Together::Failed},
+        {"a write the books refuse", [&] { conn.Execute(sale); throw WriteRefused("库存不足"); }, Together::Refused},
+        {"a query that fails inside", [&] { conn.Execute(sale); Query(&conn, "q").Reopen("select nothing from 销售记录"); },
+         Together::Failed},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(RunTogether(conn, c.work), c.outcome) << c.name;
+        EXPECT_FALSE(conn.LastError().isEmpty()) << c.name;
+        EXPECT_FALSE(conn.InTransaction()) << c.name;
+        EXPECT_EQ(scalar("select count(*) from 销售记录"), "0") << c.name;
+        // The next write is written.
+        ASSERT_TRUE(RunSQL("insert into 支出管理(日期,金额) values('2009-04-26',1)", conn)) << c.name << ": "
+                                                                                     << conn.LastError().toStdString();
+        EXPECT_EQ(RunTogether(conn, [&] { conn.Execute(sale); }), Together::Done) << c.name;
+        ASSERT_TRUE(RunSQL("delete from 销售记录", conn));
+    }
+    EXPECT_EQ(scalar("select count(*) from 支出管理"), "3");
+}
+
+TEST_P(Database, AFailureSwallowedInsideATransactionIsNeverReportedAsWritten)
+{
+    // The file goes on after a failed statement; the server has undone the transaction, and
+    // its commit must not pass for a write.
+    const Together outcome = RunTogether(conn, [&] {
+        conn.Execute("insert into 销售记录(编号,重量) values('T1',2)");
+        EXPECT_FALSE(RunSQL("UPDATE 库存管理 SET 剩余重量=bad", conn));
+        RunSQL("insert into 销售记录(编号,重量) values('T2',3)", conn);
+    });
+    EXPECT_EQ(outcome, OnServer() ? Together::Failed : Together::Done);
+    EXPECT_EQ(scalar("select count(*) from 销售记录"), OnServer() ? "0" : "2");
+    EXPECT_FALSE(conn.InTransaction());
+    EXPECT_TRUE(RunSQL("insert into 销售记录(编号,重量) values('T3',1)", conn)) << conn.LastError().toStdString();
 }
 
 TEST_F(FileDatabase, TheExclusiveConnectionLocksOthersOut)
