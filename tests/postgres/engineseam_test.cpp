@@ -179,3 +179,18 @@ TEST_F(EngineSeam, ALongListAsksTheServerForItsFirstRowsOnly)
                               "SELECT * FROM (Select * From 库存管理 where\n) WHERE ID IN (7,8)"})
         EXPECT_FALSE(rows->ReadsByKey(QString::fromUtf8(whole))) << whole;
 }
+
+TEST_F(EngineSeam, AnImageIsWrittenAfterTheConnectionOpenedAgain)
+{
+    auto conn = counter();
+    conn->Execute("insert into TeaGG(公司名称,栏位) values('茶庄','1')");
+    const QByteArray jpeg("\xFF\xD8\xFF\x00'\x01", 6); // a NUL and a quote travel as bytes
+    for (int round = 0; round < 2; ++round) {
+        Query g(conn.get(), "ADOQuery_GGuser");
+        g.Reopen("select * from TeaGG");
+        g.WriteBlob("logoimg", jpeg + char('0' + round));
+        g.Requery();
+        EXPECT_EQ(g.ReadBlob("logoimg"), jpeg + char('0' + round));
+        conn->Close();
+    }
+}
