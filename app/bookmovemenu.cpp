@@ -16,11 +16,13 @@
 #include <QFileInfo>
 
 namespace {
-// The server to move to or from, with its place for messages; empty with the reason shown when
-// there is none. A counter working on the server goes on with its own connection string, which
-// holds the password the login was given.
-bool configuredServer(QWidget *owner, Connection &live, const IniFile &settings, QString &conninfo, QString &where)
+// Whether the user may move books and to or from which server (with its place for messages);
+// false with the reason shown. A counter working on the server goes on with its own connection
+// string, which holds the password the login was given.
+bool mayMove(QWidget *owner, Connection &live, const IniFile &settings, QString &conninfo, QString &where)
 {
+    if (!SeniorMay(owner, kNoMoveRights))
+        return false;
     QString problem;
     const std::optional<ServerSettings> server = ReadServerSettings(settings, &problem);
     if (!problem.isEmpty()) {
@@ -40,10 +42,8 @@ bool configuredServer(QWidget *owner, Connection &live, const IniFile &settings,
 
 void ImportBookToServer(QWidget *owner, Connection &live, const IniFile &settings)
 {
-    if (!SeniorMay(owner, kNoMoveRights))
-        return;
     QString conninfo, where;
-    if (!configuredServer(owner, live, settings, conninfo, where))
+    if (!mayMove(owner, live, settings, conninfo, where))
         return;
     const Dialogs::Answer file =
         Dialogs::OpenFile(owner, QStringLiteral("选择要导入到服务器的账套文件"), DataPath(QStringLiteral("data")));
@@ -73,10 +73,8 @@ void ImportBookToServer(QWidget *owner, Connection &live, const IniFile &setting
 
 void ExportBookToFile(QWidget *owner, Connection &live, const IniFile &settings)
 {
-    if (!SeniorMay(owner, kNoMoveRights))
-        return;
     QString conninfo, where;
-    if (!configuredServer(owner, live, settings, conninfo, where))
+    if (!mayMove(owner, live, settings, conninfo, where))
         return;
     const QString proposed = QStringLiteral("服务器账套-") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
                              QStringLiteral(".mdb");

@@ -15,6 +15,7 @@
 #include "postgres/servertexts.h"
 #include "tests/postgres/filledbook.h"
 #include "tests/postgres/serverbook.h"
+#include "tests/support/loginpress.h"
 #include "tests/support/testfolder.h"
 #include "users/accounts.h"
 #include "users/uncryp.h"
@@ -82,17 +83,7 @@ protected:
         window->show();
         return window.get();
     }
-    bool press(QWidget *target = nullptr)
-    {
-        QSignalSpy done(window.get(), &TForm_login::checkFinished);
-        if (target)
-            QTest::keyClick(target, Qt::Key_Return);
-        else
-            window->Button1->click();
-        if (done.isEmpty())
-            EXPECT_TRUE(done.wait(10000));
-        return !done.isEmpty() && done.first().first().toBool();
-    }
+    bool press(QWidget *target = nullptr) { return PressLogin(window.get(), target); }
 
     std::unique_ptr<TForm_login> window;
 };
