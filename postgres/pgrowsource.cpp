@@ -109,7 +109,7 @@ std::pair<QString, QString> PgOrigins::Of(PgConnection &conn, unsigned table, in
                 }
             m_names.insert(quint64(table) << 16 | quint64(row[0].toLongLong()), {tableName, columnName});
         }
-        m_read.insert(table, true);
+        m_read.insert(table);
     }
     return m_names.value(quint64(table) << 16 | quint64(column));
 }

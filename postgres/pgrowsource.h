@@ -2,7 +2,9 @@
 #include "datalayer/rowsource.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
+#include <utility>
 
 class PgConnection;
 
@@ -12,11 +14,15 @@ class PgOrigins {
 public:
     // Empty names for a column that is not a table's (an expression).
     std::pair<QString, QString> Of(PgConnection &conn, unsigned table, int column);
-    void Clear() { m_names.clear(); }
+    void Clear()
+    {
+        m_names.clear();
+        m_read.clear();
+    }
 
 private:
     QHash<quint64, std::pair<QString, QString>> m_names; // table oid << 16 | column -> names
-    QHash<unsigned, bool> m_read;
+    QSet<unsigned> m_read; // tables whose names were read
 };
 
 // A query's rows from a book on a server, typed as the file gives them.

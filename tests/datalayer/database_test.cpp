@@ -228,6 +228,13 @@ TEST_P(Database, AFailedOrRefusedTransactionLeavesTheConnectionUsable)
         ASSERT_TRUE(RunSQL("delete from 销售记录", conn));
     }
     EXPECT_EQ(scalar("select count(*) from 支出管理"), "3");
+    // Whatever else ends the work goes on up, after the rollback.
+    EXPECT_ANY_THROW(RunTogether(conn, [&] {
+        conn.Execute(sale);
+        throw 42;
+    }));
+    EXPECT_FALSE(conn.InTransaction());
+    EXPECT_EQ(scalar("select count(*) from 销售记录"), "0");
 }
 
 TEST_P(Database, AFailureSwallowedInsideATransactionIsNeverReportedAsWritten)

@@ -179,7 +179,7 @@ TEST_P(Dataset, BlobsAreWrittenAndReadThroughTheDataset)
 TEST_P(Dataset, TheConnectionOpensOnFirstUse)
 {
     Connection fresh;
-    fresh.SetDatabase(folder.DatabasePath());
+    Attach(fresh);
     Query users(&fresh, "users");
     users.SetSQL("Select 用户名 From 用户管理 Order By Id Desc");
     EXPECT_FALSE(fresh.Connected());
