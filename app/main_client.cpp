@@ -1,6 +1,7 @@
 #include "app/main_client.h"
 
 #include "app/about.h"
+#include "app/bookmovemenu.h"
 #include "datalayer/dropdownwidth.h"
 #include "datalayer/inifile.h"
 #include "datalayer/settings.h"
@@ -11,6 +12,7 @@
 #include "datalayer/guards.h"
 #include "datalayer/jpegimage.h"
 #include "datalayer/programfolder.h"
+#include "datalayer/sql_ado_conn.h"
 #include "datalayer/sysfun.h"
 #include "maintenance/access_bak.h"
 #include "maintenance/data_bak.h"
@@ -204,6 +206,17 @@ void TForm_Client::buildMenus()
     QMenu *database = bar->addMenu(QStringLiteral("数据库(&D)"));
     item(database, &N9, "N9", "数据库整理");
     item(database, &N10, "N10", "备份与还原");
+    const auto move = [this, database](QAction **action, const char *name, const char *caption,
+                                       void (*run)(QWidget *, Connection &, const IniFile &)) {
+        *action = database->addAction(QString::fromUtf8(caption));
+        (*action)->setObjectName(QString::fromLatin1(name));
+        connect(*action, &QAction::triggered, this, [this, run] {
+            if (Form_sql && m_settings)
+                run(this, Form_sql->ADOConnection1, *m_settings);
+        });
+    };
+    move(&N_import, "N_import", "导入到服务器", ImportBookToServer);
+    move(&N_export, "N_export", "导出到文件", ExportBookToFile);
     QMenu *tools = bar->addMenu(QStringLiteral("工具(&T)"));
     item(tools, &N24, "N24", "净茶率计算工具");
     item(tools, &N25, "N25", "记事本");
@@ -260,14 +273,16 @@ void TForm_Client::FormShow()
     m_panels[0]->setText(QStringLiteral("当前用户：") + state.currentUser + QStringLiteral("  ") + state.currentPermission);
     // Reminders missed while the program was closed come now, the others when due.
     (new ReminderWatch(this))->Start();
+    // A server compacts its books itself: 数据库整理 is the file's.
+    N9->setVisible(!(Form_sql && Form_sql->ADOConnection1.OnServer()));
     ApplyPermission();
 }
 
 void TForm_Client::ApplyPermission()
 {
-    // An ordinary user may neither manage accounts nor restore the database.
+    // An ordinary user may neither manage accounts nor restore or move the database.
     const bool ordinary = IsOrdinaryUser(Client().currentPermission);
-    for (QAction *item : {N4, N10})
+    for (QAction *item : {N4, N10, N_import, N_export})
         item->setEnabled(!ordinary);
 }
 

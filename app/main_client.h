@@ -24,6 +24,7 @@ public:
     QToolButton *ToolButton7, *ToolButton2, *ToolButton6, *ToolButton1, *ToolButton5, *ToolButton3,
         *ToolButton8, *ToolButton4, *ToolButton17;
     QAction *N4, *N5, *N6, *N7, *N15, *N19, *N16, *N18, *N9, *N10, *N24, *N25, *N26, *N13, *N14;
+    QAction *N_import, *N_export; // 导入到服务器, 导出到文件
     QAction *N27; // "库存变动与修改记录"
     QAction *N_rj; // "日结"
     QAction *N29; // "经营图表"

@@ -12,6 +12,7 @@
 #include "datalayer/numbertext.h"
 #include "datalayer/programfolder.h"
 #include "maintenance/startupcheck.h"
+#include "postgres/pgconnection.h"
 #include "users/uncryp.h"
 
 #include <QComboBox>
@@ -27,6 +28,8 @@ TForm_login *Form_login = nullptr;
 
 namespace {
 const QString kAnimation = QStringLiteral("系统启动中");
+const QString kEmptyServerBook = QStringLiteral("数据库服务器上的账套是空的，没有可登陆的用户。请先在使用账套文件的程序中"
+                                                "用“数据库”菜单的“导入到服务器”把账套移到服务器上。");
 
 QString oneUserStatement(const QString &name)
 {
@@ -144,6 +147,16 @@ TForm_login::TForm_login(QWidget *parent) : QDialog(parent)
     LabelFor(Label1, ComboBox1);
     LabelFor(Label2, Edit1);
     LabelFor(Label3, Edit2);
+    // Only when the database server wants a password that neither libpq's password file nor a
+    // client certificate gives.
+    Label5 = makeLabel(this, "Label5", QStringLiteral("服务器密码："), {110, 258, 100, 24});
+    Edit3 = new QLineEdit(this);
+    Edit3->setObjectName(QStringLiteral("Edit3"));
+    Edit3->setEchoMode(QLineEdit::Password);
+    Edit3->setGeometry(210, 258, 170, 24);
+    LabelFor(Label5, Edit3);
+    Label5->hide();
+    Edit3->hide();
 
     Button1 = new QPushButton(QStringLiteral("登陆"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -169,6 +182,7 @@ TForm_login::TForm_login(QWidget *parent) : QDialog(parent)
     connect(Button1, &QPushButton::clicked, this, &TForm_login::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm_login::Button2Click);
     connect(Edit1, &QLineEdit::returnPressed, this, &TForm_login::Button1Click);
+    connect(Edit3, &QLineEdit::returnPressed, this, &TForm_login::Button1Click);
     // The permission box is read-only, but Enter there logs in as in the password box.
     connect(Edit2, &QLineEdit::returnPressed, this, &TForm_login::Button1Click);
     connect(ComboBox1, &QComboBox::activated, this, &TForm_login::ComboBox1Click);
@@ -203,12 +217,62 @@ void TForm_login::showEvent(QShowEvent *event)
     FormShow();
 }
 
+void TForm_login::UseServer(const ServerSettings &server)
+{
+    m_server = server;
+    m_serverReached = false;
+    ADOConnection1.SetServer(server.Conninfo());
+}
+
+QString TForm_login::ServerConninfo() const
+{
+    return m_server ? m_server->Conninfo(m_serverPassword) : QString();
+}
+
+bool TForm_login::reachServer()
+{
+    if (!m_server || m_serverReached)
+        return true;
+    // Asked before anything reads the books, so that a server out of reach is said here, at once.
+    const QString password = Edit3->text();
+    bool needsPassword = false;
+    const QString conninfo = m_server->Conninfo(password);
+    const QString problem = ProbeServer(conninfo, &needsPassword);
+    if (problem.isEmpty()) {
+        m_serverPassword = password;
+        m_serverReached = true;
+        ADOConnection1.SetServer(conninfo);
+        Edit3->setEnabled(false);
+        return true;
+    }
+    if (needsPassword && Edit3->isHidden()) {
+        Label5->show();
+        Edit3->show();
+        Dialogs::Notice(this, problem);
+    } else {
+        Dialogs::ShowError(this, problem);
+    }
+    if (!Edit3->isHidden()) {
+        Edit3->clear();
+        Edit3->setFocus();
+    }
+    return false;
+}
+
 void TForm_login::FormShow()
 {
     m_settings = std::make_unique<IniFile>(DataPath(QStringLiteral("config.ini")));
     m_ticks = 0;
     if (!m_folderProblem.isEmpty())
         Dialogs::ShowError(this, m_folderProblem);
+    if (reachServer())
+        fillUsers();
+    if (Edit3->isHidden() || m_serverReached)
+        Edit1->setFocus();
+}
+
+void TForm_login::fillUsers()
+{
     try {
         ADOQuery1->Reopen(QStringLiteral("select 用户名 from 用户管理"));
         for (ADOQuery1->First(); !ADOQuery1->Eof(); ADOQuery1->Next()) {
@@ -225,8 +289,10 @@ void TForm_login::FormShow()
         showPermission();
     } catch (const DbError &e) {
         showEngineError(e.text());
+        return;
     }
-    Edit1->setFocus();
+    if (m_server && ComboBox1->count() == 0)
+        Dialogs::Notice(this, kEmptyServerBook);
 }
 
 void TForm_login::showPermission()
@@ -257,6 +323,15 @@ void TForm_login::Button1Click()
 {
     if (m_checking)
         return; // one check at a time: a second press while one runs is ignored
+    if (m_server && !m_serverReached) {
+        // The server's password first; the accounts are read from the server after it.
+        if (reachServer()) {
+            fillUsers();
+            Edit1->setFocus();
+        }
+        emit checkFinished(false);
+        return;
+    }
     m_checking = true;
     // The worker gets the box texts as they are now; what it finds comes back to this thread.
     auto *worker = new LoginTthread(&ADOConnection1, ComboBox1->currentText(), Edit1->text(), this);
@@ -277,9 +352,16 @@ void TForm_login::finishCheck(const LoginOutcome &outcome)
         m_pickWaiting = false;
         ComboBox1Click();
     }
+    // A server lost since the window showed is said; the file's engine errors stay unsaid.
+    if (outcome.result == LoginOutcome::Failed && m_server && !outcome.engineError.isEmpty()) {
+        Dialogs::ShowError(this, outcome.engineError);
+        emit checkFinished(false);
+        return;
+    }
     // Another program on the file is said before any success, and the login stays.
-    const bool elsewhere = (outcome.result == LoginOutcome::Failed && HeldElsewhere(outcome.engineError)) ||
-                           (outcome.result == LoginOutcome::Accepted && openElsewhere(ADOConnection1.Database()));
+    const bool elsewhere =
+        (outcome.result == LoginOutcome::Failed && HeldElsewhere(outcome.engineError)) ||
+        (outcome.result == LoginOutcome::Accepted && !m_server && openElsewhere(ADOConnection1.Database()));
     if (elsewhere) {
         Dialogs::ShowError(this, OpenElsewhereText(ADOConnection1.Database()));
         Edit1->setFocus();

@@ -1,10 +1,12 @@
 #pragma once
 #include "datalayer/connection.h"
 #include "datalayer/query.h"
+#include "postgres/serversettings.h"
 
 #include <QDialog>
 #include <QThread>
 #include <memory>
+#include <optional>
 
 class IniFile;
 class QComboBox;
@@ -36,6 +38,8 @@ public:
     QLabel *Label2;
     QLabel *Label3;
     QLabel *Label4;
+    QLabel *Label5;   // 服务器密码：, shown only when the server asks for a password
+    QLineEdit *Edit3; // the server's password, kept in memory only
     QComboBox *ComboBox1;
     QLineEdit *Edit1;
     QLineEdit *Edit2;
@@ -44,6 +48,13 @@ public:
     QTimer *Timer1;
     Connection ADOConnection1{QStringLiteral("ADOConnection1")};
     Query *ADOQuery1;
+
+    // The books are on this server: the login probes it before anything else and reads the
+    // accounts there. Called before the window shows.
+    void UseServer(const ServerSettings &server);
+    // The connection string the data module reaches the server with (the password, when one
+    // was asked for, included); empty when the books are the file.
+    QString ServerConninfo() const;
 
     bool Checking() const { return m_checking; }
     int Ticks() const { return m_ticks; }
@@ -71,6 +82,9 @@ private:
     // The standard error box, in Chinese when another program holds the file.
     void showEngineError(const QString &engineText);
     void finishCheck(const LoginOutcome &outcome);
+    // Whether the server answers; shows why not (asking for its password when it wants one).
+    bool reachServer();
+    void fillUsers();
 
     std::unique_ptr<IniFile> m_settings;
     int m_ticks = 0;
@@ -78,6 +92,9 @@ private:
     bool m_pickWaiting = false; // a pick during a check is shown after it
     bool m_shown = false;
     QString m_folderProblem; // why the books could not be laid out, shown with the window
+    std::optional<ServerSettings> m_server;
+    QString m_serverPassword; // as typed, once the server took it; never written anywhere
+    bool m_serverReached = false;
 };
 
 // The worker that runs one check and ends; it is not kept.

@@ -123,6 +123,14 @@ QString keepAside(const QString &live, const QString &aside)
     return ec ? copySynced(live, aside) : QString();
 }
 
+ServerBookCopies &serverCopies()
+{
+    static ServerBookCopies copies;
+    return copies;
+}
+
+const QString kNoServerCopies = QStringLiteral("本程序不能复制数据库服务器上的账套");
+
 // Writes an encrypted copy of the connection's database into the empty file temporary, keyed
 // like it and with the pages new files get, and flushes it.
 QString exportInto(Connection &conn, const QString &temporary)
@@ -226,6 +234,27 @@ QString swapIn(Connection &live, const QString &incoming, Unfinished &unfinished
     return problem;
 }
 
+// The file source, checked, in place of the rows of the book on the server. The own connection
+// is closed and held meanwhile, so that the exclusive lock does not count this counter.
+QString restoreOnServer(Connection &live, const QString &source)
+{
+    if (!serverCopies().replace)
+        return kNoServerCopies;
+    QString problem;
+    {
+        Held held(live);
+        live.Close();
+        problem = serverCopies().replace(live.Server(), source);
+    }
+    try {
+        live.Open();
+    } catch (const DbError &e) {
+        return (problem.isEmpty() ? QString() : problem + QStringLiteral("；")) + QStringLiteral("数据库无法重新打开：") +
+               e.text();
+    }
+    return problem;
+}
+
 // An empty temporary beside path for the engine to write into, held from the moment it exists.
 QString makeEmpty(const QString &temporary, Unfinished &unfinished)
 {
@@ -237,6 +266,11 @@ QString makeEmpty(const QString &temporary, Unfinished &unfinished)
 }
 
 } // namespace
+
+void SetServerBookCopies(ServerBookCopies copies)
+{
+    serverCopies() = std::move(copies);
+}
 
 bool SameFile(const QString &a, const QString &b)
 {
@@ -267,9 +301,16 @@ QString BackupDatabase(Connection &live, const QString &target, const std::funct
 
     const QString temporary = NewCopyTemporary(target, copytemp::Part);
     Unfinished unfinished(temporary);
-    QString problem = makeEmpty(temporary, unfinished);
-    if (problem.isEmpty())
-        problem = exportInto(live, temporary);
+    QString problem;
+    if (!live.OnServer()) {
+        problem = makeEmpty(temporary, unfinished);
+        if (problem.isEmpty())
+            problem = exportInto(live, temporary);
+    } else if (serverCopies().write) {
+        problem = serverCopies().write(live, temporary, [&unfinished] { unfinished.Hold(); });
+    } else {
+        problem = kNoServerCopies;
+    }
     if (!problem.isEmpty())
         return problem;
     report(60);
@@ -289,7 +330,8 @@ QString RestoreDatabase(Connection &live, const QString &source, const QString &
                         const QString &keepReplaced)
 {
     const QString livePath = live.Database();
-    if (SameFile(source, livePath))
+    // On a server the file at the book's old place is just a file, and may be restored.
+    if (!live.OnServer() && SameFile(source, livePath))
         return QStringLiteral("要还原的文件就是正在使用的数据库");
     QString problem = CheckDatabaseFile(source);
     if (!problem.isEmpty())
@@ -301,6 +343,9 @@ QString RestoreDatabase(Connection &live, const QString &source, const QString &
         if (!problem.isEmpty())
             return QStringLiteral("还原前的备份失败：") + problem;
     }
+
+    if (live.OnServer())
+        return restoreOnServer(live, source);
 
     // What goes in place is the copy that was checked, beside the live file so that the
     // rename stays on one file system; an older file is brought up to the schema here,
@@ -335,7 +380,7 @@ QString CompactDatabase(Connection &live, const QString &path, const std::functi
             progress(value);
     };
     report(0);
-    const bool isLive = SameFile(path, live.Database());
+    const bool isLive = !live.OnServer() && SameFile(path, live.Database());
     // Another file is copied through a connection of its own, locked against other programs
     // from the copy until the swap; it is copied as it stands, not brought up to the schema.
     Connection other(QStringLiteral("compact"));

@@ -14,6 +14,10 @@ class Connection;
 // renames it over target. The live connection stays open throughout. progress gets 0..100.
 QString BackupDatabase(Connection &live, const QString &target, const std::function<void(int)> &progress = {});
 
+// On a server (Connection::OnServer), the backup is the book written into the file, and the
+// restore replaces the book's rows with the file's; compaction is the server's own business, so
+// every path is then a file other than the live database.
+
 // Puts the file source in place of the live database. The source is checked first; with
 // backupFirst set, the live database is first backed up there (never over source) and
 // nothing is restored when that fails. A checked copy of the source is made in the live
@@ -32,6 +36,18 @@ QString RestoreDatabase(Connection &live, const QString &source, const QString &
 // own that keeps other programs out until the copy has replaced it. progress gets 0..100 as the
 // steps are done (40 copied, 60 checked; the live file: 70 set aside, 80 replaced; 100 done).
 QString CompactDatabase(Connection &live, const QString &path, const std::function<void(int)> &progress = {});
+
+// A book on a database server is copied by the server library, which this one cannot link: it
+// installs these once at start. Backups of such a book are files all the same, checked and
+// named as the file's are.
+struct ServerBookCopies {
+    // Writes the live server book into a new encrypted file at path; made runs once it exists.
+    std::function<QString(Connection &live, const QString &path, const std::function<void()> &made)> write;
+    // Puts the checked file source in place of the server book at conninfo, under the exclusive
+    // lock; the caller has closed its own connection to the book first.
+    std::function<QString(const QString &conninfo, const QString &source)> replace;
+};
+void SetServerBookCopies(ServerBookCopies copies);
 
 // Whether two paths name the same file (or, for a file not there yet, the same place).
 bool SameFile(const QString &a, const QString &b);

@@ -138,6 +138,10 @@ StartupFinding CheckAtStartup(Connection &conn, const QString &backupFolder)
         folders << QDir(backupFolder).filePath(day);
     conn.Close(); // the clean-up comes before any connection of this program holds the file
     const QStringList asides = RemoveCopyLeftovers(folders, path);
+    // On a server the file is not the books: the server recovers from a crash by itself, and a
+    // server out of reach is the login's to say. An aside stays until the file is used again.
+    if (conn.OnServer())
+        return {};
 
     if (!QFileInfo(path).isFile())
         return {StartupFinding::Damaged, QStringLiteral("找不到数据库文件")};

@@ -34,7 +34,8 @@ struct StartupFinding {
 // The start-up: clears leftovers in the database's folder and in the backup folder's day
 // folders, then opens conn (the login's connection, which stays open for it). After a clean end
 // that is all; after a run that did not end cleanly the engine's quick check runs too, and
-// the full check where a restore left the old database aside.
+// the full check where a restore left the old database aside. When conn is on a server, only
+// the clean-up runs: the file is not the books then.
 StartupFinding CheckAtStartup(Connection &conn, const QString &backupFolder);
 
 // A backup that start-up recovery can offer.

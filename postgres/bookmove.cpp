@@ -190,21 +190,30 @@ void exportTable(PgConnection &server, sqlite3 *db, const TableDef &t)
 }
 } // namespace
 
-QString ImportFileToServer(const QString &path, PgConnection &server)
+namespace {
+// Copies the checked file book at path into the server book under the exclusive lock, in one
+// transaction: into an empty book only, or in place of what the book holds (a restore).
+QString moveIntoServer(const QString &path, PgConnection &server, const QString &action, bool replace)
 {
     const QString problem = CheckDatabaseFile(path);
     if (!problem.isEmpty())
         return problem;
     try {
-        ExclusiveBookLock alone(server, exclusiveaction::Import);
+        ExclusiveBookLock alone(server, action);
         UpgradeServerBook(server);
-        if (!serverBookEmpty(server))
+        if (!replace && !serverBookEmpty(server))
             return servertext::NotEmpty;
         Connection file;
         file.SetDatabase(path);
         file.SetReadOnly(true);
         server.BeginTransaction();
         try {
+            if (replace) {
+                QStringList tables;
+                for (const TableDef &t : SchemaTables())
+                    tables << PgName(t.name);
+                server.ExecuteNative("TRUNCATE " + tables.join(", "));
+            }
             for (const TableDef &t : SchemaTables())
                 copyTable(file, server, t);
             server.Commit();
@@ -217,21 +226,29 @@ QString ImportFileToServer(const QString &path, PgConnection &server)
     }
     return QString();
 }
+} // namespace
 
-QString ExportServerToFile(PgConnection &server, const QString &target)
+QString ImportFileToServer(const QString &path, PgConnection &server)
 {
-    if (QFileInfo::exists(target))
-        return QStringLiteral("文件已存在：") + target;
+    return moveIntoServer(path, server, exclusiveaction::Import, false);
+}
+
+QString RestoreFileToServer(const QString &path, PgConnection &server)
+{
+    return moveIntoServer(path, server, exclusiveaction::Restore, true);
+}
+
+QString WriteServerBook(PgConnection &server, const QString &path, const std::function<void()> &made)
+{
     // The snapshot is a transaction of its own: inside another one it would end the caller's.
     if (server.InTransaction())
         return QStringLiteral("导出到文件须在其他数据库操作完成后进行。");
-    const QString temporary = NewCopyTemporary(target, copytemp::Part);
-    TemporaryHold hold;
     try {
-        CreateDatabaseFile(temporary);
-        hold.Take(temporary);
+        CreateDatabaseFile(path);
+        if (made)
+            made();
         Connection file;
-        file.SetDatabase(temporary);
+        file.SetDatabase(path);
         sqlite3 *db = file.Handle();
         file.BeginTransaction();
         // One snapshot of every table, however the counters write meanwhile.
@@ -246,20 +263,29 @@ QString ExportServerToFile(PgConnection &server, const QString &target)
             file.Rollback();
             throw;
         }
-        file.Close();
-        QString problem = CheckDatabaseFile(temporary);
-        if (problem.isEmpty() && !SyncPath(temporary, false))
-            problem = QStringLiteral("无法写入文件：") + temporary;
-        if (problem.isEmpty() && !QFile::rename(temporary, target))
-            problem = QStringLiteral("无法写入文件：") + target;
-        if (!problem.isEmpty()) {
-            RemoveWithJournal(temporary);
-            return problem;
-        }
-        SyncPath(QFileInfo(target).absolutePath(), true);
-        return QString();
     } catch (const DbError &e) {
-        RemoveWithJournal(temporary);
         return e.text();
     }
+    return SyncPath(path, false) ? QString() : QStringLiteral("无法写入文件：") + path;
+}
+
+QString ExportServerToFile(PgConnection &server, const QString &target)
+{
+    if (QFileInfo::exists(target))
+        return QStringLiteral("文件已存在：") + target;
+    if (!QFileInfo(QFileInfo(target).absolutePath()).isDir())
+        return QStringLiteral("文件夹不存在：") + QFileInfo(target).absolutePath();
+    const QString temporary = NewCopyTemporary(target, copytemp::Part);
+    TemporaryHold hold;
+    QString problem = WriteServerBook(server, temporary, [&] { hold.Take(temporary); });
+    if (problem.isEmpty())
+        problem = CheckDatabaseFile(temporary);
+    if (problem.isEmpty() && !QFile::rename(temporary, target))
+        problem = QStringLiteral("无法写入文件：") + target;
+    if (!problem.isEmpty()) {
+        RemoveWithJournal(temporary);
+        return problem;
+    }
+    SyncPath(QFileInfo(target).absolutePath(), true);
+    return QString();
 }

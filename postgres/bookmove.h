@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 class PgConnection;
 
@@ -10,6 +11,15 @@ class PgConnection;
 // connected server book, which must be empty, keys and all; each key's sequence then goes on
 // after the largest key. Runs under the book's exclusive session lock, in one transaction.
 QString ImportFileToServer(const QString &path, PgConnection &server);
+
+// 还原 on the server: puts the checked file book at path in place of everything the connected
+// server book holds, keys and all, under the exclusive session lock, in one transaction.
+QString RestoreFileToServer(const QString &path, PgConnection &server);
+
+// Writes the server book, as one consistent snapshot, into a new encrypted file at path (which
+// must not exist yet) and flushes it; made runs as soon as the file exists. The caller checks
+// the file and gives it its name. A failed write may leave the file behind for the caller.
+QString WriteServerBook(PgConnection &server, const QString &path, const std::function<void()> &made = {});
 
 // "导出到文件": writes the server book, as one consistent snapshot, into a new encrypted file of
 // the same kind as the file engine's backups at target (never over a file already there),

@@ -6,6 +6,7 @@
 #include "datalayer/inifile.h"
 #include "datalayer/runsql.h"
 #include "tests/support/otherprogram.h"
+#include "tests/support/loginpress.h"
 #include "tests/support/testfolder.h"
 #include "users/uncryp.h"
 
@@ -39,17 +40,7 @@ protected:
         window->show();
         return window.get();
     }
-    // Presses "登陆" and waits for the worker's outcome to reach the window.
-    bool press(QWidget *target = nullptr)
-    {
-        QSignalSpy done(window.get(), &TForm_login::checkFinished);
-        if (target)
-            QTest::keyClick(target, Qt::Key_Return);
-        else
-            window->Button1->click();
-        EXPECT_TRUE(done.wait(10000));
-        return !done.isEmpty() && done.first().first().toBool();
-    }
+    bool press(QWidget *target = nullptr) { return PressLogin(window.get(), target); }
     QByteArray configBytes()
     {
         QFile f(folder.Path("config.ini"));
