@@ -108,18 +108,23 @@ DayCloseRecord MakeDayClose(const DayTakings &t, double openingFloat, double cou
 
 qint64 StoreDayClose(Connection &conn, const DayCloseRecord &c)
 {
-    Query existing(&conn, QStringLiteral("day closed"));
-    existing.Reopen(QStringLiteral("Select ID From 日结 where 已撤销 = 0 and date(日期) = ") + isoDay(c.takings.day));
-    if (!existing.IsEmpty())
-        throw WriteRefused(kDayAlreadyClosed);
     QStringList values{QuotedStr(DateToStr(c.takings.day))};
     for (double v : c.takings.byMethod)
         values << money(v);
     values << money(c.openingFloat) << money(c.expected) << money(c.counted) << money(c.difference)
            << money(c.floatLeft) << QuotedStr(c.user) << QuotedStr(DateTimeToStr(c.time)) << QStringLiteral("false");
+    // One statement that looks and writes: two counters closing the same day at once store one
+    // close. The file's write transaction holds other writers off from its start; on the server
+    // the table lock (readers pass) makes the second wait and then see the first's close.
+    if (conn.OnServer())
+        conn.ExecuteNative(QStringLiteral("LOCK TABLE 日结 IN SHARE ROW EXCLUSIVE MODE"));
     conn.Execute(QStringLiteral("insert into 日结(日期,现金,微信,支付宝,银行卡,备用金,应有现金,实点现金,差额,留底,用户,时间,已撤销)"
-                                "values(") +
-                 values.join(u',') + u')');
+                                " select ") +
+                 values.join(u',') +
+                 QStringLiteral(" where not exists (select 1 from 日结 where 已撤销 = 0 and date(日期) = ") +
+                 isoDay(c.takings.day) + u')');
+    if (conn.RowsAffected() != 1)
+        throw WriteRefused(kDayAlreadyClosed);
     return conn.LastInsertId();
 }
 
@@ -160,12 +165,14 @@ QString DayCloseListStatement()
 
 int ReopenDay(Connection &conn, qint64 closeId, const QString &reason)
 {
-    Query q(&conn, QStringLiteral("reopened"));
-    q.Reopen(QStringLiteral("Select 已撤销 From 日结 where ID = ") + QString::number(closeId));
-    if (!q.IsEmpty() && q.Fields(0).AsBoolean())
+    // Guarded by its state, so that of two counters reopening the close one changes it.
+    const int rows = LoggedRowWrite(conn, tables::DayClose, closeId, changeop::Reopen,
+                                    QStringLiteral("UPDATE 日结 SET 已撤销 = true WHERE ID = ") +
+                                        QString::number(closeId) + QStringLiteral(" AND 已撤销 = false"),
+                                    reason);
+    if (rows == 0 && ReadDayClose(conn, closeId).id >= 0)
         throw WriteRefused(kDayAlreadyReopened);
-    return LoggedRowWrite(conn, tables::DayClose, closeId, changeop::Reopen,
-                          QStringLiteral("UPDATE 日结 SET 已撤销 = true WHERE ID = ") + QString::number(closeId), reason);
+    return rows;
 }
 
 ReceiptDoc DayCloseDoc(const DayCloseRecord &c, const ReceiptSettings &settings, const QDateTime &printed)
