@@ -2,6 +2,7 @@
 
 #include "datalayer/dberror.h"
 #include "datalayer/dialect.h"
+#include "datalayer/engine.h"
 #include "datalayer/schema.h"
 
 #include <QCryptographicHash>
@@ -145,6 +146,19 @@ void upgradeSchema(sqlite3 *db)
 }
 } // namespace
 
+namespace {
+ServerEngineFactory serverEngineFactory = nullptr;
+
+// Said when a program that reaches a server was built without the server's engine installed.
+const QString kNoServerEngine = QStringLiteral("本程序未能连接数据库服务器：服务器引擎未安装");
+const QString kNotAFile = QStringLiteral("账套在数据库服务器上，不能按数据库文件使用");
+} // namespace
+
+void SetServerEngineFactory(ServerEngineFactory factory)
+{
+    serverEngineFactory = factory;
+}
+
 Connection::Connection(const QString &name) : m_name(name) {}
 
 Connection::~Connection()
@@ -152,12 +166,48 @@ Connection::~Connection()
     Close();
 }
 
+// Runs work on the server's engine, keeping its error text as the connection's last error.
+template <typename Work> auto Connection::onServer(Work work)
+{
+    try {
+        return work(*m_engine);
+    } catch (const DbError &e) {
+        m_lastError = e.text();
+        throw;
+    }
+}
+
+void Connection::SetServer(const QString &conninfo)
+{
+    if (conninfo == m_server)
+        return;
+    Close();
+    m_engine.reset();
+    m_server = conninfo;
+}
+
+bool Connection::Connected() const
+{
+    return m_engine ? m_engine->Connected() : m_db != nullptr;
+}
+
 void Connection::Open()
 {
-    if (m_db)
+    if (Connected())
         return;
     if (m_held)
         throw DbError(kConnectionHeldText);
+    if (OnServer()) {
+        if (!m_engine) {
+            if (!serverEngineFactory) {
+                m_lastError = kNoServerEngine;
+                throw DbError(m_lastError);
+            }
+            m_engine = serverEngineFactory(m_server);
+        }
+        onServer([this](Engine &e) { e.Open(m_readOnly); });
+        return;
+    }
     if (m_path.isEmpty())
         throw DbError(QStringLiteral("unable to open database file"));
     // Never create the file: a missing database is the engine's error, not a new empty one.
@@ -191,6 +241,8 @@ void Connection::Open()
 
 void Connection::Close()
 {
+    if (m_engine)
+        m_engine->Close();
     if (!m_db)
         return;
     sqlite3_close_v2(m_db);
@@ -199,6 +251,8 @@ void Connection::Close()
 
 sqlite3 *Connection::Handle()
 {
+    if (OnServer())
+        fail(kNotAFile);
     EnsureOpen();
     return m_db;
 }
@@ -211,6 +265,10 @@ void Connection::fail(const QString &text)
 
 void Connection::ExecuteNative(const QString &sql)
 {
+    if (OnServer()) {
+        EnsureOpen();
+        return onServer([&](Engine &e) { e.ExecuteNative(sql); });
+    }
     sqlite3 *db = Handle();
     const QByteArray utf8 = sql.toUtf8();
     const char *tail = utf8.constData();
@@ -232,6 +290,10 @@ void Connection::ExecuteNative(const QString &sql)
 
 void Connection::Execute(const QString &sql)
 {
+    if (OnServer()) {
+        EnsureOpen();
+        return onServer([&](Engine &e) { e.Execute(sql); });
+    }
     sqlite3 *db = Handle();
     const QByteArray utf8 = TranslateSql(sql).toUtf8();
     const char *tail = nullptr;
@@ -265,37 +327,74 @@ void Connection::Execute(const QString &sql)
 
 int Connection::RowsAffected() const
 {
+    if (m_engine)
+        return m_engine->RowsAffected();
     return m_db ? sqlite3_changes(m_db) : 0;
 }
 
 qint64 Connection::LastInsertId() const
 {
+    if (m_engine)
+        return m_engine->LastInsertId();
     return m_db ? sqlite3_last_insert_rowid(m_db) : -1;
 }
 
 void Connection::BeginTransaction()
 {
+    if (OnServer()) {
+        EnsureOpen();
+        return onServer([](Engine &e) { e.BeginTransaction(); });
+    }
     ExecuteNative("BEGIN IMMEDIATE");
 }
 
 void Connection::Commit()
 {
+    if (OnServer()) {
+        EnsureOpen();
+        return onServer([](Engine &e) { e.Commit(); });
+    }
     ExecuteNative("COMMIT");
 }
 
 void Connection::Rollback()
 {
+    if (m_engine)
+        return onServer([](Engine &e) { e.Rollback(); });
     if (InTransaction())
         ExecuteNative("ROLLBACK");
 }
 
 bool Connection::InTransaction() const
 {
+    if (m_engine)
+        return m_engine->InTransaction();
     return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
+void Connection::WriteBlob(const QString &table, const QString &column, qint64 key, const QByteArray &bytes)
+{
+    EnsureOpen();
+    if (m_engine)
+        return onServer([&](Engine &e) { e.WriteBlob(table, column, key, bytes); });
+    const QByteArray sql = ("UPDATE \"" + table + "\" SET \"" + column + "\" = ? WHERE ID = ?").toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_blob(stmt, 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(stmt, 2, key);
+        rc = sqlite3_step(stmt);
+    }
+    const QString error = QString::fromUtf8(sqlite3_errmsg(m_db));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        fail(error);
 }
 
 QString Connection::EngineError() const
 {
+    if (m_engine)
+        return m_engine->EngineError();
     return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : m_lastError;
 }
 

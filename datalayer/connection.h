@@ -1,7 +1,10 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
+#include <memory>
 
 struct sqlite3;
+class Engine;
 
 // The program's fixed database password.
 inline const QString kDatabasePassword = QStringLiteral("wdkrp52917046");
@@ -9,8 +12,9 @@ inline const QString kDatabasePassword = QStringLiteral("wdkrp52917046");
 // What Open() throws while the connection is held.
 inline const QString kConnectionHeldText = QStringLiteral("数据库正在还原，请稍后再试");
 
-// A connection to the encrypted database file (the old ADOConnection).
-// Opened on first use; statements are given in the old engine's dialect.
+// A connection to the books (the old ADOConnection): the encrypted database file, or a book
+// on a database server when SetServer names one. Opened on first use; statements are given in
+// the old engine's dialect on both.
 class Connection {
 public:
     explicit Connection(const QString &name = QString());
@@ -21,6 +25,13 @@ public:
     QString name() const { return m_name; }
     void SetDatabase(const QString &path) { m_path = path; }
     QString Database() const { return m_path; }
+    // A libpq connection string: the books are on that server; empty: the file (the default).
+    // A connection open elsewhere is closed first.
+    void SetServer(const QString &conninfo);
+    QString Server() const { return m_server; }
+    bool OnServer() const { return !m_server.isEmpty(); }
+    // The engine behind a server connection; nullptr on the file.
+    Engine *ServerEngine() const { return m_engine.get(); }
     void SetPassword(const QString &password) { m_password = password; }
     // Exclusive: no other process can read or write the file while this connection is open.
     void SetExclusive(bool exclusive) { m_exclusive = exclusive; }
@@ -32,19 +43,19 @@ public:
     void SetHeld(bool held) { m_held = held; }
     bool Held() const { return m_held; }
 
-    bool Connected() const { return m_db != nullptr; }
+    bool Connected() const;
     void Open();  // throws DbError with the engine's text
     void Close(); // a no-op when closed
     void EnsureOpen()
     {
-        if (!m_db)
+        if (!Connected())
             Open();
     }
 
     // Runs one statement of the old dialect (translated first); result rows are discarded.
     // A text holding a second statement is refused as a whole, before anything runs.
     void Execute(const QString &sql);
-    // Runs SQLite text as it stands (schema, pragmas).
+    // Runs the engine's own text as it stands (SQLite on the file, PostgreSQL on a server).
     void ExecuteNative(const QString &sql);
     int RowsAffected() const;
     // The key of the row the last insert on this connection made.
@@ -60,10 +71,14 @@ public:
     void SetLastError(const QString &text) { m_lastError = text; }
     QString EngineError() const; // the engine's current message
 
-    sqlite3 *Handle(); // opens on first use
+    // Writes an image column of the row with this key (column ID) through a parameter.
+    void WriteBlob(const QString &table, const QString &column, qint64 key, const QByteArray &bytes);
+
+    sqlite3 *Handle(); // opens on first use; throws DbError on a server
 
 private:
     void fail(const QString &text);
+    template <typename Work> auto onServer(Work work);
 
     QString m_name;
     QString m_path;
@@ -72,6 +87,8 @@ private:
     bool m_readOnly = false;
     bool m_held = false;
     sqlite3 *m_db = nullptr;
+    QString m_server;
+    std::unique_ptr<Engine> m_engine;
     QString m_lastError;
 };
 

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <functional>
 #include <cmath>
-#include <sqlite3.h>
 
 using Column = ResultColumn;
 
@@ -799,19 +798,7 @@ void Query::WriteBlob(const QString &field, const QByteArray &bytes)
     const QString table = col.table.isEmpty() ? sourceTable() : col.table;
     if (col.kind != FieldKind::Blob || key < 0 || table.isEmpty())
         throw DbError(objectName() + QStringLiteral(": cannot write the image of this row"));
-    sqlite3 *db = m_connection->Handle();
-    const QByteArray sql = QStringLiteral("UPDATE \"%1\" SET \"%2\" = ? WHERE ID = ?").arg(table, col.origin).toUtf8();
-    sqlite3_stmt *stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_bind_blob(stmt, 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(stmt, 2, key);
-        rc = sqlite3_step(stmt);
-    }
-    const QString error = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE)
-        throw DbError(error);
+    m_connection->WriteBlob(table, col.origin, key, bytes);
     if (m_resident[size_t(c)]) {
         const int r = storageRow(m_current);
         col.blobs[size_t(r)] = bytes;

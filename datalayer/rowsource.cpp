@@ -3,6 +3,7 @@
 #include "datalayer/connection.h"
 #include "datalayer/dberror.h"
 #include "datalayer/dialect.h"
+#include "datalayer/engine.h"
 #include "datalayer/query.h"
 
 #include <sqlite3.h>
@@ -184,5 +185,9 @@ private:
 
 std::unique_ptr<RowSource> MakeRowSource(Connection *connection)
 {
+    if (connection->OnServer()) {
+        connection->EnsureOpen();
+        return connection->ServerEngine()->Rows();
+    }
     return std::make_unique<SqliteRowSource>(connection);
 }

@@ -24,19 +24,6 @@ QString serverText(const PGconn *conn)
     return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
 }
 
-// The schema's spelling of a column name the server gives in lower case (id -> ID).
-QString schemaSpelling(const QString &name)
-{
-    static const QHash<QString, QString> names = [] {
-        QHash<QString, QString> h;
-        for (const TableDef &t : SchemaTables())
-            for (const ColumnDef &c : t.columns)
-                h.insert(c.name.toLower(), c.name);
-        return h;
-    }();
-    return names.value(name, name);
-}
-
 // Where the settings point, for the message: host:port.
 QString whereOf(const QString &conninfo)
 {
@@ -132,6 +119,18 @@ QString insertTarget(const QString &sql)
 }
 } // namespace
 
+QString SchemaSpelling(const QString &name)
+{
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> h;
+        for (const TableDef &t : SchemaTables())
+            for (const ColumnDef &c : t.columns)
+                h.insert(c.name.toLower(), c.name);
+        return h;
+    }();
+    return names.value(name, name);
+}
+
 int PgRows::Column(const QString &name) const
 {
     for (int c = 0; c < names.size(); ++c)
@@ -191,7 +190,7 @@ void PgConnection::fail(const QString &text)
     throw DbError(text);
 }
 
-FieldKind PgConnection::kindOf(unsigned oid)
+FieldKind PgConnection::KindOf(unsigned oid)
 {
     switch (oid) {
     case kBool:
@@ -235,9 +234,9 @@ PgRows PgConnection::rowsOf(pg_result *res)
     const int columns = PQnfields(res), rows = PQntuples(res);
     std::vector<Oid> types;
     for (int c = 0; c < columns; ++c) {
-        out.names << schemaSpelling(QString::fromUtf8(PQfname(res, c)));
+        out.names << SchemaSpelling(QString::fromUtf8(PQfname(res, c)));
         types.push_back(PQftype(res, c));
-        out.kinds.push_back(kindOf(types.back()));
+        out.kinds.push_back(KindOf(types.back()));
     }
     out.rows.reserve(size_t(rows));
     for (int r = 0; r < rows; ++r) {

@@ -65,11 +65,12 @@ public:
 
     QString LastError() const { return m_lastError; }
     pg_conn *Handle();
+    // How the file would hold a column of this server type (types an extension made are looked up).
+    FieldKind KindOf(unsigned oid);
 
 private:
     PgRows run(const QString &sql, const QVariantList &params, bool single);
     PgRows rowsOf(pg_result *res);
-    FieldKind kindOf(unsigned oid);
     [[noreturn]] void fail(const QString &text);
 
     QString m_conninfo;
@@ -79,6 +80,9 @@ private:
     QString m_lastError;
     QHash<unsigned, FieldKind> m_kinds; // types the server made (citext), by oid
 };
+
+// The schema's spelling of a column name the server gives in lower case (id -> ID).
+QString SchemaSpelling(const QString &name);
 
 // Why connecting with these settings failed, in Chinese, or empty when it succeeds. The
 // connection is closed again at once: the login asks this before it shows the password field.

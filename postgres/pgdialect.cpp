@@ -92,6 +92,18 @@ QString TranslateForPostgres(const QString &sql)
                     continue;
                 }
                 out += word;
+            } else if (is(word, u"limit")) {
+                // The file's "no limit" (LIMIT -1, which keeps a subquery's order) is LIMIT ALL here.
+                static const QRegularExpression none(QStringLiteral(R"(\s*-\s*1\b)"));
+                const QRegularExpressionMatch m =
+                    none.match(sql, j, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+                out += word;
+                if (m.hasMatch()) {
+                    out += QStringLiteral(" ALL");
+                    lastWord.clear();
+                    i = m.capturedEnd();
+                    continue;
+                }
             } else {
                 out += word;
             }

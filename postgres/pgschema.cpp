@@ -5,6 +5,8 @@
 #include "postgres/pgconnection.h"
 #include "postgres/pgdialect.h"
 
+#include <QHash>
+
 namespace {
 QString columnSql(const ColumnDef &c)
 {
@@ -121,10 +123,40 @@ QStringList PgColumnsOf(PgConnection &conn, const QString &table)
     return names;
 }
 
+namespace {
+// How many columns each table of the book has, in one look at the catalogue (every counter
+// asks at its start, over what may be a slow link).
+QHash<QString, qint64> columnCounts(PgConnection &conn)
+{
+    const PgRows rows = conn.SelectNative(QStringLiteral(
+        "SELECT table_name::text, count(*) FROM information_schema.columns WHERE table_schema = current_schema() "
+        "GROUP BY table_name"));
+    QHash<QString, qint64> counts;
+    for (const auto &row : rows.rows)
+        counts.insert(row[0].toString(), row[1].toLongLong());
+    return counts;
+}
+
+QString serverTableName(const TableDef &t)
+{
+    return PgName(t.name).mid(1).chopped(1);
+}
+} // namespace
+
+bool HasEveryTable(PgConnection &conn)
+{
+    const QHash<QString, qint64> counts = columnCounts(conn);
+    for (const TableDef &t : SchemaTables())
+        if (!counts.contains(serverTableName(t)))
+            return false;
+    return true;
+}
+
 bool UpgradeNeeded(PgConnection &conn)
 {
+    const QHash<QString, qint64> counts = columnCounts(conn);
     for (const TableDef &t : SchemaTables())
-        if (PgColumnsOf(conn, t.name).size() < qsizetype(t.columns.size()))
+        if (counts.value(serverTableName(t)) < qint64(t.columns.size()))
             return true;
     const PgRows ix = conn.SelectNative(QStringLiteral(
         "SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname ~ '^[iu]x[0-9]+$'"));

@@ -33,3 +33,5 @@ QStringList PgColumnsOf(PgConnection &conn, const QString &table);
 void UpgradeServerBook(PgConnection &conn);
 // Whether the book lacks a table, a column or an index of the schema.
 bool UpgradeNeeded(PgConnection &conn);
+// Whether the book has every table of the schema (columns and indexes may still be missing).
+bool HasEveryTable(PgConnection &conn);

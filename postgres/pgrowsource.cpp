@@ -1,0 +1,173 @@
+#include "postgres/pgrowsource.h"
+
+#include "datalayer/dberror.h"
+#include "datalayer/query.h"
+#include "datalayer/schema.h"
+#include "postgres/pgconnection.h"
+#include "postgres/pgdialect.h"
+#include "postgres/servertexts.h"
+
+#include <QRegularExpression>
+#include <charconv>
+#include <libpq-fe.h>
+#include <memory>
+
+namespace {
+// Built-in type oids (pg_type.h) that the file holds otherwise than as their text.
+enum : Oid { kBool = 16, kBytea = 17, kTimestamp = 1114 };
+
+// A sequential scan dearer than this (the planner's units: about a thousand pages) is a large
+// table read whole: not worth doing for each batch of a list.
+constexpr double kLargeScanCost = 1000;
+
+using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+// Runs one statement (the extended protocol refuses a second) and gives its result.
+Result exec(PgConnection &pg, const QString &text)
+{
+    PGconn *conn = pg.Handle();
+    Result res(PQexecParams(conn, text.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0), &PQclear);
+    const ExecStatusType status = PQresultStatus(res.get());
+    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
+        return res;
+    const QString error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    if (PQstatus(conn) == CONNECTION_BAD) {
+        pg.Close(); // the next statement connects again
+        throw DbError(servertext::Unreachable + QStringLiteral("：\n") + error);
+    }
+    throw DbError(error);
+}
+
+bool isSelect(const QString &text)
+{
+    static const QRegularExpression select(QStringLiteral(R"(^[\s(]*select\b)"), QRegularExpression::CaseInsensitiveOption);
+    return select.match(text).hasMatch();
+}
+
+void append(ResultColumn &col, const PGresult *res, int r, int c, Oid type)
+{
+    const bool null = PQgetisnull(res, r, c);
+    col.nulls.push_back(null);
+    const char *text = PQgetvalue(res, r, c);
+    const int length = PQgetlength(res, r, c);
+    switch (col.kind) {
+    case FieldKind::Number: {
+        double v = 0;
+        if (!null)
+            std::from_chars(text, text + length, v);
+        col.numbers.push_back(v);
+        break;
+    }
+    case FieldKind::YesNo:
+        col.numbers.push_back(!null && text[0] == 't' ? 1.0 : 0.0);
+        break;
+    case FieldKind::Text:
+    case FieldKind::Date: {
+        // A day without a time is the day alone, as the file stores it.
+        int n = null ? 0 : length;
+        if (type == kTimestamp && n > 10 && qstrncmp(text + n - 9, " 00:00:00", 9) == 0)
+            n -= 9;
+        col.text.append(text, n);
+        col.offsets.push_back(quint32(col.text.size()));
+        break;
+    }
+    case FieldKind::Blob: {
+        QByteArray bytes;
+        if (!null) {
+            size_t size = 0;
+            unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
+            bytes = QByteArray(reinterpret_cast<const char *>(raw), qsizetype(size));
+            PQfreemem(raw);
+        }
+        col.blobs.push_back(bytes);
+        break;
+    }
+    case FieldKind::Any:
+        col.values.push_back(null ? QVariant() : QVariant(QString::fromUtf8(text, length)));
+        break;
+    }
+}
+} // namespace
+
+std::pair<QString, QString> PgOrigins::Of(PgConnection &conn, unsigned table, int column)
+{
+    if (table == InvalidOid || column <= 0)
+        return {};
+    if (!m_read.contains(table)) {
+        const PgRows rows = conn.SelectNative(
+            QStringLiteral("SELECT a.attnum::bigint, c.relname::text, a.attname::text FROM pg_attribute a JOIN pg_class c "
+                           "ON c.oid = a.attrelid WHERE a.attrelid = $1::oid AND a.attnum > 0"),
+            {QString::number(table)});
+        for (const auto &row : rows.rows) {
+            QString tableName = row[1].toString(), columnName = SchemaSpelling(row[2].toString());
+            for (const TableDef &t : SchemaTables())
+                if (t.name.compare(tableName, Qt::CaseInsensitive) == 0) {
+                    tableName = t.name;
+                    for (const ColumnDef &c : t.columns)
+                        if (c.name.compare(columnName, Qt::CaseInsensitive) == 0)
+                            columnName = c.name;
+                }
+            m_names.insert(quint64(table) << 16 | quint64(row[0].toLongLong()), {tableName, columnName});
+        }
+        m_read.insert(table, true);
+    }
+    return m_names.value(quint64(table) << 16 | quint64(column));
+}
+
+int PgRowSource::Run(const QString &sql, ResultColumns &out, int maxRows)
+{
+    QString text = TranslateForPostgres(sql).trimmed();
+    while (text.endsWith(u';'))
+        text = text.chopped(1).trimmed();
+    if (text.isEmpty())
+        throw DbError(QStringLiteral("CommandText does not return a result set"));
+    // A long list's first rows: the server sends no more than asked for.
+    if (maxRows >= 0 && isSelect(text))
+        text = QStringLiteral("SELECT * FROM (") + text + QStringLiteral("\n) AS shown LIMIT ") +
+               QString::number(qint64(maxRows) + 1);
+    const Result res = exec(m_conn, text);
+    const PGresult *r = res.get();
+    const int n = PQnfields(r), rows = PQntuples(r);
+    out.clear();
+    std::vector<Oid> types;
+    for (int c = 0; c < n; ++c) {
+        auto col = std::make_unique<ResultColumn>();
+        col->name = SchemaSpelling(QString::fromUtf8(PQfname(r, c)));
+        types.push_back(PQftype(r, c));
+        col->kind = m_conn.KindOf(types.back());
+        std::tie(col->table, col->origin) = m_origins.Of(m_conn, PQftable(r, c), PQftablecol(r, c));
+        col->nulls.reserve(size_t(rows));
+        out.push_back(std::move(col));
+    }
+    for (int c = 0; c < n; ++c) {
+        ResultColumn &col = *out[size_t(c)];
+        for (int row = 0; row < rows; ++row)
+            append(col, r, row, c, types[size_t(c)]);
+    }
+    return rows;
+}
+
+bool PgRowSource::ReadsByKey(const QString &narrowed)
+{
+    Result plan(nullptr, &PQclear);
+    try {
+        plan = exec(m_conn, QStringLiteral("EXPLAIN ") + TranslateForPostgres(narrowed));
+    } catch (const DbError &) {
+        return false;
+    }
+    static const QRegularExpression byKey(QStringLiteral(R"(\bid = ANY\b)"));
+    static const QRegularExpression cost(QStringLiteral(R"(cost=[0-9.]+\.\.([0-9.]+))"));
+    bool keyed = false;
+    for (int row = 0; row < PQntuples(plan.get()); ++row) {
+        const QString line = QString::fromUtf8(PQgetvalue(plan.get(), row, 0));
+        if (line.contains(byKey)) {
+            // The keys must find the rows through an index, not filter rows read otherwise.
+            if (line.contains(QLatin1String("Filter:")))
+                return false;
+            keyed = keyed || line.contains(QLatin1String("Index Cond:"));
+        }
+        if (line.contains(QLatin1String("Seq Scan")) && cost.match(line).captured(1).toDouble() > kLargeScanCost)
+            return false;
+    }
+    return keyed;
+}

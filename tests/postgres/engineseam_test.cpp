@@ -1,0 +1,130 @@
+#include "datalayer/connection.h"
+#include "datalayer/dberror.h"
+#include "datalayer/query.h"
+#include "datalayer/schema.h"
+#include "postgres/pgengine.h"
+#include "postgres/servertexts.h"
+#include "postgres/sessionlock.h"
+#include "tests/postgres/serverbook.h"
+
+namespace {
+// A Connection of the data layer on the test's book, through the installed server engine.
+class EngineSeam : public ServerBook {
+protected:
+    void SetUp() override
+    {
+        ServerBook::SetUp();
+        InstallServerEngine();
+    }
+
+    std::unique_ptr<Connection> counter()
+    {
+        auto conn = std::make_unique<Connection>();
+        conn->SetServer(conninfo());
+        return conn;
+    }
+};
+} // namespace
+
+TEST_F(EngineSeam, AConnectionOnTheServerMakesTheBookAndKeepsItsMeaning)
+{
+    auto conn = counter();
+    EXPECT_TRUE(conn->OnServer());
+    EXPECT_EQ(conn->Server(), conninfo());
+    EXPECT_EQ(ServerConnectionOf(*conn) != nullptr, true); // opens it
+    EXPECT_TRUE(conn->Connected());
+
+    conn->Execute("insert into 品种管理(品种) values('龙井')");
+    const qint64 key = conn->LastInsertId();
+    EXPECT_GT(key, 0);
+    EXPECT_EQ(conn->RowsAffected(), 1);
+    conn->Execute("update 品种管理 set 品种 = '西湖龙井' where ID = " + QString::number(key));
+    EXPECT_EQ(conn->RowsAffected(), 1);
+
+    Query q(conn.get(), "q");
+    q.Reopen("select * from 品种管理 where 品种 = '西湖龙井'");
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("ID").AsInteger(), key);
+    EXPECT_EQ(q.FieldName(0), "ID");
+
+    EXPECT_THROW(conn->Handle(), DbError);
+    EXPECT_THROW(conn->Execute("select 1; select 2"), DbError);
+    EXPECT_FALSE(conn->LastError().isEmpty());
+}
+
+TEST_F(EngineSeam, TheFileKeepsNoServerConnection)
+{
+    Connection file;
+    EXPECT_FALSE(file.OnServer());
+    EXPECT_EQ(ServerConnectionOf(file), nullptr);
+    EXPECT_FALSE(file.Connected());
+}
+
+TEST_F(EngineSeam, EveryCounterHoldsTheSharedLockAndRestoreSeesThem)
+{
+    auto first = counter(), second = counter();
+    first->EnsureOpen();
+    second->EnsureOpen();
+    EXPECT_EQ(OtherCounters(*ServerConnectionOf(*first)), 1);
+    try {
+        TakeExclusiveBookLock(*ServerConnectionOf(*first), exclusiveaction::Restore);
+        FAIL() << "the exclusive lock was given while another counter held the book";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.text(), servertext::OthersOpen(1, exclusiveaction::Restore));
+    }
+    second->Close();
+    ExclusiveBookLock alone(*ServerConnectionOf(*first), exclusiveaction::Restore);
+    // A counter starting while the book is held is told so instead of waiting.
+    try {
+        second->Open();
+        FAIL() << "a counter opened the book during a restore";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.text(), servertext::Busy);
+        EXPECT_FALSE(second->Connected());
+    }
+}
+
+TEST_F(EngineSeam, AnOlderBookIsUpgradedOnlyByACounterAloneWithIt)
+{
+    {
+        auto pg = connect(); // the whole schema, then one appended column taken away
+        pg->ExecuteNative("ALTER TABLE \"记事本\" DROP COLUMN \"已提醒时间\"");
+    }
+    auto other = std::make_unique<PgConnection>(conninfo());
+    other->Open();
+    TakeSharedBookLock(*other);
+
+    // Another counter works: the book has every table, so it opens as it is.
+    auto conn = counter();
+    conn->EnsureOpen();
+    EXPECT_TRUE(UpgradeNeeded(*ServerConnectionOf(*conn)));
+    conn->Close();
+
+    other->Close();
+    conn->EnsureOpen();
+    EXPECT_FALSE(UpgradeNeeded(*ServerConnectionOf(*conn)));
+}
+
+TEST_F(EngineSeam, ABookWithoutItsTablesIsRefusedWhileOthersHoldIt)
+{
+    auto other = std::make_unique<PgConnection>(conninfo());
+    other->Open();
+    TakeSharedBookLock(*other);
+    auto conn = counter();
+    try {
+        conn->Open();
+        FAIL() << "an empty book opened while another counter held it";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.text(), servertext::OthersOpen(1, exclusiveaction::Upgrade));
+        EXPECT_EQ(conn->LastError(), e.text());
+    }
+    EXPECT_FALSE(conn->Connected());
+}
+
+TEST_F(EngineSeam, AReadOnlyCounterWritesNothing)
+{
+    connect();
+    auto conn = counter();
+    conn->SetReadOnly(true);
+    EXPECT_THROW(conn->Execute("insert into 品种管理(品种) values('白茶')"), DbError);
+}
