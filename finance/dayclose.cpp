@@ -37,6 +37,15 @@ QString money(double v)
     return FormatGeneral(ToFen(v));
 }
 
+// The methods in the order of kPaymentMethods, in SQL both engines read.
+QString methodOrder(const QString &method)
+{
+    QString order = QStringLiteral("CASE ") + method;
+    for (int m = 0; m < kPaymentMethods.size(); ++m)
+        order += QStringLiteral(" WHEN ") + QuotedStr(kPaymentMethods[m]) + QStringLiteral(" THEN ") + QString::number(m);
+    return order + QStringLiteral(" END");
+}
+
 } // namespace
 
 double ToFen(double yuan)
@@ -58,7 +67,7 @@ QString TakingsByMethodStatement(const QDate &day)
     const QString method = PaymentMethodSql();
     return QStringLiteral("Select ") + method + QStringLiteral(" AS 付款方式, count(*) AS 笔数, round(sum(实收款), 2) AS 实收款") +
            QStringLiteral(" From 销售记录 where") + onDay(day) + QStringLiteral(" and 毛净茶 IN ('毛茶','净茶') Group By ") +
-           method + QStringLiteral(" Order By instr('现金微信支付宝银行卡', ") + method + u')';
+           method + QStringLiteral(" Order By ") + methodOrder(method);
 }
 
 DayTakings ReadDayTakings(Connection &conn, const QDate &day)
@@ -170,8 +179,12 @@ int ReopenDay(Connection &conn, qint64 closeId, const QString &reason)
                                     QStringLiteral("UPDATE 日结 SET 已撤销 = true WHERE ID = ") +
                                         QString::number(closeId) + QStringLiteral(" AND 已撤销 = false"),
                                     reason);
-    if (rows == 0 && ReadDayClose(conn, closeId).id >= 0)
-        throw WriteRefused(kDayAlreadyReopened);
+    if (rows == 0) {
+        Query q(&conn, QStringLiteral("reopened"));
+        q.Reopen(QStringLiteral("Select ID From 日结 where ID = ") + QString::number(closeId));
+        if (!q.IsEmpty())
+            throw WriteRefused(kDayAlreadyReopened);
+    }
     return rows;
 }
 

@@ -5,6 +5,7 @@
 #include "datalayer/transaction.h"
 #include "finance/dayclose.h"
 #include "finance/settlementstatements.h"
+#include "finance/statisticsserver.h"
 #include "finance/statisticsstatements.h"
 #include "returns/returnstatements.h"
 #include "sales/salerecordstatements.h"
@@ -133,7 +134,10 @@ TEST_P(ConcurrencyRules, AReturnIsWithdrawnByOneCounter)
 TEST_P(ConcurrencyRules, ADayIsClosedByOneCounter)
 {
     const QDate day(2026, 12, 2);
-    const DayCloseRecord close = MakeDayClose(DayTakings{day}, 100, 100, 50, "admin", QDateTime(day, QTime(20, 0)));
+    ASSERT_EQ(RecordSale(sale("1", "K-1"), lot(10), conn()), Together::Done);
+    const DayTakings takings = ReadDayTakings(conn(), day);
+    EXPECT_EQ(takings.byMethod[0], 100);
+    const DayCloseRecord close = MakeDayClose(takings, 100, 200, 50, "admin", QDateTime(day, QTime(20, 0)));
     const auto [outcome, text] = meanwhile([&](Connection &c) { StoreDayClose(c, close); },
                                            [&](Connection &c) { return RunTogether(c, [&] { StoreDayClose(c, close); }); });
     EXPECT_EQ(outcome, Together::Refused);
@@ -230,4 +234,26 @@ TEST_P(ConcurrencyRules, TwoCountersRunningTheStatisticsAtOnceLeaveOneRowPerDayA
     EXPECT_EQ(count("Select count(*) From 销售统计"), 30 + 15);
     EXPECT_EQ(count("Select count(*) From (Select 日期, 毛净茶 From 销售统计 Group By 日期, 毛净茶 Having count(*) > 1) twice"), 0);
     EXPECT_EQ(count("Select sum(总支出) From 销售统计"), 20 * 5);
+
+    // A rebuild that starts while another counter's is under way waits for it, then makes the
+    // table anew: the other's rows are not kept beside its own.
+    const auto [outcome, text] = meanwhile(
+        [](Connection &c) {
+            if (c.OnServer())
+                ServerStatisticsPass(c, StatisticsPass::All);
+            else
+                c.Execute("insert into 销售统计(日期,毛净茶,总重量) values('2026-11-01','毛茶',99)");
+        },
+        [](Connection &c) {
+            try {
+                RunStatisticsPass(c, StatisticsPass::All);
+                return Together::Done;
+            } catch (const DbError &e) {
+                c.SetLastError(e.text());
+                return Together::Failed;
+            }
+        });
+    EXPECT_EQ(outcome, Together::Done) << text.toStdString();
+    EXPECT_EQ(count("Select count(*) From 销售统计"), 30 + 15);
+    EXPECT_EQ(count("Select sum(总重量) From 销售统计"), 30 + 15 * 2);
 }

@@ -57,9 +57,7 @@ public:
             conn->SetServer(m_target);
         else
             conn->SetDatabase(m_target);
-        conn->Open();
-        if (m_engine == BookEngine::File)
-            WaitForOtherWriters(*conn);
+        OpenSharedBook(*conn);
         return conn;
     }
 

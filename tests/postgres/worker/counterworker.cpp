@@ -32,9 +32,7 @@ int main(int argc, char **argv)
     const qint64 lot = args[3].toLongLong();
     const QString counter = args[4];
     try {
-        conn.Open();
-        if (!conn.OnServer())
-            WaitForOtherWriters(conn);
+        OpenSharedBook(conn);
         for (int i = args[5].toInt(), end = args[6].toInt(); i < end; ++i) {
             const double weight = WeightOfSale(counter, i);
             const Together outcome = RecordSale(CounterSale(counter, i), lot, conn);
