@@ -44,6 +44,8 @@ void BenchServerStatistics(const QString &shopPath, const QString &conninfo, Rep
                 return;
             }
             pg.ExecuteNative(QStringLiteral("VACUUM ANALYZE"));
+            // As the passes run: compiling the sums costs more than it saves.
+            pg.ExecuteNative(QStringLiteral("SET jit = off"));
             floor = floorMs(pg);
             report.Line("server floor: the statistics sums, grouped by the server", floor);
         }

@@ -45,8 +45,7 @@ QString assembled(const QString &ctes)
     return QStringLiteral("WITH ") + ctes +
            QStringLiteral(
                ", days AS (SELECT day FROM s UNION SELECT day FROM e UNION SELECT day FROM d)"
-               ", sc AS (SELECT x.*, (x.kind = '毛茶' OR NOT EXISTS (SELECT 1 FROM s y WHERE y.day = x.day AND y.kind = '毛茶'))"
-               " AS carrier FROM s x)"
+               ", sc AS (SELECT s.*, (s.kind = '毛茶' OR NOT bool_or(s.kind = '毛茶') OVER (PARTITION BY s.day)) AS carrier FROM s)"
                " INSERT INTO 销售统计(日期, 毛净茶, 总重量, 总金额, 实收款, 总支出, 欠款总额)"
                " SELECT days.day, sc.kind, sc.weight, sc.amount, sc.received,"
                " CASE WHEN sc.kind IS NULL OR sc.carrier THEN e.total END,"
@@ -59,6 +58,8 @@ void lockStatistics(Connection &conn)
 {
     // EXCLUSIVE lets the lists read on while it keeps out every other writer of the table.
     conn.ExecuteNative(QStringLiteral("LOCK TABLE 销售统计 IN EXCLUSIVE MODE"));
+    // Compiling the statement costs seconds and saves nothing on sums this size.
+    conn.ExecuteNative(QStringLiteral("SET LOCAL jit = off"));
 }
 
 } // namespace
