@@ -7,6 +7,8 @@
 //   tessaly_bench journal     (the stock journal alone)
 //   tessaly_bench [size] lists (the lists alone, read in batches and read whole)
 //   tessaly_bench [size] serverstatistics (the statistics on a throwaway PostgreSQL on loopback)
+//   tessaly_bench [size] server [conninfo] (the books on a PostgreSQL server on loopback,
+//     a throwaway one started here, or the empty database conninfo names)
 // "csv" measures the csv export and its floor alone, for a profiler:
 //   valgrind --tool=callgrind --toggle-collect='WriteCsv*' build/bin/tessaly_bench 100k csv
 #include "bench/bench_compaction.h"
@@ -14,6 +16,7 @@
 #include "bench/bench_journal.h"
 #include "bench/bench_lists.h"
 #include "bench/bench_serverstatistics.h"
+#include "bench/bench_server.h"
 #include "bench/bench_statistics.h"
 #include "bench/benchdata.h"
 #include "bench/memory.h"
@@ -80,6 +83,10 @@ int main(int argc, char **argv)
     const bool listsOnly = args.removeAll(QStringLiteral("lists")) > 0; // the list measures alone
     const bool csvOnly = args.removeAll(QStringLiteral("csv")) > 0;
     const bool serverStatisticsOnly = args.removeAll(QStringLiteral("serverstatistics")) > 0;
+    const qsizetype serverAt = args.indexOf(QStringLiteral("server"));
+    const QString serverBook = serverAt >= 0 ? args.value(serverAt + 1) : QString();
+    if (serverAt >= 0)
+        args.remove(serverAt, serverBook.isEmpty() ? 1 : 2);
     const Spread spread = args.removeAll(QStringLiteral("scattered")) > 0 ? Spread::Scattered : Spread::Daily;
     args.removeAll(QStringLiteral("daily"));
     const ShopSize size = ShopOfSales(std::max(1000, args.isEmpty() ? 100000 : salesOf(args[0])));
@@ -121,6 +128,11 @@ int main(int argc, char **argv)
             return 1;
         }
         BenchServerStatistics(path, server.Conninfo(QStringLiteral("shop")), report);
+        report.Print();
+        return 0;
+    }
+    if (serverAt >= 0) {
+        BenchServer(path, serverBook, report);
         report.Print();
         return 0;
     }

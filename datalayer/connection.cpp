@@ -144,9 +144,7 @@ void upgradeSchema(sqlite3 *db)
     for (const QString &statement : SchemaUpgradeStatements([db](const QString &t) { return columnsOf(db, t); }))
         execOn(db, statement);
 }
-} // namespace
 
-namespace {
 ServerEngineFactory serverEngineFactory = nullptr;
 
 // Said when a program that reaches a server was built without the server's engine installed.

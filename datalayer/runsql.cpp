@@ -3,6 +3,7 @@
 #include "datalayer/connection.h"
 #include "datalayer/dberror.h"
 #include "datalayer/dialogs.h"
+#include "datalayer/transaction.h"
 
 bool RunSQL(const QString &sql, Connection &conn)
 {
@@ -27,11 +28,7 @@ bool RunSQLTogether(const QStringList &statements, Connection &conn)
         return true;
     } catch (const DbError &e) {
         const QString reason = e.text();
-        try {
-            conn.Rollback();
-        } catch (const DbError &) {
-            // The engine has already rolled back (it does so on some errors).
-        }
+        RollBackFailed(conn);
         conn.SetLastError(reason);
         return false;
     }

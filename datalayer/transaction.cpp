@@ -4,6 +4,16 @@
 #include "datalayer/dberror.h"
 #include "datalayer/dialogs.h"
 
+void RollBackFailed(Connection &conn)
+{
+    try {
+        conn.Rollback();
+    } catch (const DbError &) {
+        // The engine has already rolled back (the file does so on some errors), or the link
+        // broke and the server dropped the transaction with it.
+    }
+}
+
 Together RunTogether(Connection &conn, const std::function<void()> &work)
 {
     Together outcome = Together::Done;
@@ -23,12 +33,11 @@ Together RunTogether(Connection &conn, const std::function<void()> &work)
     } catch (const std::exception &e) {
         outcome = Together::Failed;
         reason = QString::fromUtf8(e.what());
+    } catch (...) {
+        RollBackFailed(conn);
+        throw;
     }
-    try {
-        conn.Rollback();
-    } catch (const DbError &) {
-        // The engine has already rolled back (it does so on some errors).
-    }
+    RollBackFailed(conn);
     conn.SetLastError(reason);
     return outcome;
 }

@@ -23,6 +23,10 @@ enum class Together { Done, Refused, Failed };
 // Refused (WriteRefused) and Failed (the engine's error) leave their text in conn.LastError().
 Together RunTogether(Connection &conn, const std::function<void()> &work);
 
+// Ends a transaction that failed, whatever the engine did already. On a server a failed
+// transaction stays aborted until rolled back: every later statement of the connection fails.
+void RollBackFailed(Connection &conn);
+
 // Shows what kept a write from happening: a refusal as a notice, an engine error in the standard
 // error box. True when it was Done.
 bool ReportTogether(Together outcome, Connection &conn, QWidget *owner);

@@ -326,6 +326,12 @@ void PgConnection::BeginTransaction()
 
 void PgConnection::Commit()
 {
+    // A statement that failed inside the transaction aborted it, and the server answers a
+    // COMMIT then with a rollback, not an error: the counter must not be told it was written.
+    if (m_conn && PQtransactionStatus(m_conn) == PQTRANS_INERROR) {
+        ExecuteNative(QStringLiteral("ROLLBACK"));
+        fail(servertext::TransactionAborted);
+    }
     ExecuteNative(QStringLiteral("COMMIT"));
 }
 

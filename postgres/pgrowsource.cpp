@@ -157,16 +157,22 @@ bool PgRowSource::ReadsByKey(const QString &narrowed)
     }
     static const QRegularExpression byKey(QStringLiteral(R"(\bid = ANY\b)"));
     static const QRegularExpression cost(QStringLiteral(R"(cost=[0-9.]+\.\.([0-9.]+))"));
+    static const QRegularExpression tableScan(QStringLiteral(R"(^(Seq Scan|Index Scan|Index Only Scan|Bitmap Heap Scan|Bitmap Index Scan) )"));
     bool keyed = false;
+    QString node; // the plan node the detail lines below belong to
     for (int row = 0; row < PQntuples(plan.get()); ++row) {
         const QString line = QString::fromUtf8(PQgetvalue(plan.get(), row, 0));
+        if (row == 0 || line.contains(QLatin1String("->")))
+            node = line.section(QLatin1String("->"), -1).trimmed();
+        // The keys must pick the rows where a table is read, not filter what the whole
+        // statement made (a grouping, a subquery the server could not look into).
         if (line.contains(byKey)) {
-            // The keys must find the rows through an index, not filter rows read otherwise.
-            if (line.contains(QLatin1String("Filter:")))
+            if (!tableScan.match(node).hasMatch())
                 return false;
-            keyed = keyed || line.contains(QLatin1String("Index Cond:"));
+            keyed = true;
         }
-        if (line.contains(QLatin1String("Seq Scan")) && cost.match(line).captured(1).toDouble() > kLargeScanCost)
+        // A large table read whole would be read again for each batch.
+        if (node.startsWith(QLatin1String("Seq Scan")) && cost.match(node).captured(1).toDouble() > kLargeScanCost)
             return false;
     }
     return keyed;

@@ -7,6 +7,8 @@ inline const QString Unreachable = QStringLiteral("无法连接数据库服务�
 inline const QString NeedsPassword = QStringLiteral("数据库服务器需要密码，请输入数据库服务器的密码。");
 inline const QString PasswordRefused = QStringLiteral("数据库服务器拒绝了用户名或密码。");
 inline const QString Busy = QStringLiteral("数据库服务器上的账套正在还原或维护，请稍后再试。");
+inline const QString TransactionAborted =
+    QStringLiteral("一条语句在事务中失败，数据库服务器已撤销整个事务，没有写入任何内容。");
 inline const QString NotEmpty = QStringLiteral("服务器上的账套不是空的，不能导入。请新建一个空的数据库后再导入。");
 // "另有 N 个柜台正在使用这套账，不能<action>。请先关闭其他柜台的程序。"
 QString OthersOpen(int others, const QString &action);

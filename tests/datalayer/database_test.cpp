@@ -4,19 +4,25 @@
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "datalayer/schema.h"
+#include "datalayer/transaction.h"
+#include "tests/support/enginebook.h"
 #include "tests/support/testfolder.h"
 
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 namespace {
 
-class Database : public ::testing::Test {
+class Database : public OnBothEngines {
 protected:
-    Database()
+    void SetUp() override
     {
-        conn.SetDatabase(folder.DatabasePath());
+        OnBothEngines::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Attach(conn);
         conn.SetExclusive(true);
     }
     QString scalar(const QString &sql)
@@ -27,11 +33,23 @@ protected:
         return q.IsEmpty() ? QStringLiteral("<no row>") : q.Fields(0).AsString();
     }
 
+    Connection conn{QStringLiteral("ADOConnection1")};
+};
+
+// The file alone: its catalogue, its type rules and its exclusive lock.
+class FileDatabase : public ::testing::Test {
+protected:
+    FileDatabase()
+    {
+        conn.SetDatabase(folder.DatabasePath());
+        conn.SetExclusive(true);
+    }
+
     TestFolder folder;
     Connection conn{QStringLiteral("ADOConnection1")};
 };
 
-TEST_F(Database, EveryTableHasItsColumnsInTheirPositions)
+TEST_F(FileDatabase, EveryTableHasItsColumnsInTheirPositions)
 {
     for (const TableDef &t : SchemaTables()) {
         Query q(&conn, QStringLiteral("info"));
@@ -58,7 +76,7 @@ struct TypeCase {
     bool accepted;
 };
 
-class ColumnTypes : public Database, public ::testing::WithParamInterface<TypeCase> {};
+class ColumnTypes : public FileDatabase, public ::testing::WithParamInterface<TypeCase> {};
 
 TEST_P(ColumnTypes, TheSchemaEnforcesTheOldEngineTypes)
 {
@@ -86,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{"insert into 不存在(a) values(1)", false}),
     [](const ::testing::TestParamInfo<TypeCase> &info) { return std::to_string(info.index); });
 
-TEST_F(Database, YesNoDefaultsToFalseAndTrueSelects)
+TEST_P(Database, YesNoDefaultsToFalseAndTrueSelects)
 {
     ASSERT_TRUE(RunSQL("insert into 库存管理(编号,剩余重量) values('T1',10)", conn));
     ASSERT_TRUE(RunSQL("insert into 库存管理(编号,剩余重量,配茶) values('P1',5,true)", conn));
@@ -101,13 +119,13 @@ TEST_F(Database, YesNoDefaultsToFalseAndTrueSelects)
     EXPECT_TRUE(q.FieldByName("配茶详细").IsNull());
 }
 
-TEST_F(Database, TextComparesIgnoringCase)
+TEST_P(Database, TextComparesIgnoringCase)
 {
     ASSERT_TRUE(RunSQL("insert into 通讯管理(名称,类型) values('Lin Tea','供应商')", conn));
     EXPECT_EQ(scalar("select count(*) from 通讯管理 where 名称='lin tea'"), "1");
 }
 
-TEST_F(Database, QuotedTextRoundTripsWithoutChangingTheStatement)
+TEST_P(Database, QuotedTextRoundTripsWithoutChangingTheStatement)
 {
     const QString name = QStringLiteral("O'Brien'); delete from 通讯管理; --");
     ASSERT_TRUE(RunSQL("insert into 通讯管理(名称,类型) values(" + QuotedStr(name) + ",'供应商')", conn));
@@ -116,14 +134,14 @@ TEST_F(Database, QuotedTextRoundTripsWithoutChangingTheStatement)
     EXPECT_EQ(scalar("select count(*) from 通讯管理"), "2");
 }
 
-TEST_F(Database, ARemarkWithALineBreakRoundTrips)
+TEST_P(Database, ARemarkWithALineBreakRoundTrips)
 {
     const QString remark = QStringLiteral("第一行\r\n第二行\n'三'");
     ASSERT_TRUE(RunSQL("insert into 销售记录(编号,备注) values('T1'," + QuotedStr(remark) + ")", conn));
     EXPECT_EQ(scalar("select 备注 from 销售记录"), remark);
 }
 
-TEST_F(Database, DeleteStarEmptiesTheStatistics)
+TEST_P(Database, DeleteStarEmptiesTheStatistics)
 {
     ASSERT_TRUE(RunSQL("insert into 销售统计(日期,毛净茶,总重量) values('2009-04-26','毛茶',3)", conn));
     ASSERT_TRUE(RunSQL("insert into 销售统计(日期,毛净茶,总重量) values('2009-04-27','净茶',4)", conn));
@@ -131,7 +149,7 @@ TEST_F(Database, DeleteStarEmptiesTheStatistics)
     EXPECT_EQ(scalar("select count(*) from 销售统计"), "0");
 }
 
-TEST_F(Database, RunSqlSucceedsOnAMissingKeyAndFailsWithoutAKey)
+TEST_P(Database, RunSqlSucceedsOnAMissingKeyAndFailsWithoutAKey)
 {
     EXPECT_TRUE(RunSQL("DELETE FROM 库存管理 WHERE ID = 4711", conn));
     EXPECT_TRUE(conn.LastError().isEmpty());
@@ -139,7 +157,7 @@ TEST_F(Database, RunSqlSucceedsOnAMissingKeyAndFailsWithoutAKey)
     EXPECT_FALSE(conn.LastError().isEmpty()); // the engine's reason, for the screen to report
 }
 
-TEST_F(Database, SumsOverNoRowsAreEmpty)
+TEST_P(Database, SumsOverNoRowsAreEmpty)
 {
     Query q(&conn, "sum");
     q.SetSQL("Select SUM(重量),sum(总金额),sum(实收款)  FROM 销售记录 where (毛净茶 = '毛茶') and (日期 = #2009-4-26#)");
@@ -155,21 +173,21 @@ TEST_F(Database, SumsOverNoRowsAreEmpty)
     EXPECT_EQ(scalar("Select sum(金额)  FROM 支出管理 where 日期 = #2009-4-26#"), "10.2");
 }
 
-TEST_F(Database, DatesCompareAsLiteralsInConditions)
+TEST_P(Database, DatesCompareAsLiteralsInConditions)
 {
     ASSERT_TRUE(RunSQL("insert into 库存管理(编号,入库日期) values('T1','2009-04-26')", conn));
     EXPECT_EQ(scalar("Select 编号 From 库存管理 where  入库日期=#2009-4-26#Order By ID DESC"), "T1");
     EXPECT_EQ(scalar("Select count(*) From 库存管理 where 入库日期=#2009-04-27#"), "0");
 }
 
-TEST_F(Database, ARefusedStatementChangesNothing)
+TEST_P(Database, ARefusedStatementChangesNothing)
 {
     ASSERT_TRUE(RunSQL("insert into 库存管理(编号,剩余重量) values('T1',10)", conn));
     EXPECT_FALSE(RunSQL("UPDATE 库存管理 SET 剩余重量=abc WHERE ID = 1", conn));
     EXPECT_EQ(scalar("select 剩余重量 from 库存管理"), "10");
 }
 
-TEST_F(Database, StatementsTogetherHappenOrNot)
+TEST_P(Database, StatementsTogetherHappenOrNot)
 {
     ASSERT_TRUE(RunSQL("insert into 库存管理(编号,剩余重量) values('T1',10)", conn));
     EXPECT_FALSE(RunSQLTogether({"insert into 销售记录(编号,重量) values('T1',2)",
@@ -184,7 +202,50 @@ TEST_F(Database, StatementsTogetherHappenOrNot)
     EXPECT_FALSE(conn.InTransaction());
 }
 
-TEST_F(Database, TheExclusiveConnectionLocksOthersOut)
+TEST_P(Database, AFailedOrRefusedTransactionLeavesTheConnectionUsable)
+{
+    const QString sale = "insert into 销售记录(编号,重量) values('T1',2)";
+    struct {
+        const char *name;
+        std::function<void()> work;
+        Together outcome;
+    } cases[] = {
+        {"a statement the engine refuses", [&] { conn.Execute(sale); conn.Execute("UPDATE 库存管理 SET 剩余重量=bad"); },
+         Together::Failed},
+        {"a write the books refuse", [&] { conn.Execute(sale); throw WriteRefused("库存不足"); }, Together::Refused},
+        {"a query that fails inside", [&] { conn.Execute(sale); Query(&conn, "q").Reopen("select nothing from 销售记录"); },
+         Together::Failed},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(RunTogether(conn, c.work), c.outcome) << c.name;
+        EXPECT_FALSE(conn.LastError().isEmpty()) << c.name;
+        EXPECT_FALSE(conn.InTransaction()) << c.name;
+        EXPECT_EQ(scalar("select count(*) from 销售记录"), "0") << c.name;
+        // The next write is written.
+        ASSERT_TRUE(RunSQL("insert into 支出管理(日期,金额) values('2009-04-26',1)", conn)) << c.name << ": "
+                                                                                     << conn.LastError().toStdString();
+        EXPECT_EQ(RunTogether(conn, [&] { conn.Execute(sale); }), Together::Done) << c.name;
+        ASSERT_TRUE(RunSQL("delete from 销售记录", conn));
+    }
+    EXPECT_EQ(scalar("select count(*) from 支出管理"), "3");
+}
+
+TEST_P(Database, AFailureSwallowedInsideATransactionIsNeverReportedAsWritten)
+{
+    // The file goes on after a failed statement; the server has undone the transaction, and
+    // its commit must not pass for a write.
+    const Together outcome = RunTogether(conn, [&] {
+        conn.Execute("insert into 销售记录(编号,重量) values('T1',2)");
+        EXPECT_FALSE(RunSQL("UPDATE 库存管理 SET 剩余重量=bad", conn));
+        RunSQL("insert into 销售记录(编号,重量) values('T2',3)", conn);
+    });
+    EXPECT_EQ(outcome, OnServer() ? Together::Failed : Together::Done);
+    EXPECT_EQ(scalar("select count(*) from 销售记录"), OnServer() ? "0" : "2");
+    EXPECT_FALSE(conn.InTransaction());
+    EXPECT_TRUE(RunSQL("insert into 销售记录(编号,重量) values('T3',1)", conn)) << conn.LastError().toStdString();
+}
+
+TEST_F(FileDatabase, TheExclusiveConnectionLocksOthersOut)
 {
     conn.Open();
     Connection other(QStringLiteral("other"));
@@ -235,7 +296,7 @@ TEST(DatabaseFile, PlainSqliteCannotReadIt)
     sqlite3_close(db);
 }
 
-TEST_F(Database, AWriteRunsExactlyOneStatement)
+TEST_P(Database, AWriteRunsExactlyOneStatement)
 {
     struct {
         const char *sql;
@@ -256,7 +317,9 @@ TEST_F(Database, AWriteRunsExactlyOneStatement)
         EXPECT_EQ(scalar("select count(*) from 支出管理").toInt(), before.toInt() + (c.runs ? 1 : 0)) << c.sql;
     }
     EXPECT_EQ(scalar("select count(*) from 用户管理"), "1");
-    EXPECT_EQ(scalar("select count(*) from sqlite_master where name='用户管理'"), "1");
+    EXPECT_EQ(scalar(OnServer() ? "select count(*) from information_schema.tables where table_name='用户管理'"
+                                : "select count(*) from sqlite_master where name='用户管理'"),
+              "1");
 }
 
 TEST(DatabaseFile, AnOlderFileGetsTheAddedColumnsWhenTheDataModuleOpensIt)
@@ -304,3 +367,5 @@ TEST(DatabaseFile, AnOlderFileGetsTheAddedColumnsWhenTheDataModuleOpensIt)
 }
 
 } // namespace
+
+RUN_ON_BOTH_ENGINES(Database);

@@ -1,12 +1,14 @@
 #include "datalayer/dberror.h"
 #include "datalayer/dialect.h"
+#include "datalayer/connection.h"
+#include "datalayer/query.h"
 #include "datalayer/schema.h"
+#include "tests/support/enginebook.h"
 
 #include <QString>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
-#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -436,51 +438,51 @@ TEST(DialectQuoting, DateLiteralTranslatesToTheStoredDateText)
 
 // Every translated statement must be one the engine accepts against the real schema:
 // invalid SQL, a misspelt column or a value the column types refuse all fail here.
-class DialectSchema : public ::testing::Test {
+// The program's statements run on a book of either engine, through the connection.
+class DialectSchema : public OnBothEngines {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(sqlite3_open(":memory:", &m_db), SQLITE_OK);
-        for (const QString &s : SchemaStatements())
-            ASSERT_EQ(sqlite3_exec(m_db, s.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
-                << s.toStdString() << ": " << sqlite3_errmsg(m_db);
+        OnBothEngines::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Attach(conn);
     }
-    void TearDown() override { sqlite3_close(m_db); }
 
-    // Prepares and runs the statement; an empty text when the engine accepted it, else its message.
+    // Runs a statement of the old dialect: an empty text when the engine accepted it, else its
+    // message. A select gives its first row's first value as the dataset shows it.
     std::string run(const QString &sql, QString *firstValue = nullptr)
     {
-        const QByteArray utf8 = sql.toUtf8();
-        sqlite3_stmt *stmt = nullptr;
-        const char *tail = nullptr;
-        if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, &tail) != SQLITE_OK)
-            return std::string("prepare: ") + sqlite3_errmsg(m_db);
-        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(stmt, sqlite3_finalize);
-        if (!stmt)
-            return "no statement";
-        if (tail && !QString::fromUtf8(tail).trimmed().isEmpty())
-            return std::string("text after the statement: ") + tail;
-        int rc = sqlite3_step(stmt);
-        if (firstValue)
-            *firstValue = rc == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)))
-                                           : QString();
-        while (rc == SQLITE_ROW)
-            rc = sqlite3_step(stmt);
-        if (rc != SQLITE_DONE)
-            return std::string("step: ") + sqlite3_errmsg(m_db);
+        try {
+            if (sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive)) {
+                Query q(&conn, QStringLiteral("probe"));
+                q.Reopen(sql);
+                if (firstValue)
+                    *firstValue = q.IsEmpty() ? QString() : q.Text(0, 0);
+            } else {
+                conn.Execute(sql);
+            }
+        } catch (const DbError &e) {
+            return e.text().toStdString();
+        }
         return {};
     }
 
-    sqlite3 *m_db = nullptr;
+    Connection conn;
 };
 
-TEST_F(DialectSchema, EveryProgramStatementRunsOnTheSchema)
+// The catalogue holds the texts the screens composed on the file (the notepad's yes/no as '-1',
+// which the server's boolean refuses); on a server, the builders' statements are run by the
+// server's own statement test.
+class DialectSchemaOnFile : public DialectSchema {};
+
+TEST_P(DialectSchemaOnFile, EveryProgramStatementRunsOnTheSchema)
 {
     for (const StatementCase &c : programStatements())
-        EXPECT_EQ(run(TranslateSql(c.sql)), "") << c.name << ": " << TranslateSql(c.sql).toStdString();
+        EXPECT_EQ(run(c.sql), "") << c.name << ": " << c.sql.toStdString();
 }
 
-TEST_F(DialectSchema, ADateLiteralBesideAQuoteIsNeverPartOfTheText)
+TEST_P(DialectSchema, ADateLiteralBesideAQuoteIsNeverPartOfTheText)
 {
     const struct {
         const char *sql;
@@ -492,12 +494,16 @@ TEST_F(DialectSchema, ADateLiteralBesideAQuoteIsNeverPartOfTheText)
     };
     for (const auto &c : cases) {
         QString value;
-        ASSERT_EQ(run(TranslateSql(QString::fromUtf8(c.sql)), &value), "") << c.sql;
+        const std::string error = run(QString::fromUtf8(c.sql), &value);
+        // The server refuses two literals side by side instead of reading them as one.
+        if (OnServer() && !error.empty())
+            continue;
+        ASSERT_EQ(error, "") << c.sql;
         EXPECT_EQ(value.toStdString(), std::string(c.first)) << c.sql;
     }
 }
 
-TEST_F(DialectSchema, LooseDateLiteralsFindTheStoredDates)
+TEST_P(DialectSchema, LooseDateLiteralsFindTheStoredDates)
 {
     ASSERT_EQ(run("insert into 支出管理(日期,金额,事项) values('2009-04-06',10,'a')"), "");
     ASSERT_EQ(run("insert into 支出管理(日期,金额,事项) values('2009-04-06',2.5,'b')"), "");
@@ -508,15 +514,18 @@ TEST_F(DialectSchema, LooseDateLiteralsFindTheStoredDates)
     } cases[] = {
         {"Select sum(金额)  FROM 支出管理 where 日期 = #2009-4-6#", "12.5"},
         {"Select sum(金额)  FROM 支出管理 where 日期 = #2009/04/06#", "12.5"},
-        {"Select sum(金额)  FROM 支出管理 where 日期 = #2009-4-16#", "7.0"},
+        {"Select sum(金额)  FROM 支出管理 where 日期 = #2009-4-16#", "7"},
         {"Select sum(金额)  FROM 支出管理 where 日期 = #2009-4-7#", ""}, // no rows: NULL
-        {"Select sum(金额)  FROM 支出管理 where 日期 > #2009-4-6#", "7.0"},
+        {"Select sum(金额)  FROM 支出管理 where 日期 > #2009-4-6#", "7"},
     };
     for (const auto &c : cases) {
         QString value;
-        ASSERT_EQ(run(TranslateSql(QString::fromUtf8(c.sql)), &value), "") << c.sql;
+        ASSERT_EQ(run(QString::fromUtf8(c.sql), &value), "") << c.sql;
         EXPECT_EQ(value.toStdString(), std::string(c.sum)) << c.sql;
     }
 }
 
 } // namespace
+
+RUN_ON_BOTH_ENGINES(DialectSchema);
+INSTANTIATE_TEST_SUITE_P(File, DialectSchemaOnFile, ::testing::Values(Backend::File), BackendName);

@@ -3,6 +3,7 @@
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
+#include "tests/support/enginebook.h"
 #include "tests/support/testfolder.h"
 
 #include <QRandomGenerator>
@@ -14,14 +15,17 @@ namespace {
 
 // A long list read in batches gives what the same list read whole gives: every cell, the
 // order of every title sort, the current row across batch edges, the totals, the export.
-class PagedList : public ::testing::Test {
+class PagedList : public OnBothEngines {
 protected:
     const int kRows = 3 * Query::BatchRows() + 37;
     static constexpr const char *kList = "Select * From 库存管理 where 编号 <> 'X' Order By ID DESC";
 
-    PagedList()
+    void SetUp() override
     {
-        conn.SetDatabase(folder.DatabasePath());
+        OnBothEngines::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Attach(conn);
         QRandomGenerator rnd(2512);
         const QStringList words{"Tie", "tie", "TIE", "本山", "铁观音", "黄金桂", "毛蟹", "a", "B", "", "b茶", "茶A",
                                 "10", "9", "1.5", "-2"};
@@ -72,13 +76,12 @@ protected:
             ASSERT_EQ(row(paged, r), row(whole, r)) << what << " row " << r;
     }
 
-    TestFolder folder;
     Connection conn;
     Query whole{&conn, QStringLiteral("ADOQuery1")};
     Query paged{&conn, QStringLiteral("ADOQuery2")};
 };
 
-TEST_F(PagedList, EveryCellAndEveryTitleSortEqualTheListReadWhole)
+TEST_P(PagedList, EveryCellAndEveryTitleSortEqualTheListReadWhole)
 {
     open();
     expectSameRows("statement order");
@@ -96,7 +99,7 @@ TEST_F(PagedList, EveryCellAndEveryTitleSortEqualTheListReadWhole)
     expectSameRows("opened sorted");
 }
 
-TEST_F(PagedList, AStatementWithoutOrderKeepsTheOrderItHasWhenReadWhole)
+TEST_P(PagedList, AStatementWithoutOrderKeepsTheOrderItHasWhenReadWhole)
 {
     // Only the keys are kept: the engine could read them through an index of 编号, in its order.
     for (const char *sql : {"Select * From 库存管理 where 编号 <> 'X'", "Select * From 库存管理 where 编号 > 'N1'"}) {
@@ -109,7 +112,7 @@ TEST_F(PagedList, AStatementWithoutOrderKeepsTheOrderItHasWhenReadWhole)
     }
 }
 
-TEST_F(PagedList, TheCurrentRowAndRecordNumbersCrossBatchEdges)
+TEST_P(PagedList, TheCurrentRowAndRecordNumbersCrossBatchEdges)
 {
     open("产地 ASC");
     const int id = paged.FieldIndex("ID");
@@ -140,7 +143,7 @@ TEST_F(PagedList, TheCurrentRowAndRecordNumbersCrossBatchEdges)
     EXPECT_EQ(visited, kRows);
 }
 
-TEST_F(PagedList, FootersAreTheSumsOfTheRowsListed)
+TEST_P(PagedList, FootersAreTheSumsOfTheRowsListed)
 {
     open();
     GridColumn number{"编号"}, weight{"剩余重量"}, amount{"总金额"};
@@ -170,7 +173,7 @@ TEST_F(PagedList, FootersAreTheSumsOfTheRowsListed)
     EXPECT_EQ(grid.FooterCellText(2), FormatFloat("￥,0.00", whole.Sum(whole.FieldIndex("总金额"))));
 }
 
-TEST_F(PagedList, AWrittenRowIsReadAgainAndARowThatLeavesTakesItsPlace)
+TEST_P(PagedList, AWrittenRowIsReadAgainAndARowThatLeavesTakesItsPlace)
 {
     open("品种 ASC");
     const int far = 2 * Query::BatchRows() + 3;
@@ -192,7 +195,7 @@ TEST_F(PagedList, AWrittenRowIsReadAgainAndARowThatLeavesTakesItsPlace)
         EXPECT_EQ(row(paged, r), row(whole, r < far ? r : r + 1)) << r;
 }
 
-TEST_F(PagedList, ARowDeletedElsewhereReadsAsEmptyUntilTheNextQuery)
+TEST_P(PagedList, ARowDeletedElsewhereReadsAsEmptyUntilTheNextQuery)
 {
     open();
     const qint64 gone = qint64(whole.Number(kRows - 1, whole.FieldIndex("ID")));
@@ -208,7 +211,7 @@ TEST_F(PagedList, ARowDeletedElsewhereReadsAsEmptyUntilTheNextQuery)
     EXPECT_EQ(paged.RecordCount(), kRows - 1);
 }
 
-TEST_F(PagedList, StatementsThatCannotBeReadByKeyAreReadWhole)
+TEST_P(PagedList, StatementsThatCannotBeReadByKeyAreReadWhole)
 {
     Query::SetPagedAbove(Query::BatchRows());
     for (const char *sql : {"Select 编号, 品种 From 库存管理",                       // no key
@@ -232,7 +235,7 @@ TEST_F(PagedList, StatementsThatCannotBeReadByKeyAreReadWhole)
     EXPECT_FALSE(paged.Paged());
 }
 
-TEST_F(PagedList, TheExportContentHoldsEveryRowOfTheList)
+TEST_P(PagedList, TheExportContentHoldsEveryRowOfTheList)
 {
     open("剩余重量 DESC");
     GridColumn no{"序号"}, number{"编号"}, variety{"品种"}, weight{"剩余重量"}, open{"入库日期"};
@@ -260,3 +263,5 @@ TEST_F(PagedList, TheExportContentHoldsEveryRowOfTheList)
 }
 
 } // namespace
+
+RUN_ON_BOTH_ENGINES(PagedList);

@@ -3,6 +3,7 @@
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
+#include "tests/support/enginebook.h"
 #include "tests/support/testfolder.h"
 
 #include <QSignalSpy>
@@ -10,11 +11,14 @@
 
 namespace {
 
-class Dataset : public ::testing::Test {
+class Dataset : public OnBothEngines {
 protected:
-    Dataset()
+    void SetUp() override
     {
-        conn.SetDatabase(folder.DatabasePath());
+        OnBothEngines::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Attach(conn);
         const char *rows[] = {
             "insert into 库存管理(编号,品种,总重量,剩余重量,毛茶价,入库日期,配茶) values('B2','铁观音',375,12.5,30,'2009-04-26',true)",
             "insert into 库存管理(编号,品种,总重量,剩余重量,入库日期) values('a1','本山',10.5,0,'2009-04-27')",
@@ -34,12 +38,11 @@ protected:
         return out;
     }
 
-    TestFolder folder;
     Connection conn;
     Query q{&conn, QStringLiteral("ADOQuery1")};
 };
 
-TEST_F(Dataset, FieldTextsFollowTheOldRuntime)
+TEST_P(Dataset, FieldTextsFollowTheOldRuntime)
 {
     EXPECT_EQ(q.RecordCount(), 3);
     EXPECT_EQ(q.RecNo(), 1);
@@ -60,7 +63,7 @@ TEST_F(Dataset, FieldTextsFollowTheOldRuntime)
     EXPECT_EQ(q.FieldByName("编号").AsString(), q.FieldByName("编号").Value().toString());
 }
 
-TEST_F(Dataset, ATextThatIsNoNumberRaisesTheConversionError)
+TEST_P(Dataset, ATextThatIsNoNumberRaisesTheConversionError)
 {
     try {
         q.FieldByName("编号").AsFloat();
@@ -71,7 +74,7 @@ TEST_F(Dataset, ATextThatIsNoNumberRaisesTheConversionError)
     EXPECT_THROW(q.FieldByName("没有"), DbError);
 }
 
-TEST_F(Dataset, NavigationStopsAtTheEnds)
+TEST_P(Dataset, NavigationStopsAtTheEnds)
 {
     int seen = 0;
     for (q.First(); !q.Eof(); q.Next())
@@ -87,7 +90,7 @@ TEST_F(Dataset, NavigationStopsAtTheEnds)
     EXPECT_EQ(q.RecNo(), 1);
 }
 
-TEST_F(Dataset, SortsInMemoryAndKeepsTheCurrentRecord)
+TEST_P(Dataset, SortsInMemoryAndKeepsTheCurrentRecord)
 {
     q.SetRecNo(2); // a1
     q.SetSort("编号 ASC");
@@ -103,7 +106,7 @@ TEST_F(Dataset, SortsInMemoryAndKeepsTheCurrentRecord)
     EXPECT_EQ(column("编号"), (QStringList{"B2", "a1", "C3"}));
 }
 
-TEST_F(Dataset, RequeryRunsTheSameStatementAndKeepsTheOrder)
+TEST_P(Dataset, RequeryRunsTheSameStatementAndKeepsTheOrder)
 {
     q.SetSort("编号 DESC");
     ASSERT_TRUE(RunSQL("insert into 库存管理(编号) values('D4')", conn));
@@ -114,7 +117,7 @@ TEST_F(Dataset, RequeryRunsTheSameStatementAndKeepsTheOrder)
     EXPECT_EQ(q.Sort(), "编号 DESC");
 }
 
-TEST_F(Dataset, ReopenShowsTheNewStatementsRowsOnAnOpenQuery)
+TEST_P(Dataset, ReopenShowsTheNewStatementsRowsOnAnOpenQuery)
 {
     q.SetSort("编号 DESC");
     q.Reopen("Select * From 库存管理 where 品种 = '本山'");
@@ -131,7 +134,7 @@ TEST_F(Dataset, ReopenShowsTheNewStatementsRowsOnAnOpenQuery)
     EXPECT_EQ(q.Sort(), "编号 DESC");
 }
 
-TEST_F(Dataset, ReopenWithAFailingStatementLeavesNoOldRows)
+TEST_P(Dataset, ReopenWithAFailingStatementLeavesNoOldRows)
 {
     QSignalSpy reset(&q, &Query::rowsReset);
     EXPECT_THROW(q.Reopen("Select * From 库存 where"), DbError);
@@ -140,7 +143,7 @@ TEST_F(Dataset, ReopenWithAFailingStatementLeavesNoOldRows)
     EXPECT_EQ(reset.count(), 1); // the grids bound to it empty themselves
 }
 
-TEST_F(Dataset, CurrentRowChangesAreSignalled)
+TEST_P(Dataset, CurrentRowChangesAreSignalled)
 {
     QSignalSpy moved(&q, &Query::currentChanged);
     q.SetRecNo(3);
@@ -148,7 +151,7 @@ TEST_F(Dataset, CurrentRowChangesAreSignalled)
     EXPECT_EQ(moved.at(0).at(0).toInt(), 2);
 }
 
-TEST_F(Dataset, AFailedOpenGivesTheEngineTextAndLeavesItClosed)
+TEST_P(Dataset, AFailedOpenGivesTheEngineTextAndLeavesItClosed)
 {
     Query bad(&conn, "bad");
     bad.SetSQL("Select * From 库存 where");
@@ -157,7 +160,7 @@ TEST_F(Dataset, AFailedOpenGivesTheEngineTextAndLeavesItClosed)
     EXPECT_EQ(bad.RecordCount(), 0);
 }
 
-TEST_F(Dataset, BlobsAreWrittenAndReadThroughTheDataset)
+TEST_P(Dataset, BlobsAreWrittenAndReadThroughTheDataset)
 {
     ASSERT_TRUE(RunSQL("insert into TeaGG(公司名称,栏位) values('茶庄','1')", conn));
     Query g(&conn, "ADOQuery_GGuser");
@@ -173,10 +176,10 @@ TEST_F(Dataset, BlobsAreWrittenAndReadThroughTheDataset)
     EXPECT_EQ(g.ReadBlob("logoimg"), jpeg);
 }
 
-TEST_F(Dataset, TheConnectionOpensOnFirstUse)
+TEST_P(Dataset, TheConnectionOpensOnFirstUse)
 {
     Connection fresh;
-    fresh.SetDatabase(folder.DatabasePath());
+    Attach(fresh);
     Query users(&fresh, "users");
     users.SetSQL("Select 用户名 From 用户管理 Order By Id Desc");
     EXPECT_FALSE(fresh.Connected());
@@ -186,3 +189,5 @@ TEST_F(Dataset, TheConnectionOpensOnFirstUse)
 }
 
 } // namespace
+
+RUN_ON_BOTH_ENGINES(Dataset);

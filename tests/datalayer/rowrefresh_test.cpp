@@ -1,6 +1,7 @@
 #include "datalayer/connection.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
+#include "tests/support/enginebook.h"
 #include "tests/support/testfolder.h"
 
 #include <QRandomGenerator>
@@ -11,11 +12,14 @@
 
 namespace {
 
-class RowRefresh : public ::testing::Test {
+class RowRefresh : public OnBothEngines {
 protected:
-    RowRefresh()
+    void SetUp() override
     {
-        conn.SetDatabase(folder.DatabasePath());
+        OnBothEngines::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Attach(conn);
         for (const char *r : {"insert into 库存管理(编号,品种,剩余重量) values('A1','本山',5)",
                               "insert into 库存管理(编号,品种,剩余重量) values('A2','铁观音',6)",
                               "insert into 库存管理(编号,品种,剩余重量) values('A3','黄金桂',7)",
@@ -32,12 +36,11 @@ protected:
         return out;
     }
 
-    TestFolder folder;
     Connection conn;
     Query q{&conn, QStringLiteral("ADOQuery1")};
 };
 
-TEST_F(RowRefresh, AChangedRowChangesWhereItStandsAndItsNeighboursKeepTheirValues)
+TEST_P(RowRefresh, AChangedRowChangesWhereItStandsAndItsNeighboursKeepTheirValues)
 {
     q.SetSort("品种 ASC"); // 本山, 黄金桂, 毛蟹, 铁观音
     q.SetRecNo(3);
@@ -58,7 +61,7 @@ TEST_F(RowRefresh, AChangedRowChangesWhereItStandsAndItsNeighboursKeepTheirValue
     EXPECT_EQ(column("品种"), QStringList({"毛蟹", "黄金桂", "茶", "本山"}));
 }
 
-TEST_F(RowRefresh, ARowTheStatementNoLongerGivesLeavesTheList)
+TEST_P(RowRefresh, ARowTheStatementNoLongerGivesLeavesTheList)
 {
     struct Case {
         const char *write;
@@ -92,7 +95,7 @@ TEST_F(RowRefresh, ARowTheStatementNoLongerGivesLeavesTheList)
     EXPECT_EQ(q.RecNo(), 0);
 }
 
-TEST_F(RowRefresh, WhatCannotBeReadByKeyFallsBackToARequery)
+TEST_P(RowRefresh, WhatCannotBeReadByKeyFallsBackToARequery)
 {
     write("insert into 库存管理(编号,品种,剩余重量) values('A5','大红袍',9)");
     EXPECT_FALSE(q.RefreshRow(5)); // a row the list does not hold
@@ -108,7 +111,7 @@ TEST_F(RowRefresh, WhatCannotBeReadByKeyFallsBackToARequery)
 
 // Title sorts give today's order: texts by the GBK bytes of their lower case, NULLs first when
 // ascending and last when descending, rows with equal texts in the statement's order.
-TEST_F(RowRefresh, TextSortsKeepTheInMemoryOrder)
+TEST_P(RowRefresh, TextSortsKeepTheInMemoryOrder)
 {
     write("delete from 库存管理");
     QRandomGenerator rnd(1213);
@@ -147,3 +150,5 @@ TEST_F(RowRefresh, TextSortsKeepTheInMemoryOrder)
 }
 
 } // namespace
+
+RUN_ON_BOTH_ENGINES(RowRefresh);

@@ -4,7 +4,8 @@
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "finance/statisticsstatements.h"
-#include "tests/postgres/enginebook.h"
+#include "tests/support/enginebook.h"
+#include "tests/support/testfolder.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -43,20 +44,11 @@ Money cents(const Money &m)
     return std::round(*m * 100) / 100;
 }
 
-// A book on either engine, with its sources written and the statistics read as the screen does.
-class StatisticsBook : public ::testing::Test {
+// A book with its sources written and the statistics read as the screen does; Base says where
+// the book is.
+template <typename Base>
+class StatisticsBook : public Base {
 protected:
-    explicit StatisticsBook(BookEngine engine) : book(engine)
-    {
-        if (engine == BookEngine::Server) {
-            conn.SetServer(book.Target());
-            return;
-        }
-        conn.SetDatabase(book.Target());
-        conn.SetExclusive(true);
-    }
-    void SetUp() override { ASSERT_TRUE(book.Error().isEmpty()) << book.Error().toStdString(); }
-
     void run(const QString &sql) { ASSERT_TRUE(RunSQL(sql, conn)) << sql.toStdString() << ": " << conn.LastError().toStdString(); }
 
     static QString num(const Money &m) { return m ? QString::number(*m, 'g', 17) : QStringLiteral("NULL"); }
@@ -164,22 +156,31 @@ protected:
         return rows;
     }
 
-    EngineBook book;
     Connection conn{QStringLiteral("ADOConnection1")};
 };
 
 // What the file's engine alone does.
-class Statistics : public StatisticsBook {
+class Statistics : public StatisticsBook<::testing::Test> {
 protected:
-    Statistics() : StatisticsBook(BookEngine::File) {}
+    Statistics()
+    {
+        conn.SetDatabase(folder.DatabasePath());
+        conn.SetExclusive(true);
+    }
+    TestFolder folder;
 };
 
 // The rules, on both engines.
-class StatisticsOnEngines : public StatisticsBook, public ::testing::WithParamInterface<BookEngine> {
+class StatisticsOnEngines : public StatisticsBook<OnBothEngines> {
 protected:
-    StatisticsOnEngines() : StatisticsBook(GetParam()) {}
+    void SetUp() override
+    {
+        OnBothEngines::SetUp();
+        Attach(conn);
+        conn.SetExclusive(!OnServer());
+    }
 };
-TESSALY_ON_BOTH_ENGINES(StatisticsOnEngines);
+RUN_ON_BOTH_ENGINES(StatisticsOnEngines);
 
 TEST_P(StatisticsOnEngines, TheShopsExamplesComeOutAsTheShopCountsThem)
 {

@@ -10,7 +10,7 @@
 #include "returns/returnstatements.h"
 #include "sales/salerecordstatements.h"
 #include "sales/salestatements.h"
-#include "tests/postgres/enginebook.h"
+#include "tests/postgres/counterbook.h"
 #include "tests/support/stockcheck.h"
 #include "tools/notestatements.h"
 
@@ -19,7 +19,7 @@
 #include <thread>
 
 namespace {
-class ConcurrencyRules : public BothEngines {
+class ConcurrencyRules : public CounterBook {
 protected:
     qint64 lot(double weight)
     {
@@ -56,7 +56,7 @@ protected:
     std::pair<Together, QString> meanwhile(const std::function<void(Connection &)> &first,
                                            const std::function<Together(Connection &)> &second)
     {
-        auto other = book().Connect("B");
+        auto other = OpenCounter();
         other->BeginTransaction();
         first(*other);
         Together outcome = Together::Failed;
@@ -67,7 +67,7 @@ protected:
         return {outcome, conn().LastError()};
     }
 };
-TESSALY_ON_BOTH_ENGINES(ConcurrencyRules);
+RUN_ON_BOTH_ENGINES(ConcurrencyRules);
 } // namespace
 
 // A sale whose commit's reply was lost is tried again with the same counter key: stored once,
@@ -213,7 +213,7 @@ TEST_P(ConcurrencyRules, TwoCountersRunningTheStatisticsAtOnceLeaveOneRowPerDayA
         if (d % 3)
             conn().Execute("insert into 支出管理(日期,金额,事项) values(" + day + ",5,'电费')");
     }
-    auto other = book().Connect("B");
+    auto other = OpenCounter();
     const auto rebuild = [](Connection &c, QString &error) {
         try {
             for (int i = 0; i < 8; ++i) {

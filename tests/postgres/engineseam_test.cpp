@@ -1,6 +1,7 @@
 #include "datalayer/connection.h"
 #include "datalayer/dberror.h"
 #include "datalayer/query.h"
+#include "datalayer/rowsource.h"
 #include "datalayer/schema.h"
 #include "postgres/pgengine.h"
 #include "postgres/servertexts.h"
@@ -127,4 +128,54 @@ TEST_F(EngineSeam, AReadOnlyCounterWritesNothing)
     auto conn = counter();
     conn->SetReadOnly(true);
     EXPECT_THROW(conn->Execute("insert into 品种管理(品种) values('白茶')"), DbError);
+}
+
+TEST_F(EngineSeam, RowsComeTypedAsTheFileGivesThem)
+{
+    auto conn = counter();
+    conn->Execute("insert into 记事本(用户名,修改日期,提醒,提醒时间,标题) values('Admin','2009-04-26',true,"
+                  "'2009-04-27 08:05:00','t')");
+    conn->Execute("insert into 库存管理(编号,剩余重量,入库日期) values('L1',12.5,#2009-4-26#)");
+    ResultColumns out;
+    const auto rows = MakeRowSource(conn.get());
+    ASSERT_EQ(rows->Run("select 用户名, 修改日期, 提醒, 提醒时间, ID from 记事本", out), 1);
+    EXPECT_EQ(out[0]->kind, FieldKind::Text);
+    EXPECT_EQ(out[0]->textAt(0), "Admin");
+    EXPECT_EQ(out[1]->kind, FieldKind::Date);
+    EXPECT_EQ(out[1]->textAt(0), "2009-04-26"); // a day alone, as the file stores it
+    EXPECT_EQ(out[2]->kind, FieldKind::YesNo);
+    EXPECT_EQ(out[2]->numbers[0], 1.0);
+    EXPECT_EQ(out[3]->textAt(0), "2009-04-27 08:05:00");
+    EXPECT_EQ(out[4]->name, "ID");
+    EXPECT_EQ(out[4]->kind, FieldKind::Number);
+    // Where a column comes from, in the schema's spelling, for image writes.
+    EXPECT_EQ(out[2]->table, tables::Notepad);
+    EXPECT_EQ(out[4]->origin, "ID");
+    ASSERT_EQ(rows->Run("select 剩余重量, 剩余重量 * 2 as 双, TeaGG.logoimg from 库存管理, TeaGG", out), 0);
+    EXPECT_EQ(out[0]->kind, FieldKind::Number);
+    EXPECT_TRUE(out[1]->table.isEmpty());
+    EXPECT_EQ(out[2]->kind, FieldKind::Blob);
+    EXPECT_EQ(out[2]->table, tables::DealerCache);
+    EXPECT_EQ(out[2]->origin, "logoimg");
+}
+
+TEST_F(EngineSeam, ALongListAsksTheServerForItsFirstRowsOnly)
+{
+    auto conn = counter();
+    auto *pg = ServerConnectionOf(*conn);
+    pg->ExecuteNative("INSERT INTO \"库存管理\"(\"编号\", \"剩余重量\") SELECT 'L' || n, n FROM generate_series(1, 5000) n");
+    pg->ExecuteNative("ANALYZE");
+    const auto rows = MakeRowSource(conn.get());
+    ResultColumns out;
+    ASSERT_EQ(rows->Run("Select * From 库存管理 Order By ID DESC;", out, 10), 11);
+    EXPECT_EQ(out[0]->numbers.front(), 5000.0);
+    EXPECT_EQ(out[0]->numbers.back(), 4990.0);
+    EXPECT_EQ(rows->Run("Select * From 库存管理 Order By ID DESC", out), 5000);
+
+    const QString byKey = "SELECT * FROM (Select * From 库存管理 where 剩余重量 > 3 Order By ID DESC\n) WHERE ID IN (7,8)";
+    EXPECT_TRUE(rows->ReadsByKey(byKey));
+    for (const char *whole : {"SELECT * FROM (Select 剩余重量 as ID, count(*) From 库存管理 Group By 剩余重量\n) WHERE ID IN (7,8)",
+                              "SELECT * FROM (Select * From 库存管理 Order By ID Limit 900\n) WHERE ID IN (7,8)",
+                              "SELECT * FROM (Select * From 库存管理 where\n) WHERE ID IN (7,8)"})
+        EXPECT_FALSE(rows->ReadsByKey(QString::fromUtf8(whole))) << whole;
 }

@@ -36,6 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
         DialectCase{"ChineseNameInQuotes", "select * from \"库存变动\"", "select * from \"库存变动\""},
         DialectCase{"Now", "select datetime( 'now' , 'localtime' ), datetime(x)",
                     "select localtimestamp(0), datetime(x)"},
+        DialectCase{"NoLimitIsLimitAll", "select [ID] from (select * from 库存管理\nLIMIT -1 OFFSET 0) limit 5 offset -1",
+                    "select \"id\" from (select * from 库存管理\nLIMIT ALL OFFSET 0) AS sub1 limit 5 offset -1"},
         DialectCase{"SubqueryGetsAName", "select count(*) from (select 编号 from 库存管理 group by 编号)",
                     "select count(*) from (select 编号 from 库存管理 group by 编号) AS sub1"},
         DialectCase{"SubqueryBeforeWhere", "select * FROM (select 1 as a) where a = 1 and b in (select 2)",

@@ -1,7 +1,6 @@
 #pragma once
 #include "postgres/pgconnection.h"
 #include "postgres/pgschema.h"
-#include "tests/postgres/enginebook.h"
 #include "tests/support/postgresserver.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +10,11 @@
 // it; each test gets an empty database of its own, made from template0.
 class ServerBook : public ::testing::Test {
 protected:
-    static PostgresServer &server() { return TestServer(); }
+    static PostgresServer &server()
+    {
+        static PostgresServer s;
+        return s;
+    }
 
     void SetUp() override
     {

@@ -2,7 +2,7 @@
 #include "datalayer/schema.h"
 #include "datalayer/stockjournal.h"
 #include "sales/salestatements.h"
-#include "tests/postgres/enginebook.h"
+#include "tests/postgres/counterbook.h"
 #include "tests/postgres/worker/counterworker.h"
 #include "tests/support/stockcheck.h"
 
@@ -14,8 +14,8 @@
 #include <memory>
 
 namespace {
-class TwoCounters : public BothEngines {};
-TESSALY_ON_BOTH_ENGINES(TwoCounters);
+class TwoCounters : public CounterBook {};
+RUN_ON_BOTH_ENGINES(TwoCounters);
 
 constexpr int kSales = 500;
 
@@ -27,11 +27,11 @@ struct Counter {
     std::unique_ptr<QProcess> process;
     QByteArray output, errors;
 
-    void start(const EngineBook &book, qint64 lot)
+    void start(bool onServer, const QString &book, qint64 lot)
     {
         process = std::make_unique<QProcess>();
         process->start(QStringLiteral(COUNTER_WORKER),
-                       {book.engine() == BookEngine::Server ? QStringLiteral("server") : QStringLiteral("file"), book.Target(),
+                       {onServer ? QStringLiteral("server") : QStringLiteral("file"), book,
                         QString::number(lot), name, QString::number(next), QString::number(kSales)});
         ASSERT_TRUE(process->waitForStarted(10000));
     }
@@ -71,7 +71,7 @@ TEST_P(TwoCounters, SellingFromOneLotWhileKilledLeavesTheWeightExact)
     counters[0].name = "A";
     counters[1].name = "B";
     for (Counter &c : counters)
-        c.start(book(), lot);
+        c.start(OnServer(), Book(), lot);
 
     QRandomGenerator random(20261213);
     int kills = 0;
@@ -85,7 +85,7 @@ TEST_P(TwoCounters, SellingFromOneLotWhileKilledLeavesTheWeightExact)
         victim.collect();
         ++kills;
         if (victim.next < kSales)
-            victim.start(book(), lot);
+            victim.start(OnServer(), Book(), lot);
     }
     for (Counter &c : counters) {
         if (c.process->state() != QProcess::NotRunning)

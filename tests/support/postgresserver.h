@@ -16,6 +16,8 @@ public:
 
     // Why the server is not running; empty when it is.
     QString Error() const { return m_error; }
+    // Whether PostgreSQL's programs are on this machine at all.
+    bool Installed() const { return !m_bin.isEmpty(); }
     int Port() const { return m_port; }
     // The ODBC connection string of the server's database, with further keywords appended.
     QString ConnectionString(const QString &more = QString()) const;
