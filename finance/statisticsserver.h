@@ -9,6 +9,6 @@ class Connection;
 // The statistics passes on a book on the database server, with the results the file's passes
 // give (finance/statisticsstatements.h), inside the caller's transaction. Each first locks
 // 销售统计 against other writers until the transaction ends: two counters rebuilding at once
-// would each delete the other's uncommitted nothing and insert every day again.
+// would otherwise each insert every day, neither deleting the rows the other had not committed.
 void ServerStatisticsPass(Connection &conn, StatisticsPass pass);
 void ServerRefreshDays(Connection &conn, const QList<QDate> &days);
