@@ -6,6 +6,7 @@
 //   tessaly_bench [100k|300k|1M|<sales>] [daily|scattered] [statistics|csv]
 //   tessaly_bench journal     (the stock journal alone)
 //   tessaly_bench [size] lists (the lists alone, read in batches and read whole)
+//   tessaly_bench [size] serverstatistics (the statistics on a throwaway PostgreSQL on loopback)
 //   tessaly_bench [size] server [conninfo] (the books on a PostgreSQL server on loopback,
 //     a throwaway one started here, or the empty database conninfo names)
 // "csv" measures the csv export and its floor alone, for a profiler:
@@ -14,6 +15,7 @@
 #include "bench/bench_exports.h"
 #include "bench/bench_journal.h"
 #include "bench/bench_lists.h"
+#include "bench/bench_serverstatistics.h"
 #include "bench/bench_server.h"
 #include "bench/bench_statistics.h"
 #include "bench/benchdata.h"
@@ -29,6 +31,7 @@
 #include "finance/statisticsstatements.h"
 #include "sales/salerecordstatements.h"
 #include "sales/salestatements.h"
+#include "tests/support/postgresserver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -79,6 +82,7 @@ int main(int argc, char **argv)
     const bool journalOnly = args.removeAll(QStringLiteral("journal")) > 0;
     const bool listsOnly = args.removeAll(QStringLiteral("lists")) > 0; // the list measures alone
     const bool csvOnly = args.removeAll(QStringLiteral("csv")) > 0;
+    const bool serverStatisticsOnly = args.removeAll(QStringLiteral("serverstatistics")) > 0;
     const qsizetype serverAt = args.indexOf(QStringLiteral("server"));
     const QString serverBook = serverAt >= 0 ? args.value(serverAt + 1) : QString();
     if (serverAt >= 0)
@@ -113,6 +117,18 @@ int main(int argc, char **argv)
     }
     if (journalOnly) {
         BenchJournal(dir.path());
+        return 0;
+    }
+    if (serverStatisticsOnly) {
+        // Before the shop is opened here: the move to the server reads the file.
+        PostgresServer server;
+        if (!server.Error().isEmpty() || !server.Run(QStringLiteral("CREATE DATABASE shop TEMPLATE template0 ENCODING 'UTF8' "
+                                                                    "LC_COLLATE 'C' LC_CTYPE 'C'"))) {
+            std::printf("no server: %s\n", qPrintable(server.Error()));
+            return 1;
+        }
+        BenchServerStatistics(path, server.Conninfo(QStringLiteral("shop")), report);
+        report.Print();
         return 0;
     }
     if (serverAt >= 0) {

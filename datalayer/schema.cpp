@@ -2,6 +2,8 @@
 
 #include "datalayer/paymentmethods.h"
 
+#include <iterator>
+
 namespace {
 using T = ColumnType;
 
@@ -23,7 +25,9 @@ std::vector<TableDef> makeTables()
           // Whether the weight sold was read from the scale rather than typed.
           {"称重", T::YesNo},
           // 现金, 微信, 支付宝 or 银行卡; NULL (older rows) counts as 现金.
-          {"付款方式", T::Text}}},
+          {"付款方式", T::Text},
+          // The key the counter made for the sale, so that a retry finds it stored; NULL on older rows.
+          {"柜台键", T::Text}}},
         {tables::Returns,
          {{"ID", T::Key},         {"编号", T::Text},       {"供应商", T::Text},   {"毛净茶", T::Text},
           {"退回重量", T::Number}, {"退回金额", T::Number}, {"退回日期", T::Date}, {"备注", T::LongText},
@@ -99,6 +103,19 @@ const char *const kIndexes[][2] = {
     {"毛茶加工", "日期"},     {"毛茶加工", "毛茶ID"},   {"库存管理", "品种"},
 };
 
+// Columns whose values never repeat where set (NULLs may), known by position as ux1, ux2, ...
+const char *const kUniqueIndexes[][2] = {
+    {"销售记录", "柜台键"}, // a sale retried after its commit's reply was lost is not stored twice
+};
+
+std::vector<std::pair<QString, QString>> indexList(const char *const (*list)[2], size_t count)
+{
+    std::vector<std::pair<QString, QString>> out;
+    for (size_t i = 0; i < count; ++i)
+        out.emplace_back(QString::fromUtf8(list[i][0]), QString::fromUtf8(list[i][1]));
+    return out;
+}
+
 QString quoteName(const QString &name)
 {
     return '"' + name + '"';
@@ -148,10 +165,12 @@ const TableDef *FindTable(const QString &name)
 
 std::vector<std::pair<QString, QString>> SchemaIndexes()
 {
-    std::vector<std::pair<QString, QString>> out;
-    for (const auto &ix : kIndexes)
-        out.emplace_back(QString::fromUtf8(ix[0]), QString::fromUtf8(ix[1]));
-    return out;
+    return indexList(kIndexes, std::size(kIndexes));
+}
+
+std::vector<std::pair<QString, QString>> SchemaUniqueIndexes()
+{
+    return indexList(kUniqueIndexes, std::size(kUniqueIndexes));
 }
 
 namespace {
@@ -163,12 +182,15 @@ QString createTableSql(const TableDef &t)
     return "CREATE TABLE " + quoteName(t.name) + " (" + cols.join(", ") + ")";
 }
 
-QStringList indexStatements(const QString &prefix)
+QStringList indexStatements(const QString &ifNotExists)
 {
     QStringList out;
     int n = 0;
     for (const auto &[table, column] : SchemaIndexes())
-        out << QString("%1 ix%2 ON %3 (%4)").arg(prefix).arg(++n).arg(quoteName(table), quoteName(column));
+        out << QString("CREATE INDEX %1ix%2 ON %3 (%4)").arg(ifNotExists).arg(++n).arg(quoteName(table), quoteName(column));
+    n = 0;
+    for (const auto &[table, column] : SchemaUniqueIndexes())
+        out << QString("CREATE UNIQUE INDEX %1ux%2 ON %3 (%4)").arg(ifNotExists).arg(++n).arg(quoteName(table), quoteName(column));
     return out;
 }
 } // namespace
@@ -178,7 +200,7 @@ QStringList SchemaStatements()
     QStringList out;
     for (const TableDef &t : SchemaTables())
         out << createTableSql(t);
-    return out + indexStatements(QStringLiteral("CREATE INDEX"));
+    return out + indexStatements(QString());
 }
 
 QString OpeningJournalStatement()
@@ -205,5 +227,5 @@ QStringList SchemaUpgradeStatements(const std::function<QStringList(const QStrin
             if (!present.contains(c.name, Qt::CaseInsensitive))
                 out << "ALTER TABLE " + quoteName(t.name) + " ADD COLUMN " + columnSql(c);
     }
-    return out + indexStatements(QStringLiteral("CREATE INDEX IF NOT EXISTS"));
+    return out + indexStatements(QStringLiteral("IF NOT EXISTS "));
 }

@@ -43,6 +43,8 @@ inline const QString Cleaning = QStringLiteral("毛茶加工");
 namespace columns {
 // The key of the lot a sale was taken from, in one of 销售记录's spare columns, as text.
 inline const QString SaleLotKey = QStringLiteral("备用1");
+// The key the counter made for a sale (unique where set): a retry of a sale already stored finds it.
+inline const QString SaleCounterKey = QStringLiteral("柜台键");
 } // namespace columns
 
 // Every table of the database with its columns in physical order.
@@ -50,6 +52,8 @@ const std::vector<TableDef> &SchemaTables();
 const TableDef *FindTable(const QString &name);
 // The indexed columns as (table, column), in the order that names them ix1, ix2, ...
 std::vector<std::pair<QString, QString>> SchemaIndexes();
+// The unique indexes as (table, column), named ux1, ux2, ... in this order; NULLs may repeat.
+std::vector<std::pair<QString, QString>> SchemaUniqueIndexes();
 // The CREATE TABLE and CREATE INDEX statements (SQLite) that make an empty database.
 QStringList SchemaStatements();
 

@@ -37,6 +37,15 @@ QString money(double v)
     return FormatGeneral(ToFen(v));
 }
 
+// The methods in the order of kPaymentMethods, in SQL both engines read.
+QString methodOrder(const QString &method)
+{
+    QString order = QStringLiteral("CASE ") + method;
+    for (int m = 0; m < kPaymentMethods.size(); ++m)
+        order += QStringLiteral(" WHEN ") + QuotedStr(kPaymentMethods[m]) + QStringLiteral(" THEN ") + QString::number(m);
+    return order + QStringLiteral(" END");
+}
+
 } // namespace
 
 double ToFen(double yuan)
@@ -58,7 +67,7 @@ QString TakingsByMethodStatement(const QDate &day)
     const QString method = PaymentMethodSql();
     return QStringLiteral("Select ") + method + QStringLiteral(" AS 付款方式, count(*) AS 笔数, round(sum(实收款), 2) AS 实收款") +
            QStringLiteral(" From 销售记录 where") + onDay(day) + QStringLiteral(" and 毛净茶 IN ('毛茶','净茶') Group By ") +
-           method + QStringLiteral(" Order By instr('现金微信支付宝银行卡', ") + method + u')';
+           method + QStringLiteral(" Order By ") + methodOrder(method);
 }
 
 DayTakings ReadDayTakings(Connection &conn, const QDate &day)
@@ -108,18 +117,23 @@ DayCloseRecord MakeDayClose(const DayTakings &t, double openingFloat, double cou
 
 qint64 StoreDayClose(Connection &conn, const DayCloseRecord &c)
 {
-    Query existing(&conn, QStringLiteral("day closed"));
-    existing.Reopen(QStringLiteral("Select ID From 日结 where 已撤销 = 0 and date(日期) = ") + isoDay(c.takings.day));
-    if (!existing.IsEmpty())
-        throw WriteRefused(kDayAlreadyClosed);
     QStringList values{QuotedStr(DateToStr(c.takings.day))};
     for (double v : c.takings.byMethod)
         values << money(v);
     values << money(c.openingFloat) << money(c.expected) << money(c.counted) << money(c.difference)
            << money(c.floatLeft) << QuotedStr(c.user) << QuotedStr(DateTimeToStr(c.time)) << QStringLiteral("false");
+    // One statement that looks and writes: two counters closing the same day at once store one
+    // close. The file's write transaction holds other writers off from its start; on the server
+    // the table lock (readers pass) makes the second wait and then see the first's close.
+    if (conn.OnServer())
+        conn.ExecuteNative(QStringLiteral("LOCK TABLE 日结 IN SHARE ROW EXCLUSIVE MODE"));
     conn.Execute(QStringLiteral("insert into 日结(日期,现金,微信,支付宝,银行卡,备用金,应有现金,实点现金,差额,留底,用户,时间,已撤销)"
-                                "values(") +
-                 values.join(u',') + u')');
+                                " select ") +
+                 values.join(u',') +
+                 QStringLiteral(" where not exists (select 1 from 日结 where 已撤销 = 0 and date(日期) = ") +
+                 isoDay(c.takings.day) + u')');
+    if (conn.RowsAffected() != 1)
+        throw WriteRefused(kDayAlreadyClosed);
     return conn.LastInsertId();
 }
 
@@ -160,12 +174,18 @@ QString DayCloseListStatement()
 
 int ReopenDay(Connection &conn, qint64 closeId, const QString &reason)
 {
-    Query q(&conn, QStringLiteral("reopened"));
-    q.Reopen(QStringLiteral("Select 已撤销 From 日结 where ID = ") + QString::number(closeId));
-    if (!q.IsEmpty() && q.Fields(0).AsBoolean())
-        throw WriteRefused(kDayAlreadyReopened);
-    return LoggedRowWrite(conn, tables::DayClose, closeId, changeop::Reopen,
-                          QStringLiteral("UPDATE 日结 SET 已撤销 = true WHERE ID = ") + QString::number(closeId), reason);
+    // Guarded by its state, so that of two counters reopening the close one changes it.
+    const int rows = LoggedRowWrite(conn, tables::DayClose, closeId, changeop::Reopen,
+                                    QStringLiteral("UPDATE 日结 SET 已撤销 = true WHERE ID = ") +
+                                        QString::number(closeId) + QStringLiteral(" AND 已撤销 = false"),
+                                    reason);
+    if (rows == 0) {
+        Query q(&conn, QStringLiteral("reopened"));
+        q.Reopen(QStringLiteral("Select ID From 日结 where ID = ") + QString::number(closeId));
+        if (!q.IsEmpty())
+            throw WriteRefused(kDayAlreadyReopened);
+    }
+    return rows;
 }
 
 ReceiptDoc DayCloseDoc(const DayCloseRecord &c, const ReceiptSettings &settings, const QDateTime &printed)

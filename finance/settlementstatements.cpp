@@ -5,6 +5,7 @@
 #include "datalayer/query.h"
 #include "datalayer/schema.h"
 #include "datalayer/stockjournal.h"
+#include "datalayer/transaction.h"
 
 #include <cmath>
 
@@ -92,12 +93,20 @@ QString LotSalesStatement(qint64 lotId, const QString &lotNumber)
 QString SettleLotStatement(qint64 lotId, double profit)
 {
     return QStringLiteral("UPDATE 库存管理 SET 利润总额 =") + FormatGeneral(profit) +
-           QStringLiteral(",剩余重量 = 0 ,结算 = true  WHERE ID = ") + QString::number(lotId);
+           QStringLiteral(",剩余重量 = 0 ,结算 = true  WHERE ID = ") + QString::number(lotId) +
+           QStringLiteral(" AND 结算 = false");
 }
 
 int SettleLot(Connection &conn, qint64 lotId, double profit)
 {
-    return LoggedLotChange(conn, lotId, SettleLotStatement(lotId, profit), stockkind::Settlement);
+    try {
+        return LoggedLotChange(conn, lotId, SettleLotStatement(lotId, profit), stockkind::Settlement);
+    } catch (const WriteRefused &e) {
+        // The lot is there, yet the update changed nothing: it was settled meanwhile.
+        if (e.text() == kLotChanged)
+            throw WriteRefused(kLotSettledAlready);
+        throw;
+    }
 }
 
 QString ProfitProblem(const QString &profit)

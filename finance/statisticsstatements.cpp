@@ -4,6 +4,7 @@
 #include "datalayer/dberror.h"
 #include "datalayer/dialect.h"
 #include "datalayer/query.h"
+#include "finance/statisticsserver.h"
 
 #include <algorithm>
 #include <cstring>
@@ -317,14 +318,16 @@ void together(Connection &conn, Work work)
 
 } // namespace
 
+// The file's passes run in a write transaction (BEGIN IMMEDIATE), which holds every other
+// writer off until it ends; the server's lock the table (ServerStatisticsPass).
 void RunStatisticsPass(Connection &conn, StatisticsPass pass)
 {
-    together(conn, [&] { runPass(conn, pass); });
+    together(conn, [&] { conn.OnServer() ? ServerStatisticsPass(conn, pass) : runPass(conn, pass); });
 }
 
 void RefreshStatisticsDays(Connection &conn, const QList<QDate> &days)
 {
-    together(conn, [&] { refreshDays(conn, days); });
+    together(conn, [&] { conn.OnServer() ? ServerRefreshDays(conn, days) : refreshDays(conn, days); });
 }
 
 void KeepStatisticsCurrent(Connection &conn, const QList<QDate> &days)

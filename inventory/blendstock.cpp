@@ -126,8 +126,18 @@ int ChangeBlend(Connection &conn, const BlendFields &blend, qint64 blendId)
     if (!found)
         return 0;
     const bool moves = journalled(conn, blendId);
+    // Guarded by the total the move is reckoned from: a blend changed at another counter
+    // meanwhile is refused, one deleted changes nothing.
     const int rows = LoggedRowWrite(conn, tables::Stock, blendId, changeop::Change,
-                                    BlendUpdateStatement(blend, QString::number(blendId)));
+                                    BlendUpdateStatement(blend, QString::number(blendId)) +
+                                        QStringLiteral(" AND round(coalesce(总重量,0), 3) = ") +
+                                        FormatGeneral(RoundToGram(oldTotal)));
+    if (rows != 1) {
+        storedTotal(conn, blendId, found);
+        if (found)
+            throw WriteRefused(kLotChanged);
+        return 0;
+    }
     if (moves) {
         moveNamed(conn, blendId, blend.number, StrToFloat(blend.totalWeight) - oldTotal, stockkind::BlendIn,
                   fromBlend(blendId));

@@ -49,6 +49,10 @@ QStringList indexStatements()
     for (const auto &[table, column] : SchemaIndexes())
         out << QStringLiteral("CREATE INDEX IF NOT EXISTS ix") + QString::number(++n) + QStringLiteral(" ON ") +
                    PgName(table) + QStringLiteral(" (") + PgName(column) + QLatin1Char(')');
+    n = 0;
+    for (const auto &[table, column] : SchemaUniqueIndexes())
+        out << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ux") + QString::number(++n) + QStringLiteral(" ON ") +
+                   PgName(table) + QStringLiteral(" (") + PgName(column) + QLatin1Char(')');
     return out;
 }
 
@@ -155,8 +159,8 @@ bool UpgradeNeeded(PgConnection &conn)
         if (counts.value(serverTableName(t)) < qint64(t.columns.size()))
             return true;
     const PgRows ix = conn.SelectNative(QStringLiteral(
-        "SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname ~ '^ix[0-9]+$'"));
-    return ix.rows[0][0].toLongLong() < qint64(SchemaIndexes().size());
+        "SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname ~ '^[iu]x[0-9]+$'"));
+    return ix.rows[0][0].toLongLong() < qint64(SchemaIndexes().size() + SchemaUniqueIndexes().size());
 }
 
 void UpgradeServerBook(PgConnection &conn)

@@ -168,8 +168,8 @@ Together Withdraw(const Withdrawal &w, Connection &conn)
     return RunTogether(conn, [&] {
         RefuseClosedDays(conn, {returnDay(conn, w.returnId)});
         if (LoggedRowWrite(conn, tables::Returns, w.returnId, changeop::Delete,
-                           QStringLiteral("DELETE FROM 退货管理 WHERE ID = ") + QString::number(w.returnId)) == 0)
-            throw WriteRefused(Dialogs::kRowGone); // withdrawn meanwhile: nothing goes back twice
+                           QStringLiteral("DELETE FROM 退货管理 WHERE ID = ") + QString::number(w.returnId)) != 1)
+            throw WriteRefused(kReturnWithdrawnAlready); // withdrawn meanwhile: nothing goes back twice
         MoveStock(conn, w.lotId, w.weight, stockkind::Withdrawal, {tables::Returns, w.returnId});
     });
 }

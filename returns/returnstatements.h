@@ -55,7 +55,10 @@ Withdrawal PlanWithdrawal(const QString &returnId, qint64 pickedLotId, Connectio
 // A return dated on or before a closed day, or the withdrawal of one, is Refused with the day's notice.
 Together RecordReturn(const ReturnFields &r, qint64 lotId, Connection &conn);
 // The return's deletion (change-logged), the weight back into its lot and the journal line.
+// A return gone meanwhile (withdrawn at another counter) is Refused with kReturnWithdrawnAlready
+// and nothing changes.
 Together Withdraw(const Withdrawal &w, Connection &conn);
+inline const QString kReturnWithdrawnAlready = QStringLiteral("此退货已不存在（可能刚由其他柜台撤回），不能再次撤回!");
 
 inline const QString kReturnTooHeavy = QStringLiteral("退货重量大于剩余重量!");
 inline const QString kReturnLotGone = QStringLiteral("此退回商品的原库存已不存在!");

@@ -415,7 +415,13 @@ void TForm_qtxs::Button2Click()
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定出售此商品!")))
             return;
         Connection &conn = Form_sql->ADOConnection1;
-        if (!ReportTogether(RecordSale(sale, m_lotId, conn), conn, this))
+        const QString attempt = SaleInsertStatement(sale, m_lotId);
+        if (attempt != m_failedSale)
+            m_saleKey = NewCounterKey();
+        sale.counterKey = m_saleKey;
+        const Together outcome = RecordSale(sale, m_lotId, conn);
+        m_failedSale = outcome == Together::Failed ? attempt : QString();
+        if (!ReportTogether(outcome, conn, this))
             return;
         const double left = RemainingWeight(conn, m_lotId);
         LabeledEdit4->setText(FormatGeneral(left));

@@ -65,6 +65,8 @@ public:
 
     // The key of the lot the panel was filled from (a row click or "查"); -1 when none.
     qint64 LotId() const { return m_lotId; }
+    // The counter key the last sale went under (kept for a retry while it failed).
+    QString SaleKey() const { return m_saleKey; }
     // The amount tendered as typed (trimmed), empty when none.
     QString Tendered() const;
     // The change due in "0.00", empty while nothing (or too little) is tendered.
@@ -97,6 +99,9 @@ private:
     qint64 m_lotId = -1;
     bool m_weighed = false;
     std::optional<SaleReceipt> m_lastSale; // the last sale stored here, for "打印小票"
+    // A sale that failed may have been stored all the same (its reply lost): the same sale sold
+    // again goes under the same counter key, which then finds it instead of selling twice.
+    QString m_failedSale, m_saleKey;
 };
 
 extern TForm_qtxs *Form_qtxs;

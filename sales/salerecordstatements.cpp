@@ -73,6 +73,15 @@ void moveSaleLot(Connection &conn, const StoredSale &sale, qint64 saleId, double
     MoveStock(conn, sale.lotId, delta, kind, {tables::Sales, saleId});
 }
 
+// After a guarded write to a sale changed no row: refused when the sale is still there
+// (changed meanwhile), 0 when it is gone.
+int changedOrGone(Connection &conn, qint64 saleId)
+{
+    if (storedSale(conn, saleId).found)
+        throw WriteRefused(kSaleChanged);
+    return 0;
+}
+
 QString weightProblem(const QString &text)
 {
     return IsWeightText(text) ? QString() : QStringLiteral("请输入正确的销售重量!");
@@ -123,8 +132,15 @@ int CorrectSale(Connection &conn, const SaleRecordFields &f, qint64 saleId)
     if (!sale.found)
         return 0;
     RefuseClosedDays(conn, {sale.day, f.date});
+    // The row first, guarded by the weight the stock move is reckoned from: a counter that
+    // changed or deleted the sale meanwhile leaves this one with no row and nothing moved.
+    const int rows = LoggedRowWrite(conn, tables::Sales, saleId, changeop::Change,
+                                    SaleRecordUpdateStatement(f, saleId) +
+                                        QStringLiteral(" AND round(coalesce(重量,0), 3) = ") + FormatGeneral(sale.weight));
+    if (rows != 1)
+        return changedOrGone(conn, saleId);
     moveSaleLot(conn, sale, saleId, sale.weight - RoundToGram(StrToFloat(f.weight)), stockkind::SaleChange);
-    return LoggedRowWrite(conn, tables::Sales, saleId, changeop::Change, SaleRecordUpdateStatement(f, saleId));
+    return rows;
 }
 
 int DeleteSale(Connection &conn, qint64 saleId)
@@ -133,8 +149,11 @@ int DeleteSale(Connection &conn, qint64 saleId)
     if (!sale.found)
         return 0;
     RefuseClosedDays(conn, {sale.day});
+    const int rows = LoggedRowWrite(conn, tables::Sales, saleId, changeop::Delete, SaleRecordDeleteStatement(saleId));
+    if (rows != 1)
+        return changedOrGone(conn, saleId);
     moveSaleLot(conn, sale, saleId, sale.weight, stockkind::SaleDelete);
-    return LoggedRowWrite(conn, tables::Sales, saleId, changeop::Delete, SaleRecordDeleteStatement(saleId));
+    return rows;
 }
 
 QString SaleRecordPricingProblem(const QString &unitPrice, const QString &weight)

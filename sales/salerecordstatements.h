@@ -32,11 +32,13 @@ QString SaleRecordDeleteStatement(qint64 id);
 // changed weight moves the difference out of (or back into) the sale's lot, guarded like a sale
 // (WriteRefused(kNoStock)); a deletion puts the weight back; both journalled (销售修改, 销售删除).
 // A sale dated, or moved to a date, on or before a closed day is refused with the day's notice.
-// A sale of a settled lot keeps its weight: WriteRefused(kSaleLotSettled). Give the rows changed
-// (0: the sale is gone).
+// A sale of a settled lot keeps its weight: WriteRefused(kSaleLotSettled). A correction whose
+// sale's weight changed since it was read (another counter) is refused with kSaleChanged. Give
+// the rows changed (0: the sale is gone).
 int CorrectSale(Connection &conn, const SaleRecordFields &f, qint64 saleId);
 int DeleteSale(Connection &conn, qint64 saleId);
 inline const QString kSaleLotSettled = QStringLiteral("此销售记录的商品已结算，不能修改重量或删除!");
+inline const QString kSaleChanged = QStringLiteral("此销售记录刚被其他柜台修改，请重新选择后再修改!");
 
 // Why "=" cannot price these texts, or empty; the notice names the field.
 QString SaleRecordPricingProblem(const QString &unitPrice, const QString &weight);

@@ -8,6 +8,9 @@
 #include "datalayer/paymentmethods.h"
 #include "datalayer/teakinds.h"
 #include "datalayer/schema.h"
+#include "datalayer/query.h"
+
+#include <QUuid>
 
 QString SaleColumnList()
 {
@@ -17,13 +20,14 @@ QString SaleColumnList()
 QString SaleInsertStatement(const SaleFields &s, qint64 lotId)
 {
     return QStringLiteral("insert into 销售记录(编号,品种,产地,客户,客户类型,日期,单价,重量,总金额,备注,毛净茶,实收款,") +
-           columns::SaleLotKey + QStringLiteral(",称重,付款方式)values(") +
+           columns::SaleLotKey + QStringLiteral(",称重,付款方式,") + columns::SaleCounterKey + QStringLiteral(")values(") +
            QStringList{QuotedStr(s.lotNumber), QuotedStr(s.variety),      QuotedStr(s.origin),
                        QuotedStr(s.customer),  QuotedStr(s.customerType), QuotedStr(DateToStr(s.date)),
                        s.unitPrice.trimmed(),  FormatGeneral(RoundToGram(StrToFloat(s.weight))), s.amount.trimmed(),
                        QuotedStr(s.remark),    QuotedStr(s.rawNet),       s.received.trimmed(),
                        QuotedStr(QString::number(lotId)), QLatin1String(s.weighed ? "true" : "false"),
-                       QuotedStr(s.paymentMethod)}
+                       QuotedStr(s.paymentMethod),
+                       s.counterKey.isEmpty() ? QStringLiteral("NULL") : QuotedStr(s.counterKey)}
                .join(',') +
            ')';
 }
@@ -70,9 +74,28 @@ QString SaleInputProblem(const SaleFields &s, const QString &remaining)
     return PaymentMethodProblem(s.paymentMethod);
 }
 
+QString NewCounterKey()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+namespace {
+bool storedAlready(Connection &conn, const QString &counterKey)
+{
+    if (counterKey.isEmpty())
+        return false;
+    Query q(&conn, QStringLiteral("counter key"));
+    q.Reopen(QStringLiteral("Select ID From 销售记录 where ") + columns::SaleCounterKey + QStringLiteral(" = ") +
+             QuotedStr(counterKey));
+    return !q.IsEmpty();
+}
+} // namespace
+
 Together RecordSale(const SaleFields &sale, qint64 lotId, Connection &conn)
 {
     return RunTogether(conn, [&] {
+        if (storedAlready(conn, sale.counterKey))
+            return;
         RefuseClosedDays(conn, {sale.date});
         conn.Execute(SaleInsertStatement(sale, lotId));
         MoveStock(conn, lotId, -StrToFloat(sale.weight), stockkind::Sale, {tables::Sales, conn.LastInsertId()});

@@ -16,7 +16,13 @@ struct SaleFields {
     QString unitPrice, weight, amount, remark, rawNet, received;
     bool weighed = false; // the weight was taken from the scale
     QString paymentMethod = QStringLiteral("现金");
+    // Made by the counter for this sale and kept for its retries (empty: none): a sale stored
+    // already under this key is not stored again.
+    QString counterKey;
 };
+
+// A key for a new sale, unique across counters.
+QString NewCounterKey();
 
 // The columns every lot query of the sales screen selects.
 QString SaleColumnList();
@@ -38,6 +44,7 @@ QString PricingInputProblem(const QString &unitPrice, const QString &remaining, 
 
 // Records one sale from a lot in one transaction: the sale, the lot's fall by the weight (only
 // while the lot still holds it: Refused with kNoStock otherwise) and its journal line; a sale
-// dated on or before a closed day is Refused with the day's notice. The reason
-// for a refusal or failure is in conn.LastError().
+// dated on or before a closed day is Refused with the day's notice. A sale whose counter key is
+// stored already (its first attempt committed, the reply was lost) is Done without a second
+// row or a second take. The reason for a refusal or failure is in conn.LastError().
 Together RecordSale(const SaleFields &sale, qint64 lotId, Connection &conn);

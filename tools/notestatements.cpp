@@ -7,8 +7,9 @@
 namespace {
 QString flag(bool on)
 {
-    // The old engine's true is -1; quoted as the notepad always wrote it.
-    return QuotedStr(on ? QStringLiteral("-1") : QStringLiteral("0"));
+    // true/false, which both engines store as yes/no (a server's boolean does not read '-1');
+    // rows an older version stored as -1 still read as yes, since every test is "<> 0".
+    return on ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 QString ofOwner(const QString &owner, qint64 id)

@@ -249,6 +249,21 @@ TEST_F(Summary, SettlingALotDeletedMeanwhileSaysSoAndKeepsTheProfit)
     EXPECT_EQ(dialogs.Texts(), QStringList({Dialogs::kChooseRow}));
 }
 
+TEST_F(Summary, ALotSettledMeanwhileIsNotSettledAgain)
+{
+    const qint64 a = lot("L1", 8);
+    open();
+    toSettlement();
+    ClickRow(screen->DBGrid2, rowOfLot(a));
+    Run("UPDATE 库存管理 SET 结算 = true, 利润总额 = 55 WHERE ID = " + QString::number(a)); // another counter
+    screen->LabeledEdit2->setText("100");
+    dialogs.Clear();
+    screen->Button4->click();
+    EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定时行清货结算!", kLotSettledAlready}));
+    EXPECT_EQ(lotField(a, "利润总额"), "55");
+    EXPECT_EQ(Scalar("Select count(*) From 库存变动 where 类型 = '结算'"), "0");
+}
+
 TEST_F(Summary, ThePickedDaysTakingsAreShownByPaymentMethod)
 {
     const qint64 a = lot("L1", 10);

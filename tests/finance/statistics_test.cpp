@@ -4,6 +4,7 @@
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "finance/statisticsstatements.h"
+#include "tests/support/enginebook.h"
 #include "tests/support/testfolder.h"
 
 #include <QRandomGenerator>
@@ -43,14 +44,11 @@ Money cents(const Money &m)
     return std::round(*m * 100) / 100;
 }
 
-class Statistics : public ::testing::Test {
+// A book with its sources written and the statistics read as the screen does; Base says where
+// the book is.
+template <typename Base>
+class StatisticsBook : public Base {
 protected:
-    Statistics()
-    {
-        conn.SetDatabase(folder.DatabasePath());
-        conn.SetExclusive(true);
-    }
-
     void run(const QString &sql) { ASSERT_TRUE(RunSQL(sql, conn)) << sql.toStdString() << ": " << conn.LastError().toStdString(); }
 
     static QString num(const Money &m) { return m ? QString::number(*m, 'g', 17) : QStringLiteral("NULL"); }
@@ -158,11 +156,33 @@ protected:
         return rows;
     }
 
-    TestFolder folder;
     Connection conn{QStringLiteral("ADOConnection1")};
 };
 
-TEST_F(Statistics, TheShopsExamplesComeOutAsTheShopCountsThem)
+// What the file's engine alone does.
+class Statistics : public StatisticsBook<::testing::Test> {
+protected:
+    Statistics()
+    {
+        conn.SetDatabase(folder.DatabasePath());
+        conn.SetExclusive(true);
+    }
+    TestFolder folder;
+};
+
+// The rules, on both engines.
+class StatisticsOnEngines : public StatisticsBook<OnBothEngines> {
+protected:
+    void SetUp() override
+    {
+        OnBothEngines::SetUp();
+        Attach(conn);
+        conn.SetExclusive(!OnServer());
+    }
+};
+RUN_ON_BOTH_ENGINES(StatisticsOnEngines);
+
+TEST_P(StatisticsOnEngines, TheShopsExamplesComeOutAsTheShopCountsThem)
 {
     expense("2009-04-26", 30);
     expense("2009-04-26", 20);
@@ -185,7 +205,7 @@ TEST_F(Statistics, TheShopsExamplesComeOutAsTheShopCountsThem)
     EXPECT_TRUE(table().empty());
 }
 
-TEST_F(Statistics, ADayWithBothKindsKeepsARowForEachAndCountsItsExpensesAndDebtsOnce)
+TEST_P(StatisticsOnEngines, ADayWithBothKindsKeepsARowForEachAndCountsItsExpensesAndDebtsOnce)
 {
     sale("2009-05-02", "净茶", 1, 80, 80);
     sale("2009-05-02", "毛茶", 2, 50, 40);
@@ -204,7 +224,7 @@ TEST_F(Statistics, ADayWithBothKindsKeepsARowForEachAndCountsItsExpensesAndDebts
     EXPECT_EQ(table(), expected);
 }
 
-TEST_F(Statistics, ASinglePassLeavesItsColumnsAsAFullRebuildWould)
+TEST_P(StatisticsOnEngines, ASinglePassLeavesItsColumnsAsAFullRebuildWould)
 {
     sale("2009-05-02", "毛茶", 2, 50, 40);
     sale("2009-05-02", "净茶", 1, 80, 80);
@@ -223,7 +243,7 @@ TEST_F(Statistics, ASinglePassLeavesItsColumnsAsAFullRebuildWould)
     EXPECT_EQ(table(), (std::vector<StatRow>{{"2009-05-02", "净茶", 3, 130, 120, {}, {}}}));
 }
 
-TEST_F(Statistics, RandomShopsRebuildAsTheDayByDayRulesSay)
+TEST_P(StatisticsOnEngines, RandomShopsRebuildAsTheDayByDayRulesSay)
 {
     QRandomGenerator rnd(20261210);
     const QStringList kinds{"毛茶", "净茶", "毛茶", "净茶", "", QString()};
@@ -324,7 +344,7 @@ namespace {
 
 // After random writes to every source, each followed by the refresh of the days it touched
 // (its row's day before and after), the table is what a full rebuild gives.
-TEST_F(Statistics, RefreshingTheTouchedDaysEqualsAFullRebuild)
+TEST_P(StatisticsOnEngines, RefreshingTheTouchedDaysEqualsAFullRebuild)
 {
     QRandomGenerator rnd(20261213);
     const QStringList kinds{"毛茶", "净茶", "毛茶", ""};

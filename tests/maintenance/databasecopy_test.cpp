@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <iostream>
 
 namespace {
@@ -183,7 +184,7 @@ TEST_F(DatabaseCopy, AnOlderFileIsRestoredAndBroughtUpToTheSchema)
     EXPECT_EQ(RestoreDatabase(conn(), path("older.mdb")), "");
     EXPECT_EQ(Scalar("select 编号 from 库存管理"), "老");
     EXPECT_EQ(Scalar("select count(*) from sqlite_master where type = 'index'").toInt(),
-              SchemaStatements().filter("CREATE INDEX").size());
+              SchemaStatements().filter(QRegularExpression("^CREATE (UNIQUE )?INDEX")).size());
     for (const TableDef &t : SchemaTables()) {
         Query q(&conn(), "cols");
         q.SetSQL("PRAGMA table_info(\"" + t.name + "\")");
@@ -360,7 +361,7 @@ TEST_F(DatabaseCopy, CompactionGivesAnOlderFileTheLargerPages)
         EXPECT_EQ(dbfiles::Scalar(file, "PRAGMA page_size"), "4096");
         EXPECT_EQ(dbfiles::Scalar(file, "select group_concat(编号) from 库存管理"), "A,B,D");
         EXPECT_EQ(dbfiles::Scalar(file, "select count(*) from sqlite_master where type = 'index'").toInt(),
-                  SchemaStatements().filter("CREATE INDEX").size());
+                  SchemaStatements().filter(QRegularExpression("^CREATE (UNIQUE )?INDEX")).size());
         EXPECT_EQ(CheckDatabaseFile(file), "");
         EXPECT_FALSE(dbfiles::PlainReaderOpens(file));
         EXPECT_EQ(leftovers("old"), QStringList());

@@ -1,99 +1,130 @@
+#include "datalayer/query.h"
 #include "datalayer/schema.h"
 #include "datalayer/stockjournal.h"
-#include "tests/postgres/serverbook.h"
+#include "sales/salestatements.h"
+#include "tests/postgres/counterbook.h"
+#include "tests/postgres/worker/counterworker.h"
+#include "tests/support/stockcheck.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QThread>
+#include <map>
 #include <memory>
 
 namespace {
-class TwoCounters : public ServerBook {};
+class TwoCounters : public CounterBook {};
+RUN_ON_BOTH_ENGINES(TwoCounters);
 
 constexpr int kSales = 500;
 
-// One counter process and how many of its sales are still to make.
+// One counter process, the sales it reported and the next one it has to make.
 struct Counter {
     QString name;
-    int left = kSales;
+    int next = 0;
+    std::map<int, bool> sold; // sale -> stored (false: refused)
     std::unique_ptr<QProcess> process;
-    QByteArray output;
-    int runs = 0;
+    QByteArray output, errors;
 
-    void start(const QString &conninfo, qint64 lot)
+    void start(bool onServer, const QString &book, qint64 lot)
     {
         process = std::make_unique<QProcess>();
         process->start(QStringLiteral(COUNTER_WORKER),
-                       {conninfo, QString::number(lot), name, QString::number(left), QString::number(++runs)});
+                       {onServer ? QStringLiteral("server") : QStringLiteral("file"), book,
+                        QString::number(lot), name, QString::number(next), QString::number(kSales)});
         ASSERT_TRUE(process->waitForStarted(10000));
     }
-    // Reads what the process said and counts the attempts it reported.
+    // Reads what the process said: a sale reported twice (sold, killed before it said so, sold
+    // again on the retry) is one sale.
     void collect()
     {
-        const QByteArray text = process->readAllStandardOutput();
-        output += text;
-        left -= int(text.count("sold\n") + text.count("refused\n"));
+        output += process->readAllStandardOutput();
+        errors += process->readAllStandardError();
+        for (const QByteArray &line : output.split('\n')) {
+            const QList<QByteArray> words = line.split(' ');
+            if (words.size() == 2 && (words[0] == "sold" || words[0] == "refused")) {
+                sold[words[1].toInt()] = words[0] == "sold";
+                next = std::max(next, words[1].toInt() + 1);
+            }
+        }
     }
 };
+
+qint64 scalar(Connection &conn, const QString &sql)
+{
+    Query q(&conn, QStringLiteral("scalar"));
+    q.Reopen(sql);
+    return q.Fields(0).AsInteger();
+}
 } // namespace
 
-TEST_F(TwoCounters, SellingFromOneLotWhileKilledLeavesTheWeightExact)
+// Two counters sell from one 1,000 kg lot while either is killed at random moments, each sale
+// retried under its counter key after a kill: the books stay exact on both engines.
+TEST_P(TwoCounters, SellingFromOneLotWhileKilledLeavesTheWeightExact)
 {
-    auto conn = connect();
-    conn->Execute("insert into 库存管理(编号,总重量,剩余重量) values('L1',1000,1000)");
-    const qint64 lot = conn->LastInsertId();
-    conn->Execute(StockLineStatement(lot, 1000, stockkind::Opening, {tables::Stock, lot}, "admin"));
+    conn().Execute("insert into 库存管理(编号,品种,毛净茶,总重量,剩余重量) values('L1','龙井','毛茶',1000,1000)");
+    const qint64 lot = conn().LastInsertId();
+    conn().Execute(StockLineStatement(lot, 1000, stockkind::Opening, {tables::Stock, lot}, "admin"));
 
     Counter counters[2];
     counters[0].name = "A";
     counters[1].name = "B";
     for (Counter &c : counters)
-        c.start(conninfo(), lot);
+        c.start(OnServer(), Book(), lot);
 
     QRandomGenerator random(20261213);
     int kills = 0;
-    while (kills < 12 && (counters[0].left > 0 || counters[1].left > 0)) {
+    while (kills < 12 && (counters[0].next < kSales || counters[1].next < kSales)) {
         QThread::msleep(random.bounded(20, 250));
         Counter &victim = counters[random.bounded(2)];
         if (victim.process->state() != QProcess::Running)
             continue;
-        victim.process->kill(); // SIGKILL: mid-transaction, the server rolls the sale back
+        victim.process->kill(); // SIGKILL, mid-sale or between two
         victim.process->waitForFinished(10000);
         victim.collect();
         ++kills;
-        if (victim.left > 0)
-            victim.start(conninfo(), lot);
+        if (victim.next < kSales)
+            victim.start(OnServer(), Book(), lot);
     }
     for (Counter &c : counters) {
         if (c.process->state() != QProcess::NotRunning)
-            ASSERT_TRUE(c.process->waitForFinished(180000)) << c.name.toStdString();
+            ASSERT_TRUE(c.process->waitForFinished(300000)) << c.name.toStdString();
         c.collect();
-        EXPECT_EQ(c.left, 0) << c.name.toStdString();
+        EXPECT_EQ(c.next, kSales) << c.name.toStdString();
+        // 3: a sale refused while the lot held enough; 1: a sale failed.
         EXPECT_EQ(c.process->exitCode(), 0) << c.name.toStdString() << ": " << c.output.right(200).toStdString()
-                                            << c.process->readAllStandardError().toStdString();
+                                            << c.errors.toStdString();
     }
     EXPECT_GT(kills, 0);
 
-    const QString lotKey = QString::number(lot);
-    // The stored sales and what is left make the lot's 1,000 kg exactly.
-    const PgRows sums = conn->Select("select (select coalesce(sum(重量),0) from 销售记录) + 剩余重量, 剩余重量, "
-                                     "(select count(*) from 销售记录) from 库存管理 where ID = " + lotKey);
-    EXPECT_EQ(sums.rows[0][0].toDouble(), 1000.0);
-    EXPECT_GE(sums.rows[0][1].toDouble(), 0.0);
-    EXPECT_GT(sums.rows[0][2].toLongLong(), 500);
-    // The journal: its lines sum to what the lot holds, one sale line for each stored sale.
-    const PgRows journal = conn->Select(
-        "select sum(变动量) = (select 剩余重量 from 库存管理 where ID = " + lotKey + "), "
-        "count(*) filter (where 类型 = '销售') = (select count(*) from 销售记录), "
-        "count(distinct 来源ID) filter (where 类型 = '销售') = (select count(*) from 销售记录) "
-        "from 库存变动 where 库存ID = " + lotKey);
-    EXPECT_TRUE(journal.rows[0][0].toBool());
-    EXPECT_TRUE(journal.rows[0][1].toBool());
-    EXPECT_TRUE(journal.rows[0][2].toBool());
-    // Each sale key stored once.
-    EXPECT_EQ(conn->Select("select count(*) - count(distinct 备用2) from 销售记录").rows[0][0].toLongLong(), 0);
-    // A take larger than what remains is refused and changes nothing.
-    const double left = sums.rows[0][1].toDouble();
-    conn->Execute(StockMoveStatement(lot, -(left + 0.1)));
-    EXPECT_EQ(conn->RowsAffected(), 0);
+    // Every sale reported stored is stored once under its key, no refused one is.
+    QSet<QString> reported;
+    for (const Counter &c : counters)
+        for (const auto &[i, stored] : c.sold)
+            if (stored)
+                reported << CounterKeyOf(c.name, i);
+    Query keys(&conn(), "keys");
+    keys.Reopen("Select " + columns::SaleCounterKey + " From 销售记录");
+    QSet<QString> stored;
+    for (int r = 0; r < keys.RecordCount(); ++r)
+        stored << keys.Text(r, 0);
+    EXPECT_EQ(keys.RecordCount(), stored.size()) << "a key stored twice";
+    EXPECT_EQ(stored, reported);
+    EXPECT_GT(stored.size(), kSales);
+
+    // The stored sales and what is left make the lot's 1,000 kg exactly, gram for gram.
+    const double left = RemainingWeight(conn(), lot);
+    EXPECT_GE(left, 0.0);
+    EXPECT_EQ(scalar(conn(), "Select round(sum(重量) * 1000) From 销售记录") + qint64(std::llround(left * 1000)), 1000000);
+    ExpectStockJournalBalanced(conn());
+    EXPECT_EQ(scalar(conn(), "Select count(*) From 库存变动 where 类型 = '销售'"), stored.size());
+
+    // A sale larger than what remains is refused and changes nothing.
+    SaleFields tooMuch = CounterSale("C", 0);
+    tooMuch.weight = FormatGeneral(RoundToGram(left + 0.1));
+    EXPECT_EQ(RecordSale(tooMuch, lot, conn()), Together::Refused);
+    EXPECT_EQ(conn().LastError(), kNoStock);
+    EXPECT_EQ(RemainingWeight(conn(), lot), left);
+    EXPECT_EQ(scalar(conn(), "Select count(*) From 销售记录"), stored.size());
 }

@@ -9,6 +9,7 @@
 #include "datalayer/inifile.h"
 #include "datalayer/textmatch.h"
 #include "sales/main_qtxs.h"
+#include "sales/salestatements.h"
 #include "scale/scalereader.h"
 #include "tests/support/scalerig.h"
 #include "tests/support/screentest.h"
@@ -364,6 +365,47 @@ TEST_F(FrontDeskSales, ARefusedStockChangeLeavesNoSaleAndSaysWhy)
     EXPECT_TRUE(sales().empty());
     EXPECT_EQ(remaining(id), "5");
     EXPECT_EQ(screen->LabeledEdit7->text(), "2"); // the clerk can try again
+}
+
+// A sale reported failed may be stored all the same (the reply lost on the way back): pressing
+// 出售 again goes under the same counter key, which finds it, so the lot falls once. The next
+// sale, alike as it may be, is a sale of its own.
+TEST_F(FrontDeskSales, ASaleTriedAgainAfterAFailureIsNotStoredTwice)
+{
+    const qint64 id = lot("J1", 5);
+    conn().ExecuteNative("CREATE TRIGGER t BEFORE UPDATE ON 库存管理 BEGIN SELECT RAISE(ABORT,'连接中断'); END");
+    open();
+    lookUp("J1", "2");
+    screen->SpeedButton1->click();
+    screen->Button2->click();
+    ASSERT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
+    const QString key = screen->SaleKey();
+    ASSERT_FALSE(key.isEmpty());
+    // What the server had committed before the reply was lost.
+    conn().ExecuteNative("DROP TRIGGER t");
+    SaleFields stored;
+    stored.lotNumber = "J1";
+    stored.date = QDate::currentDate();
+    stored.unitPrice = "38";
+    stored.weight = "2";
+    stored.amount = "76";
+    stored.received = "76";
+    stored.rawNet = "净茶";
+    stored.counterKey = key;
+    ASSERT_EQ(RecordSale(stored, id, conn()), Together::Done);
+
+    dialogs.Clear();
+    screen->Button2->click();
+    EXPECT_EQ(dialogs.Count(Dialogs::Kind::Error), 0);
+    EXPECT_EQ(sales().size(), 1u);
+    EXPECT_EQ(remaining(id), "3");
+
+    lookUp("J1", "2");
+    screen->SpeedButton1->click();
+    screen->Button2->click();
+    EXPECT_EQ(sales().size(), 2u);
+    EXPECT_EQ(remaining(id), "1");
+    EXPECT_NE(screen->SaleKey(), key);
 }
 
 TEST_F(FrontDeskSales, AllListsNewestFirstAndKeyedListsOldestFirst)

@@ -151,7 +151,7 @@ TEST_P(Adding, StoresTheOwnerTodayTheFlagTheTimeTextAndTheUntouchedTextLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Flag, Adding,
-                         ::testing::Values(AddCase{"Ticked", true, "-1"}, AddCase{"Unticked", false, "0"}),
+                         ::testing::Values(AddCase{"Ticked", true, "1"}, AddCase{"Unticked", false, "0"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Notepad, QuotesAndCommentMarksAreStoredAsTyped)
@@ -181,7 +181,7 @@ TEST_F(Notepad, AClickFillsEveryControlAndAChangedTimeKeepsTheDate)
     w->DateTimePicker2->setTime(QTime(15, 30, 0));
     w->Button2->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定修改!"}));
-    EXPECT_EQ(stored(), std::vector<StoredNote>({{"admin", today(), "-1", "2009-04-30 15:30:00", "乌龙",
+    EXPECT_EQ(stored(), std::vector<StoredNote>({{"admin", today(), "1", "2009-04-30 15:30:00", "乌龙",
                                                   "内容：\n给供应商打电话"}}));
     EXPECT_EQ(w->LabeledEdit2->text(), "");
     EXPECT_EQ(w->Memo1->toPlainText(), "");

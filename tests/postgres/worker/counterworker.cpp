@@ -1,61 +1,59 @@
-// A counter selling from one lot of a book on the server, as a separate process that the
-// two-counter test kills at random: counterworker <conninfo> <lot key> <counter> <sales> <seed>.
-// Each sale is one transaction: the lot's guarded, relative take, the sale row (carrying the
-// counter's own sale key in 备用2) and the journal line. It prints "sold" or "refused" after each
-// attempt, and exits with 3 when a sale was refused although the lot held enough.
+// A counter selling from one lot through the program's own sale (RecordSale), as a separate
+// process that the two-counter test kills at random:
+//   counterworker file|server <book> <lot key> <counter> <first> <end>
+// Sale i (first <= i < end) weighs WeightOfSale(counter, i) and carries the counter key
+// "<counter>-<i>", so a sale started again after a kill is the same sale: when its first attempt
+// was committed, the retry finds it and sells nothing. It prints "sold i" or "refused i" after
+// each sale, and exits with 3 when a sale was refused although the lot held enough.
+#include "datalayer/connection.h"
 #include "datalayer/dberror.h"
-#include "datalayer/dialect.h"
 #include "datalayer/numbertext.h"
-#include "datalayer/schema.h"
 #include "datalayer/stockjournal.h"
-#include "postgres/pgconnection.h"
+#include "postgres/pgengine.h"
+#include "sales/salestatements.h"
+#include "tests/postgres/sharedfile.h"
+#include "tests/postgres/worker/counterworker.h"
 
 #include <QCoreApplication>
-#include <QRandomGenerator>
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 6)
+    if (args.size() != 7)
         return 2;
-    PgConnection conn(args[1]);
-    const qint64 lot = args[2].toLongLong();
-    const QString counter = args[3];
-    const int sales = args[4].toInt();
-    QRandomGenerator random(args[5].toUInt());
+    InstallServerEngine();
+    Connection conn(QStringLiteral("counter"));
+    if (args[1] == QLatin1String("server"))
+        conn.SetServer(args[2]);
+    else
+        conn.SetDatabase(args[2]);
+    const qint64 lot = args[3].toLongLong();
+    const QString counter = args[4];
     try {
-        for (int i = 0; i < sales; ++i) {
-            const double weight = RoundToGram(random.bounded(1, 20) / 10.0); // 0.1 to 1.9 kg
-            const QString key = counter + QLatin1Char('-') + args[5] + QLatin1Char('-') + QString::number(i);
-            conn.BeginTransaction();
-            conn.Execute(StockMoveStatement(lot, -weight));
-            if (conn.RowsAffected() == 0) {
-                const double left = conn.Select("Select 剩余重量 From 库存管理 where ID = " + QString::number(lot))
-                                        .rows.at(0)
-                                        .at(0)
-                                        .toDouble();
-                conn.Rollback();
+        OpenSharedBook(conn);
+        for (int i = args[5].toInt(), end = args[6].toInt(); i < end; ++i) {
+            const double weight = WeightOfSale(counter, i);
+            const Together outcome = RecordSale(CounterSale(counter, i), lot, conn);
+            if (outcome == Together::Failed) {
+                std::fprintf(stderr, "%s\n", qPrintable(conn.LastError()));
+                return 1;
+            }
+            if (outcome == Together::Refused) {
                 // Stock only goes down, so what is left now was there at the refusal too.
-                if (left >= weight) {
-                    std::printf("wrong %s %s\n", qPrintable(FormatGeneral(weight)), qPrintable(FormatGeneral(left)));
+                const double left = RemainingWeight(conn, lot);
+                if (conn.LastError() != kNoStock || left >= weight) {
+                    std::printf("wrong %s %s %s\n", qPrintable(FormatGeneral(weight)), qPrintable(FormatGeneral(left)),
+                                qPrintable(conn.LastError()));
                     return 3;
                 }
-                std::printf("refused\n");
-            } else {
-                conn.Execute("insert into 销售记录(编号,重量," + columns::SaleLotKey + ",备用2) select 编号," +
-                             FormatGeneral(weight) + "," + QuotedStr(QString::number(lot)) + "," + QuotedStr(key) +
-                             " from 库存管理 where ID = " + QString::number(lot));
-                conn.Execute(StockLineStatement(lot, -weight, stockkind::Sale, {tables::Sales, conn.LastInsertId()},
-                                                counter));
-                conn.Commit();
-                std::printf("sold\n");
             }
+            std::printf("%s %d\n", outcome == Together::Done ? "sold" : "refused", i);
             std::fflush(stdout);
         }
-    } catch (const DbError &e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
     return 0;
