@@ -168,8 +168,10 @@ void Query::fetch()
     m_paged = false;
     m_readsStretch = -1;
     m_resident.assign(m_columns.size(), 1);
-    if (m_rows <= pagedAbove)
+    if (m_rows <= pagedAbove) {
+        noteKeyOrder();
         return;
+    }
     ResultColumns firstRows;
     firstRows.swap(m_columns);
     bool paged = false;
@@ -182,6 +184,7 @@ void Query::fetch()
         m_rows = run(m_sql, m_columns);
         m_resident.assign(m_columns.size(), 1);
     }
+    noteKeyOrder();
 }
 
 // The keys and the kept columns of every row, in the statement's order, in one narrow pass.
@@ -354,9 +357,18 @@ double Query::Sum(int column)
     const Column &col = *m_columns[size_t(column)];
     double total = 0;
     if (m_resident[size_t(column)] && (col.kind == FieldKind::Number || col.kind == FieldKind::YesNo)) {
-        for (double v : col.numbers) // NULL is held as 0
-            total += v;
-        return total;
+        // Four running sums side by side, added up at the end: the same total for the same
+        // rows every time, without waiting on each addition.
+        double lanes[4] = {0, 0, 0, 0};
+        const double *v = col.numbers.data(); // NULL is held as 0
+        const size_t n = col.numbers.size();
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4)
+            for (size_t k = 0; k < 4; ++k)
+                lanes[k] += v[i + k];
+        for (; i < n; ++i)
+            lanes[i % 4] += v[i];
+        return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
     }
     for (int r = 0; r < m_rows; ++r)
         total += Number(r, column);
@@ -439,12 +451,38 @@ Query::Place Query::place(int row, int column) const
     return at < 0 ? Place{} : Place{batch->columns[size_t(column)].get(), at};
 }
 
+// Keys held in order (a list by its key, or a table read as stored) are found by halving; a
+// row leaving the list keeps the order.
+void Query::noteKeyOrder()
+{
+    m_keyOrder = 0;
+    const int c = FieldIndex(QStringLiteral("ID"));
+    if (c < 0 || m_columns[size_t(c)]->kind != FieldKind::Number || !m_resident[size_t(c)])
+        return;
+    const Column &col = *m_columns[size_t(c)];
+    if (std::find(col.nulls.begin(), col.nulls.end(), 1) != col.nulls.end())
+        return;
+    if (std::is_sorted(col.numbers.begin(), col.numbers.end()))
+        m_keyOrder = 1;
+    else if (std::is_sorted(col.numbers.begin(), col.numbers.end(), std::greater<>()))
+        m_keyOrder = -1;
+}
+
 int Query::storageRowOfKey(qint64 key) const
 {
     const int c = FieldIndex(QStringLiteral("ID"));
     if (c < 0 || m_columns[size_t(c)]->kind != FieldKind::Number)
         return -1;
     const Column &col = *m_columns[size_t(c)];
+    const auto begin = col.numbers.begin(), end = begin + m_rows;
+    if (m_keyOrder > 0) {
+        const auto it = std::lower_bound(begin, end, double(key));
+        return it != end && *it == double(key) ? int(it - begin) : -1;
+    }
+    if (m_keyOrder < 0) {
+        const auto it = std::lower_bound(begin, end, double(key), std::greater<>());
+        return it != end && *it == double(key) ? int(it - begin) : -1;
+    }
     for (int r = 0; r < m_rows; ++r)
         if (!col.nulls[size_t(r)] && col.numbers[size_t(r)] == double(key))
             return r;

@@ -152,6 +152,7 @@ private:
     void keepResident(std::vector<int> columns);
     int runNarrow(const QString &select, std::vector<std::unique_ptr<ResultColumn>> &out) const;
     bool walksAlike(const QString &other) const;
+    void noteKeyOrder();
     int storageRowOfKey(qint64 key) const;
     void replaceStorageRow(int r, const Query &fresh);
     void removeStorageRow(int r);
@@ -173,5 +174,6 @@ private:
     std::vector<uint8_t> m_resident; // per column: values held for every row
     QStringList m_keep;
     mutable std::vector<std::unique_ptr<Batch>> m_batches; // the most recently read first
+    int m_keyOrder = 0; // the held keys ascending (1), descending (-1) or neither
     mutable int m_readsStretch = -1; // whether the engine reads a stretch of keys by key: -1 not asked yet
 };
