@@ -12,6 +12,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <sqlite3.h>
 
 namespace {
 constexpr int kRuns = 5;
@@ -97,6 +98,24 @@ ListTimes measure(Connection &conn, bool whole)
 }
 } // namespace
 
+void EngineFetch(Connection &conn, const QString &sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(conn.Handle(), sql.toUtf8().constData(), -1, &stmt, nullptr);
+    const int n = sqlite3_column_count(stmt);
+    size_t bytes = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        for (int c = 0; c < n; ++c) {
+            if (sqlite3_column_type(stmt, c) == SQLITE_TEXT)
+                bytes += size_t(sqlite3_column_bytes(stmt, c)) + size_t(*sqlite3_column_text(stmt, c) != 0);
+            else
+                bytes += size_t(sqlite3_column_double(stmt, c) > 0);
+        }
+    sqlite3_finalize(stmt);
+    static volatile size_t sink; // keeps the reads from being optimised away
+    sink = bytes;
+}
+
 double CorrectionMs(Connection &conn, Query &q, int row, int runs)
 {
     SaleRecordFields f = loadedSale(q, row);
@@ -125,6 +144,9 @@ double DeletionMs(Connection &conn, Query &q, int runs)
 
 void BenchLists(Connection &conn, Report &report)
 {
+    // What opening costs the engine alone: the keys and the summed columns of every row.
+    const double floor = MedianMs([&] { EngineFetch(conn, QStringLiteral("SELECT ID, 重量, 总金额, 实收款 FROM 销售记录")); }, kRuns);
+    report.Line(QStringLiteral("floor: the engine's pass over the keys and the summed columns"), floor);
     const ListTimes whole = measure(conn, true), paged = measure(conn, false);
     report.Line(QStringLiteral("lists read whole (before): open the sales records, first screen, footer"), whole.open,
                 whole.mbOpen);
@@ -137,6 +159,7 @@ void BenchLists(Connection &conn, Report &report)
     report.Bound(QStringLiteral("lists in batches: open the sales records, first screen, footer"), paged.open, 300, "ms",
                  paged.mbOpen, 60);
     report.Ratio(QStringLiteral("  open: batches / whole"), paged.open / whole.open);
+    report.Ratio(QStringLiteral("  open: batches / the engine's pass"), paged.open / floor);
     report.Bound(QStringLiteral("  title-click sort, text (客户)"), paged.sortText, 300, "ms", paged.mbSort);
     report.Bound(QStringLiteral("  title-click sort, number (总金额)"), paged.sortNumber, 300, "ms");
     report.Line(QStringLiteral("  the last screen and back"), paged.last);

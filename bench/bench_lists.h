@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class Connection;
 class Query;
 class Report;
@@ -13,3 +15,6 @@ void BenchLists(Connection &conn, Report &report);
 // read again or leaving the list. Median milliseconds; the deletions take the list's last rows.
 double CorrectionMs(Connection &conn, Query &q, int row, int runs);
 double DeletionMs(Connection &conn, Query &q, int runs);
+
+// The floor of a list: the engine alone, every column of every row of a statement read once.
+void EngineFetch(Connection &conn, const QString &sql);

@@ -31,29 +31,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sqlite3.h>
 
 namespace {
 constexpr int kRuns = 7;
-
-// The floor of a list: the engine alone, every column of every row read once.
-void rawFetch(Connection &conn, const QString &sql)
-{
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(conn.Handle(), sql.toUtf8().constData(), -1, &stmt, nullptr);
-    const int n = sqlite3_column_count(stmt);
-    size_t bytes = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        for (int c = 0; c < n; ++c) {
-            if (sqlite3_column_type(stmt, c) == SQLITE_TEXT)
-                bytes += size_t(sqlite3_column_bytes(stmt, c)) + size_t(*sqlite3_column_text(stmt, c) != 0);
-            else
-                bytes += size_t(sqlite3_column_double(stmt, c) > 0);
-        }
-    sqlite3_finalize(stmt);
-    static volatile size_t sink; // keeps the reads from being optimised away
-    sink = bytes;
-}
 
 int salesOf(const QString &arg)
 {
@@ -125,7 +105,7 @@ int main(int argc, char **argv)
     if (!statisticsOnly) {
         const QString salesList = SaleRecordFirstStatement();
         mem.Start();
-        const double floor = MedianMs([&] { rawFetch(conn, salesList); }, kRuns);
+        const double floor = MedianMs([&] { EngineFetch(conn, salesList); }, kRuns);
         report.Line("floor: engine fetch of every sale", floor, mem.PeakMB());
 
         Query q(&conn, "ADOQuery_xs");
