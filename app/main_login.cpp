@@ -2,6 +2,7 @@
 
 #include "app/folders.h"
 #include "datalayer/dropdownwidth.h"
+#include "datalayer/formparts.h"
 #include "datalayer/inifile.h"
 #include "datalayer/labelfor.h"
 #include "datalayer/settings.h"
@@ -144,6 +145,7 @@ TForm_login::TForm_login(QWidget *parent) : QDialog(parent)
     LabelFor(Label1, ComboBox1);
     LabelFor(Label2, Edit1);
     LabelFor(Label3, Edit2);
+    TabThroughTypedFields(this);
 
     Button1 = new QPushButton(QStringLiteral("登陆"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
