@@ -56,6 +56,8 @@ public:
                 return QVariant();
             if (role == Qt::DisplayRole)
                 return m_grid->ShownTitle(section);
+            if (role == Qt::ToolTipRole && !m_grid->m_asideNotice.isEmpty())
+                return m_grid->m_asideNotice;
             if (role == Qt::TextAlignmentRole)
                 return int(m_grid->m_alignment);
             return QVariant();
@@ -637,9 +639,7 @@ void DBGrid::shareWidth()
         setColumnWidth(last, columnWidth(last) + room - total);
     m_fitting = false;
     const QStringList aside = ColumnsAside();
-    horizontalHeader()->setToolTip(aside.isEmpty() ? QString()
-                                                   : QStringLiteral("窗口较窄，未显示的列：") +
-                                                         aside.join(QStringLiteral("、")));
+    m_asideNotice = aside.isEmpty() ? QString() : QStringLiteral("窗口较窄，未显示的列：") + aside.join(QStringLiteral("、"));
     if (twoLines != m_twoLineTitles && n > 0) {
         // The header takes the height of its titles again.
         emit m_model->headerDataChanged(Qt::Horizontal, 0, n - 1);

@@ -140,6 +140,7 @@ private:
     QStringList m_narrowOrder;  // fields that step aside first when the room is short
     QStringList m_whole;        // text fields never cut
     QSet<int> m_aside;          // columns set aside for want of room
+    QString m_asideNotice;      // the titles' tooltip naming them
     bool m_twoLineTitles = false;
     int m_sharedWidth = -1;     // the viewport width the columns were last shared out for
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;

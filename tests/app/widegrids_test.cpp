@@ -99,7 +99,8 @@ TEST_P(WideGrids, FitTheScreenWithEveryNumberWhole)
     for (int c = 0; c < content->ColumnCount(); ++c)
         EXPECT_GT(content->ColumnWidth(c), 0) << content->Title(c).toStdString();
     for (const QString &aside : grid->ColumnsAside())
-        EXPECT_TRUE(grid->horizontalHeader()->toolTip().contains(aside)) << aside.toStdString();
+        EXPECT_TRUE(grid->model()->headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString().contains(aside))
+            << aside.toStdString();
     const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
     const QFontMetrics fm = grid->fontMetrics();
     for (int c = 0; c < int(grid->Columns().size()); ++c) {
