@@ -145,7 +145,6 @@ TForm_login::TForm_login(QWidget *parent) : QDialog(parent)
     LabelFor(Label1, ComboBox1);
     LabelFor(Label2, Edit1);
     LabelFor(Label3, Edit2);
-    TabThroughTypedFields(this);
 
     Button1 = new QPushButton(QStringLiteral("登陆"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -175,6 +174,7 @@ TForm_login::TForm_login(QWidget *parent) : QDialog(parent)
     connect(Edit2, &QLineEdit::returnPressed, this, &TForm_login::Button1Click);
     connect(ComboBox1, &QComboBox::activated, this, &TForm_login::ComboBox1Click);
     connect(Timer1, &QTimer::timeout, this, &TForm_login::Timer1Timer);
+    TabThroughTypedFields(this); // Tab from the password goes to 登陆, past the permission shown
     FormCreate();
 }
 
