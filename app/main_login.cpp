@@ -2,6 +2,7 @@
 
 #include "app/folders.h"
 #include "datalayer/dropdownwidth.h"
+#include "datalayer/formparts.h"
 #include "datalayer/inifile.h"
 #include "datalayer/labelfor.h"
 #include "datalayer/settings.h"
@@ -187,6 +188,7 @@ TForm_login::TForm_login(QWidget *parent) : QDialog(parent)
     connect(Edit2, &QLineEdit::returnPressed, this, &TForm_login::Button1Click);
     connect(ComboBox1, &QComboBox::activated, this, &TForm_login::ComboBox1Click);
     connect(Timer1, &QTimer::timeout, this, &TForm_login::Timer1Timer);
+    TabThroughTypedFields(this); // Tab from the password goes to 登陆, past the permission shown
     FormCreate();
 }
 

@@ -54,9 +54,10 @@ public:
         if (orientation == Qt::Horizontal) {
             if (section < 0 || section >= columnCount())
                 return QVariant();
-            const GridColumn &c = m_grid->m_columns[size_t(section)];
             if (role == Qt::DisplayRole)
-                return c.title.isEmpty() ? c.fieldName : c.title;
+                return m_grid->ShownTitle(section);
+            if (role == Qt::ToolTipRole && !m_grid->m_asideNotice.isEmpty())
+                return m_grid->m_asideNotice;
             if (role == Qt::TextAlignmentRole)
                 return int(m_grid->m_alignment);
             return QVariant();
@@ -132,8 +133,9 @@ public:
     explicit DBGridContent(const DBGrid *grid) : m_grid(grid)
     {
         const Query *q = grid->query();
+        // A column set aside for want of room is still exported.
         for (int c = 0; c < int(grid->Columns().size()); ++c)
-            if (!grid->isColumnHidden(c) && grid->Columns()[size_t(c)].visible) {
+            if (grid->Columns()[size_t(c)].visible) {
                 m_visible.push_back(c);
                 m_field.push_back(q ? q->FieldIndex(grid->Columns()[size_t(c)].fieldName) : -1);
             }
@@ -145,7 +147,11 @@ public:
         return c.title.isEmpty() ? c.fieldName : c.title;
     }
     Qt::Alignment Alignment(int) const override { return m_grid->CellAlignment(); }
-    int ColumnWidth(int column) const override { return m_grid->columnWidth(m_visible[size_t(column)]); }
+    int ColumnWidth(int column) const override
+    {
+        const int c = m_visible[size_t(column)];
+        return m_grid->isColumnHidden(c) ? m_grid->naturalWidth(c) : m_grid->columnWidth(c);
+    }
     int RowCount() const override { return m_grid->query() ? m_grid->query()->RecordCount() : 0; }
     ContentCell Cell(int row, int column) const override
     {
@@ -491,87 +497,165 @@ void DBGrid::followCurrent()
     m_syncing = false;
 }
 
+QString DBGrid::ShownTitle(int column) const
+{
+    if (column < 0 || column >= int(m_columns.size()))
+        return QString();
+    const GridColumn &col = m_columns[size_t(column)];
+    const QString title = col.title.isEmpty() ? col.fieldName : col.title;
+    if (!m_twoLineTitles || title.size() < 3 || title.contains(u'\n'))
+        return title;
+    const int half = int(title.size() + 1) / 2;
+    return title.left(half) + u'\n' + title.mid(half);
+}
+
 int DBGrid::titleWidth(int column) const
 {
     const GridColumn &col = m_columns[size_t(column)];
     // Room for the sort marker beside a title that can sort.
     const bool sorts = !col.fieldName.isEmpty() && col.fieldName != kRowNumber;
-    return fontMetrics().horizontalAdvance(col.title.isEmpty() ? col.fieldName : col.title) + (sorts ? 18 : 12);
+    int widest = 0;
+    for (const QString &line : ShownTitle(column).split(u'\n'))
+        widest = std::max(widest, fontMetrics().horizontalAdvance(line));
+    return widest + (sorts ? 18 : 12);
+}
+
+int DBGrid::naturalWidth(int column) const
+{
+    // A title is never cut, not even under a width the screen sets.
+    return std::max(m_content[size_t(column)], titleWidth(column));
+}
+
+bool DBGrid::shown(int column) const
+{
+    return m_columns[size_t(column)].visible && !m_aside.contains(column);
+}
+
+void DBGrid::SetNarrowOrder(const QStringList &fieldNames)
+{
+    m_narrowOrder = fieldNames;
+    shareWidth();
+}
+
+void DBGrid::KeepWhole(const QStringList &fieldNames)
+{
+    m_whole = fieldNames;
+    shareWidth();
+}
+
+QStringList DBGrid::ColumnsAside() const
+{
+    QStringList out; // in the order they stepped aside
+    for (const QString &field : m_narrowOrder)
+        if (m_aside.contains(ColumnIndex(field)))
+            out << field;
+    return out;
 }
 
 void DBGrid::fitColumns(bool growOnly)
 {
-    // Widths from the titles, the first rows and the totals; measuring every row of a long
-    // list is slow.
+    // Widths from the first rows and the totals; measuring every row of a long list is slow.
     const QFontMetrics fm(font());
     const int sample = m_query ? std::min(m_query->RecordCount(), 50) : 0;
     if (!growOnly)
         m_userWidths.clear();
-    m_natural.resize(m_columns.size(), 0);
+    m_content.resize(m_columns.size(), 0);
     for (int c = 0; c < int(m_columns.size()); ++c) {
         const GridColumn &col = m_columns[size_t(c)];
-        // A title is never cut, not even under a width the screen sets.
         if (col.width > 0) {
-            m_natural[size_t(c)] = std::max(col.width, titleWidth(c));
+            m_content[size_t(c)] = col.width;
             continue;
         }
         if (growOnly && m_userWidths.contains(c))
             continue;
-        int w = titleWidth(c);
+        int w = 0;
         for (int r = 0; r < sample; ++r)
             w = std::max(w, fm.horizontalAdvance(CellText(r, c)) + 12);
-        w = std::max(w, fm.horizontalAdvance(FooterCellText(c)) + 12);
-        w = std::max(std::min(w, 300), titleWidth(c));
-        m_natural[size_t(c)] = growOnly ? std::max(m_natural[size_t(c)], w) : w;
+        w = std::min(std::max(w, fm.horizontalAdvance(FooterCellText(c)) + 12), 300);
+        m_content[size_t(c)] = growOnly ? std::max(m_content[size_t(c)], w) : w;
     }
     shareWidth();
 }
 
 // The columns share the grid's width: when their widths add up to more, the text columns give
 // up what they need beyond their titles, in proportion (their texts are elided, whole in the
-// tooltip). Numbers, dates, set widths and widths the user chose stay.
+// tooltip). Numbers, dates, set widths and widths the user chose stay. When even that is too
+// wide, the titles go on two lines, and then the screen's narrow-order columns step aside.
 void DBGrid::shareWidth()
 {
-    if (m_natural.size() != m_columns.size())
+    if (m_content.size() != m_columns.size())
         return;
+    const int n = int(m_columns.size());
     auto shrinks = [this](int c) {
         const int field = m_fieldOf.size() > size_t(c) ? m_fieldOf[size_t(c)] : -1;
         return m_columns[size_t(c)].width == 0 && !m_userWidths.contains(c) && m_query && field >= 0 &&
-               m_query->Kind(field) == FieldKind::Text;
+               m_query->Kind(field) == FieldKind::Text && !m_whole.contains(m_columns[size_t(c)].fieldName);
     };
+    auto width = [this](int c) { return m_userWidths.contains(c) ? columnWidth(c) : naturalWidth(c); };
+    // The least the shown columns take: texts down to their titles, everything else whole.
+    auto least = [&] {
+        int sum = 0;
+        for (int c = 0; c < n; ++c)
+            if (shown(c))
+                sum += shrinks(c) ? titleWidth(c) : width(c);
+        return sum;
+    };
+    const int room = viewport()->width();
+    const bool twoLines = m_twoLineTitles;
+    m_twoLineTitles = false;
+    m_aside.clear();
+    if (least() > room)
+        m_twoLineTitles = true;
+    for (const QString &field : m_narrowOrder) {
+        if (least() <= room)
+            break;
+        const int c = ColumnIndex(field);
+        if (c >= 0 && m_columns[size_t(c)].visible && !m_userWidths.contains(c))
+            m_aside.insert(c);
+    }
+
     int needed = 0;
     int slack = 0;
-    for (int c = 0; c < int(m_columns.size()); ++c) {
-        if (isColumnHidden(c))
+    for (int c = 0; c < n; ++c) {
+        if (!shown(c))
             continue;
-        needed += m_userWidths.contains(c) ? columnWidth(c) : m_natural[size_t(c)];
+        needed += width(c);
         if (shrinks(c))
-            slack += m_natural[size_t(c)] - titleWidth(c);
+            slack += naturalWidth(c) - titleWidth(c);
     }
-    const int excess = std::min(std::max(0, needed - viewport()->width()), slack);
-    m_sharedWidth = viewport()->width();
+    const int excess = std::min(std::max(0, needed - room), slack);
+    m_sharedWidth = room;
     m_fitting = true;
     int total = 0, last = -1;
-    for (int c = 0; c < int(m_columns.size()); ++c) {
+    for (int c = 0; c < n; ++c) {
+        if (isColumnHidden(c) == shown(c))
+            setColumnHidden(c, !shown(c));
         if (m_userWidths.contains(c)) {
-            total += isColumnHidden(c) ? 0 : columnWidth(c);
+            total += shown(c) ? columnWidth(c) : 0;
             continue;
         }
-        int w = m_natural[size_t(c)];
+        int w = naturalWidth(c);
         // Rounded up: a pixel too wide scrolls the list by a whole column.
         if (excess > 0 && shrinks(c))
             w -= int((qint64(excess) * (w - titleWidth(c)) + slack - 1) / slack);
+        if (!shown(c))
+            continue;
         setColumnWidth(c, w);
-        if (!isColumnHidden(c)) {
-            total += w;
-            if (last < 0 || horizontalHeader()->visualIndex(c) > horizontalHeader()->visualIndex(last))
-                last = c;
-        }
+        total += w;
+        if (last < 0 || horizontalHeader()->visualIndex(c) > horizontalHeader()->visualIndex(last))
+            last = c;
     }
     // Room to spare goes to the last column, so the rows reach the grid's edge.
-    if (last >= 0 && total < viewport()->width())
-        setColumnWidth(last, columnWidth(last) + viewport()->width() - total);
+    if (last >= 0 && total < room)
+        setColumnWidth(last, columnWidth(last) + room - total);
     m_fitting = false;
+    const QStringList aside = ColumnsAside();
+    m_asideNotice = aside.isEmpty() ? QString() : QStringLiteral("窗口较窄，未显示的列：") + aside.join(QStringLiteral("、"));
+    if (twoLines != m_twoLineTitles && n > 0) {
+        // The header takes the height of its titles again.
+        emit m_model->headerDataChanged(Qt::Horizontal, 0, n - 1);
+        updateGeometries();
+    }
 }
 
 QString DBGrid::CellToolTip(int row, int column) const

@@ -49,6 +49,14 @@ public:
     int ColumnIndex(const QString &fieldName) const; // -1 when absent
     void SetColumnWidth(const QString &fieldName, int width);
     void SetColumnVisible(int column, bool visible);
+    // Columns that step aside, in this order, when the grid is too narrow to show every column
+    // with its numbers whole even with the texts cut and the titles on two lines; they come
+    // back when the grid is wide enough. Their values stay in exports.
+    void SetNarrowOrder(const QStringList &fieldNames);
+    // Text columns that are never cut, like numbers (a lot number is read whole).
+    void KeepWhole(const QStringList &fieldNames);
+    // The fields the grid has set aside for want of room, in the order they stepped aside.
+    QStringList ColumnsAside() const;
 
     void SetRowColours(bool on);
     // Rows the screen wants noticed (a variety running low) take the colour instead of the
@@ -70,6 +78,8 @@ public:
     // The whole text of a cell its column shows cut (elided), for the cell's tooltip; empty when
     // the cell shows all of it.
     QString CellToolTip(int row, int column) const;
+    // A column's title as the header shows it: on two lines when the grid is short of room.
+    QString ShownTitle(int column) const;
 
     // Sorts by a column as a title click does (markers and all); nothing for "序号" or no field.
     void TitleBtnClick(int column);
@@ -97,12 +107,15 @@ protected:
 
 private:
     friend class GridModel;
+    friend class DBGridContent;
     void rebuild();
     void recomputeFooter();
     void keepSummedFields();
     void fitColumns(bool growOnly = false);
     void shareWidth();
+    bool shown(int column) const;
     int titleWidth(int column) const;
+    int naturalWidth(int column) const;
     void followCurrent();
     void loadCurrent();
     void keepLoadedRow();
@@ -123,7 +136,12 @@ private:
     QString m_fittedTo; // the statement whose first rows the widths were measured on
     QSet<int> m_userWidths; // columns the user resized since that statement came
     bool m_fitting = false;
-    std::vector<int> m_natural; // each column's width for its title, first rows and total
+    std::vector<int> m_content; // each column's width for its first rows and total (or the set width)
+    QStringList m_narrowOrder;  // fields that step aside first when the room is short
+    QStringList m_whole;        // text fields never cut
+    QSet<int> m_aside;          // columns set aside for want of room
+    QString m_asideNotice;      // the titles' tooltip naming them
+    bool m_twoLineTitles = false;
     int m_sharedWidth = -1;     // the viewport width the columns were last shared out for
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     QList<QMetaObject::Connection> m_links;

@@ -7,6 +7,7 @@
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -71,7 +72,42 @@ protected:
     }
 };
 
+// A box that only shows a figure takes the focus by a click (to copy its text), never by Tab,
+// and follows the box when it turns editable or read-only later.
+class ReadOnlyFocus : public QObject {
+public:
+    explicit ReadOnlyFocus(QObject *parent) : QObject(parent) {}
+    static void follow(QLineEdit *box)
+    {
+        if (box->isReadOnly())
+            box->setFocusPolicy(Qt::ClickFocus);
+        else if (box->focusPolicy() == Qt::ClickFocus)
+            box->setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ReadOnlyChange)
+            follow(static_cast<QLineEdit *>(watched));
+        return false;
+    }
+};
+
 } // namespace
+
+void TabThroughTypedFields(QWidget *window)
+{
+    auto *filter = new ReadOnlyFocus(window);
+    for (QLineEdit *box : window->findChildren<QLineEdit *>()) {
+        // The line edit inside a choice box or a picker goes with its owner.
+        const QWidget *owner = box->parentWidget();
+        if (qobject_cast<const QComboBox *>(owner) || qobject_cast<const QAbstractSpinBox *>(owner))
+            continue;
+        ReadOnlyFocus::follow(box);
+        box->installEventFilter(filter);
+    }
+}
 
 QGroupBox *FillWithGroupBox(QWidget *screen, const char *name)
 {

@@ -28,6 +28,9 @@ class QWidget;
 
 // The group box that fills a screen, its frame for everything else.
 QGroupBox *FillWithGroupBox(QWidget *screen, const char *name = "GroupBox1");
+// Tab goes only through the fields a person types into: every read-only line box of the window
+// (now or later) takes the focus by a click alone, so its text can still be selected and copied.
+void TabThroughTypedFields(QWidget *window);
 // A remark box as the keyboard wants it: Tab moves on instead of storing a tab, and Tab
 // into it leaves the cursor at the end, after the starter text ("备注：").
 void TabThroughRemark(QPlainTextEdit *box);

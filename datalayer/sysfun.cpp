@@ -1,6 +1,7 @@
 #include "datalayer/sysfun.h"
 
 #include "datalayer/dbgrid.h"
+#include "datalayer/formparts.h"
 
 #include "datalayer/gbk.h"
 
@@ -79,6 +80,7 @@ void PrepareLabels(QWidget *form)
         MakeTransparent(label);
         FitCaption(label);
     }
+    TabThroughTypedFields(form);
 }
 
 void PrepareForm(QWidget *form)

@@ -7,9 +7,10 @@ class QWidget;
 
 // Shared routines the screens call; none keeps state of its own.
 
-// Makes every label of the form transparent and as wide as its caption, and prepares its grids.
+// Makes every label of the form transparent and as wide as its caption, lets Tab pass the boxes
+// that only show figures, and prepares its grids.
 void PrepareForm(QWidget *form);
-// The label step alone, for windows that have no grids to prepare.
+// The label and box steps alone, for windows that have no grids to prepare.
 void PrepareLabels(QWidget *form);
 
 // Adds the names of the folder's entries, files and sub-folders alike, except names that

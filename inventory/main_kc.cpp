@@ -205,6 +205,11 @@ void TForm_kc::buildStockTab()
                          WithSum(MakeColumn(QStringLiteral("实付款"), money), money)});
     DBGrid1->SetRowColours(true);
     DBGrid1->SetFooterVisible(true);
+    DBGrid1->KeepWhole({QStringLiteral("编号")});
+    // On a narrow screen these step aside first; the loaded row shows them in the fields.
+    DBGrid1->SetNarrowOrder({QStringLiteral("包装"), QStringLiteral("经办人"), QStringLiteral("产地"),
+                             QStringLiteral("毛净茶"), QStringLiteral("供应商"), QStringLiteral("净茶价"),
+                             QStringLiteral("销售单价")});
 
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));

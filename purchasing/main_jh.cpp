@@ -135,6 +135,9 @@ TForm_jh::TForm_jh(QWidget *parent) : ListScreen(parent)
                          MakeColumn(QStringLiteral("入库日期")), MakeColumn(QStringLiteral("经办人")),
                          MakeColumn(QStringLiteral("实付款"), money)});
     DBGrid1->SetFooterVisible(true);
+    DBGrid1->KeepWhole({QStringLiteral("编号")});
+    // On a narrow screen these step aside first; the loaded row shows them in the fields.
+    DBGrid1->SetNarrowOrder({QStringLiteral("包装"), QStringLiteral("经办人"), QStringLiteral("产地"), QStringLiteral("毛净茶")});
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TabCase{"intakeWeight", intake, "LabeledEdit7", "SpeedButton3"},
                       TabCase{"inventory", inventory, "LabeledEdit13", "LabeledEdit2Edit"},
                       TabCase{"blending", blending, "LabeledEdit11", "Button2"},
-                      TabCase{"frontDesk", frontDesk, "LabeledEdit2", "LabeledEdit4Edit"},
+                      TabCase{"frontDesk", frontDesk, "LabeledEdit2", "LabeledEdit7Edit"}, // past 剩余重量, read-only
                       TabCase{"frontDeskWeight", frontDesk, "LabeledEdit7", "SpeedButton1"},
                       TabCase{"returns", returns, "LabeledEdit2", "SpeedButton1"},
                       TabCase{"returnsAmount", returns, "LabeledEdit10", "DateTimePicker2"}),

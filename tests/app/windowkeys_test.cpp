@@ -153,4 +153,46 @@ TEST(EveryWindow, TabAndShiftTabReachEveryFieldWithRowsInTheLists)
     EXPECT_TRUE(missed.isEmpty()) << missed.join(u'\n').toStdString();
 }
 
+// A read-only box only shows a figure: Tab passes it by on every window, while a click still
+// puts the cursor in it to select and copy the text.
+TEST(EveryWindow, TabPassesTheBoxesThatOnlyShowFigures)
+{
+    QStringList stops, tabbable;
+    int readOnlyBoxes = 0;
+    ForEveryWindow(
+        [&](const OpenedWindow &opened) {
+            QWidget *top = opened.window->window();
+            QApplication::setActiveWindow(top);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+            QWidget *first = nullptr;
+            for (QWidget *w : opened.window->findChildren<QWidget *>()) {
+                if (!w->isVisible() || !w->isEnabled() || !isField(w))
+                    continue;
+                const auto *box = qobject_cast<QLineEdit *>(w);
+                if (box && box->isReadOnly()) {
+                    ++readOnlyBoxes;
+                    if (w->focusPolicy() != Qt::ClickFocus)
+                        tabbable << opened.trigger + u' ' + w->objectName();
+                } else if (!first && (w->focusPolicy() & Qt::TabFocus)) {
+                    first = w;
+                }
+            }
+            if (!first)
+                return;
+            first->setFocus();
+            for (int i = 0; i < 100 && QApplication::focusWidget(); ++i) {
+                const auto *box = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+                if (box && box->isReadOnly() && isField(box))
+                    stops << opened.trigger + u' ' + opened.window->objectName() + u' ' + box->objectName();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+        },
+        seedEveryList);
+    EXPECT_GT(readOnlyBoxes, 0) << "the walk met no read-only box to pass";
+    stops.removeDuplicates();
+    EXPECT_TRUE(stops.isEmpty()) << "Tab stops in read-only boxes:\n" << stops.join(u'\n').toStdString();
+    EXPECT_TRUE(tabbable.isEmpty()) << "read-only boxes without a click-only focus:\n"
+                                    << tabbable.join(u'\n').toStdString();
+}
+
 } // namespace

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -211,6 +212,60 @@ TEST_F(Grid, ColumnsShareANarrowWidthAndACutTextIsWholeInItsTooltip)
     grid.resize(900, 300); // wider again: the text shows whole again
     QApplication::processEvents();
     EXPECT_TRUE(grid.CellToolTip(3, lot).isEmpty());
+}
+
+TEST_F(Grid, NarrowerAndNarrowerTitlesWrapThenNamedColumnsStepAsideWhileNumbersStayWhole)
+{
+    ASSERT_TRUE(RunSQL("update 库存管理 set 品种='安溪铁观音(浓香型)',供应商='福建安溪感德镇悦来茶叶合作社',"
+                       "包装='贷装',编号=编号||'1212001'",
+                       conn));
+    std::vector<GridColumn> columns = stockColumns();
+    for (const char *name : {"品种", "供应商", "包装"})
+        columns.push_back(GridColumn{QString::fromUtf8(name)});
+    grid.SetColumns(columns);
+    grid.KeepWhole({"编号"});
+    const QStringList order{"包装", "品种"};
+    grid.SetNarrowOrder(order);
+    q.Requery();
+    const int lot = 1, variety = 5;
+    const QFontMetrics fm = grid.fontMetrics();
+    const int margins = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
+    grid.resize(1200, 300);
+    grid.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(grid.ColumnsAside().isEmpty());
+    ASSERT_FALSE(grid.ShownTitle(variety + 1).contains('\n')); // 供应商 on one line while there is room
+
+    bool wrappedWithNothingAside = false, setAside = false;
+    for (int width = 1200; width >= 250; width -= 10) {
+        grid.resize(width, 300);
+        QApplication::processEvents();
+        const QStringList aside = grid.ColumnsAside();
+        const bool twoLines = grid.ShownTitle(variety + 1).contains('\n');
+        wrappedWithNothingAside |= twoLines && aside.isEmpty();
+        setAside |= !aside.isEmpty();
+        // Columns step aside in the order given, and only once the titles are on two lines.
+        EXPECT_EQ(aside, order.mid(0, aside.size())) << width;
+        EXPECT_TRUE(aside.isEmpty() || twoLines) << width;
+        EXPECT_TRUE(grid.horizontalScrollBar()->maximum() == 0 || aside == order) << width << " scrolls";
+        for (int c : {lot, 2, 3, 4}) {
+            EXPECT_GE(grid.columnWidth(c) - margins, fm.horizontalAdvance(grid.FooterCellText(c))) << width;
+            for (int r = 0; r < 3; ++r)
+                EXPECT_GE(grid.columnWidth(c) - margins, fm.horizontalAdvance(grid.CellText(r, c))) << width << " " << c;
+        }
+        if (!grid.isColumnHidden(variety) && grid.columnWidth(variety) - margins < fm.horizontalAdvance(grid.CellText(0, variety)))
+            EXPECT_EQ(grid.CellToolTip(0, variety), "安溪铁观音(浓香型)");
+    }
+    EXPECT_TRUE(wrappedWithNothingAside) << "titles on two lines before any column steps aside";
+    EXPECT_TRUE(setAside);
+
+    grid.resize(1200, 300); // wide again: everything back, titles on one line
+    QApplication::processEvents();
+    EXPECT_TRUE(grid.ColumnsAside().isEmpty());
+    for (int c = 0; c < int(columns.size()); ++c)
+        EXPECT_FALSE(grid.isColumnHidden(c)) << c;
+    EXPECT_FALSE(grid.ShownTitle(variety + 1).contains('\n'));
+    EXPECT_EQ(grid.horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(Grid, TabLeavesAGridThatHasRows)
