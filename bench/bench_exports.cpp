@@ -16,23 +16,30 @@
 
 namespace {
 
-// The engine's own CSV of the columns the export writes, by the command-line tool.
+// The engine's own CSV of the columns the export writes, by the command-line tool. The tool's
+// start, key derivation and schema read are measured alone (the same script writing no row) and
+// taken off: the export runs on a connection already open. Both are timed warm.
 double engineCsvMs(const QString &database, const QString &target)
 {
     const QString cli = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
     if (cli.isEmpty())
         return -1;
-    const QString script = QStringLiteral("PRAGMA key='") + kDatabasePassword +
-                           QStringLiteral("';\nPRAGMA cipher_page_size=4096;\n.mode csv\n.output ") + target +
-                           QStringLiteral("\nselect 编号,毛净茶,品种,产地,客户,客户类型,单价,重量,总金额,实收款,日期,备注 "
-                                          "from 销售记录;\n");
-    return MedianMs([&] {
+    auto script = [&](const char *limit) {
+        return QStringLiteral("PRAGMA key='") + kDatabasePassword +
+               QStringLiteral("';\nPRAGMA cipher_page_size=4096;\n.mode csv\n.output ") + target +
+               QStringLiteral("\nselect 编号,毛净茶,品种,产地,客户,客户类型,单价,重量,总金额,实收款,日期,备注 "
+                              "from 销售记录") + QLatin1String(limit) + QStringLiteral(";\n");
+    };
+    auto runTool = [&](const QString &text) {
         QProcess p;
         p.start(cli, {database});
-        p.write(script.toUtf8());
+        p.write(text.toUtf8());
         p.closeWriteChannel();
         p.waitForFinished(-1);
-    }, 3);
+    };
+    runTool(script("")); // warm
+    const double start = MedianMs([&] { runTool(script(" limit 0")); }, 5);
+    return MedianMs([&] { runTool(script("")); }, 3) - start;
 }
 
 } // namespace
@@ -53,7 +60,7 @@ void BenchExports(Connection &conn, const QString &database, const QString &fold
 {
     conn.Close(); // the tool cannot read the file while the program holds it
     const double engineCsv = engineCsvMs(database, QDir(folder).filePath(QStringLiteral("engine.csv")));
-    report.Line("floor: the engine's CSV (.mode csv) of the same columns", engineCsv);
+    report.Line("floor: the engine's CSV (.mode csv) of the same columns, the tool's start taken off", engineCsv);
 
     Query q(&conn, "ADOQuery_xs");
     DBGrid grid;

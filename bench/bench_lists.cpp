@@ -7,17 +7,39 @@
 #include "datalayer/dbgrid.h"
 #include "datalayer/formparts.h"
 #include "datalayer/query.h"
-#include "datalayer/runsql.h"
+#include "datalayer/transaction.h"
 #include "sales/salerecordstatements.h"
 
 #include <climits>
+#include <cstdio>
+#include <sqlite3.h>
 
 namespace {
 constexpr int kRuns = 5;
 
 struct ListTimes {
-    double open, sortText, sortNumber, last, refresh, mbOpen, mbSort;
+    double open, sortText, sortNumber, last, refresh, rowAlone, removal, mbOpen, mbSort;
 };
+
+// The sale in a list row as the sales records' panel holds it once the row is loaded.
+SaleRecordFields loadedSale(const Query &q, int row)
+{
+    auto text = [&](const char *field) { return q.Text(row, q.FieldIndex(QString::fromUtf8(field))); };
+    SaleRecordFields f;
+    f.rawNet = text("毛净茶");
+    f.variety = text("品种");
+    f.origin = text("产地");
+    f.customer = text("客户");
+    f.customerType = text("客户类型");
+    f.date = QDate::fromString(text("日期").left(10), QStringLiteral("yyyy-MM-dd"));
+    f.unitPrice = text("单价");
+    f.weight = text("重量");
+    f.amount = text("总金额");
+    f.received = text("实收款");
+    f.remark = text("备注");
+    f.paymentMethod = text("付款方式").isEmpty() ? f.paymentMethod : text("付款方式");
+    return f;
+}
 
 ListTimes measure(Connection &conn, bool whole)
 {
@@ -66,31 +88,82 @@ ListTimes measure(Connection &conn, bool whole)
         q.First();
         show(0);
     }, kRuns);
+    t.refresh = CorrectionMs(conn, q, q.RecordCount() / 2, kRuns);
     const qint64 key = qint64(q.Number(q.RecordCount() / 2, q.FieldIndex(QStringLiteral("ID"))));
-    t.refresh = MedianMs([&] {
-        RunSQL(QStringLiteral("UPDATE 销售记录 SET 实收款 = 实收款 + 0 WHERE ID = ") + QString::number(key), conn);
-        q.RequeryRow(key);
-    }, kRuns);
+    t.rowAlone = MedianMs([&] { q.RequeryRow(key); }, kRuns);
+    t.removal = DeletionMs(conn, q, kRuns);
     grid.SetQuery(nullptr);
     Query::SetPagedAbove(2000);
     return t;
 }
 } // namespace
 
+void EngineFetch(Connection &conn, const QString &sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(conn.Handle(), sql.toUtf8().constData(), -1, &stmt, nullptr);
+    const int n = sqlite3_column_count(stmt);
+    size_t bytes = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        for (int c = 0; c < n; ++c) {
+            if (sqlite3_column_type(stmt, c) == SQLITE_TEXT)
+                bytes += size_t(sqlite3_column_bytes(stmt, c)) + size_t(*sqlite3_column_text(stmt, c) != 0);
+            else
+                bytes += size_t(sqlite3_column_double(stmt, c) > 0);
+        }
+    sqlite3_finalize(stmt);
+    static volatile size_t sink; // keeps the reads from being optimised away
+    sink = bytes;
+}
+
+double CorrectionMs(Connection &conn, Query &q, int row, int runs)
+{
+    SaleRecordFields f = loadedSale(q, row);
+    const qint64 key = qint64(q.Number(row, q.FieldIndex(QStringLiteral("ID"))));
+    const QString remark = f.remark;
+    int n = 0;
+    return MedianMs([&] {
+        f.remark = remark + QString::number(++n % 2); // a change each time, as a clerk's
+        if (RunTogether(conn, [&] { CorrectSale(conn, f, key); }) != Together::Done)
+            std::fprintf(stderr, "correction refused: %s\n", qPrintable(conn.LastError()));
+        q.RequeryRow(key);
+    }, runs);
+}
+
+double DeletionMs(Connection &conn, Query &q, int runs)
+{
+    // The list's last rows (the cached shop loses a few sales in each run).
+    const int id = q.FieldIndex(QStringLiteral("ID"));
+    return MedianMs([&] {
+        const qint64 gone = qint64(q.Number(q.RecordCount() - 1, id));
+        if (RunTogether(conn, [&] { DeleteSale(conn, gone); }) != Together::Done)
+            std::fprintf(stderr, "deletion refused: %s\n", qPrintable(conn.LastError()));
+        q.RequeryRow(gone);
+    }, runs);
+}
+
 void BenchLists(Connection &conn, Report &report)
 {
+    // What opening costs the engine alone: the keys and the summed columns of every row.
+    const double floor = MedianMs([&] { EngineFetch(conn, QStringLiteral("SELECT ID, 重量, 总金额, 实收款 FROM 销售记录")); }, kRuns);
+    report.Line(QStringLiteral("floor: the engine's pass over the keys and the summed columns"), floor);
     const ListTimes whole = measure(conn, true), paged = measure(conn, false);
     report.Line(QStringLiteral("lists read whole (before): open the sales records, first screen, footer"), whole.open,
                 whole.mbOpen);
     report.Line(QStringLiteral("  title-click sort, text (客户)"), whole.sortText, whole.mbSort);
     report.Line(QStringLiteral("  title-click sort, number (总金额)"), whole.sortNumber);
     report.Line(QStringLiteral("  the last screen and back"), whole.last);
-    report.Line(QStringLiteral("  a correction's row refresh"), whole.refresh);
+    report.Line(QStringLiteral("  修改 (a correction, as the screen writes it) + row refresh"), whole.refresh);
+    report.Line(QStringLiteral("  the row refresh alone"), whole.rowAlone);
+    report.Line(QStringLiteral("  删除 + the row leaves"), whole.removal);
     report.Bound(QStringLiteral("lists in batches: open the sales records, first screen, footer"), paged.open, 300, "ms",
                  paged.mbOpen, 60);
     report.Ratio(QStringLiteral("  open: batches / whole"), paged.open / whole.open);
+    report.Ratio(QStringLiteral("  open: batches / the engine's pass"), paged.open / floor);
     report.Bound(QStringLiteral("  title-click sort, text (客户)"), paged.sortText, 300, "ms", paged.mbSort);
     report.Bound(QStringLiteral("  title-click sort, number (总金额)"), paged.sortNumber, 300, "ms");
     report.Line(QStringLiteral("  the last screen and back"), paged.last);
-    report.Bound(QStringLiteral("  a correction's row refresh"), paged.refresh, 20, "ms");
+    report.Bound(QStringLiteral("  修改 (a correction, as the screen writes it) + row refresh"), paged.refresh, 20, "ms");
+    report.Line(QStringLiteral("  the row refresh alone"), paged.rowAlone);
+    report.Bound(QStringLiteral("  删除 + the row leaves"), paged.removal, 20, "ms");
 }

@@ -25,7 +25,6 @@
 #include "datalayer/formparts.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/query.h"
-#include "datalayer/runsql.h"
 #include "finance/statisticsstatements.h"
 #include "sales/salerecordstatements.h"
 #include "sales/salestatements.h"
@@ -35,29 +34,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sqlite3.h>
 
 namespace {
 constexpr int kRuns = 7;
-
-// The floor of a list: the engine alone, every column of every row read once.
-void rawFetch(Connection &conn, const QString &sql)
-{
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(conn.Handle(), sql.toUtf8().constData(), -1, &stmt, nullptr);
-    const int n = sqlite3_column_count(stmt);
-    size_t bytes = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        for (int c = 0; c < n; ++c) {
-            if (sqlite3_column_type(stmt, c) == SQLITE_TEXT)
-                bytes += size_t(sqlite3_column_bytes(stmt, c)) + size_t(*sqlite3_column_text(stmt, c) != 0);
-            else
-                bytes += size_t(sqlite3_column_double(stmt, c) > 0);
-        }
-    sqlite3_finalize(stmt);
-    static volatile size_t sink; // keeps the reads from being optimised away
-    sink = bytes;
-}
 
 int salesOf(const QString &arg)
 {
@@ -138,7 +117,7 @@ int main(int argc, char **argv)
     if (!statisticsOnly) {
         const QString salesList = SaleRecordFirstStatement();
         mem.Start();
-        const double floor = MedianMs([&] { rawFetch(conn, salesList); }, kRuns);
+        const double floor = MedianMs([&] { EngineFetch(conn, salesList); }, kRuns);
         report.Line("floor: engine fetch of every sale", floor, mem.PeakMB());
 
         Query q(&conn, "ADOQuery_xs");
@@ -160,28 +139,18 @@ int main(int argc, char **argv)
         const double sortNumber = MedianMs([&] { grid.TitleBtnClick(numberColumn); }, kRuns);
         report.Bound("title-click sort, number (总金额)", sortNumber, 300, "ms", mem.PeakMB());
 
-        // A correction addresses the row on screen: written by key, then that row re-read.
-        const qint64 key = size.sales / 2;
+        // A correction addresses the row on screen: written as the screen writes it, then that
+        // row re-read.
+        const int middle = q.RecordCount() / 2;
+        const qint64 key = qint64(q.Number(middle, q.FieldIndex(QStringLiteral("ID"))));
         mem.Start();
-        const double correction = MedianMs([&] {
-            RunSQL(QStringLiteral("UPDATE 销售记录 SET 实收款 = 实收款 + 1 WHERE ID = ") + QString::number(key), conn);
-            q.RequeryRow(key);
-        }, kRuns);
-        report.Bound("correction in the sales records + row refresh", correction, 20, "ms", mem.PeakMB());
-        const double requery = MedianMs([&] {
-            RunSQL(QStringLiteral("UPDATE 销售记录 SET 实收款 = 实收款 - 1 WHERE ID = ") + QString::number(key), conn);
-            q.Requery();
-        }, 3);
-        report.Line("  the same with a whole requery (before)", requery);
-        // The rows deleted are the list's last ones (the cached shop lost earlier runs' rows).
+        const double correction = CorrectionMs(conn, q, middle, kRuns);
+        report.Bound("修改 in the sales records + row refresh", correction, 20, "ms", mem.PeakMB());
+        report.Line("  the row refresh alone", MedianMs([&] { q.RequeryRow(key); }, kRuns));
+        report.Line("  the row refresh as a whole requery (before)", MedianMs([&] { q.Requery(); }, 3));
         mem.Start();
-        const int idColumn = q.FieldIndex(QStringLiteral("ID"));
-        const double removal = MedianMs([&] {
-            const qint64 gone = qint64(q.Number(q.RecordCount() - 1, idColumn));
-            RunSQL(QStringLiteral("DELETE FROM 销售记录 WHERE ID = ") + QString::number(gone), conn);
-            q.RequeryRow(gone);
-        }, kRuns);
-        report.Bound("delete in the sales records + row leaves", removal, 20, "ms", mem.PeakMB());
+        const double removal = DeletionMs(conn, q, kRuns);
+        report.Bound("删除 in the sales records + row leaves", removal, 20, "ms", mem.PeakMB());
 
         grid.SetQuery(nullptr);
         q.Close();

@@ -74,15 +74,26 @@ public:
     {
         beginResetModel();
         endResetModel();
+        m_marked = -1; // the view asks every title again
     }
     void rowChanged(int row)
     {
         emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::DisplayRole});
     }
-    void currentMoved() { emit headerDataChanged(Qt::Vertical, 0, std::max(0, rowCount() - 1)); }
+    // Only the row that lost the indicator and the one that got it: the view walks every row
+    // named, which on a long list costs more than the move.
+    void currentMoved()
+    {
+        const int now = m_grid->m_query ? m_grid->m_query->RecNo() - 1 : -1;
+        for (int row : {m_marked, now})
+            if (row >= 0 && row < rowCount())
+                emit headerDataChanged(Qt::Vertical, row, row);
+        m_marked = now;
+    }
 
 private:
     DBGrid *m_grid;
+    int m_marked = -1; // the row the indicator was last drawn on
 };
 
 // The footer row under the cells, aligned with the grid's columns.

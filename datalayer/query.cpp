@@ -11,6 +11,7 @@
 #include <QStringEncoder>
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <cmath>
 
 using Column = ResultColumn;
@@ -33,12 +34,29 @@ QString withKeys(const QString &sql, const QString &keys)
     return QStringLiteral("SELECT * FROM (") + sql + QStringLiteral("\n) WHERE ID IN (") + keys + ')';
 }
 
+// The rows of a statement with keys from low to high: where a batch's keys lie close together
+// the engine reads one stretch of the table instead of seeking each key.
+QString withKeysBetween(const QString &sql, qint64 low, qint64 high)
+{
+    return QStringLiteral("SELECT * FROM (") + sql + QStringLiteral("\n) WHERE ID BETWEEN ") + QString::number(low) +
+           QStringLiteral(" AND ") + QString::number(high);
+}
+
 // A few columns of every row of a statement, in its order. The OFFSET keeps the statement
 // from being merged into the outer one, so the engine plans and orders it as when it runs
 // alone (merged, it could walk an index that covers the few columns, in that index's order).
 QString narrowed(const QString &sql, const QString &select)
 {
     return select + QStringLiteral(" FROM (") + sql + QStringLiteral("\nLIMIT -1 OFFSET 0)");
+}
+
+// The same columns with the statement merged into the outer one, so the engine decodes only
+// them. Its rows come in the same order as the statement's only when both walk the same
+// tables by the same keys and indexes, with no sorting step of their own: a sort's ties fall
+// out in an order that depends on the size of the rows it sorts.
+QString mergedNarrow(const QString &sql, const QString &select)
+{
+    return select + QStringLiteral(" FROM (") + sql + QStringLiteral("\n)");
 }
 
 QString variantText(const QVariant &v)
@@ -147,9 +165,12 @@ void Query::fetch()
     // A short result is read whole at once; a long one is read in batches when it allows.
     m_rows = run(m_sql, m_columns, pagedAbove);
     m_paged = false;
+    m_readsStretch = -1;
     m_resident.assign(m_columns.size(), 1);
-    if (m_rows <= pagedAbove)
+    if (m_rows <= pagedAbove) {
+        noteKeyOrder();
         return;
+    }
     ResultColumns firstRows;
     firstRows.swap(m_columns);
     bool paged = false;
@@ -162,6 +183,7 @@ void Query::fetch()
         m_rows = run(m_sql, m_columns);
         m_resident.assign(m_columns.size(), 1);
     }
+    noteKeyOrder();
 }
 
 // The keys and the kept columns of every row, in the statement's order, in one narrow pass.
@@ -198,7 +220,11 @@ bool Query::fetchPaged(ResultColumns &firstRows)
     for (int c : kept)
         select += (select.isEmpty() ? QStringLiteral("SELECT [") : QStringLiteral(", [")) + firstRows[size_t(c)]->name + ']';
     ResultColumns narrow;
-    const int rows = run(narrowed(m_sql, select), narrow);
+    int rows = runNarrow(select, narrow);
+    // The rows read first are the statement's own: a narrow pass in another order is read again.
+    const int seen = std::min(rows, int(firstRows[size_t(id)]->numbers.size()));
+    if (!std::equal(narrow[0]->numbers.begin(), narrow[0]->numbers.begin() + seen, ids.numbers.begin()))
+        rows = run(narrowed(m_sql, select), narrow);
     for (size_t k = 0; k < kept.size(); ++k)
         if (narrow[k]->kind != firstRows[size_t(kept[k])]->kind)
             return false;
@@ -257,7 +283,7 @@ void Query::keepResident(std::vector<int> columns)
     for (int c : columns)
         select += QStringLiteral(", [") + FieldName(c) + ']';
     ResultColumns narrow;
-    const int rows = run(narrowed(m_sql, select), narrow);
+    const int rows = runNarrow(select, narrow);
     const Column &keys = *m_columns[size_t(id)];
     const Column &read = *narrow[0];
     bool aligned = rows == m_rows;
@@ -290,13 +316,59 @@ void Query::keepResident(std::vector<int> columns)
     }
 }
 
+int Query::runNarrow(const QString &select, ResultColumns &out) const
+{
+    const QString merged = mergedNarrow(m_sql, select);
+    return run(walksAlike(merged) ? merged : narrowed(m_sql, select), out);
+}
+
+// Whether the engine walks the rows of this statement as it walks the list's own: the same
+// steps (tables, keys, indexes) and none that sorts.
+bool Query::walksAlike(const QString &other) const
+{
+    ResultColumns own, its;
+    try {
+        const auto source = MakeRowSource(m_connection);
+        source->Run(QStringLiteral("EXPLAIN QUERY PLAN ") + m_sql, own, -1);
+        source->Run(QStringLiteral("EXPLAIN QUERY PLAN ") + other, its, -1);
+    } catch (const DbError &) {
+        return false; // an engine that does not explain its plans reads the statement as it runs alone
+    }
+    if (own.size() != its.size() || own.empty())
+        return false;
+    for (size_t c = 0; c < own.size(); ++c)
+        if (own[c]->values != its[c]->values || own[c]->numbers != its[c]->numbers)
+            return false;
+    const ResultColumn &detail = *own.back();
+    for (size_t r = 0; r < detail.values.size(); ++r)
+        if (detail.values[r].toString().contains(QLatin1String("TEMP B-TREE")))
+            return false;
+    return true;
+}
+
 double Query::Sum(int column)
 {
     if (!m_active || column < 0 || column >= FieldCount())
         return 0;
     if (m_paged && m_columns[size_t(column)]->kind != FieldKind::Blob)
         keepResident({column});
+    // In the statement's order, whatever the list is sorted by: a sort never changes a total.
+    const Column &col = *m_columns[size_t(column)];
     double total = 0;
+    if (m_resident[size_t(column)] && (col.kind == FieldKind::Number || col.kind == FieldKind::YesNo)) {
+        // Four running sums side by side, added up at the end: the same total for the same
+        // rows every time, without waiting on each addition.
+        double lanes[4] = {0, 0, 0, 0};
+        const double *v = col.numbers.data(); // NULL is held as 0
+        const size_t n = col.numbers.size();
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4)
+            for (size_t k = 0; k < 4; ++k)
+                lanes[k] += v[i + k];
+        for (; i < n; ++i)
+            lanes[i % 4] += v[i];
+        return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    }
     for (int r = 0; r < m_rows; ++r)
         total += Number(r, column);
     return total;
@@ -329,13 +401,18 @@ const Query::Batch *Query::batchOf(int row) const
     const Column &ids = *m_columns[size_t(FieldIndex(QStringLiteral("ID")))];
     QString keys;
     QHash<qint64, int> slot;
+    qint64 low = std::numeric_limits<qint64>::max(), high = std::numeric_limits<qint64>::min();
     for (int p = first; p < last; ++p) {
         const qint64 key = qint64(ids.numbers[size_t(storageRow(p))]);
         keys += (keys.isEmpty() ? QString() : QStringLiteral(",")) + QString::number(key);
         slot.insert(key, p - first);
+        low = std::min(low, key);
+        high = std::max(high, key);
     }
     try {
-        run(withKeys(m_sql, keys), batch->columns);
+        // Rows of the stretch the list does not hold (added or changed since) are left out below.
+        const bool stretch = high - low < 2 * qint64(last - first) && readsStretch(low, high);
+        run(stretch ? withKeysBetween(m_sql, low, high) : withKeys(m_sql, keys), batch->columns);
         const int id = FieldIndex(QStringLiteral("ID"));
         const Column &read = *batch->columns[size_t(id)];
         bool same = batch->columns.size() == m_columns.size();
@@ -354,6 +431,14 @@ const Query::Batch *Query::batchOf(int row) const
     return m_batches.front().get();
 }
 
+// Whether the engine reads a stretch of the statement's keys through the key; asked once a run.
+bool Query::readsStretch(qint64 low, qint64 high) const
+{
+    if (m_readsStretch < 0)
+        m_readsStretch = MakeRowSource(m_connection)->ReadsByKey(withKeysBetween(m_sql, low, high)) ? 1 : 0;
+    return m_readsStretch != 0;
+}
+
 Query::Place Query::place(int row, int column) const
 {
     if (row < 0 || row >= m_rows || column < 0 || column >= FieldCount())
@@ -365,12 +450,38 @@ Query::Place Query::place(int row, int column) const
     return at < 0 ? Place{} : Place{batch->columns[size_t(column)].get(), at};
 }
 
+// Keys held in order (a list by its key, or a table read as stored) are found by halving; a
+// row leaving the list keeps the order.
+void Query::noteKeyOrder()
+{
+    m_keyOrder = 0;
+    const int c = FieldIndex(QStringLiteral("ID"));
+    if (c < 0 || m_columns[size_t(c)]->kind != FieldKind::Number || !m_resident[size_t(c)])
+        return;
+    const Column &col = *m_columns[size_t(c)];
+    if (std::find(col.nulls.begin(), col.nulls.end(), 1) != col.nulls.end())
+        return;
+    if (std::is_sorted(col.numbers.begin(), col.numbers.end()))
+        m_keyOrder = 1;
+    else if (std::is_sorted(col.numbers.begin(), col.numbers.end(), std::greater<>()))
+        m_keyOrder = -1;
+}
+
 int Query::storageRowOfKey(qint64 key) const
 {
     const int c = FieldIndex(QStringLiteral("ID"));
     if (c < 0 || m_columns[size_t(c)]->kind != FieldKind::Number)
         return -1;
     const Column &col = *m_columns[size_t(c)];
+    const auto begin = col.numbers.begin(), end = begin + m_rows;
+    if (m_keyOrder > 0) {
+        const auto it = std::lower_bound(begin, end, double(key));
+        return it != end && *it == double(key) ? int(it - begin) : -1;
+    }
+    if (m_keyOrder < 0) {
+        const auto it = std::lower_bound(begin, end, double(key), std::greater<>());
+        return it != end && *it == double(key) ? int(it - begin) : -1;
+    }
     for (int r = 0; r < m_rows; ++r)
         if (!col.nulls[size_t(r)] && col.numbers[size_t(r)] == double(key))
             return r;

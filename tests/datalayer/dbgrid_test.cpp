@@ -20,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -251,6 +252,25 @@ TEST_F(Grid, TwoGridsOnOneQueryShareRowsAndCurrentRow)
     EXPECT_EQ(other.model()->index(0, 1).data().toString(), "A");
     EXPECT_EQ(q.FieldByName("编号").AsString(), "C"); // the same record stays current
     EXPECT_EQ(other.currentIndex().row(), 2);
+}
+
+TEST_F(Grid, TheRowIndicatorIsRedrawnOnTheRowItLeavesAndTheRowItReaches)
+{
+    grid.show();
+    QSignalSpy told(grid.model(), &QAbstractItemModel::headerDataChanged);
+    for (const auto &[to, from] : {std::pair{3, 1}, std::pair{2, 3}, std::pair{1, 2}}) {
+        told.clear();
+        q.SetRecNo(to);
+        EXPECT_EQ(grid.model()->headerData(to - 1, Qt::Vertical).toString(), "▶");
+        EXPECT_EQ(grid.model()->headerData(from - 1, Qt::Vertical).toString(), "");
+        QSet<int> rows;
+        for (const QList<QVariant> &signal : told) {
+            EXPECT_EQ(signal[0].value<Qt::Orientation>(), Qt::Vertical);
+            EXPECT_EQ(signal[1].toInt(), signal[2].toInt()); // a row at a time, never the whole list
+            rows.insert(signal[1].toInt());
+        }
+        EXPECT_EQ(rows, (QSet<int>{from - 1, to - 1})) << to;
+    }
 }
 
 TEST_F(Grid, APressLoadsTheRowUnderTheMouse)

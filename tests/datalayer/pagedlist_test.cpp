@@ -264,4 +264,61 @@ TEST_P(PagedList, TheExportContentHoldsEveryRowOfTheList)
 
 } // namespace
 
+TEST_P(PagedList, AfterEachRowRefreshTheFootersAreThoseOfTheListReadAgain)
+{
+    // Amounts with cents, which binary numbers hold only approximately: a total adjusted by a
+    // row's change would drift from the total of the rows listed.
+    write("update 库存管理 set 总金额 = round(ID * 7.31 + 0.07, 2), 剩余重量 = round(ID * 0.173, 3) where ID % 11 <> 0");
+    for (const char *sort : {"", "品种 ASC"}) {
+        open(sort);
+        GridColumn number{"编号"}, weight{"剩余重量"}, amount{"总金额"};
+        weight.footer = amount.footer = FooterKind::Sum;
+        weight.footerFormat = "0.000, Kg";
+        amount.footerFormat = "￥,0.00";
+        DBGrid grid;
+        grid.SetColumns({number, weight, amount});
+        grid.SetFooterVisible(true);
+        grid.SetQuery(&paged);
+        const int id = paged.FieldIndex("ID");
+        struct Case {
+            const char *what, *set; // the write to the row at the list's middle
+        } cases[] = {{"a changed amount", "总金额 = 0.1, 剩余重量 = 1234.567"},
+                     {"amounts emptied", "总金额 = NULL, 剩余重量 = NULL"},
+                     {"a row that leaves the list", "编号 = 'X'"},
+                     {"a row deleted", nullptr}};
+        for (const Case &c : cases) {
+            const qint64 key = qint64(paged.Number(paged.RecordCount() / 2, id));
+            write(c.set ? "update 库存管理 set " + QString::fromUtf8(c.set) + " where ID = " + QString::number(key)
+                        : "delete from 库存管理 where ID = " + QString::number(key));
+            ASSERT_TRUE(paged.RefreshRow(key)) << c.what;
+            Query again(&conn, QStringLiteral("ADOQuery3"));
+            again.Reopen(kList);
+            again.SetSort(sort);
+            ASSERT_TRUE(again.Paged());
+            ASSERT_EQ(paged.RecordCount(), again.RecordCount()) << c.what;
+            for (const char *field : {"总金额", "剩余重量"}) {
+                const int f = paged.FieldIndex(field);
+                EXPECT_EQ(paged.Sum(f), again.Sum(f)) << c.what << " " << field << " sorted by " << sort;
+            }
+            EXPECT_EQ(grid.FooterCellText(2), FormatFloat("￥,0.00", again.Sum(again.FieldIndex("总金额")))) << c.what;
+            EXPECT_EQ(grid.FooterCellText(1), FormatFloat("0.000, Kg", again.Sum(again.FieldIndex("剩余重量")))) << c.what;
+        }
+        grid.SetQuery(nullptr);
+    }
+}
+
+TEST_P(PagedList, ATotalDoesNotChangeWithTheOrderTheListIsSortedBy)
+{
+    write("update 库存管理 set 总金额 = round(ID * 7.31 + 0.07, 2)");
+    open();
+    const int amount = paged.FieldIndex("总金额");
+    const double statementOrder = paged.Sum(amount);
+    for (const char *sort : {"品种 ASC", "总金额 DESC", "产地 DESC", ""}) {
+        paged.SetSort(sort);
+        whole.SetSort(sort);
+        EXPECT_EQ(paged.Sum(amount), statementOrder) << sort;
+        EXPECT_EQ(whole.Sum(amount), statementOrder) << sort;
+    }
+}
+
 RUN_ON_BOTH_ENGINES(PagedList);
