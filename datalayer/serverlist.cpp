@@ -7,7 +7,6 @@
 
 namespace {
 constexpr size_t kBatchesKept = 4;
-constexpr int kLanes = 4; // the running sums Query::Sum adds side by side
 
 QString name(const QString &column)
 {
@@ -57,36 +56,24 @@ QString ServerList::numbered() const
            QStringLiteral(", s.list_order_) AS list_position_ FROM (") + inner + QStringLiteral(") AS s");
 }
 
-// The four running sums of a column, as Query::Sum keeps them: row i (from 0) goes to sum i % 4.
-QString ServerList::lanes(int column) const
+// The row count and the totals of the columns, exact to the stored decimals (the server adds
+// the numbers as it holds them), in one statement.
+int ServerList::readSums(const std::vector<int> &columns)
 {
-    QString value = name(m_names[size_t(column)]);
-    if (m_kinds[size_t(column)] == FieldKind::YesNo)
-        value = QStringLiteral("CAST(") + value + QStringLiteral(" AS integer)");
-    QString out;
-    for (int k = 0; k < kLanes; ++k)
-        out += QStringLiteral(", sum(CAST(") + value + QStringLiteral(" AS double precision)) FILTER (WHERE (s.list_order_ - 1) % ") +
-               QString::number(kLanes) + QStringLiteral(" = ") + QString::number(k) + ')';
-    return out;
-}
-
-void ServerList::readSums(const QString &select, const std::vector<int> &columns, int from)
-{
+    QString sums;
+    for (int c : columns) {
+        const QString value = QStringLiteral("t.[") + m_names[size_t(c)] + ']';
+        sums += m_kinds[size_t(c)] == FieldKind::YesNo ? QStringLiteral(", sum(CAST(") + value + QStringLiteral(" AS integer))")
+                                                       : QStringLiteral(", sum(") + value + ')';
+    }
     ResultColumns out;
     MakeRowSource(m_connection)
-        ->Run(select + QStringLiteral(" FROM (SELECT t.*, row_number() OVER () AS list_order_ FROM (") + m_sql +
-                  QStringLiteral("\n) AS t) AS s"),
-              out);
-    if (out.size() != size_t(from) + kLanes * columns.size() || out[0]->numbers.empty())
+        ->Run(QStringLiteral("SELECT count(*)") + sums + QStringLiteral(" FROM (") + m_sql + QStringLiteral("\n) AS t"), out);
+    if (out.size() != 1 + columns.size() || out[0]->numbers.empty())
         throw DbError(QStringLiteral("数据库服务器没有给出列表的合计"));
-    if (from)
-        m_rows = int(out[0]->numbers[0]);
-    for (size_t i = 0; i < columns.size(); ++i) {
-        double lane[kLanes];
-        for (int k = 0; k < kLanes; ++k)
-            lane[k] = out[size_t(from) + kLanes * i + size_t(k)]->numbers[0]; // NULL (no rows) is held as 0
-        m_sums[columns[i]] = (lane[0] + lane[1]) + (lane[2] + lane[3]);
-    }
+    for (size_t i = 0; i < columns.size(); ++i)
+        m_sums[columns[i]] = out[1 + i]->numbers[0]; // NULL (no rows) is held as 0
+    return int(out[0]->numbers[0]);
 }
 
 int ServerList::Count(const std::vector<int> &summed)
@@ -97,10 +84,7 @@ int ServerList::Count(const std::vector<int> &summed)
         if (m_kinds[size_t(c)] == FieldKind::Number || m_kinds[size_t(c)] == FieldKind::YesNo)
             m_summed.push_back(c);
     m_sums.clear();
-    QString select = QStringLiteral("SELECT count(*)");
-    for (int c : m_summed)
-        select += lanes(c);
-    readSums(select, m_summed, 1);
+    m_rows = readSums(m_summed);
     return m_rows;
 }
 
@@ -110,7 +94,7 @@ std::optional<double> ServerList::Sum(int column)
         return it->second;
     if (m_kinds[size_t(column)] != FieldKind::Number && m_kinds[size_t(column)] != FieldKind::YesNo)
         return std::nullopt;
-    readSums(QStringLiteral("SELECT 0") + lanes(column), {column}, 1);
+    readSums({column});
     m_summed.push_back(column);
     return m_sums[column];
 }

@@ -22,8 +22,7 @@ public:
     // Counts the rows and totals the given number columns in one statement. Throws DbError.
     int Count(const std::vector<int> &summed);
     int Rows() const { return m_rows; }
-    // The total of a column as the list read whole adds it up (four running sums in the
-    // statement's order); none for a column that is not a number.
+    // The total of a number column, exact to its stored decimals; none for other columns.
     std::optional<double> Sum(int column);
 
     // Sorts on the server in the order the client gives: texts by the GBK bytes of their lower
@@ -51,8 +50,7 @@ private:
         ResultColumns columns;
     };
     QString numbered() const;
-    QString lanes(int column) const;
-    void readSums(const QString &select, const std::vector<int> &columns, int from);
+    int readSums(const std::vector<int> &columns);
 
     Connection *m_connection;
     QString m_sql;

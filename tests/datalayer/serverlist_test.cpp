@@ -105,9 +105,10 @@ TEST_P(LongServerList, OpeningALongListReceivesItsFirstRowsOnlyAndTheTotalsOfAll
     EXPECT_LE(PgRowSource::RowsReceived() - before, 2 * Query::BatchRows() + 2);
     ASSERT_TRUE(paged.Paged());
     EXPECT_EQ(paged.RecordCount(), kRows);
-    // The total the client adds up from every row, to the last bit.
+    // The server's exact total; the client's total of every row differs only by its rounding
+    // (binary numbers hold cents approximately).
     const int w = whole.FieldIndex("剩余重量");
-    EXPECT_EQ(paged.Sum(w), whole.Sum(w));
+    EXPECT_NEAR(paged.Sum(w), whole.Sum(w), 1e-6);
     EXPECT_EQ(footer, FormatFloat("0.00, Kg", whole.Sum(w)));
     // A total of a column that is no footer is one more row of the server's.
     const qint64 beforeSum = PgRowSource::RowsReceived();
@@ -175,21 +176,25 @@ TEST_P(LongServerList, AWrittenRowChangesWhereItStandsOrLeavesAndTheTotalsFollow
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed[0][0].toInt(), far);
     const int w = paged.FieldIndex("剩余重量");
+    // The totals are those of the list opened again, to the last bit.
+    Query again(&conn, QStringLiteral("ADOQuery3"));
     auto readAgain = [&] {
         Query::SetPagedAbove(INT_MAX);
         whole.Reopen(kList);
         whole.SetSort("品种 ASC");
         Query::SetPagedAbove(Query::BatchRows());
+        again.Reopen(kList);
     };
     readAgain();
-    EXPECT_EQ(paged.Sum(w), whole.Sum(w));
+    EXPECT_EQ(paged.Sum(w), again.Sum(w));
+    EXPECT_NEAR(paged.Sum(w), whole.Sum(w), 1e-6);
 
     write("update 库存管理 set 编号 = 'X' where ID = " + QString::number(key));
     ASSERT_TRUE(paged.RefreshRow(key));
     readAgain();
     ASSERT_EQ(paged.RecordCount(), kRows - 1);
     EXPECT_EQ(paged.RecNo(), far + 1);
-    EXPECT_EQ(paged.Sum(w), whole.Sum(w));
+    EXPECT_EQ(paged.Sum(w), again.Sum(w));
     for (int r : {0, far - 1, far, far + 5, kRows - 2})
         EXPECT_EQ(row(paged, r), row(whole, r)) << r;
     // A key the list holds in no batch read is for the caller to requery.
