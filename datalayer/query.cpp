@@ -233,8 +233,9 @@ bool Query::fetchPaged(ResultColumns &firstRows)
     ResultColumns narrow;
     int rows = runNarrow(select, narrow);
     // The rows read first are the statement's own: a narrow pass in another order is read again.
-    const int seen = std::min(rows, int(firstRows[size_t(id)]->numbers.size()));
-    if (!std::equal(narrow[0]->numbers.begin(), narrow[0]->numbers.begin() + seen, ids.numbers.begin()))
+    const size_t seen = std::min(narrow[0]->numbers.size(), ids.numbers.size());
+    if (narrow[0]->kind != FieldKind::Number ||
+        !std::equal(narrow[0]->numbers.begin(), narrow[0]->numbers.begin() + qsizetype(seen), ids.numbers.begin()))
         rows = run(narrowed(m_sql, select), narrow);
     for (size_t k = 0; k < kept.size(); ++k)
         if (narrow[k]->kind != firstRows[size_t(kept[k])]->kind)
@@ -330,31 +331,7 @@ void Query::keepResident(std::vector<int> columns)
 int Query::runNarrow(const QString &select, ResultColumns &out) const
 {
     const QString merged = mergedNarrow(m_sql, select);
-    return run(walksAlike(merged) ? merged : narrowed(m_sql, select), out);
-}
-
-// Whether the engine walks the rows of this statement as it walks the list's own: the same
-// steps (tables, keys, indexes) and none that sorts.
-bool Query::walksAlike(const QString &other) const
-{
-    ResultColumns own, its;
-    try {
-        const auto source = MakeRowSource(m_connection);
-        source->Run(QStringLiteral("EXPLAIN QUERY PLAN ") + m_sql, own, -1);
-        source->Run(QStringLiteral("EXPLAIN QUERY PLAN ") + other, its, -1);
-    } catch (const DbError &) {
-        return false; // an engine that does not explain its plans reads the statement as it runs alone
-    }
-    if (own.size() != its.size() || own.empty())
-        return false;
-    for (size_t c = 0; c < own.size(); ++c)
-        if (own[c]->values != its[c]->values || own[c]->numbers != its[c]->numbers)
-            return false;
-    const ResultColumn &detail = *own.back();
-    for (size_t r = 0; r < detail.values.size(); ++r)
-        if (detail.values[r].toString().contains(QLatin1String("TEMP B-TREE")))
-            return false;
-    return true;
+    return run(MakeRowSource(m_connection)->WalksAlike(m_sql, merged) ? merged : narrowed(m_sql, select), out);
 }
 
 double Query::Sum(int column)

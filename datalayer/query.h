@@ -155,7 +155,6 @@ private:
     bool fetchPaged(std::vector<std::unique_ptr<ResultColumn>> &firstRows);
     void keepResident(std::vector<int> columns);
     int runNarrow(const QString &select, std::vector<std::unique_ptr<ResultColumn>> &out) const;
-    bool walksAlike(const QString &other) const;
     void noteKeyOrder();
     int storageRowOfKey(qint64 key) const;
     void replaceStorageRow(int r, const Query &fresh);

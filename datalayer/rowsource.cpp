@@ -178,6 +178,27 @@ public:
         return true;
     }
 
+    bool WalksAlike(const QString &sql, const QString &other) override
+    {
+        ResultColumns own, its;
+        try {
+            Run(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, own, -1);
+            Run(QStringLiteral("EXPLAIN QUERY PLAN ") + other, its, -1);
+        } catch (const DbError &) {
+            return false;
+        }
+        if (own.size() != its.size() || own.empty())
+            return false;
+        for (size_t c = 0; c < own.size(); ++c)
+            if (own[c]->values != its[c]->values)
+                return false;
+        // A sort's ties come out in an order that depends on the size of the rows it sorts.
+        for (const QVariant &step : own.back()->values)
+            if (step.toString().contains(QLatin1String("TEMP B-TREE")))
+                return false;
+        return true;
+    }
+
 private:
     Connection *m_connection;
 };

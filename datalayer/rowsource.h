@@ -47,6 +47,10 @@ public:
     // Whether the engine reads the rows with given keys of this statement (narrowed by
     // "WHERE ID IN (...)") through a key or index, not by running the statement whole.
     virtual bool ReadsByKey(const QString &narrowed) = 0;
+    // Whether the engine walks the rows of two statements alike (the same tables by the same keys
+    // and indexes, no step that sorts), so both give their rows in the same order. An engine that
+    // cannot tell says no.
+    virtual bool WalksAlike(const QString &, const QString &) { return false; }
 };
 
 std::unique_ptr<RowSource> MakeRowSource(Connection *connection);
