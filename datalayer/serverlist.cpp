@@ -111,19 +111,29 @@ bool ServerList::Sort(int column, bool desc)
     m_sortColumn = column;
     m_desc = desc;
     // The first batch in the new order, read now: a text the server cannot put in GBK fails here.
-    auto batch = std::make_unique<Batch>();
     try {
-        MakeRowSource(m_connection)
-            ->Run(QStringLiteral("SELECT * FROM (") + numbered() + QStringLiteral(") AS n WHERE n.list_position_ <= ") +
-                      QString::number(m_batchRows) + QStringLiteral(" ORDER BY n.list_position_"),
-                  batch->columns);
+        m_batches.push_back(read(0));
     } catch (const DbError &) {
         m_sortColumn = -1;
         return false;
     }
-    batch->columns.resize(m_names.size());
-    m_batches.push_back(std::move(batch));
     return true;
+}
+
+// The rows at positions first + 1 .. first + a batch; no columns when they are not the list's.
+std::unique_ptr<ServerList::Batch> ServerList::read(int first) const
+{
+    auto batch = std::make_unique<Batch>();
+    batch->first = first;
+    MakeRowSource(m_connection)
+        ->Run(QStringLiteral("SELECT * FROM (") + numbered() + QStringLiteral(") AS n WHERE n.list_position_ > ") +
+                  QString::number(first) + QStringLiteral(" AND n.list_position_ <= ") +
+                  QString::number(first + m_batchRows) + QStringLiteral(" ORDER BY n.list_position_"),
+              batch->columns);
+    batch->columns.resize(std::min(batch->columns.size(), m_names.size()));
+    if (!sameColumns(batch->columns, m_kinds))
+        batch->columns.clear();
+    return batch;
 }
 
 const ResultColumns *ServerList::RowAt(int position, int &at)
@@ -133,19 +143,12 @@ const ResultColumns *ServerList::RowAt(int position, int &at)
     if (it != m_batches.end()) {
         std::rotate(m_batches.begin(), it, it + 1);
     } else {
-        auto batch = std::make_unique<Batch>();
-        batch->first = first;
+        std::unique_ptr<Batch> batch;
         try {
-            MakeRowSource(m_connection)
-                ->Run(QStringLiteral("SELECT * FROM (") + numbered() + QStringLiteral(") AS n WHERE n.list_position_ > ") +
-                          QString::number(first) + QStringLiteral(" AND n.list_position_ <= ") +
-                          QString::number(first + m_batchRows) + QStringLiteral(" ORDER BY n.list_position_"),
-                      batch->columns);
-            batch->columns.resize(std::min(batch->columns.size(), m_names.size()));
-            if (!sameColumns(batch->columns, m_kinds))
-                batch->columns.clear();
+            batch = read(first);
         } catch (const DbError &) {
-            batch->columns.clear(); // the cells stay empty; the engine's text is the connection's last error
+            batch = std::make_unique<Batch>(); // the cells stay empty; the engine's text is the connection's last error
+            batch->first = first;
         }
         m_batches.insert(m_batches.begin(), std::move(batch));
         if (m_batches.size() > kBatchesKept)

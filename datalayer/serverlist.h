@@ -50,6 +50,7 @@ private:
         ResultColumns columns;
     };
     QString numbered() const;
+    std::unique_ptr<Batch> read(int first) const;
     int readSums(const std::vector<int> &columns);
 
     Connection *m_connection;
