@@ -13,6 +13,7 @@
 #include "postgres/pgconnection.h"
 #include "postgres/pgdialect.h"
 #include "postgres/pgengine.h"
+#include "postgres/pgrowsource.h"
 #include "sales/salerecordstatements.h"
 #include "sales/salestatements.h"
 #include "tests/support/postgresserver.h"
@@ -119,9 +120,12 @@ void BenchServer(const QString &path, const QString &conninfo, Report &report)
     PQfinish(raw);
 
     double mb = 0;
+    const qint64 received = PgRowSource::RowsReceived();
     const double open = openSalesRecords(server, &mb);
     report.Bound(QStringLiteral("server: open the sales records (rows shown, footer)"), open, 300, "ms", mb, 60);
     report.Ratio(QStringLiteral("  open on the server / libpq fetch of every sale"), open / floor);
+    report.Ratio(QStringLiteral("  open on the server / libpq fetch of the first screenful"), open / screenful);
+    std::printf("rows received from the server for each open: %lld\n", (PgRowSource::RowsReceived() - received) / kRuns);
 
     const double onServer = saleRoundTrip(server);
     Connection file;

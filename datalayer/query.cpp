@@ -5,6 +5,7 @@
 #include "datalayer/dialect.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/rowsource.h"
+#include "datalayer/serverlist.h"
 
 #include <QHash>
 #include <QSet>
@@ -26,6 +27,7 @@ struct Query::Batch {
 namespace {
 constexpr int kBatchRows = 250;
 int pagedAbove = 2000;
+int serverPagedAbove = 2000;
 constexpr size_t kBatchesKept = 4;
 
 // The rows of a statement with the given keys; the engine reads them by key.
@@ -102,6 +104,11 @@ void Query::SetPagedAbove(int rows)
     pagedAbove = std::max(rows, kBatchRows);
 }
 
+void Query::SetServerPagedAbove(int rows)
+{
+    serverPagedAbove = std::max(rows, kBatchRows);
+}
+
 void Query::Close()
 {
     const bool wasActive = m_active;
@@ -111,6 +118,8 @@ void Query::Close()
     m_paged = false;
     m_resident.clear();
     dropBatches();
+    m_server.reset();
+    m_serverRefused = false;
     m_rows = 0;
     m_current = 0;
     m_eof = m_bof = true;
@@ -173,6 +182,8 @@ void Query::fetch()
     }
     ResultColumns firstRows;
     firstRows.swap(m_columns);
+    if (m_connection->OnServer() && !m_serverRefused && fetchOnServer(firstRows))
+        return;
     bool paged = false;
     try {
         paged = fetchPaged(firstRows);
@@ -327,6 +338,18 @@ double Query::Sum(int column)
 {
     if (!m_active || column < 0 || column >= FieldCount())
         return 0;
+    if (m_server) {
+        try {
+            if (const auto sum = m_server->Sum(column))
+                return *sum;
+        } catch (const DbError &) {
+            // added up here from the rows, as for a column that is not a number
+        }
+        double total = 0;
+        for (int r = 0; r < m_rows; ++r)
+            total += Number(r, column);
+        return total;
+    }
     if (m_paged && m_columns[size_t(column)]->kind != FieldKind::Blob)
         keepResident({column});
     // In the statement's order, whatever the list is sorted by: a sort never changes a total.
@@ -420,6 +443,11 @@ Query::Place Query::place(int row, int column) const
 {
     if (row < 0 || row >= m_rows || column < 0 || column >= FieldCount())
         return {};
+    if (m_server) {
+        int at = 0;
+        const ResultColumns *columns = m_server->RowAt(row, at);
+        return columns ? Place{(*columns)[size_t(column)].get(), at} : Place{};
+    }
     if (m_resident[size_t(column)])
         return {m_columns[size_t(column)].get(), storageRow(row)};
     const Batch *batch = batchOf(row);
@@ -467,6 +495,8 @@ int Query::storageRowOfKey(qint64 key) const
 
 bool Query::RefreshRow(qint64 key)
 {
+    if (m_server)
+        return refreshOnServer(key);
     const int r = m_active ? storageRowOfKey(key) : -1;
     if (r < 0)
         return false;
@@ -722,17 +752,34 @@ void Query::SetSort(const QString &sort)
     if (!m_active)
         return;
     // The same record stays current when the order changes.
-    const int record = m_rows ? storageRow(m_current) : -1;
+    int record = m_rows && !m_server ? storageRow(m_current) : -1;
+    const qint64 key = m_server ? CurrentKey() : -1;
     dropBatches();
     applySort();
-    if (record >= 0)
+    if (m_server)
+        m_current = std::max(key >= 0 ? m_server->PositionOf(key) : 0, 0);
+    else if (key >= 0)
+        record = storageRowOfKey(key); // read by key now: the server could not sort it
+    if (!m_server && record >= 0)
         m_current = int(std::find(m_order.begin(), m_order.end(), record) - m_order.begin());
+    m_current = std::min(m_current, std::max(m_rows - 1, 0));
     emit rowsReset();
     emit currentChanged(m_rows ? m_current : -1);
 }
 
 void Query::applySort()
 {
+    if (m_server) {
+        const QStringList parts = m_sort.split(' ', Qt::SkipEmptyParts);
+        const bool desc = parts.size() > 1 && parts[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+        if (m_server->Sort(m_sort.isEmpty() ? -1 : FieldIndex(parts.value(0)), desc))
+            return;
+        // The server cannot order this column as the client does: the list is read by key.
+        m_server.reset();
+        m_serverRefused = true;
+        dropBatches();
+        fetch();
+    }
     m_order.resize(size_t(m_rows));
     for (int i = 0; i < m_rows; ++i)
         m_order[size_t(i)] = i;
@@ -855,6 +902,75 @@ void Query::applySort()
     }
 }
 
+// A long list on a server: counted and summed there in one statement, its rows read by
+// position. False when it is not long enough to be worth it, or the server cannot count it.
+bool Query::fetchOnServer(const ResultColumns &firstRows)
+{
+    auto list = std::make_unique<ServerList>(m_connection, m_sql, firstRows, kBatchRows);
+    std::vector<int> summed;
+    for (int c = 0; c < int(firstRows.size()); ++c)
+        if (m_keep.contains(firstRows[size_t(c)]->name, Qt::CaseInsensitive))
+            summed.push_back(c);
+    try {
+        if (list->Count(summed) <= serverPagedAbove)
+            return false;
+    } catch (const DbError &) {
+        return false;
+    }
+    m_columns.clear();
+    for (const auto &col : firstRows) {
+        auto meta = std::make_unique<Column>();
+        meta->name = col->name;
+        meta->table = col->table;
+        meta->origin = col->origin;
+        meta->kind = col->kind;
+        m_columns.push_back(std::move(meta));
+    }
+    m_resident.assign(m_columns.size(), 0);
+    m_rows = list->Rows();
+    m_paged = true;
+    m_server = std::move(list);
+    return true;
+}
+
+// The row re-read by key where the list holds it: its values in place, or the row gone and
+// the rows after it read again from the server.
+bool Query::refreshOnServer(qint64 key)
+{
+    const int shown = m_server->HeldPosition(key);
+    if (shown < 0)
+        return false;
+    Query fresh(m_connection, objectName());
+    fresh.m_sql = QStringLiteral("SELECT * FROM (") + m_sql + QStringLiteral(") WHERE ID = ") + QString::number(key);
+    fresh.fetch();
+    if (fresh.FieldCount() != FieldCount() || fresh.m_rows > 1)
+        return false;
+    for (int c = 0; c < FieldCount(); ++c)
+        if (fresh.m_columns[size_t(c)]->kind != m_columns[size_t(c)]->kind)
+            return false;
+    const int rows = m_rows;
+    try {
+        if (fresh.m_rows == 1)
+            m_server->Replace(shown, fresh.m_columns);
+        else
+            m_server->Remove(shown);
+    } catch (const DbError &) {
+        return false;
+    }
+    m_rows = m_server->Rows();
+    if (fresh.m_rows == 1 && m_rows == rows) {
+        emit rowChanged(shown);
+        return true;
+    }
+    // The row that took its place becomes current when the removed one was.
+    if (fresh.m_rows == 0 && m_current > shown)
+        --m_current;
+    setCurrent(std::min(m_current, m_rows - 1));
+    emit rowsReset();
+    emit currentChanged(m_rows ? m_current : -1);
+    return true;
+}
+
 QString Query::sourceTable() const
 {
     for (const auto &col : m_columns)
@@ -893,6 +1009,8 @@ void Query::WriteBlob(const QString &field, const QByteArray &bytes)
         col.nulls[size_t(r)] = bytes.isNull();
     } else {
         std::erase_if(m_batches, [this](const auto &b) { return b->first == m_current - m_current % kBatchRows; });
+        if (m_server)
+            m_server->DropBatchOf(m_current);
     }
     emit rowChanged(m_current);
 }

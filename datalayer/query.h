@@ -10,6 +10,7 @@
 
 class Connection;
 class Query;
+class ServerList;
 struct ResultColumn;
 
 // How a result column holds its values, from the declared type of its table column.
@@ -121,6 +122,9 @@ public:
     // Results longer than this many rows are read in batches (at least one batch).
     static void SetPagedAbove(int rows);
     static int BatchRows(); // rows read by key at a time
+    // On a database server, results longer than this many rows (and paged) are read by
+    // position: counted, summed and sorted by the server, only the rows shown sent.
+    static void SetServerPagedAbove(int rows);
 
     // Image columns, read and written through the dataset, never through SQL text.
     QByteArray ReadBlob(const QString &field) const;
@@ -158,6 +162,8 @@ private:
     void applySort();
     void setCurrent(int row);
     QString sourceTable() const;
+    bool fetchOnServer(const std::vector<std::unique_ptr<ResultColumn>> &firstRows);
+    bool refreshOnServer(qint64 key);
 
     Connection *m_connection;
     QString m_sql;
@@ -175,4 +181,6 @@ private:
     mutable std::vector<std::unique_ptr<Batch>> m_batches; // the most recently read first
     int m_keyOrder = 0; // the held keys ascending (1), descending (-1) or neither
     mutable int m_readsStretch = -1; // whether the engine reads a stretch of keys by key: -1 not asked yet
+    std::unique_ptr<ServerList> m_server; // a long list read by position on a server
+    bool m_serverRefused = false;         // the server cannot sort it as the client does: read by key
 };

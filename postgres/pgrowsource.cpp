@@ -8,6 +8,7 @@
 #include "postgres/servertexts.h"
 
 #include <QRegularExpression>
+#include <atomic>
 #include <charconv>
 #include <libpq-fe.h>
 #include <memory>
@@ -19,6 +20,8 @@ enum : Oid { kBool = 16, kBytea = 17, kTimestamp = 1114 };
 // A sequential scan dearer than this (the planner's units: about a thousand pages) is a large
 // table read whole: not worth doing for each batch of a list.
 constexpr double kLargeScanCost = 1000;
+
+std::atomic<qint64> received{0};
 
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
@@ -128,6 +131,7 @@ int PgRowSource::Run(const QString &sql, ResultColumns &out, int maxRows)
     const Result res = exec(m_conn, text);
     const PGresult *r = res.get();
     const int n = PQnfields(r), rows = PQntuples(r);
+    received += rows;
     out.clear();
     std::vector<Oid> types;
     for (int c = 0; c < n; ++c) {
@@ -145,6 +149,11 @@ int PgRowSource::Run(const QString &sql, ResultColumns &out, int maxRows)
             append(col, r, row, c, types[size_t(c)]);
     }
     return rows;
+}
+
+qint64 PgRowSource::RowsReceived()
+{
+    return received;
 }
 
 bool PgRowSource::ReadsByKey(const QString &narrowed)

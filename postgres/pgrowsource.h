@@ -34,6 +34,8 @@ public:
     // True when the server's plan reads the rows through the key's index ("ID IN (...)"),
     // without running the statement whole or scanning a large table for each batch.
     bool ReadsByKey(const QString &narrowed) override;
+    // Rows received from the server by every row source of this program so far.
+    static qint64 RowsReceived();
 
 private:
     PgConnection &m_conn;

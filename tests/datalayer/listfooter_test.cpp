@@ -3,6 +3,7 @@
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
+#include "tests/support/enginebook.h"
 #include "tests/support/testfolder.h"
 
 #include <climits>
@@ -12,14 +13,17 @@ namespace {
 
 // A long list's footers: the totals of the rows listed, the same after a row refresh as for the
 // list read again, whatever the list is sorted by.
-class ListFooter : public ::testing::Test {
+class ListFooter : public OnBothEngines {
 protected:
     const int kRows = 3 * Query::BatchRows() + 37;
     static constexpr const char *kList = "Select * From 库存管理 where 编号 <> 'X' Order By ID DESC";
 
-    ListFooter()
+    void SetUp() override
     {
-        conn.SetDatabase(folder.DatabasePath());
+        OnBothEngines::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Attach(conn);
         // Amounts with cents, which binary numbers hold only approximately: a total adjusted by
         // a row's change, or summed in another order, drifts in its last digits.
         const QStringList varieties{"本山", "铁观音", "黄金桂", "毛蟹", "b茶", "茶A"};
@@ -47,13 +51,12 @@ protected:
         ASSERT_TRUE(paged.Paged());
     }
 
-    TestFolder folder;
     Connection conn;
     Query whole{&conn, QStringLiteral("ADOQuery1")};
     Query paged{&conn, QStringLiteral("ADOQuery2")};
 };
 
-TEST_F(ListFooter, AfterEachRowRefreshTheFootersAreThoseOfTheListReadAgain)
+TEST_P(ListFooter, AfterEachRowRefreshTheFootersAreThoseOfTheListReadAgain)
 {
     for (const char *sort : {"", "品种 ASC"}) {
         open(sort);
@@ -93,7 +96,7 @@ TEST_F(ListFooter, AfterEachRowRefreshTheFootersAreThoseOfTheListReadAgain)
     }
 }
 
-TEST_F(ListFooter, ATotalDoesNotChangeWithTheOrderTheListIsSortedBy)
+TEST_P(ListFooter, ATotalDoesNotChangeWithTheOrderTheListIsSortedBy)
 {
     open();
     const int amount = paged.FieldIndex("总金额");
@@ -108,3 +111,5 @@ TEST_F(ListFooter, ATotalDoesNotChangeWithTheOrderTheListIsSortedBy)
 }
 
 } // namespace
+
+RUN_ON_BOTH_ENGINES(ListFooter);

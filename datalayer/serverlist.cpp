@@ -1,0 +1,229 @@
+#include "datalayer/serverlist.h"
+
+#include "datalayer/dberror.h"
+#include "datalayer/query.h"
+
+#include <algorithm>
+
+namespace {
+constexpr size_t kBatchesKept = 4;
+
+QString name(const QString &column)
+{
+    return QStringLiteral("s.[") + column + ']';
+}
+
+bool sameColumns(const ResultColumns &read, const std::vector<FieldKind> &kinds)
+{
+    if (read.size() != kinds.size())
+        return false;
+    for (size_t c = 0; c < kinds.size(); ++c)
+        if (read[c]->kind != kinds[c])
+            return false;
+    return true;
+}
+} // namespace
+
+ServerList::ServerList(Connection *connection, const QString &sql, const ResultColumns &columns, int batchRows)
+    : m_connection(connection), m_sql(sql), m_batchRows(batchRows)
+{
+    for (const auto &col : columns) {
+        if (col->name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 && col->kind == FieldKind::Number)
+            m_id = int(m_names.size());
+        m_names.push_back(col->name);
+        m_kinds.push_back(col->kind);
+    }
+}
+
+// The statement's rows with their place in its own order (list_order_) and in the list's
+// (list_position_), both from 1.
+QString ServerList::numbered() const
+{
+    const QString inner =
+        QStringLiteral("SELECT t.*, row_number() OVER () AS list_order_ FROM (") + m_sql + QStringLiteral("\n) AS t");
+    if (m_sortColumn < 0)
+        return QStringLiteral("SELECT s.*, s.list_order_ AS list_position_ FROM (") + inner + QStringLiteral(") AS s");
+    const QString &column = m_names[size_t(m_sortColumn)];
+    // The client compares the GBK bytes of the lower-cased text (pinyin order for the common
+    // characters); a timestamp's text sorts as the timestamp does. Lower case by Unicode's
+    // rules whatever the book's collation (a "C" book folds ASCII letters only).
+    const QString key = m_kinds[size_t(m_sortColumn)] == FieldKind::Text
+                            ? QStringLiteral("convert_to(lower(CAST(") + name(column) +
+                                  QStringLiteral(" AS text) COLLATE \"und-x-icu\"), 'GBK')")
+                            : name(column);
+    return QStringLiteral("SELECT s.*, row_number() OVER (ORDER BY ") + key +
+           (m_desc ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST")) +
+           QStringLiteral(", s.list_order_) AS list_position_ FROM (") + inner + QStringLiteral(") AS s");
+}
+
+// The row count and the totals of the columns, exact to the stored decimals (the server adds
+// the numbers as it holds them), in one statement.
+int ServerList::readSums(const std::vector<int> &columns)
+{
+    QString sums;
+    for (int c : columns) {
+        const QString value = QStringLiteral("t.[") + m_names[size_t(c)] + ']';
+        sums += m_kinds[size_t(c)] == FieldKind::YesNo ? QStringLiteral(", sum(CAST(") + value + QStringLiteral(" AS integer))")
+                                                       : QStringLiteral(", sum(") + value + ')';
+    }
+    ResultColumns out;
+    MakeRowSource(m_connection)
+        ->Run(QStringLiteral("SELECT count(*)") + sums + QStringLiteral(" FROM (") + m_sql + QStringLiteral("\n) AS t"), out);
+    if (out.size() != 1 + columns.size() || out[0]->numbers.empty())
+        throw DbError(QStringLiteral("数据库服务器没有给出列表的合计"));
+    for (size_t i = 0; i < columns.size(); ++i)
+        m_sums[columns[i]] = out[1 + i]->numbers[0]; // NULL (no rows) is held as 0
+    return int(out[0]->numbers[0]);
+}
+
+int ServerList::Count(const std::vector<int> &summed)
+{
+    const std::vector<int> wanted = summed; // may be m_summed itself
+    m_summed.clear();
+    for (int c : wanted)
+        if (m_kinds[size_t(c)] == FieldKind::Number || m_kinds[size_t(c)] == FieldKind::YesNo)
+            m_summed.push_back(c);
+    m_sums.clear();
+    m_rows = readSums(m_summed);
+    return m_rows;
+}
+
+std::optional<double> ServerList::Sum(int column)
+{
+    if (const auto it = m_sums.find(column); it != m_sums.end())
+        return it->second;
+    if (m_kinds[size_t(column)] != FieldKind::Number && m_kinds[size_t(column)] != FieldKind::YesNo)
+        return std::nullopt;
+    readSums({column});
+    m_summed.push_back(column);
+    return m_sums[column];
+}
+
+bool ServerList::Sort(int column, bool desc)
+{
+    m_batches.clear();
+    m_sortColumn = -1;
+    const FieldKind kind = column >= 0 ? m_kinds[size_t(column)] : FieldKind::Blob;
+    if (kind == FieldKind::Blob)
+        return true; // the statement's order, as the client keeps it
+    if (kind == FieldKind::Any)
+        return false;
+    m_sortColumn = column;
+    m_desc = desc;
+    // The first batch in the new order, read now: a text the server cannot put in GBK fails here.
+    try {
+        m_batches.push_back(read(0));
+    } catch (const DbError &) {
+        m_sortColumn = -1;
+        return false;
+    }
+    return true;
+}
+
+// The rows at positions first + 1 .. first + a batch; no columns when they are not the list's.
+std::unique_ptr<ServerList::Batch> ServerList::read(int first) const
+{
+    auto batch = std::make_unique<Batch>();
+    batch->first = first;
+    MakeRowSource(m_connection)
+        ->Run(QStringLiteral("SELECT * FROM (") + numbered() + QStringLiteral(") AS n WHERE n.list_position_ > ") +
+                  QString::number(first) + QStringLiteral(" AND n.list_position_ <= ") +
+                  QString::number(first + m_batchRows) + QStringLiteral(" ORDER BY n.list_position_"),
+              batch->columns);
+    batch->columns.resize(std::min(batch->columns.size(), m_names.size()));
+    if (!sameColumns(batch->columns, m_kinds))
+        batch->columns.clear();
+    return batch;
+}
+
+const ResultColumns *ServerList::RowAt(int position, int &at)
+{
+    const int first = position - position % m_batchRows;
+    auto it = std::find_if(m_batches.begin(), m_batches.end(), [first](const auto &b) { return b->first == first; });
+    if (it != m_batches.end()) {
+        std::rotate(m_batches.begin(), it, it + 1);
+    } else {
+        std::unique_ptr<Batch> batch;
+        try {
+            batch = read(first);
+        } catch (const DbError &) {
+            batch = std::make_unique<Batch>(); // the cells stay empty; the engine's text is the connection's last error
+            batch->first = first;
+        }
+        m_batches.insert(m_batches.begin(), std::move(batch));
+        if (m_batches.size() > kBatchesKept)
+            m_batches.pop_back();
+    }
+    const Batch &batch = *m_batches.front();
+    at = position - first;
+    if (batch.columns.empty() || at >= int(batch.columns[0]->nulls.size()))
+        return nullptr;
+    return &batch.columns;
+}
+
+int ServerList::PositionOf(qint64 key)
+{
+    if (m_id < 0)
+        return -1;
+    ResultColumns out;
+    try {
+        MakeRowSource(m_connection)
+            ->Run(QStringLiteral("SELECT n.list_position_ FROM (") + numbered() + QStringLiteral(") AS n WHERE n.[") +
+                      m_names[size_t(m_id)] + QStringLiteral("] = ") + QString::number(key),
+                  out);
+    } catch (const DbError &) {
+        return -1;
+    }
+    return out.size() == 1 && out[0]->numbers.size() == 1 ? int(out[0]->numbers[0]) - 1 : -1;
+}
+
+int ServerList::HeldPosition(qint64 key) const
+{
+    if (m_id < 0)
+        return -1;
+    for (const auto &batch : m_batches) {
+        if (batch->columns.empty())
+            continue;
+        const ResultColumn &ids = *batch->columns[size_t(m_id)];
+        for (size_t r = 0; r < ids.numbers.size(); ++r)
+            if (!ids.nulls[r] && ids.numbers[r] == double(key))
+                return batch->first + int(r);
+    }
+    return -1;
+}
+
+void ServerList::Replace(int position, const ResultColumns &fresh)
+{
+    int at = 0;
+    if (RowAt(position, at)) {
+        ResultColumns &columns = m_batches.front()->columns;
+        for (size_t c = 0; c < columns.size(); ++c) {
+            auto now = std::make_unique<ResultColumn>();
+            now->name = columns[c]->name;
+            now->kind = columns[c]->kind;
+            for (int r = 0; r < int(columns[c]->nulls.size()); ++r) {
+                if (r == at)
+                    now->appendFrom(*fresh[c], 0);
+                else
+                    now->appendFrom(*columns[c], r);
+            }
+            columns[c] = std::move(now);
+        }
+    }
+    // Totals are read again rather than adjusted: an adjusted total of amounts with cents
+    // drifts from the total of the rows listed.
+    Count(m_summed);
+}
+
+void ServerList::Remove(int position)
+{
+    const int first = position - position % m_batchRows;
+    std::erase_if(m_batches, [first](const auto &b) { return b->first >= first; });
+    Count(m_summed);
+}
+
+void ServerList::DropBatchOf(int position)
+{
+    const int first = position - position % m_batchRows;
+    std::erase_if(m_batches, [first](const auto &b) { return b->first == first; });
+}
