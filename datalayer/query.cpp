@@ -500,15 +500,9 @@ bool Query::RefreshRow(qint64 key)
     const int r = m_active ? storageRowOfKey(key) : -1;
     if (r < 0)
         return false;
-    // The statement itself, narrowed to the key: the engine reads one row through the index.
     Query fresh(m_connection, objectName());
-    fresh.m_sql = QStringLiteral("SELECT * FROM (") + m_sql + QStringLiteral(") WHERE ID = ") + QString::number(key);
-    fresh.fetch();
-    if (fresh.FieldCount() != FieldCount() || fresh.m_rows > 1)
+    if (!readKeyedRow(key, fresh))
         return false;
-    for (int c = 0; c < FieldCount(); ++c)
-        if (fresh.m_columns[size_t(c)]->kind != m_columns[size_t(c)]->kind)
-            return false;
     const int shown = int(std::find(m_order.begin(), m_order.end(), r) - m_order.begin());
     if (fresh.m_rows == 1) {
         replaceStorageRow(r, fresh);
@@ -529,6 +523,20 @@ bool Query::RefreshRow(qint64 key)
     setCurrent(m_current);
     emit rowsReset();
     emit currentChanged(m_rows ? m_current : -1);
+    return true;
+}
+
+// The statement itself, narrowed to the key: the engine reads the one row through the index.
+// False when the result does not have the list's shape.
+bool Query::readKeyedRow(qint64 key, Query &fresh) const
+{
+    fresh.m_sql = QStringLiteral("SELECT * FROM (") + m_sql + QStringLiteral(") WHERE ID = ") + QString::number(key);
+    fresh.fetch();
+    if (fresh.FieldCount() != FieldCount() || fresh.m_rows > 1)
+        return false;
+    for (int c = 0; c < FieldCount(); ++c)
+        if (fresh.m_columns[size_t(c)]->kind != m_columns[size_t(c)]->kind)
+            return false;
     return true;
 }
 
@@ -941,13 +949,8 @@ bool Query::refreshOnServer(qint64 key)
     if (shown < 0)
         return false;
     Query fresh(m_connection, objectName());
-    fresh.m_sql = QStringLiteral("SELECT * FROM (") + m_sql + QStringLiteral(") WHERE ID = ") + QString::number(key);
-    fresh.fetch();
-    if (fresh.FieldCount() != FieldCount() || fresh.m_rows > 1)
+    if (!readKeyedRow(key, fresh))
         return false;
-    for (int c = 0; c < FieldCount(); ++c)
-        if (fresh.m_columns[size_t(c)]->kind != m_columns[size_t(c)]->kind)
-            return false;
     const int rows = m_rows;
     try {
         if (fresh.m_rows == 1)

@@ -157,6 +157,7 @@ private:
     int runNarrow(const QString &select, std::vector<std::unique_ptr<ResultColumn>> &out) const;
     void noteKeyOrder();
     int storageRowOfKey(qint64 key) const;
+    bool readKeyedRow(qint64 key, Query &fresh) const;
     void replaceStorageRow(int r, const Query &fresh);
     void removeStorageRow(int r);
     void applySort();

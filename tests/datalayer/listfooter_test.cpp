@@ -5,6 +5,7 @@
 #include "datalayer/runsql.h"
 #include "tests/support/enginebook.h"
 #include "tests/support/testfolder.h"
+#include "tests/datalayer/wholeandpaged.h"
 
 #include <climits>
 #include <gtest/gtest.h>
@@ -41,14 +42,7 @@ protected:
     // The list read whole, and read in batches.
     void open(const QString &sort = QString())
     {
-        Query::SetPagedAbove(INT_MAX);
-        whole.Reopen(kList);
-        whole.SetSort(sort);
-        Query::SetPagedAbove(Query::BatchRows());
-        paged.Reopen(kList);
-        paged.SetSort(sort);
-        ASSERT_FALSE(whole.Paged());
-        ASSERT_TRUE(paged.Paged());
+        OpenWholeAndPaged(whole, paged, kList, sort);
     }
 
     Connection conn;

@@ -5,6 +5,7 @@
 #include "datalayer/runsql.h"
 #include "tests/support/enginebook.h"
 #include "tests/support/testfolder.h"
+#include "tests/datalayer/wholeandpaged.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -50,14 +51,7 @@ protected:
     // The list read whole, and read in batches.
     void open(const QString &sort = QString())
     {
-        Query::SetPagedAbove(INT_MAX);
-        whole.Reopen(kList);
-        whole.SetSort(sort);
-        Query::SetPagedAbove(Query::BatchRows());
-        paged.Reopen(kList);
-        paged.SetSort(sort);
-        ASSERT_FALSE(whole.Paged());
-        ASSERT_TRUE(paged.Paged());
+        OpenWholeAndPaged(whole, paged, kList, sort);
     }
     static QStringList row(const Query &q, int r)
     {
