@@ -413,8 +413,12 @@ void TForm_login::keyPressEvent(QKeyEvent *event)
         return; // only "取消" and the window's close end the program
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter) {
-        // Enter on the window itself logs in; Enter in the user name box does nothing.
-        if (focusWidget() == nullptr || focusWidget() == this)
+        // Enter on the window itself or on a button that has the focus (Tab from the password
+        // lands on 登陆) presses it; Enter in the user name box does nothing.
+        QWidget *focus = focusWidget();
+        if (focus == Button2)
+            Button2Click();
+        else if (focus == nullptr || focus == this || focus == Button1)
             Button1Click();
         return;
     }

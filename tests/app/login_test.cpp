@@ -237,6 +237,19 @@ TEST_F(Login, EnterInTheReadOnlyPermissionBoxLogsIn)
     EXPECT_EQ(w->result(), QDialog::Accepted);
 }
 
+TEST_F(Login, TabFromThePasswordReachesTheLoginButtonAndEnterThereLogsIn)
+{
+    TForm_login *w = open();
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->Edit1->setFocus();
+    QTest::keyClicks(w->Edit1, "admin");
+    QTest::keyClick(w->Edit1, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w->Button1);
+    EXPECT_TRUE(press(w->Button1));
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+}
+
 TEST_F(Login, ASecondPressWhileACheckRunsIsIgnored)
 {
     TForm_login *w = open();
