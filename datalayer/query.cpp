@@ -25,6 +25,23 @@ struct Query::Batch {
 };
 
 namespace {
+
+// Columns with the names, origins and kinds of these, holding no values: a long list's own
+// columns, filled batch by batch.
+ResultColumns ShapeOf(const ResultColumns &from)
+{
+    ResultColumns shape;
+    for (const auto &col : from) {
+        auto meta = std::make_unique<Column>();
+        meta->name = col->name;
+        meta->table = col->table;
+        meta->origin = col->origin;
+        meta->kind = col->kind;
+        shape.push_back(std::move(meta));
+    }
+    return shape;
+}
+
 constexpr int kBatchRows = 250;
 int pagedAbove = 2000;
 int serverPagedAbove = 2000;
@@ -252,16 +269,8 @@ bool Query::fetchPaged(ResultColumns &firstRows)
             return false;
     }
 
-    m_columns.clear();
+    m_columns = ShapeOf(firstRows);
     m_resident.assign(firstRows.size(), 0);
-    for (auto &col : firstRows) {
-        auto meta = std::make_unique<Column>();
-        meta->name = col->name;
-        meta->table = col->table;
-        meta->origin = col->origin;
-        meta->kind = col->kind;
-        m_columns.push_back(std::move(meta));
-    }
     for (size_t k = 0; k < kept.size(); ++k) {
         narrow[k]->name = m_columns[size_t(kept[k])]->name;
         narrow[k]->table = m_columns[size_t(kept[k])]->table;
@@ -925,15 +934,7 @@ bool Query::fetchOnServer(const ResultColumns &firstRows)
     } catch (const DbError &) {
         return false;
     }
-    m_columns.clear();
-    for (const auto &col : firstRows) {
-        auto meta = std::make_unique<Column>();
-        meta->name = col->name;
-        meta->table = col->table;
-        meta->origin = col->origin;
-        meta->kind = col->kind;
-        m_columns.push_back(std::move(meta));
-    }
+    m_columns = ShapeOf(firstRows);
     m_resident.assign(m_columns.size(), 0);
     m_rows = list->Rows();
     m_paged = true;

@@ -14,17 +14,15 @@ namespace {
 
 // A long list's footers: the totals of the rows listed, the same after a row refresh as for the
 // list read again, whatever the list is sorted by.
-class ListFooter : public OnBothEngines {
+class ListFooter : public WholeAndPagedList {
 protected:
     const int kRows = 3 * Query::BatchRows() + 37;
-    static constexpr const char *kList = "Select * From 库存管理 where 编号 <> 'X' Order By ID DESC";
 
     void SetUp() override
     {
-        OnBothEngines::SetUp();
+        WholeAndPagedList::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        Attach(conn);
         // Amounts with cents, which binary numbers hold only approximately: a total adjusted by
         // a row's change, or summed in another order, drifts in its last digits.
         const QStringList varieties{"本山", "铁观音", "黄金桂", "毛蟹", "b茶", "茶A"};
@@ -37,17 +35,7 @@ protected:
                   ")");
         conn.Commit();
     }
-    ~ListFooter() override { Query::SetPagedAbove(2000); }
-    void write(const QString &sql) { ASSERT_TRUE(RunSQL(sql, conn)) << conn.LastError().toStdString(); }
     // The list read whole, and read in batches.
-    void open(const QString &sort = QString())
-    {
-        OpenWholeAndPaged(whole, paged, kList, sort);
-    }
-
-    Connection conn;
-    Query whole{&conn, QStringLiteral("ADOQuery1")};
-    Query paged{&conn, QStringLiteral("ADOQuery2")};
 };
 
 TEST_P(ListFooter, AfterEachRowRefreshTheFootersAreThoseOfTheListReadAgain)

@@ -16,17 +16,15 @@ namespace {
 
 // A long list read in batches gives what the same list read whole gives: every cell, the
 // order of every title sort, the current row across batch edges, the totals, the export.
-class PagedList : public OnBothEngines {
+class PagedList : public WholeAndPagedList {
 protected:
     const int kRows = 3 * Query::BatchRows() + 37;
-    static constexpr const char *kList = "Select * From 库存管理 where 编号 <> 'X' Order By ID DESC";
 
     void SetUp() override
     {
-        OnBothEngines::SetUp();
+        WholeAndPagedList::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        Attach(conn);
         QRandomGenerator rnd(2512);
         const QStringList words{"Tie", "tie", "TIE", "本山", "铁观音", "黄金桂", "毛蟹", "a", "B", "", "b茶", "茶A",
                                 "10", "9", "1.5", "-2"};
@@ -46,13 +44,7 @@ protected:
                   ")");
         conn.Commit();
     }
-    ~PagedList() override { Query::SetPagedAbove(2000); }
-    void write(const QString &sql) { ASSERT_TRUE(RunSQL(sql, conn)) << conn.LastError().toStdString(); }
     // The list read whole, and read in batches.
-    void open(const QString &sort = QString())
-    {
-        OpenWholeAndPaged(whole, paged, kList, sort);
-    }
     static QStringList row(const Query &q, int r)
     {
         QStringList out;
@@ -69,10 +61,6 @@ protected:
         for (int r = 0; r < paged.RecordCount(); ++r)
             ASSERT_EQ(row(paged, r), row(whole, r)) << what << " row " << r;
     }
-
-    Connection conn;
-    Query whole{&conn, QStringLiteral("ADOQuery1")};
-    Query paged{&conn, QStringLiteral("ADOQuery2")};
 };
 
 TEST_P(PagedList, EveryCellAndEveryTitleSortEqualTheListReadWhole)

@@ -17,17 +17,15 @@ namespace {
 
 // A long list on a server is counted, summed and sorted there, and only the rows shown
 // cross the link; what it shows is what the same list read whole shows.
-class LongServerList : public OnBothEngines {
+class LongServerList : public WholeAndPagedList {
 protected:
     static constexpr int kRows = 6000;
-    static constexpr const char *kList = "Select * From 库存管理 where 编号 <> 'X' Order By ID DESC";
 
     void SetUp() override
     {
-        OnBothEngines::SetUp();
+        WholeAndPagedList::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        Attach(conn);
         // Texts of every kind the client sorts: Chinese, ASCII in three cases, digits, empty,
         // NULL, and letters beyond ASCII (that GBK holds) whose lower case only Unicode's rules give.
         const QStringList words{"Tie", "tie", "TIE", "本山", "铁观音", "黄金桂", "毛蟹", "a", "B", "", "b茶", "茶A",
@@ -47,16 +45,7 @@ protected:
         }
         conn.ExecuteNative("insert into 库存管理(编号,品种,剩余重量,入库日期) values " + values);
     }
-    void TearDown() override
-    {
-        Query::SetPagedAbove(2000);
-        Query::SetServerPagedAbove(2000);
-    }
-    void write(const QString &sql) { ASSERT_TRUE(RunSQL(sql, conn)) << conn.LastError().toStdString(); }
-    void open(const QString &sort = QString())
-    {
-        OpenWholeAndPaged(whole, paged, kList, sort);
-    }
+    void TearDown() override { Query::SetServerPagedAbove(2000); }
     static QStringList row(const Query &q, int r)
     {
         QStringList out;
@@ -72,10 +61,6 @@ protected:
         for (int r = 0; r < paged.RecordCount(); ++r)
             ASSERT_EQ(row(paged, r), row(whole, r)) << what << " row " << r;
     }
-
-    Connection conn;
-    Query whole{&conn, QStringLiteral("ADOQuery1")};
-    Query paged{&conn, QStringLiteral("ADOQuery2")};
 };
 
 TEST_P(LongServerList, OpeningALongListReceivesItsFirstRowsOnlyAndTheTotalsOfAll)
