@@ -6,10 +6,11 @@
 #include "datalayer/numbertext.h"
 #include "datalayer/rowsource.h"
 #include "datalayer/serverlist.h"
+#include "datalayer/listorder.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
-#include <QStringEncoder>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -78,6 +79,22 @@ QString mergedNarrow(const QString &sql, const QString &select)
     return select + QStringLiteral(" FROM (") + sql + QStringLiteral("\n)");
 }
 
+// The statement itself with its "SELECT *" narrowed to the columns: the engine then reads them
+// from an index that holds them, which it never does for the columns of a subquery. Empty for
+// any statement but a plain one over one table whose order names no column by its position.
+QString projected(const QString &sql, const QString &select)
+{
+    static const QRegularExpression plain(QStringLiteral("^\\s*select\\s+\\*\\s+from\\s"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression other(QStringLiteral("\\b(select|group|union|join)\\b|,|order\\s+by\\s+\\d"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = plain.match(sql);
+    if (!m.hasMatch())
+        return QString();
+    const QString from = sql.mid(m.capturedEnd() - 1);
+    return from.contains(other) ? QString() : select + QStringLiteral(" FROM") + from;
+}
+
 QString variantText(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
@@ -134,6 +151,7 @@ void Query::Close()
     m_order.clear();
     m_paged = false;
     m_resident.clear();
+    m_ranked.reset();
     dropBatches();
     m_server.reset();
     m_serverRefused = false;
@@ -241,7 +259,10 @@ bool Query::fetchPaged(ResultColumns &firstRows)
     const QString sortField = m_sort.split(' ', Qt::SkipEmptyParts).value(0);
     for (int c = 0; c < int(firstRows.size()); ++c) {
         const QString &name = firstRows[size_t(c)]->name;
-        if (c != id && (m_keep.contains(name, Qt::CaseInsensitive) || name.compare(sortField, Qt::CaseInsensitive) == 0))
+        const FieldKind kind = firstRows[size_t(c)]->kind;
+        const bool sortedNumber = name.compare(sortField, Qt::CaseInsensitive) == 0 && kind != FieldKind::Text &&
+                                  kind != FieldKind::Date; // texts are ranked as they are read
+        if (c != id && (m_keep.contains(name, Qt::CaseInsensitive) || sortedNumber))
             kept.push_back(c);
     }
     QString select;
@@ -337,10 +358,52 @@ void Query::keepResident(std::vector<int> columns)
     }
 }
 
+// A few columns of every row in the statement's order, in the form the engine reads fastest.
+QString Query::narrowStatement(const QString &select) const
+{
+    const auto rows = MakeRowSource(m_connection);
+    for (const QString &narrow : {projected(m_sql, select), mergedNarrow(m_sql, select)})
+        if (!narrow.isEmpty() && rows->WalksAlike(m_sql, narrow))
+            return narrow;
+    return narrowed(m_sql, select);
+}
+
 int Query::runNarrow(const QString &select, ResultColumns &out) const
 {
-    const QString merged = mergedNarrow(m_sql, select);
-    return run(MakeRowSource(m_connection)->WalksAlike(m_sql, merged) ? merged : narrowed(m_sql, select), out);
+    return run(narrowStatement(select), out);
+}
+
+// Every row's text of a column, in one pass, ranked and let go; kept ranked while the list is
+// sorted by it, so a second click reverses it at once. False when the engine's rows are not the
+// list's (written since it was read): the column is then read and held as any other.
+bool Query::rankTexts(int column)
+{
+    if (m_ranked && m_rankedColumn == column)
+        return true;
+    m_ranked = std::make_unique<TextOrder>();
+    m_rankedColumn = column;
+    TextOrder &texts = *m_ranked;
+    const int id = FieldIndex(QStringLiteral("ID"));
+    const Column &keys = *m_columns[size_t(id)];
+    bool aligned = true;
+    try {
+        MakeRowSource(m_connection)
+            ->EachKeyedText(narrowStatement(QStringLiteral("SELECT [") + FieldName(id) + QStringLiteral("], [") +
+                                            FieldName(column) + ']'),
+                            [&](const RowSource::KeyedText &row) {
+                                const int r = texts.Rows();
+                                aligned = r < m_rows && !row.keyNull && row.key == keys.numbers[size_t(r)];
+                                if (aligned)
+                                    texts.Add(row.text);
+                                return aligned;
+                            });
+    } catch (const DbError &) {
+        aligned = false;
+    }
+    if (aligned && texts.Rows() == m_rows)
+        return true;
+    m_ranked.reset();
+    return false;
 }
 
 double Query::Sum(int column)
@@ -552,6 +615,10 @@ bool Query::readKeyedRow(qint64 key, Query &fresh) const
 void Query::replaceStorageRow(int r, const Query &fresh)
 {
     const size_t at = size_t(r);
+    if (m_ranked) {
+        const Column &text = *fresh.m_columns[size_t(m_rankedColumn)];
+        m_ranked->Set(r, text.nulls[0] ? QByteArrayView() : QByteArrayView(text.text.isNull() ? "" : text.text.constData(), qsizetype(text.offsets[1])));
+    }
     for (int c = 0; c < FieldCount(); ++c) {
         if (!m_resident[size_t(c)])
             continue;
@@ -586,6 +653,8 @@ void Query::replaceStorageRow(int r, const Query &fresh)
 void Query::removeStorageRow(int r)
 {
     const size_t at = size_t(r);
+    if (m_ranked)
+        m_ranked->Remove(r);
     for (size_t c = 0; c < m_columns.size(); ++c) {
         if (!m_resident[c])
             continue;
@@ -800,10 +869,10 @@ void Query::applySort()
     m_order.resize(size_t(m_rows));
     for (int i = 0; i < m_rows; ++i)
         m_order[size_t(i)] = i;
-    if (m_sort.isEmpty())
-        return;
     const QStringList parts = m_sort.split(' ', Qt::SkipEmptyParts);
-    const int c = FieldIndex(parts.value(0));
+    const int c = m_sort.isEmpty() ? -1 : FieldIndex(parts.value(0));
+    if (c != m_rankedColumn)
+        m_ranked.reset(); // ranks of a former sort go
     if (c < 0)
         return;
     const bool desc = parts.size() > 1 && parts[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
@@ -819,6 +888,12 @@ void Query::applySort()
             m_columns[size_t(other)]->clearValues();
             m_resident[size_t(other)] = 0;
         }
+    // A long list's texts are ranked as the engine hands them over, never kept.
+    const FieldKind kind = m_columns[size_t(c)]->kind;
+    if (m_paged && !m_resident[size_t(c)] && (kind == FieldKind::Text || kind == FieldKind::Date) && rankTexts(c)) {
+        m_order = m_ranked->Sorted(desc);
+        return;
+    }
     try {
         keepResident({c});
     } catch (const DbError &) {
@@ -840,73 +915,17 @@ void Query::applySort()
     switch (col.kind) {
     case FieldKind::Number:
     case FieldKind::YesNo: {
-        // The values sorted beside their rows, ties by row: the same order as a stable sort.
-        std::vector<std::pair<double, int>> values;
-        std::vector<int> nulls;
-        values.reserve(size_t(m_rows));
-        for (int r = 0; r < m_rows; ++r) {
-            if (col.nulls[size_t(r)])
-                nulls.push_back(r);
-            else
-                values.emplace_back(col.numbers[size_t(r)], r);
-        }
-        std::sort(values.begin(), values.end(), [desc](const auto &a, const auto &b) {
-            return a.first != b.first ? (desc ? b.first < a.first : a.first < b.first) : a.second < b.second;
-        });
-        auto out = m_order.begin();
-        if (!desc)
-            out = std::copy(nulls.begin(), nulls.end(), out);
-        for (const auto &v : values)
-            *out++ = v.second;
-        if (desc)
-            std::copy(nulls.begin(), nulls.end(), out);
+        m_order = NumberOrder(col.numbers, col.nulls, desc);
         break;
     }
     case FieldKind::Text:
     case FieldKind::Date: {
-        // Chinese texts sort by their GBK bytes, which follow pinyin for the common characters.
-        // A column holds few distinct texts as a rule: each is encoded once and the rows sort
-        // by its rank.
-        QStringEncoder gbk("GBK");
-        QHash<QByteArrayView, int> distinct;
-        std::vector<int> rank(static_cast<size_t>(m_rows));
-        std::vector<QByteArray> keys;
-        for (int r = 0; r < m_rows; ++r) {
-            const quint32 b = col.offsets[size_t(r)], e = col.offsets[size_t(r) + 1];
-            const QByteArrayView utf8(col.text.constData() + b, qsizetype(e - b));
-            auto it = distinct.constFind(utf8);
-            if (it == distinct.constEnd()) {
-                it = distinct.insert(utf8, int(keys.size()));
-                keys.push_back(gbk.encode(col.textAt(r).toLower()));
-            }
-            rank[size_t(r)] = *it;
-        }
-        std::vector<int> byKey(keys.size());
-        for (size_t k = 0; k < byKey.size(); ++k)
-            byKey[k] = int(k);
-        std::sort(byKey.begin(), byKey.end(), [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
-        // Equal keys (texts alike but for case) share a rank, so the sort keeps their rows in order.
-        std::vector<int> order(keys.size());
-        for (size_t k = 0; k < byKey.size(); ++k)
-            order[size_t(byKey[k])] = k && keys[size_t(byKey[k])] == keys[size_t(byKey[k - 1])]
-                                          ? order[size_t(byKey[k - 1])]
-                                          : int(k);
-        // A counting sort over the ranks keeps rows of one rank in their order; the NULLs form
-        // a bucket of their own, first when ascending and last when descending.
-        const int ranks = int(keys.size());
-        std::vector<int> start(size_t(ranks) + 2, 0);
-        auto bucket = [&](int r) {
-            if (col.nulls[size_t(r)])
-                return desc ? ranks : 0;
-            const int v = order[size_t(rank[size_t(r)])];
-            return desc ? ranks - 1 - v : v + 1;
-        };
+        TextOrder texts;
         for (int r = 0; r < m_rows; ++r)
-            ++start[size_t(bucket(r)) + 1];
-        for (size_t b = 1; b < start.size(); ++b)
-            start[b] += start[b - 1];
-        for (int r = 0; r < m_rows; ++r)
-            m_order[size_t(start[size_t(bucket(r))]++)] = r;
+            texts.Add(col.nulls[size_t(r)] ? QByteArrayView()
+                                           : QByteArrayView(col.text.isNull() ? "" : col.text.constData() + col.offsets[size_t(r)],
+                                                            qsizetype(col.offsets[size_t(r) + 1] - col.offsets[size_t(r)])));
+        m_order = texts.Sorted(desc);
         break;
     }
     case FieldKind::Blob:

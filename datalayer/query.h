@@ -10,6 +10,7 @@
 
 class Connection;
 class Query;
+class TextOrder;
 class ServerList;
 struct ResultColumn;
 
@@ -154,7 +155,9 @@ private:
     void fetch();
     bool fetchPaged(std::vector<std::unique_ptr<ResultColumn>> &firstRows);
     void keepResident(std::vector<int> columns);
+    QString narrowStatement(const QString &select) const;
     int runNarrow(const QString &select, std::vector<std::unique_ptr<ResultColumn>> &out) const;
+    bool rankTexts(int column);
     void noteKeyOrder();
     int storageRowOfKey(qint64 key) const;
     bool readKeyedRow(qint64 key, Query &fresh) const;
@@ -184,4 +187,6 @@ private:
     mutable int m_readsStretch = -1; // whether the engine reads a stretch of keys by key: -1 not asked yet
     std::unique_ptr<ServerList> m_server; // a long list read by position on a server
     bool m_serverRefused = false;         // the server cannot sort it as the client does: read by key
+    std::unique_ptr<TextOrder> m_ranked;  // a long list's sorted text column, ranked, not held
+    int m_rankedColumn = -1;
 };

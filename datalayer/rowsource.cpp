@@ -6,6 +6,7 @@
 #include "datalayer/engine.h"
 #include "datalayer/query.h"
 
+#include <QRegularExpression>
 #include <sqlite3.h>
 
 bool ResultColumn::isNull(int r) const
@@ -46,6 +47,32 @@ void ResultColumn::appendFrom(const ResultColumn &from, int r)
         values.push_back(null ? QVariant() : from.values[size_t(r)]);
         break;
     }
+}
+
+int RowSource::EachKeyedText(const QString &sql, const std::function<bool(const KeyedText &)> &row)
+{
+    ResultColumns out;
+    const int rows = Run(sql, out);
+    if (out.size() != 2)
+        throw DbError(QStringLiteral("EachKeyedText: two columns expected"));
+    const ResultColumn &keys = *out[0], &texts = *out[1];
+    for (int r = 0; r < rows; ++r) {
+        const bool keyNull = keys.isNull(r);
+        KeyedText cell{keyNull ? 0.0 : keys.kind == FieldKind::Any ? keys.values[size_t(r)].toDouble() : keys.numbers[size_t(r)],
+                       keyNull, QByteArrayView()};
+        QByteArray any;
+        if (texts.kind == FieldKind::Any) {
+            any = texts.values[size_t(r)].toString().toUtf8();
+            if (!texts.values[size_t(r)].isNull())
+                cell.text = QByteArrayView(any.isNull() ? "" : any.constData(), any.size());
+        } else if (!texts.nulls[size_t(r)]) {
+            const quint32 b = texts.offsets[size_t(r)], e = texts.offsets[size_t(r) + 1];
+            cell.text = QByteArrayView(texts.text.isNull() ? "" : texts.text.constData() + b, qsizetype(e - b));
+        }
+        if (!row(cell))
+            return r + 1;
+    }
+    return rows;
 }
 
 namespace {
@@ -156,6 +183,39 @@ public:
         return count;
     }
 
+    int EachKeyedText(const QString &sql, const std::function<bool(const KeyedText &)> &row) override
+    {
+        sqlite3 *db = m_connection->Handle();
+        const QByteArray text = TranslateSql(sql).toUtf8();
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK || !stmt ||
+            sqlite3_column_count(stmt) != 2) {
+            const QString error = stmt ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("EachKeyedText: no statement");
+            sqlite3_finalize(stmt);
+            throw DbError(error);
+        }
+        int count = 0;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            ++count;
+            const bool keyNull = sqlite3_column_type(stmt, 0) == SQLITE_NULL;
+            KeyedText cell{keyNull ? 0.0 : sqlite3_column_double(stmt, 0), keyNull, QByteArrayView()};
+            if (sqlite3_column_type(stmt, 1) != SQLITE_NULL) {
+                const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1));
+                cell.text = QByteArrayView(bytes ? bytes : "", sqlite3_column_bytes(stmt, 1));
+            }
+            if (!row(cell)) {
+                rc = SQLITE_DONE;
+                break;
+            }
+        }
+        const QString error = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE)
+            throw DbError(error);
+        return count;
+    }
+
     bool ReadsByKey(const QString &narrowed) override
     {
         // Every table the plan touches is searched (by key or index); a scan or a grouping
@@ -189,8 +249,14 @@ public:
         }
         if (own.size() != its.size() || own.empty())
             return false;
-        for (size_t c = 0; c < own.size(); ++c)
+        for (size_t c = 0; c + 1 < own.size(); ++c)
             if (own[c]->values != its[c]->values)
+                return false;
+        const std::vector<QVariant> &ownSteps = own.back()->values, &itsSteps = its.back()->values;
+        if (ownSteps.size() != itsSteps.size())
+            return false;
+        for (size_t s = 0; s < ownSteps.size(); ++s)
+            if (ownSteps[s] != itsSteps[s] && !bothInKeyOrder(ownSteps[s].toString(), itsSteps[s].toString()))
                 return false;
         // A sort's ties come out in an order that depends on the size of the rows it sorts.
         for (const QVariant &step : own.back()->values)
@@ -200,6 +266,42 @@ public:
     }
 
 private:
+    // Whether two steps walk one table both in the order of its key: the table itself, read
+    // whole or by a stretch of its key, or an index that holds the columns and leads with the key.
+    bool bothInKeyOrder(const QString &step, const QString &other)
+    {
+        static const QRegularExpression walk(QStringLiteral(
+            "^(?:SCAN|SEARCH)(?: TABLE)? (\\S+)(?: AS \\S+)?(?: USING (?:INTEGER PRIMARY KEY|COVERING INDEX (\\S+))(?: .*)?)?$"));
+        const QRegularExpressionMatch a = walk.match(step), b = walk.match(other);
+        if (!a.hasMatch() || !b.hasMatch() || a.captured(1) != b.captured(1))
+            return false;
+        return leadsWithKey(a.captured(1), a.captured(2)) && leadsWithKey(a.captured(1), b.captured(2));
+    }
+
+    // An index (none: the table itself) whose first column is the table's integer key.
+    bool leadsWithKey(const QString &table, const QString &index)
+    {
+        if (index.isEmpty())
+            return true;
+        ResultColumns first, columns;
+        try {
+            Run(QStringLiteral("PRAGMA index_info(\"") + index + QStringLiteral("\")"), first, 0);
+            Run(QStringLiteral("PRAGMA table_info(\"") + table + QStringLiteral("\")"), columns, -1);
+        } catch (const DbError &) {
+            return false;
+        }
+        if (first.size() < 3 || first[2]->values.empty() || columns.size() < 6)
+            return false;
+        QString key;
+        for (size_t r = 0; r < columns[5]->values.size(); ++r)
+            if (columns[5]->values[r].toInt() > 0) {
+                if (!key.isEmpty() || columns[2]->values[r].toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive))
+                    return false; // a key of several columns, or one that is not the row's number
+                key = columns[1]->values[r].toString();
+            }
+        return !key.isEmpty() && first[2]->values[0].toString() == key;
+    }
+
     Connection *m_connection;
 };
 } // namespace

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,6 +52,15 @@ public:
     // and indexes, no step that sorts), so both give their rows in the same order. An engine that
     // cannot tell says no.
     virtual bool WalksAlike(const QString &, const QString &) { return false; }
+    // Runs a statement of two columns, a key and a text, handing each row's key and text (as
+    // UTF-8 bytes, valid for the call only) to row, which returns false to stop; nothing is kept.
+    // Returns the number of rows handed over.
+    struct KeyedText {
+        double key;
+        bool keyNull;
+        QByteArrayView text; // null data for NULL
+    };
+    virtual int EachKeyedText(const QString &sql, const std::function<bool(const KeyedText &)> &row);
 };
 
 std::unique_ptr<RowSource> MakeRowSource(Connection *connection);

@@ -108,6 +108,13 @@ const char *const kUniqueIndexes[][2] = {
     {"销售记录", "柜台键"}, // a sale retried after its commit's reply was lost is not stored twice
 };
 
+// Indexes that hold a long list's key and summed columns, known by position as cx1, cx2, ...:
+// the list's totals read these few pages instead of every page of the table. The key leads,
+// so the index gives the rows in the table's own order. On the file only: a server sums by itself.
+const char *const kCoveringIndexes[][2] = {
+    {"销售记录", "\"ID\", \"重量\", \"总金额\", \"实收款\""}, // the sales records' footer
+};
+
 std::vector<std::pair<QString, QString>> indexList(const char *const (*list)[2], size_t count)
 {
     std::vector<std::pair<QString, QString>> out;
@@ -191,6 +198,9 @@ QStringList indexStatements(const QString &ifNotExists)
     n = 0;
     for (const auto &[table, column] : SchemaUniqueIndexes())
         out << QString("CREATE UNIQUE INDEX %1ux%2 ON %3 (%4)").arg(ifNotExists).arg(++n).arg(quoteName(table), quoteName(column));
+    n = 0;
+    for (const auto &[table, columns] : indexList(kCoveringIndexes, std::size(kCoveringIndexes)))
+        out << QString("CREATE INDEX %1cx%2 ON %3 (%4)").arg(ifNotExists).arg(++n).arg(quoteName(table), columns);
     return out;
 }
 } // namespace

@@ -177,6 +177,23 @@ TEST_P(PagedList, AWrittenRowIsReadAgainAndARowThatLeavesTakesItsPlace)
         EXPECT_EQ(row(paged, r), row(whole, r < far ? r : r + 1)) << r;
 }
 
+TEST_P(PagedList, AChangedOrLeavingRowIsSortedByWhatItNowHolds)
+{
+    open("品种 ASC");
+    const int id = paged.FieldIndex("ID");
+    const qint64 changed = qint64(paged.Number(7, id)), leaving = qint64(paged.Number(kRows - 3, id));
+    write("update 库存管理 set 品种 = '黄金桂' where ID = " + QString::number(changed));
+    write("update 库存管理 set 编号 = 'X' where ID = " + QString::number(leaving));
+    for (Query *q : {&whole, &paged})
+        for (qint64 key : {changed, leaving})
+            ASSERT_TRUE(q->RefreshRow(key));
+    for (const char *sort : {"品种 DESC", "品种 ASC"}) {
+        whole.SetSort(sort);
+        paged.SetSort(sort);
+        expectSameRows(sort);
+    }
+}
+
 TEST_P(PagedList, ARowDeletedElsewhereReadsAsEmptyUntilTheNextQuery)
 {
     open();
