@@ -1,5 +1,6 @@
 #include "app/client.h"
 #include "app/qttexts.h"
+#include "datalayer/largebuffers.h"
 #include "postgres/pgengine.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 
 int main(int argc, char **argv)
 {
+    ReturnLargeBuffersToTheSystem();
     QApplication app(argc, argv);
     InstallServerEngine();
     // The menu entry's name and icon, so that desktops group the windows under it.

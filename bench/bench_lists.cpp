@@ -18,7 +18,7 @@ namespace {
 constexpr int kRuns = 5;
 
 struct ListTimes {
-    double open, sortText, sortNumber, last, refresh, rowAlone, removal, mbOpen, mbSort;
+    double open, sortText, sortPlainText, sortNumber, last, refresh, rowAlone, removal, mbOpen, mbSort;
 };
 
 // The sale in a list row as the sales records' panel holds it once the row is loaded.
@@ -48,7 +48,7 @@ ListTimes measure(Connection &conn, bool whole)
     Query q(&conn, QStringLiteral("ADOQuery_xs"));
     DBGrid grid;
     grid.SetColumns({MakeColumn(QStringLiteral("序号"), {}, 40), MakeColumn(QStringLiteral("编号")),
-                     MakeColumn(QStringLiteral("客户")), WithSum(MakeColumn(QStringLiteral("重量"), kg), kg),
+                     MakeColumn(QStringLiteral("客户")), MakeColumn(QStringLiteral("品种")), WithSum(MakeColumn(QStringLiteral("重量"), kg), kg),
                      WithSum(MakeColumn(QStringLiteral("总金额"), money), money),
                      WithSum(MakeColumn(QStringLiteral("实收款"), money), money), MakeColumn(QStringLiteral("日期"))});
     grid.SetFooterVisible(true);
@@ -76,6 +76,11 @@ ListTimes measure(Connection &conn, bool whole)
         show(0);
     }, kRuns) - t.open;
     t.mbSort = mem.PeakMB();
+    t.sortPlainText = MedianMs([&] {
+        q.Reopen(SaleRecordFirstStatement());
+        grid.TitleBtnClick(grid.ColumnIndex(QStringLiteral("品种")));
+        show(0);
+    }, kRuns) - t.open;
     t.sortNumber = MedianMs([&] {
         q.Reopen(SaleRecordFirstStatement());
         grid.TitleBtnClick(grid.ColumnIndex(QStringLiteral("总金额")));
@@ -147,10 +152,14 @@ void BenchLists(Connection &conn, Report &report)
     // What opening costs the engine alone: the keys and the summed columns of every row.
     const double floor = MedianMs([&] { EngineFetch(conn, QStringLiteral("SELECT ID, 重量, 总金额, 实收款 FROM 销售记录")); }, kRuns);
     report.Line(QStringLiteral("floor: the engine's pass over the keys and the summed columns"), floor);
+    // What a sort by a column no index holds costs the engine alone: every page of the table.
+    const double textFloor = MedianMs([&] { EngineFetch(conn, QStringLiteral("SELECT ID, 品种 FROM 销售记录")); }, kRuns);
+    report.Line(QStringLiteral("floor: the engine's pass over the keys and a text no index holds (品种)"), textFloor);
     const ListTimes whole = measure(conn, true), paged = measure(conn, false);
     report.Line(QStringLiteral("lists read whole (before): open the sales records, first screen, footer"), whole.open,
                 whole.mbOpen);
     report.Line(QStringLiteral("  title-click sort, text (客户)"), whole.sortText, whole.mbSort);
+    report.Line(QStringLiteral("  title-click sort, text (品种)"), whole.sortPlainText);
     report.Line(QStringLiteral("  title-click sort, number (总金额)"), whole.sortNumber);
     report.Line(QStringLiteral("  the last screen and back"), whole.last);
     report.Line(QStringLiteral("  修改 (a correction, as the screen writes it) + row refresh"), whole.refresh);
@@ -160,7 +169,10 @@ void BenchLists(Connection &conn, Report &report)
                  paged.mbOpen, 60);
     report.Ratio(QStringLiteral("  open: batches / whole"), paged.open / whole.open);
     report.Ratio(QStringLiteral("  open: batches / the engine's pass"), paged.open / floor);
-    report.Bound(QStringLiteral("  title-click sort, text (客户)"), paged.sortText, 300, "ms", paged.mbSort);
+    report.Bound(QStringLiteral("  title-click sort, text (客户, indexed)"), paged.sortText, 300, "ms", paged.mbSort);
+    report.Bound(QStringLiteral("  title-click sort, text (品种, no index: a pass over the table)"), paged.sortPlainText, 300,
+                 "ms");
+    report.Ratio(QStringLiteral("  sort (品种) / the engine's pass over it"), paged.sortPlainText / textFloor);
     report.Bound(QStringLiteral("  title-click sort, number (总金额)"), paged.sortNumber, 300, "ms");
     report.Line(QStringLiteral("  the last screen and back"), paged.last);
     report.Bound(QStringLiteral("  修改 (a correction, as the screen writes it) + row refresh"), paged.refresh, 20, "ms");

@@ -23,6 +23,7 @@
 #include "bench/report.h"
 #include "bench/timing.h"
 #include "datalayer/connection.h"
+#include "datalayer/largebuffers.h"
 #include "datalayer/dbgrid.h"
 #include "datalayer/formparts.h"
 #include "datalayer/programfolder.h"
@@ -54,6 +55,7 @@ int salesOf(const QString &arg)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    ReturnLargeBuffersToTheSystem(); // as the program does
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool statisticsOnly = args.removeAll(QStringLiteral("statistics")) > 0;

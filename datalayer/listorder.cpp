@@ -68,11 +68,6 @@ std::vector<int> NumberOrder(const std::vector<double> &numbers, const std::vect
     return order;
 }
 
-void TextOrder::Add(QByteArrayView utf8)
-{
-    m_rank.push_back(utf8.data() ? distinct(utf8) : -1);
-}
-
 void TextOrder::Set(int row, QByteArrayView utf8)
 {
     m_rank[size_t(row)] = utf8.data() ? distinct(utf8) : -1;
@@ -87,6 +82,8 @@ void TextOrder::Remove(int row)
 // addressed by the text's hash, without copying it.
 int TextOrder::distinct(QByteArrayView utf8)
 {
+    if (m_last >= 0 && QByteArrayView(m_texts[size_t(m_last)]) == utf8)
+        return m_last;
     if (m_slots.empty() || 2 * (m_texts.size() + 1) > m_slots.size())
         grow();
     const uint64_t hash = hashOf(utf8);
@@ -97,10 +94,10 @@ int TextOrder::distinct(QByteArrayView utf8)
             m_slots[s] = int(m_texts.size());
             m_texts.emplace_back(utf8.data(), utf8.size());
             m_hashes.push_back(hash);
-            return m_slots[s];
+            return m_last = m_slots[s];
         }
         if (m_hashes[size_t(at)] == hash && QByteArrayView(m_texts[size_t(at)]) == utf8)
-            return at;
+            return m_last = at;
     }
 }
 

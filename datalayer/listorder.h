@@ -10,14 +10,13 @@ std::vector<int> NumberOrder(const std::vector<double> &numbers, const std::vect
 
 // The order a title click gives a text column's rows: by the GBK bytes of the lower-cased text
 // (pinyin for the common characters), texts alike but for case together, rows of one text in
-// their order, NULLs first ascending and last descending. The rows are added one by one as the
-// engine hands them over; only each distinct text is kept.
+// their order, NULLs first ascending and last descending. Rows are given their text in any order
+// as the engine hands them over; only each distinct text is kept.
 class TextOrder {
 public:
-    // Adds the next row's text (UTF-8); a view with no data is NULL.
-    void Add(QByteArrayView utf8);
+    explicit TextOrder(int rows) : m_rank(size_t(rows), -1) {}
     int Rows() const { return int(m_rank.size()); }
-    // A row's text changed, or the row left.
+    // A row's text (UTF-8; a view with no data is NULL), first or changed; or the row left.
     void Set(int row, QByteArrayView utf8);
     void Remove(int row);
     // The rows' numbers in the sorted order.
@@ -31,4 +30,5 @@ private:
     std::vector<QByteArray> m_texts;
     std::vector<uint64_t> m_hashes;
     std::vector<int> m_slots; // open addressing over m_texts, -1 empty
+    int m_last = -1;          // the text found last: rows of one text often come together
 };

@@ -86,7 +86,7 @@ QString projected(const QString &sql, const QString &select)
 {
     static const QRegularExpression plain(QStringLiteral("^\\s*select\\s+\\*\\s+from\\s"),
                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression other(QStringLiteral("\\b(select|group|union|join)\\b|,|order\\s+by\\s+\\d"),
+    static const QRegularExpression other(QStringLiteral("\\b(select|group|union|join|limit|offset)\\b|,|order\\s+by\\s+\\d"),
                                           QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = plain.match(sql);
     if (!m.hasMatch())
@@ -94,6 +94,49 @@ QString projected(const QString &sql, const QString &select)
     const QString from = sql.mid(m.capturedEnd() - 1);
     return from.contains(other) ? QString() : select + QStringLiteral(" FROM") + from;
 }
+
+// Where a key stands among the keys a list holds in order (ascending 1, descending -1): most
+// keys follow each other closely, so the place is guessed from the key's value and found from
+// there by doubling steps, then halving.
+class KeyPlaces {
+public:
+    KeyPlaces(const ResultColumn &keys, int rows, int order) : m_keys(keys.numbers.data()), m_rows(rows), m_sign(order)
+    {
+    }
+    // The place of the row at position next of the statement's own walk.
+    int At(int next, double key) const { return next < m_rows && m_keys[next] == key ? next : -1; }
+    int Of(double key) const
+    {
+        if (!m_rows || !m_sign)
+            return -1;
+        const double k = m_sign * key, first = m_sign * m_keys[0], last = m_sign * m_keys[m_rows - 1];
+        if (k < first || k > last)
+            return -1;
+        qint64 guess = last > first ? qint64((k - first) / (last - first) * (m_rows - 1)) : 0;
+        guess = std::clamp<qint64>(guess, 0, m_rows - 1);
+        // Widen a window around the guess until it holds the key, then halve it.
+        qint64 low = guess, high = guess + 1, step = 1;
+        while (low > 0 && at(low) > k)
+            low = std::max<qint64>(0, low - (step *= 2));
+        step = 1;
+        while (high < m_rows && at(high - 1) < k)
+            high = std::min<qint64>(m_rows, high + (step *= 2));
+        while (low < high) {
+            const qint64 mid = (low + high) / 2;
+            if (at(mid) < k)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        return low < m_rows && at(low) == k ? int(low) : -1;
+    }
+
+private:
+    double at(qint64 i) const { return m_sign * m_keys[i]; }
+    const double *m_keys;
+    int m_rows;
+    int m_sign;
+};
 
 QString variantText(const QVariant &v)
 {
@@ -374,33 +417,39 @@ int Query::runNarrow(const QString &select, ResultColumns &out) const
 }
 
 // Every row's text of a column, in one pass, ranked and let go; kept ranked while the list is
-// sorted by it, so a second click reverses it at once. False when the engine's rows are not the
-// list's (written since it was read): the column is then read and held as any other.
+// sorted by it, so a second click reverses it at once. With the keys held in order the engine may
+// hand the rows over in any order, so it reads an index of the column where there is one; each row
+// finds its place by its key. False when the engine's rows are not the list's (written since it
+// was read): the column is then read and held as any other.
 bool Query::rankTexts(int column)
 {
     if (m_ranked && m_rankedColumn == column)
         return true;
-    m_ranked = std::make_unique<TextOrder>();
+    m_ranked = std::make_unique<TextOrder>(m_rows);
     m_rankedColumn = column;
-    TextOrder &texts = *m_ranked;
     const int id = FieldIndex(QStringLiteral("ID"));
-    const Column &keys = *m_columns[size_t(id)];
+    const QString select = QStringLiteral("SELECT [") + FieldName(id) + QStringLiteral("], [") + FieldName(column) + ']';
+    const QString anyOrder = m_keyOrder ? projected(m_sql, select) : QString();
+    KeyPlaces places(*m_columns[size_t(id)], m_rows, m_keyOrder);
+    std::vector<uint8_t> placed(size_t(m_rows), 0);
+    int count = 0;
     bool aligned = true;
     try {
         MakeRowSource(m_connection)
-            ->EachKeyedText(narrowStatement(QStringLiteral("SELECT [") + FieldName(id) + QStringLiteral("], [") +
-                                            FieldName(column) + ']'),
-                            [&](const RowSource::KeyedText &row) {
-                                const int r = texts.Rows();
-                                aligned = r < m_rows && !row.keyNull && row.key == keys.numbers[size_t(r)];
-                                if (aligned)
-                                    texts.Add(row.text);
-                                return aligned;
-                            });
+            ->EachKeyedText(anyOrder.isEmpty() ? narrowStatement(select) : anyOrder, [&](const RowSource::KeyedText &row) {
+                const int r = row.keyNull ? -1 : anyOrder.isEmpty() ? places.At(count, row.key) : places.Of(row.key);
+                aligned = r >= 0 && !placed[size_t(r)];
+                if (aligned) {
+                    placed[size_t(r)] = 1;
+                    m_ranked->Set(r, row.text);
+                    ++count;
+                }
+                return aligned;
+            });
     } catch (const DbError &) {
         aligned = false;
     }
-    if (aligned && texts.Rows() == m_rows)
+    if (aligned && count == m_rows)
         return true;
     m_ranked.reset();
     return false;
@@ -920,9 +969,9 @@ void Query::applySort()
     }
     case FieldKind::Text:
     case FieldKind::Date: {
-        TextOrder texts;
+        TextOrder texts(m_rows);
         for (int r = 0; r < m_rows; ++r)
-            texts.Add(col.nulls[size_t(r)] ? QByteArrayView()
+            texts.Set(r, col.nulls[size_t(r)] ? QByteArrayView()
                                            : QByteArrayView(col.text.isNull() ? "" : col.text.constData() + col.offsets[size_t(r)],
                                                             qsizetype(col.offsets[size_t(r) + 1] - col.offsets[size_t(r)])));
         m_order = texts.Sorted(desc);

@@ -101,6 +101,7 @@ const char *const kIndexes[][2] = {
     {"库存变动", "库存ID"},   {"库存变动", "时间"},     {"修改记录", "时间"},
     {"库存变动", "来源ID"},   {"日结", "日期"},
     {"毛茶加工", "日期"},     {"毛茶加工", "毛茶ID"},   {"库存管理", "品种"},
+    {"销售记录", "客户"}, // the sales sorted or found by customer
 };
 
 // Columns whose values never repeat where set (NULLs may), known by position as ux1, ux2, ...

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <optional>
+#include <random>
 
 namespace {
 
@@ -57,12 +58,20 @@ TEST(ListOrder, TextsSortByTheGbkOfTheirLowerCaseWithNullsApartAndTiesInRowOrder
                             "É", "é", "𠀀", "10", "9"};
     QRandomGenerator rnd(1213);
     std::vector<std::optional<QString>> column;
-    TextOrder texts;
     for (int r = 0; r < 3000; ++r) {
         const int w = rnd.bounded(words.size() + 1);
         column.push_back(w == words.size() ? std::nullopt : std::optional(words[w]));
-        const QByteArray utf8 = column.back() ? column.back()->toUtf8() : QByteArray();
-        texts.Add(column.back() ? QByteArrayView(utf8.isNull() ? "" : utf8.constData(), utf8.size()) : QByteArrayView());
+    }
+    // The rows are handed over in any order, as an index of the column gives them.
+    std::vector<int> handed(column.size());
+    for (size_t r = 0; r < handed.size(); ++r)
+        handed[r] = int(r);
+    std::shuffle(handed.begin(), handed.end(), std::mt19937(7));
+    TextOrder texts(int(column.size()));
+    for (int r : handed) {
+        const QByteArray utf8 = column[size_t(r)] ? column[size_t(r)]->toUtf8() : QByteArray();
+        texts.Set(r, column[size_t(r)] ? QByteArrayView(utf8.isNull() ? "" : utf8.constData(), utf8.size())
+                                       : QByteArrayView());
     }
     // A changed row and a row that left are sorted by what they now hold.
     texts.Set(5, QByteArrayView("毛蟹"));

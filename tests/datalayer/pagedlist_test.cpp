@@ -84,13 +84,21 @@ TEST_P(PagedList, EveryCellAndEveryTitleSortEqualTheListReadWhole)
 TEST_P(PagedList, AStatementWithoutOrderKeepsTheOrderItHasWhenReadWhole)
 {
     // Only the keys are kept: the engine could read them through an index of 编号, in its order.
-    for (const char *sql : {"Select * From 库存管理 where 编号 <> 'X'", "Select * From 库存管理 where 编号 > 'N1'"}) {
+    // A text sort's pass may come in an index's order (the whole table's 品种 by its index): each
+    // row still finds its place by its key.
+    for (const char *sql : {"Select * From 库存管理 where 编号 <> 'X'", "Select * From 库存管理 where 编号 > 'N1'",
+                            "Select * From 库存管理"}) {
         Query::SetPagedAbove(INT_MAX);
         whole.Reopen(QString::fromUtf8(sql));
         Query::SetPagedAbove(Query::BatchRows());
         paged.Reopen(QString::fromUtf8(sql));
         ASSERT_TRUE(paged.Paged()) << sql;
         expectSameRows(sql);
+        for (const char *sort : {"品种 DESC", "编号 ASC"}) {
+            whole.SetSort(sort);
+            paged.SetSort(sort);
+            expectSameRows(std::string(sql) + " " + sort);
+        }
     }
 }
 
