@@ -149,12 +149,20 @@ int main(int argc, char **argv)
         report.Bound("open the sales records (statement, rows, footer)", open, 300, "ms", mem.PeakMB(), 60);
         report.Ratio("  open / floor", open / floor);
 
-        const int textColumn = grid.ColumnIndex("客户"), numberColumn = grid.ColumnIndex("总金额");
+        // The first click on a title of the list as opened (a second click only reverses the order).
+        auto firstClick = [&](const char *field) {
+            return MedianMs([&] {
+                q.SetSort(QString());
+                q.Reopen(salesList);
+                grid.TitleBtnClick(grid.ColumnIndex(QString::fromUtf8(field)));
+            }, kRuns) - open;
+        };
         mem.Start();
-        const double sortText = MedianMs([&] { grid.TitleBtnClick(textColumn); }, kRuns);
+        const double sortText = firstClick("客户");
         report.Bound("title-click sort, text (客户)", sortText, 300, "ms", mem.PeakMB());
+        report.Bound("title-click sort, text no index holds (品种)", firstClick("品种"), 300, "ms");
         mem.Start();
-        const double sortNumber = MedianMs([&] { grid.TitleBtnClick(numberColumn); }, kRuns);
+        const double sortNumber = firstClick("总金额");
         report.Bound("title-click sort, number (总金额)", sortNumber, 300, "ms", mem.PeakMB());
 
         // A correction addresses the row on screen: written as the screen writes it, then that

@@ -3,10 +3,10 @@
 #include "datalayer/connection.h"
 #include "datalayer/dberror.h"
 #include "datalayer/dialect.h"
+#include "datalayer/listorder.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/rowsource.h"
 #include "datalayer/serverlist.h"
-#include "datalayer/listorder.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -103,8 +103,8 @@ public:
     KeyPlaces(const ResultColumn &keys, int rows, int order) : m_keys(keys.numbers.data()), m_rows(rows), m_sign(order)
     {
     }
-    // The place of the row at position next of the statement's own walk.
-    int At(int next, double key) const { return next < m_rows && m_keys[next] == key ? next : -1; }
+    // The place of a key expected at a place (the row after the one placed last), or -1.
+    int At(int expected, double key) const { return expected < m_rows && m_keys[expected] == key ? expected : -1; }
     int Of(double key) const
     {
         if (!m_rows || !m_sign)
@@ -432,17 +432,21 @@ bool Query::rankTexts(int column)
     const QString anyOrder = m_keyOrder ? projected(m_sql, select) : QString();
     KeyPlaces places(*m_columns[size_t(id)], m_rows, m_keyOrder);
     std::vector<uint8_t> placed(size_t(m_rows), 0);
-    int count = 0;
+    int count = 0, next = 0;
     bool aligned = true;
     try {
         MakeRowSource(m_connection)
             ->EachKeyedText(anyOrder.isEmpty() ? narrowStatement(select) : anyOrder, [&](const RowSource::KeyedText &row) {
-                const int r = row.keyNull ? -1 : anyOrder.isEmpty() ? places.At(count, row.key) : places.Of(row.key);
+                // Rows walked in the list's own order come where the last one ended.
+                int r = row.keyNull ? -1 : places.At(next, row.key);
+                if (r < 0 && !row.keyNull && !anyOrder.isEmpty())
+                    r = places.Of(row.key);
                 aligned = r >= 0 && !placed[size_t(r)];
                 if (aligned) {
                     placed[size_t(r)] = 1;
                     m_ranked->Set(r, row.text);
                     ++count;
+                    next = r + 1;
                 }
                 return aligned;
             });
@@ -664,10 +668,8 @@ bool Query::readKeyedRow(qint64 key, Query &fresh) const
 void Query::replaceStorageRow(int r, const Query &fresh)
 {
     const size_t at = size_t(r);
-    if (m_ranked) {
-        const Column &text = *fresh.m_columns[size_t(m_rankedColumn)];
-        m_ranked->Set(r, text.nulls[0] ? QByteArrayView() : QByteArrayView(text.text.isNull() ? "" : text.text.constData(), qsizetype(text.offsets[1])));
-    }
+    if (m_ranked)
+        m_ranked->Set(r, fresh.m_columns[size_t(m_rankedColumn)]->bytesAt(0));
     for (int c = 0; c < FieldCount(); ++c) {
         if (!m_resident[size_t(c)])
             continue;
@@ -971,9 +973,7 @@ void Query::applySort()
     case FieldKind::Date: {
         TextOrder texts(m_rows);
         for (int r = 0; r < m_rows; ++r)
-            texts.Set(r, col.nulls[size_t(r)] ? QByteArrayView()
-                                           : QByteArrayView(col.text.isNull() ? "" : col.text.constData() + col.offsets[size_t(r)],
-                                                            qsizetype(col.offsets[size_t(r) + 1] - col.offsets[size_t(r)])));
+            texts.Set(r, col.bytesAt(r));
         m_order = texts.Sorted(desc);
         break;
     }

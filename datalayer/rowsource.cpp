@@ -65,9 +65,8 @@ int RowSource::EachKeyedText(const QString &sql, const std::function<bool(const 
             any = texts.values[size_t(r)].toString().toUtf8();
             if (!texts.values[size_t(r)].isNull())
                 cell.text = QByteArrayView(any.isNull() ? "" : any.constData(), any.size());
-        } else if (!texts.nulls[size_t(r)]) {
-            const quint32 b = texts.offsets[size_t(r)], e = texts.offsets[size_t(r) + 1];
-            cell.text = QByteArrayView(texts.text.isNull() ? "" : texts.text.constData() + b, qsizetype(e - b));
+        } else {
+            cell.text = texts.bytesAt(r);
         }
         if (!row(cell))
             return r + 1;

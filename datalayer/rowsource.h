@@ -29,6 +29,14 @@ struct ResultColumn {
         return QString::fromUtf8(text.constData() + b, qsizetype(e - b));
     }
     bool isNull(int r) const;
+    // Text i's UTF-8 bytes; a view with no data for NULL.
+    QByteArrayView bytesAt(int r) const
+    {
+        if (nulls[size_t(r)])
+            return QByteArrayView();
+        const quint32 b = offsets[size_t(r)], e = offsets[size_t(r) + 1];
+        return QByteArrayView(text.isNull() ? "" : text.constData() + b, qsizetype(e - b));
+    }
     void clearValues();
     // Appends row r of another column of the same kind; r < 0 appends NULL.
     void appendFrom(const ResultColumn &from, int r);
