@@ -13,6 +13,7 @@
 #include <optional>
 #include <sqlite3.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -83,20 +84,37 @@ void step(sqlite3 *db, sqlite3_stmt *stmt)
         fail(db);
 }
 
+// A row's values, read alike from a statement's columns or from a function's arguments.
+struct Columns {
+    sqlite3_stmt *stmt;
+    int type(int i) const { return sqlite3_column_type(stmt, i); }
+    const unsigned char *text(int i) const { return sqlite3_column_text(stmt, i); }
+    int bytes(int i) const { return sqlite3_column_bytes(stmt, i); }
+    double number(int i) const { return sqlite3_column_double(stmt, i); }
+};
+struct Arguments {
+    sqlite3_value **values;
+    int type(int i) const { return sqlite3_value_type(values[i]); }
+    const unsigned char *text(int i) const { return sqlite3_value_text(values[i]); }
+    int bytes(int i) const { return sqlite3_value_bytes(values[i]); }
+    double number(int i) const { return sqlite3_value_double(values[i]); }
+};
+
 // A stored date's day as the number yyyymmdd (a time of day is left out), or -1 for a value
 // that holds no date.
-int dayKey(sqlite3_stmt *stmt, int column)
+template <typename Row>
+int dayKey(const Row &row, int i)
 {
-    if (sqlite3_column_type(stmt, column) != SQLITE_TEXT)
+    if (row.type(i) != SQLITE_TEXT)
         return -1;
-    const unsigned char *t = sqlite3_column_text(stmt, column);
-    if (sqlite3_column_bytes(stmt, column) < 10 || t[4] != '-' || t[7] != '-')
+    const unsigned char *t = row.text(i);
+    if (row.bytes(i) < 10 || t[4] != '-' || t[7] != '-')
         return -1;
     int key = 0;
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-        if (t[i] < '0' || t[i] > '9')
+    for (int c : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (t[c] < '0' || t[c] > '9')
             return -1;
-        key = key * 10 + (t[i] - '0');
+        key = key * 10 + (t[c] - '0');
     }
     return key;
 }
@@ -111,18 +129,20 @@ QByteArray dayText(int key)
 const QByteArray kKinds[] = {QStringLiteral("毛茶").toUtf8(), QStringLiteral("净茶").toUtf8()};
 
 // Which kind of tea a 毛净茶 value names: 0 raw, 1 net, -1 none (NULL), -2 another text.
-int kindOf(sqlite3_stmt *stmt, int column)
+template <typename Row>
+int kindOf(const Row &row, int i)
 {
-    if (sqlite3_column_type(stmt, column) == SQLITE_NULL)
+    if (row.type(i) == SQLITE_NULL)
         return -1;
-    const char *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-    const QByteArrayView kind(t, sqlite3_column_bytes(stmt, column));
+    const unsigned char *t = row.text(i);
+    const QByteArrayView kind(t, row.bytes(i));
     return kind == kKinds[0] ? 0 : kind == kKinds[1] ? 1 : -2;
 }
 
-Figure figure(sqlite3_stmt *stmt, int column)
+template <typename Row>
+Figure figure(const Row &row, int i)
 {
-    return sqlite3_column_type(stmt, column) == SQLITE_NULL ? Figure() : Figure(sqlite3_column_double(stmt, column));
+    return row.type(i) == SQLITE_NULL ? Figure() : Figure(row.number(i));
 }
 
 // The day's figures for a row's day; the rows of a source mostly come day after day.
@@ -144,38 +164,126 @@ private:
     DayFigures *m_figures = nullptr;
 };
 
-// The sources, each read in the order of its keys so that a day's sums come out the same
-// whether the day is read alone or with the whole table. A NULL amount counts 0; a kind
-// without any weight on a day makes no row for that kind, as a day without sales of it.
-const char kSalesRows[] = "SELECT 日期, 毛净茶, 重量, 总金额, 实收款 FROM 销售记录";
-const char kExpenseRows[] = "SELECT 日期, 金额 FROM 支出管理";
-// Debts add to the day's figure, repayments take from it, other items count nothing.
-const char kDebtRows[] = "SELECT 日期, CASE 项目 WHEN '欠款' THEN 金额 WHEN '还款' THEN -金额 ELSE 0 END FROM 欠款管理";
-
-void salesInto(Days &days, sqlite3 *db, sqlite3_stmt *stmt)
+// A sale (日期, 毛净茶, 重量, 总金额, 实收款): a NULL amount counts 0; a kind without any weight
+// on a day makes no row for that kind, as a day without sales of it.
+template <typename Row>
+void addSale(DayCursor &day, const Row &row)
 {
-    DayCursor day(days);
-    eachRow(db, stmt, [&](sqlite3_stmt *s) {
-        const int key = dayKey(s, 0), kind = kindOf(s, 1);
-        if (key < 0 || kind < 0)
-            return;
-        KindFigures &k = day[key].kinds[kind];
-        if (sqlite3_column_type(s, 2) != SQLITE_NULL) {
-            add(k.weight, sqlite3_column_double(s, 2));
-            k.sold = true;
-        }
-        add(k.amount, sqlite3_column_double(s, 3));
-        add(k.received, sqlite3_column_double(s, 4));
-    });
+    const int key = dayKey(row, 0), kind = kindOf(row, 1);
+    if (key < 0 || kind < 0)
+        return;
+    KindFigures &k = day[key].kinds[kind];
+    if (row.type(2) != SQLITE_NULL) {
+        add(k.weight, row.number(2));
+        k.sold = true;
+    }
+    add(k.amount, row.number(3));
+    add(k.received, row.number(4));
 }
 
-void totalsInto(Days &days, Figure DayFigures::*total, sqlite3 *db, sqlite3_stmt *stmt)
+// An expense or a ledger line (日期, figure).
+template <typename Row>
+void addTotal(DayCursor &day, Figure DayFigures::*total, const Row &row)
+{
+    if (const int key = dayKey(row, 0); key >= 0)
+        add(day[key].*total, row.number(1));
+}
+
+// A source: its columns as the adders take them; total is where its figure goes (none: sales).
+struct Source {
+    const char *function, *columns, *table;
+    Figure DayFigures::*total;
+};
+const Source kSales{"tessaly_day_sales", "日期, 毛净茶, 重量, 总金额, 实收款", "销售记录", nullptr};
+const Source kExpenses{"tessaly_day_total", "日期, 金额", "支出管理", &DayFigures::expenses};
+// Debts add to the day's figure, repayments take from it, other items count nothing.
+const Source kDebts{"tessaly_day_total", "日期, CASE 项目 WHEN '欠款' THEN 金额 WHEN '还款' THEN -金额 ELSE 0 END",
+                    "欠款管理", &DayFigures::debts};
+
+template <typename Row>
+void addRow(const Source &source, DayCursor &day, const Row &row)
+{
+    if (source.total)
+        addTotal(day, source.total, row);
+    else
+        addSale(day, row);
+}
+
+// A whole table is summed by a function the engine calls for each row, in the table's key
+// order: stepping out to the caller for every row cost as much again as the scan. The function
+// adds to the figures of the pass stepping its statement on this thread.
+struct Summing {
+    const Source *source;
+    DayCursor *day;
+};
+thread_local Summing *tSumming = nullptr;
+
+void sumRow(sqlite3_context *, int, sqlite3_value **values)
+{
+    if (tSumming)
+        addRow(*tSumming->source, *tSumming->day, Arguments{values});
+}
+
+void noResult(sqlite3_context *context)
+{
+    sqlite3_result_null(context);
+}
+
+// Prepares a statement that calls the summing functions, defining them on the connection when
+// it has not got them yet (it keeps them until it closes).
+Statement summing(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK)
+        return Statement(stmt);
+    sqlite3_finalize(stmt);
+    sqlite3_create_function(db, kSales.function, 5, SQLITE_UTF8, nullptr, nullptr, sumRow, noResult);
+    sqlite3_create_function(db, kExpenses.function, 2, SQLITE_UTF8, nullptr, nullptr, sumRow, noResult);
+    return prepared(db, sql);
+}
+
+QByteArray nextDayText(int key)
+{
+    return QDate(key / 10000, key / 100 % 100, key % 100).addDays(1).toString(u"yyyy-MM-dd").toUtf8();
+}
+
+// Binds a day and the next as ?1 and ?2, the bounds of the day's dates (a date with a time of
+// day falls on its day).
+void bindDay(sqlite3_stmt *stmt, int key)
+{
+    const QByteArray from = dayText(key), to = nextDayText(key);
+    sqlite3_bind_text(stmt, 1, from.constData(), int(from.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, to.constData(), int(to.size()), SQLITE_TRANSIENT);
+}
+
+const char kOneDay[] = " WHERE 日期 >= ?1 AND 日期 < ?2";
+
+// Reads a source into days: the whole table, or the given days alone through the date index.
+// Either way its rows come in key order, so a day's sums are the same read alone or with all.
+void readSource(sqlite3 *db, Days &days, const Source &source, const std::vector<int> &only)
 {
     DayCursor day(days);
-    eachRow(db, stmt, [&](sqlite3_stmt *s) {
-        if (const int key = dayKey(s, 0); key >= 0)
-            add(day[key].*total, sqlite3_column_double(s, 1));
-    });
+    if (only.empty()) {
+        const Statement stmt = summing(db, (QByteArray("SELECT ") + source.function + '(' + source.columns + ") FROM " +
+                                            source.table + " NOT INDEXED")
+                                               .constData());
+        Summing current{&source, &day};
+        Summing *const outer = std::exchange(tSumming, &current);
+        try {
+            eachRow(db, stmt.get(), [](sqlite3_stmt *) {});
+        } catch (...) {
+            tSumming = outer;
+            throw;
+        }
+        tSumming = outer;
+        return;
+    }
+    const Statement stmt = prepared(
+        db, (QByteArray("SELECT ") + source.columns + " FROM " + source.table + kOneDay + " ORDER BY ID").constData());
+    for (int key : only) {
+        bindDay(stmt.get(), key);
+        eachRow(db, stmt.get(), [&](sqlite3_stmt *s) { addRow(source, day, Columns{s}); });
+    }
 }
 
 // Which sources a pass reads; the other columns keep what the table holds.
@@ -183,33 +291,15 @@ struct Sources {
     bool sales = true, expenses = true, debts = true;
 };
 
-// Runs a read over the whole table when no days are given, else once for each day through the
-// date index (a date with a time of day falls on its day).
-template <typename Into>
-void overDays(sqlite3 *db, const char *select, const char *order, const std::vector<int> &days, Into into)
-{
-    const QByteArray sql = QByteArray(select) + (days.empty() ? "" : " WHERE 日期 >= ?1 AND 日期 < ?2") + order;
-    const Statement stmt = prepared(db, sql.constData());
-    if (days.empty())
-        return into(stmt.get());
-    for (int key : days) {
-        const QByteArray from = dayText(key);
-        const QByteArray to = QDate(key / 10000, key / 100 % 100, key % 100).addDays(1).toString(u"yyyy-MM-dd").toUtf8();
-        sqlite3_bind_text(stmt.get(), 1, from.constData(), int(from.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(stmt.get(), 2, to.constData(), int(to.size()), SQLITE_TRANSIENT);
-        into(stmt.get());
-    }
-}
-
 // The sources' figures by day: the whole tables, or the given days alone.
 void readSources(sqlite3 *db, Days &days, Sources sources, const std::vector<int> &only)
 {
     if (sources.sales)
-        overDays(db, kSalesRows, " ORDER BY ID", only, [&](sqlite3_stmt *s) { salesInto(days, db, s); });
+        readSource(db, days, kSales, only);
     if (sources.expenses)
-        overDays(db, kExpenseRows, " ORDER BY ID", only, [&](sqlite3_stmt *s) { totalsInto(days, &DayFigures::expenses, db, s); });
+        readSource(db, days, kExpenses, only);
     if (sources.debts)
-        overDays(db, kDebtRows, " ORDER BY ID", only, [&](sqlite3_stmt *s) { totalsInto(days, &DayFigures::debts, db, s); });
+        readSource(db, days, kDebts, only);
 }
 
 // A row of 销售统计 as stored.
@@ -224,20 +314,21 @@ struct StoredRow {
 // The stored rows by day, each day's in the list's order; rows without a day under -1.
 using Stored = std::map<int, std::vector<StoredRow>>;
 
-const char kStoredRows[] = "SELECT ID, 日期, 毛净茶, 总重量, 总金额, 实收款, 总支出, 欠款总额 FROM 销售统计";
+const QByteArray kStoredRows = "SELECT ID, 日期, 毛净茶, 总重量, 总金额, 实收款, 总支出, 欠款总额 FROM 销售统计";
 
 void storedInto(Stored &stored, sqlite3 *db, sqlite3_stmt *stmt)
 {
     eachRow(db, stmt, [&](sqlite3_stmt *s) {
+        const Columns columns{s};
         StoredRow row;
         row.id = sqlite3_column_int64(s, 0);
-        const int key = dayKey(s, 1);
-        row.plainDay = key >= 0 && sqlite3_column_bytes(s, 1) == 10;
-        row.kind = kindOf(s, 2);
+        const int key = dayKey(columns, 1);
+        row.plainDay = key >= 0 && columns.bytes(1) == 10;
+        row.kind = kindOf(columns, 2);
         for (int f = 0; f < 5; ++f) {
-            const int type = sqlite3_column_type(s, 3 + f);
+            const int type = columns.type(3 + f);
             row.numbers = row.numbers && (type == SQLITE_NULL || type == SQLITE_INTEGER || type == SQLITE_FLOAT);
-            row.figures[f] = figure(s, 3 + f);
+            row.figures[f] = figure(columns, 3 + f);
         }
         stored[key].push_back(row);
     });
@@ -359,9 +450,16 @@ void writeDays(sqlite3 *db, const Days &days, const Stored &stored)
 Stored readStored(sqlite3 *db, const std::vector<int> &only)
 {
     Stored stored;
-    overDays(db, kStoredRows, " ORDER BY 日期, ID", only, [&](sqlite3_stmt *s) {
-        storedInto(stored, db, s);
-    });
+    const QByteArray order = " ORDER BY 日期, ID";
+    if (only.empty()) {
+        storedInto(stored, db, prepared(db, (kStoredRows + order).constData()).get());
+        return stored;
+    }
+    const Statement stmt = prepared(db, (kStoredRows + kOneDay + order).constData());
+    for (int key : only) {
+        bindDay(stmt.get(), key);
+        storedInto(stored, db, stmt.get());
+    }
     return stored;
 }
 
