@@ -311,7 +311,7 @@ struct StoredRow {
     bool numbers = true; // every figure a number or NULL
 };
 
-// The stored rows by day, each day's in the list's order; rows without a day under -1.
+// The stored rows by day, each day's in key order; rows without a day under -1.
 using Stored = std::map<int, std::vector<StoredRow>>;
 
 const QByteArray kStoredRows = "SELECT ID, 日期, 毛净茶, 总重量, 总金额, 实收款, 总支出, 欠款总额 FROM 销售统计";
@@ -402,6 +402,43 @@ bool sameRows(const std::vector<StoredRow> &stored, const std::vector<MadeRow> &
 // Brings the table to the rows the figures make, for every day either names, writing only the
 // days whose rows differ: the day's old rows go and its new ones follow in order. A rebuild over
 // a current table then writes nothing, and rewriting every day cost more than the sums.
+// New rows go in a batch to a statement: a statement per row cost its own step and its own
+// update of the key sequence each.
+void insertRows(sqlite3 *db, const std::vector<std::pair<QByteArray, MadeRow>> &rows)
+{
+    constexpr size_t kBatch = 128; // 7 values a row, within the engine's 999 parameters
+    Statement full, rest;
+    for (size_t at = 0; at < rows.size(); at += kBatch) {
+        const size_t count = std::min(kBatch, rows.size() - at);
+        Statement &stmt = count == kBatch ? full : rest;
+        if (!stmt) {
+            QByteArray sql = "INSERT INTO 销售统计(日期, 毛净茶, 总重量, 总金额, 实收款, 总支出, 欠款总额) VALUES";
+            for (size_t i = 0; i < count; ++i)
+                sql += i ? ", (?, ?, ?, ?, ?, ?, ?)" : " (?, ?, ?, ?, ?, ?, ?)";
+            stmt = prepared(db, sql.constData());
+        }
+        int c = 1;
+        for (size_t i = at; i < at + count; ++i) {
+            const auto &[day, row] = rows[i];
+            sqlite3_bind_text(stmt.get(), c++, day.constData(), int(day.size()), SQLITE_STATIC);
+            if (row.kind < 0)
+                sqlite3_bind_null(stmt.get(), c++);
+            else
+                sqlite3_bind_text(stmt.get(), c++, kKinds[row.kind].constData(), int(kKinds[row.kind].size()),
+                                  SQLITE_STATIC);
+            for (const Figure &f : row.figures)
+                if (f)
+                    sqlite3_bind_double(stmt.get(), c++, *f);
+                else
+                    sqlite3_bind_null(stmt.get(), c++);
+        }
+        step(db, stmt.get());
+    }
+}
+
+// Brings the table to the rows the figures make, for every day either names, writing only the
+// days whose rows differ: the day's old rows go and its new ones follow in order. A rebuild over
+// a current table then writes nothing, and rewriting every day cost more than the sums.
 void writeDays(sqlite3 *db, const Days &days, const Stored &stored)
 {
     std::map<int, const DayFigures *> ordered;
@@ -409,7 +446,8 @@ void writeDays(sqlite3 *db, const Days &days, const Stored &stored)
         ordered[key] = &figures;
     for (const auto &[key, rows] : stored)
         ordered.try_emplace(key, nullptr);
-    Statement remove, insert;
+    Statement remove;
+    std::vector<std::pair<QByteArray, MadeRow>> added;
     for (const auto &[key, figures] : ordered) {
         const std::vector<MadeRow> made = figures && key >= 0 ? dayRows(*figures) : std::vector<MadeRow>();
         const auto old = stored.find(key);
@@ -423,34 +461,19 @@ void writeDays(sqlite3 *db, const Days &days, const Stored &stored)
             sqlite3_bind_int64(remove.get(), 1, row.id);
             step(db, remove.get());
         }
-        if (made.empty())
-            continue;
-        if (!insert)
-            insert = prepared(db, "INSERT INTO 销售统计(日期, 毛净茶, 总重量, 总金额, 实收款, 总支出, 欠款总额)"
-                                  " VALUES(?, ?, ?, ?, ?, ?, ?)");
-        const QByteArray text = dayText(key);
-        for (const MadeRow &row : made) {
-            sqlite3_bind_text(insert.get(), 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-            if (row.kind < 0)
-                sqlite3_bind_null(insert.get(), 2);
-            else
-                sqlite3_bind_text(insert.get(), 2, kKinds[row.kind].constData(), int(kKinds[row.kind].size()),
-                                  SQLITE_STATIC);
-            for (int f = 0; f < 5; ++f)
-                if (row.figures[f])
-                    sqlite3_bind_double(insert.get(), 3 + f, *row.figures[f]);
-                else
-                    sqlite3_bind_null(insert.get(), 3 + f);
-            step(db, insert.get());
-        }
+        const QByteArray text = made.empty() ? QByteArray() : dayText(key);
+        for (const MadeRow &row : made)
+            added.emplace_back(text, row);
     }
+    insertRows(db, added);
 }
 
-// The stored rows of the given days (all when none is given), in the list's order.
+// The stored rows of the given days (all when none is given), each day's in key order: the
+// list's order when they hold the day alone, and a day with a row that holds more is rewritten.
 Stored readStored(sqlite3 *db, const std::vector<int> &only)
 {
     Stored stored;
-    const QByteArray order = " ORDER BY 日期, ID";
+    const QByteArray order = " ORDER BY ID";
     if (only.empty()) {
         storedInto(stored, db, prepared(db, (kStoredRows + order).constData()).get());
         return stored;
@@ -463,9 +486,39 @@ Stored readStored(sqlite3 *db, const std::vector<int> &only)
     return stored;
 }
 
+// A full pass reads its sources whole. When together they are a little larger than the page
+// cache, each pass evicts the very pages the next one reads first, and every page is read and
+// decrypted again (at 300,000 sales that doubled the pass): while a pass runs the cache may hold
+// twice as many pages, and the most recent of them stay for the next one.
+class WiderCache {
+public:
+    explicit WiderCache(sqlite3 *db) : m_db(db)
+    {
+        const Statement stmt = prepared(db, "PRAGMA main.cache_size");
+        if (sqlite3_step(stmt.get()) == SQLITE_ROW)
+            m_size = sqlite3_column_int64(stmt.get(), 0);
+        if (m_size)
+            setSize(m_size * 2);
+    }
+    ~WiderCache()
+    {
+        if (m_size)
+            setSize(m_size);
+    }
+
+private:
+    void setSize(qint64 size)
+    {
+        sqlite3_exec(m_db, ("PRAGMA main.cache_size = " + QByteArray::number(size)).constData(), nullptr, nullptr, nullptr);
+    }
+    sqlite3 *m_db;
+    qint64 m_size = 0;
+};
+
 void runPass(Connection &conn, StatisticsPass pass)
 {
     sqlite3 *db = conn.Handle();
+    const WiderCache cache(db);
     const bool all = pass == StatisticsPass::All;
     const Sources sources{all || pass == StatisticsPass::Sales, all || pass == StatisticsPass::Expenses,
                           all || pass == StatisticsPass::Debts};
