@@ -145,24 +145,27 @@ Figure figure(const Row &row, int i)
     return row.type(i) == SQLITE_NULL ? Figure() : Figure(row.number(i));
 }
 
-// The day's figures for a row's day; the rows of a source mostly come day after day.
-class DayCursor {
+// What a map holds for a row's day, looked up once for a run of rows of the same day: the rows
+// of a table mostly come day after day.
+template <typename Map>
+class Cursor {
 public:
-    explicit DayCursor(Days &days) : m_days(days) {}
-    DayFigures &operator[](int day)
+    explicit Cursor(Map &map) : m_map(map) {}
+    typename Map::mapped_type &operator[](int day)
     {
-        if (day != m_day) {
+        if (!m_value || day != m_day) {
             m_day = day;
-            m_figures = &m_days[day];
+            m_value = &m_map[day];
         }
-        return *m_figures;
+        return *m_value;
     }
 
 private:
-    Days &m_days;
-    int m_day = -1;
-    DayFigures *m_figures = nullptr;
+    Map &m_map;
+    int m_day = 0;
+    typename Map::mapped_type *m_value = nullptr;
 };
+using DayCursor = Cursor<Days>;
 
 // A sale (日期, 毛净茶, 重量, 总金额, 实收款): a NULL amount counts 0; a kind without any weight
 // on a day makes no row for that kind, as a day without sales of it.
@@ -318,6 +321,7 @@ const QByteArray kStoredRows = "SELECT ID, 日期, 毛净茶, 总重量, 总金�
 
 void storedInto(Stored &stored, sqlite3 *db, sqlite3_stmt *stmt)
 {
+    Cursor<Stored> day(stored);
     eachRow(db, stmt, [&](sqlite3_stmt *s) {
         const Columns columns{s};
         StoredRow row;
@@ -330,7 +334,7 @@ void storedInto(Stored &stored, sqlite3 *db, sqlite3_stmt *stmt)
             row.numbers = row.numbers && (type == SQLITE_NULL || type == SQLITE_INTEGER || type == SQLITE_FLOAT);
             row.figures[f] = figure(columns, 3 + f);
         }
-        stored[key].push_back(row);
+        day[key].push_back(row);
     });
 }
 
