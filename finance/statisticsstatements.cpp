@@ -404,13 +404,18 @@ bool sameRows(const std::vector<StoredRow> &stored, const std::vector<MadeRow> &
 }
 
 // The table's checks parse each row's date again, half the cost of writing it. Rows made here
-// from calendar days and bound numbers cannot fail them, so while they go in the checks are
-// off; a day that is not a calendar date (a file written without the checks) keeps them on,
-// and the engine refuses it as before.
+// from calendar days and bound numbers cannot fail them, so while a batch or more of them goes
+// in the checks are off (for fewer, switching costs more than it saves); a day that is not a
+// calendar date (a file written without the checks) keeps them on, and the engine refuses it
+// as before.
+constexpr size_t kBatch = 128; // rows a statement, 7 values each: within the engine's 999 parameters
+
 class ChecksSkipped {
 public:
     ChecksSkipped(sqlite3 *db, const std::vector<std::pair<int, MadeRow>> &rows) : m_db(db)
     {
+        if (rows.size() < kBatch)
+            return;
         for (const auto &[key, row] : rows)
             if (!QDate::isValid(key / 10000, key / 100 % 100, key % 100))
                 return;
@@ -437,7 +442,6 @@ private:
 void insertRows(sqlite3 *db, const std::vector<std::pair<int, MadeRow>> &rows)
 {
     const ChecksSkipped skipped(db, rows);
-    constexpr size_t kBatch = 128; // 7 values a row, within the engine's 999 parameters
     Statement full, rest;
     for (size_t at = 0; at < rows.size(); at += kBatch) {
         const size_t count = std::min(kBatch, rows.size() - at);

@@ -71,6 +71,15 @@ protected:
                 .arg(text(item), num(amount), text(day)));
     }
 
+    // An expense on each of as many days from 2010-01-01.
+    void expensesOnDays(int days)
+    {
+        conn.BeginTransaction();
+        for (int d = 0; d < days; ++d)
+            expense(QDate(2010, 1, 1).addDays(d).toString("yyyy-MM-dd"), d + 1);
+        conn.Commit();
+    }
+
     std::vector<StatRow> table()
     {
         Query q(&conn, QStringLiteral("stat"));
@@ -365,7 +374,7 @@ TEST_F(Statistics, APassLeavesTheConnectionsCacheAndChecksAsTheyWere)
     };
     const QString cache = setting("cache_size");
     sale("2009-05-02", "毛茶", 2, 50, 40);
-    expense("2009-05-03", 5);
+    expensesOnDays(300); // enough rows to go in without the checks
     for (bool failing : {false, true}) {
         if (failing)
             conn.ExecuteNative("CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.销售统计"
@@ -393,7 +402,7 @@ TEST_F(Statistics, ASourceDateThatIsNoCalendarDayIsRefused)
     conn.ExecuteNative("PRAGMA ignore_check_constraints = 1");
     sale("2009-02-30", "毛茶", 1, 10, 10);
     conn.ExecuteNative("PRAGMA ignore_check_constraints = 0");
-    expense("2009-05-03", 5);
+    expensesOnDays(300);
     EXPECT_THROW(RunStatisticsPass(conn, StatisticsPass::All), DbError);
     EXPECT_EQ(table(), before);
     EXPECT_FALSE(conn.InTransaction());
