@@ -344,24 +344,23 @@ void keptInto(Days &days, const Stored &stored, Sources recomputed)
     for (const auto &[key, rows] : stored) {
         if (key < 0)
             continue;
+        DayFigures &day = days[key];
+        const auto keep = [](Figure &to, const Figure &value) {
+            if (value)
+                add(to, *value);
+        };
         for (const StoredRow &row : rows) {
-            DayFigures *day = nullptr;
-            const auto keep = [&](Figure &to, const Figure &value) {
-                if (value)
-                    add(to, *value);
-            };
             if (!recomputed.sales && row.kind >= 0) {
-                day = &days[key];
-                KindFigures &k = day->kinds[row.kind];
+                KindFigures &k = day.kinds[row.kind];
                 k.sold = true;
                 keep(k.weight, row.figures[0]);
                 keep(k.amount, row.figures[1]);
                 keep(k.received, row.figures[2]);
             }
-            if (!recomputed.expenses && row.figures[3])
-                keep(days[key].expenses, row.figures[3]);
-            if (!recomputed.debts && row.figures[4])
-                keep(days[key].debts, row.figures[4]);
+            if (!recomputed.expenses)
+                keep(day.expenses, row.figures[3]);
+            if (!recomputed.debts)
+                keep(day.debts, row.figures[4]);
         }
     }
 }
