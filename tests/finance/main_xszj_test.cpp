@@ -125,9 +125,9 @@ TEST_F(Summary, AFailingPassShowsTheEnginesReasonAndLeavesTheList)
     Run("insert into 支出管理(日期,金额,事项) values('2009-04-27',15,'x')");
     open();
     screen->Button7->click();
-    // A day more since: the rebuild has rows to write (one that finds the table current writes nothing).
+    // A day more since: the rebuild has a row to write (it writes only the days that differ).
     Run("insert into 支出管理(日期,金额,事项) values('2009-04-28',20,'y')");
-    conn().ExecuteNative("CREATE TEMP TRIGGER refuse BEFORE DELETE ON main.销售统计 BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    conn().ExecuteNative("CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.销售统计 BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     screen->Button1->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"disk full"}));
     EXPECT_EQ(Scalar("Select 总支出 From 销售统计"), "15");

@@ -8,6 +8,7 @@
 #include "tests/support/testfolder.h"
 
 #include <QRandomGenerator>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <map>
@@ -68,6 +69,15 @@ protected:
     {
         run(QStringLiteral("insert into 欠款管理(客户名称,项目,金额,日期) values('李''四',%1,%2,%3)")
                 .arg(text(item), num(amount), text(day)));
+    }
+
+    // An expense on each of as many days from 2010-01-01.
+    void expensesOnDays(int days)
+    {
+        conn.BeginTransaction();
+        for (int d = 0; d < days; ++d)
+            expense(QDate(2010, 1, 1).addDays(d).toString("yyyy-MM-dd"), d + 1);
+        conn.Commit();
     }
 
     std::vector<StatRow> table()
@@ -318,6 +328,86 @@ TEST_F(Statistics, ARebuildWritesOnlyWhenTheTableDiffers)
     EXPECT_NE(table(), rows);
 }
 
+// A rebuild writes the days whose rows differ and leaves the others' rows (and keys) alone.
+TEST_F(Statistics, ARebuildRewritesOnlyTheDaysThatChanged)
+{
+    sale("2009-05-01", "毛茶", 2, 50, 40);
+    sale("2009-05-02", "毛茶", 1, 10, 10);
+    sale("2009-05-02", "净茶", 1, 20, 20);
+    sale("2009-05-03", "净茶", 3, 90, 90);
+    expense("2009-05-04", 5);
+    RunStatisticsPass(conn, StatisticsPass::All);
+    const auto keys = [this] {
+        std::map<QString, QString> byDay;
+        Query q(&conn, QStringLiteral("keys"));
+        q.Reopen(QStringLiteral("select 日期, group_concat(ID) from (select 日期, ID from 销售统计 order by 日期, ID) group by 日期"));
+        for (int r = 0; r < q.RecordCount(); ++r)
+            byDay[q.Text(r, 0)] = q.Text(r, 1);
+        return byDay;
+    };
+    const std::map<QString, QString> before = keys();
+
+    expense("2009-05-02", 7);                          // the 2nd gets its expenses
+    run("delete from 销售记录 where 日期='2009-05-03'"); // the 3rd goes
+    sale("2009-05-06", "毛茶", 1, 5, 5);               // the 6th comes
+    const int changes = sqlite3_total_changes(conn.Handle());
+    RunStatisticsPass(conn, StatisticsPass::All);
+    EXPECT_EQ(table(), reference());
+    const std::map<QString, QString> after = keys();
+    EXPECT_EQ(after.at("2009-05-01"), before.at("2009-05-01"));
+    EXPECT_EQ(after.at("2009-05-04"), before.at("2009-05-04"));
+    EXPECT_NE(after.at("2009-05-02"), before.at("2009-05-02"));
+    EXPECT_EQ(after.count("2009-05-03"), 0u);
+    EXPECT_EQ(after.count("2009-05-06"), 1u);
+    // Two rows of the 2nd and one of the 3rd out, two of the 2nd and one of the 6th in.
+    EXPECT_EQ(sqlite3_total_changes(conn.Handle()) - changes, 6);
+}
+
+// A pass leaves the connection as it found it: its page cache, and the table's checks on for
+// whatever is written next.
+TEST_F(Statistics, APassLeavesTheConnectionsCacheAndChecksAsTheyWere)
+{
+    const auto setting = [this](const char *pragma) {
+        Query q(&conn, QStringLiteral("pragma"));
+        q.Reopen(QStringLiteral("PRAGMA ") + QString::fromUtf8(pragma));
+        return q.Text(0, 0);
+    };
+    const QString cache = setting("cache_size");
+    sale("2009-05-02", "毛茶", 2, 50, 40);
+    expensesOnDays(300); // enough rows to go in without the checks
+    for (bool failing : {false, true}) {
+        if (failing)
+            conn.ExecuteNative("CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.销售统计"
+                               " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        ClearStatistics(conn);
+        try {
+            RunStatisticsPass(conn, StatisticsPass::All);
+            EXPECT_FALSE(failing);
+        } catch (const DbError &e) {
+            EXPECT_TRUE(failing) << e.text().toStdString();
+        }
+        EXPECT_EQ(setting("cache_size"), cache);
+        EXPECT_EQ(setting("ignore_check_constraints"), "0");
+        EXPECT_FALSE(RunSQL("insert into 销售统计(日期, 总支出) values('2009-02-30', 1)", conn));
+    }
+}
+
+// A day that is no calendar date can only come from a file written without the checks: the
+// rebuild refuses it, as the table's check on its date always did, and changes nothing.
+TEST_F(Statistics, ASourceDateThatIsNoCalendarDayIsRefused)
+{
+    sale("2009-05-02", "毛茶", 2, 50, 40);
+    RunStatisticsPass(conn, StatisticsPass::All);
+    const std::vector<StatRow> before = table();
+    conn.ExecuteNative("PRAGMA ignore_check_constraints = 1");
+    sale("2009-02-30", "毛茶", 1, 10, 10);
+    conn.ExecuteNative("PRAGMA ignore_check_constraints = 0");
+    expensesOnDays(300);
+    EXPECT_THROW(RunStatisticsPass(conn, StatisticsPass::All), DbError);
+    EXPECT_EQ(table(), before);
+    EXPECT_FALSE(conn.InTransaction());
+}
+
 TEST_F(Statistics, AFailingPassLeavesTheTableAsItWasAndGivesTheEnginesReason)
 {
     sale("2009-05-02", "毛茶", 2, 50, 40);
@@ -398,8 +488,15 @@ TEST_P(StatisticsOnEngines, RefreshingTheTouchedDaysEqualsAFullRebuild)
             }
         }
         RefreshStatisticsDays(conn, touched);
-        if (step % 10 == 9)
+        if (step % 10 == 9) {
             ASSERT_EQ(this->table(), reference()) << "after step " << step;
+            if (!OnServer()) {
+                // The refreshed days hold the very rows a rebuild makes, to the last bit: it writes nothing.
+                const int changes = sqlite3_total_changes(conn.Handle());
+                RunStatisticsPass(conn, StatisticsPass::All);
+                ASSERT_EQ(sqlite3_total_changes(conn.Handle()), changes) << "after step " << step;
+            }
+        }
     }
     // Days no source names any more leave the table, as in a rebuild.
     run("delete from 销售记录");
