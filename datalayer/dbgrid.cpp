@@ -138,6 +138,7 @@ public:
             if (grid->Columns()[size_t(c)].visible) {
                 m_visible.push_back(c);
                 m_field.push_back(q ? q->FieldIndex(grid->Columns()[size_t(c)].fieldName) : -1);
+                m_rowNumber.push_back(grid->Columns()[size_t(c)].fieldName == kRowNumber);
             }
     }
     int ColumnCount() const override { return int(m_visible.size()); }
@@ -159,15 +160,16 @@ public:
         ContentCell cell;
         const Query *q = m_grid->query();
         const int field = m_field[size_t(column)];
+        const FieldKind kind = field >= 0 ? q->Kind(field) : FieldKind::Any;
         // Exports keep yes/no as True/False, the texts files made before always held.
-        cell.text = field >= 0 && q->Kind(field) == FieldKind::YesNo ? q->Text(row, field) : m_grid->CellText(row, gc);
-        if (col(column).fieldName == kRowNumber) {
+        cell.text = field >= 0 && kind == FieldKind::YesNo ? q->Text(row, field) : m_grid->CellText(row, gc);
+        if (m_rowNumber[size_t(column)]) {
             cell.number = true;
             cell.value = row + 1;
         } else if (field < 0 || q->IsNull(row, field)) {
             cell.blank = true;
-        } else if (q->Kind(field) == FieldKind::Number ||
-                   (q->Kind(field) == FieldKind::Any && q->Value(row, field).typeId() != QMetaType::QString)) {
+        } else if (kind == FieldKind::Number ||
+                   (kind == FieldKind::Any && q->Value(row, field).typeId() != QMetaType::QString)) {
             cell.number = true;
             cell.value = q->Number(row, field);
         }
@@ -200,6 +202,7 @@ private:
     const DBGrid *m_grid;
     std::vector<int> m_visible;
     std::vector<int> m_field; // query field of each visible column, -1 when absent
+    std::vector<uint8_t> m_rowNumber; // each visible column: the row number column
 };
 
 DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this)), m_footer(new GridFooter(this))
@@ -335,18 +338,19 @@ QString DBGrid::CellText(int row, int column) const
     if (column < 0 || column >= int(m_columns.size()) || !m_query || row < 0 || row >= m_query->RecordCount())
         return QString();
     const GridColumn &c = m_columns[size_t(column)];
-    if (c.fieldName == kRowNumber)
+    if (m_rowNumber[size_t(column)])
         return QString::number(row + 1); // the position in the list as it is ordered now
     const int field = m_fieldOf[size_t(column)];
     if (field < 0 || m_query->IsNull(row, field))
         return QString();
     // A computed column (a sum) has no declared type: its numbers take the format all the same.
+    const FieldKind kind = m_query->Kind(field);
     if (!c.displayFormat.isEmpty() &&
-        (m_query->Kind(field) == FieldKind::Number ||
-         (m_query->Kind(field) == FieldKind::Any && m_query->Value(row, field).typeId() == QMetaType::Double)))
+        (kind == FieldKind::Number ||
+         (kind == FieldKind::Any && m_query->Value(row, field).typeId() == QMetaType::Double)))
         return FormatFloat(c.displayFormat, m_query->Number(row, field));
     // A person reads yes/no as words; exports keep the stored True/False.
-    if (m_query->Kind(field) == FieldKind::YesNo)
+    if (kind == FieldKind::YesNo)
         return m_query->Number(row, field) != 0 ? QStringLiteral("是") : QStringLiteral("否");
     return m_query->Text(row, field);
 }
@@ -402,6 +406,9 @@ std::unique_ptr<GridContent> DBGrid::Content() const
 void DBGrid::rebuild()
 {
     m_fieldOf.assign(m_columns.size(), -1);
+    m_rowNumber.assign(m_columns.size(), 0);
+    for (size_t c = 0; c < m_columns.size(); ++c)
+        m_rowNumber[c] = m_columns[c].fieldName == kRowNumber;
     for (size_t c = 0; m_query && c < m_columns.size(); ++c)
         m_fieldOf[c] = m_query->FieldIndex(m_columns[c].fieldName);
     if (m_query && m_query->Sort().isEmpty()) {

@@ -123,6 +123,7 @@ private:
     Query *m_query = nullptr;
     std::vector<GridColumn> m_columns;
     std::vector<int> m_fieldOf; // grid column -> query field, -1 when absent
+    std::vector<uint8_t> m_rowNumber; // grid column -> whether it is the row number column
     std::vector<QString> m_footerCells;
     GridModel *m_model;
     GridFooter *m_footer;

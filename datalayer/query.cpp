@@ -8,7 +8,6 @@
 #include "datalayer/rowsource.h"
 #include "datalayer/serverlist.h"
 
-#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -524,29 +523,38 @@ const Query::Batch *Query::batchOf(int row) const
     const int last = std::min(first + kBatchRows, m_rows);
     batch->at.assign(size_t(last - first), -1);
     const Column &ids = *m_columns[size_t(FieldIndex(QStringLiteral("ID")))];
-    QString keys;
-    QHash<qint64, int> slot;
-    qint64 low = std::numeric_limits<qint64>::max(), high = std::numeric_limits<qint64>::min();
-    for (int p = first; p < last; ++p) {
-        const qint64 key = qint64(ids.numbers[size_t(storageRow(p))]);
-        keys += (keys.isEmpty() ? QString() : QStringLiteral(",")) + QString::number(key);
-        slot.insert(key, p - first);
-        low = std::min(low, key);
-        high = std::max(high, key);
-    }
+    // The batch's keys with their places, by key: the rows read find their place by halving.
+    std::vector<std::pair<qint64, int>> slot;
+    slot.reserve(size_t(last - first));
+    for (int p = first; p < last; ++p)
+        slot.emplace_back(qint64(ids.numbers[size_t(storageRow(p))]), p - first);
+    if (!std::is_sorted(slot.begin(), slot.end()))
+        std::sort(slot.begin(), slot.end());
+    const qint64 low = slot.front().first, high = slot.back().first;
     try {
         // Rows of the stretch the list does not hold (added or changed since) are left out below.
         const bool stretch = high - low < 2 * qint64(last - first) && readsStretch(low, high);
-        run(stretch ? withKeysBetween(m_sql, low, high) : withKeys(m_sql, keys), batch->columns);
+        if (stretch) {
+            run(withKeysBetween(m_sql, low, high), batch->columns);
+        } else {
+            QString keys;
+            for (const auto &[key, place] : slot)
+                keys += (keys.isEmpty() ? QString() : QStringLiteral(",")) + QString::number(key);
+            run(withKeys(m_sql, keys), batch->columns);
+        }
         const int id = FieldIndex(QStringLiteral("ID"));
         const Column &read = *batch->columns[size_t(id)];
         bool same = batch->columns.size() == m_columns.size();
         for (size_t c = 0; same && c < m_columns.size(); ++c)
             same = batch->columns[c]->kind == m_columns[c]->kind;
-        for (int i = 0; same && i < int(read.nulls.size()); ++i)
-            if (!read.nulls[size_t(i)])
-                if (const auto it = slot.constFind(qint64(read.numbers[size_t(i)])); it != slot.constEnd())
-                    batch->at[size_t(*it)] = i;
+        for (int i = 0; same && i < int(read.nulls.size()); ++i) {
+            if (read.nulls[size_t(i)])
+                continue;
+            const qint64 key = qint64(read.numbers[size_t(i)]);
+            const auto it = std::lower_bound(slot.begin(), slot.end(), std::pair(key, -1));
+            if (it != slot.end() && it->first == key)
+                batch->at[size_t(it->second)] = i;
+        }
     } catch (const DbError &) {
         // The cells stay empty; the engine's text is the connection's last error.
     }
@@ -575,7 +583,10 @@ Query::Place Query::place(int row, int column) const
     }
     if (m_resident[size_t(column)])
         return {m_columns[size_t(column)].get(), storageRow(row)};
-    const Batch *batch = batchOf(row);
+    // Cells are read row by row: most fall in the batch read last.
+    const Batch *batch = !m_batches.empty() && unsigned(row - m_batches.front()->first) < unsigned(kBatchRows)
+                             ? m_batches.front().get()
+                             : batchOf(row);
     const int at = batch->at[size_t(row - batch->first)];
     return at < 0 ? Place{} : Place{batch->columns[size_t(column)].get(), at};
 }

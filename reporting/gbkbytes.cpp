@@ -45,26 +45,38 @@ void GbkBytes::append(QStringView text, bool doublingQuotes)
     // Room for the longest outcome of what is left, so the bytes go straight in.
     const qsizetype most = 2 * kMostBytes * text.size();
     char *out = room(most);
+    // Read into locals: the bytes written could alias the members, which would be read again
+    // for every character.
+    const char16_t *in = text.utf16();
+    const quint32 *known = nullptr;
+    bool afterSurrogate = m_afterSurrogate;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x80 && !m_afterSurrogate) {
+        const char16_t c = in[i];
+        if (c < 0x80 && !afterSurrogate) {
             *out++ = char(c);
             if (c == u'"' && doublingQuotes)
                 *out++ = '"';
             continue;
         }
-        const quint32 bytes = m_afterSurrogate || QChar::isSurrogate(c) ? kUnkept : known(c);
-        if (bytes != kUnkept) {
-            for (quint32 b = 0; b < bytes >> 24; ++b)
-                *out++ = char(bytes >> (8 * b));
-            continue;
+        if (!afterSurrogate && !QChar::isSurrogate(c)) {
+            if (!known) {
+                if (m_known.empty())
+                    m_known.assign(0x10000, 0);
+                known = m_known.data();
+            }
+            const quint32 bytes = known[c] ? known[c] : this->known(c);
+            if (bytes != kUnkept) {
+                for (quint32 b = 0; b < bytes >> 24; ++b)
+                    *out++ = char(bytes >> (8 * b));
+                continue;
+            }
         }
         // Through the encoder itself, which holds the first half of a pair until the second.
         m_used = out - m_buffer.constData();
         throughEncoder(QStringView(&c, 1));
         if (c == u'"' && doublingQuotes)
             throughEncoder(u"\"");
-        m_afterSurrogate = QChar::isHighSurrogate(c);
+        m_afterSurrogate = afterSurrogate = QChar::isHighSurrogate(c);
         out = room(most);
     }
     m_used = out - m_buffer.constData();
