@@ -69,23 +69,21 @@ ListTimes measure(Connection &conn, bool whole)
     }, kRuns);
     t.mbOpen = mem.PeakMB();
     mem.Start();
-    // Each sort from the statement's order, as the first click after opening.
-    t.sortText = MedianMs([&] {
-        q.Reopen(SaleRecordFirstStatement());
-        grid.TitleBtnClick(grid.ColumnIndex(QStringLiteral("客户")));
-        show(0);
-    }, kRuns) - t.open;
+    // Each sort the first click on the list as opened (unsorted, untimed), until its first screen shows.
+    auto firstClick = [&](const QString &field) {
+        return MedianMs([&] {
+            q.SetSort(QString());
+            q.Reopen(SaleRecordFirstStatement());
+            show(0);
+        }, [&] {
+            grid.TitleBtnClick(grid.ColumnIndex(field));
+            show(0);
+        }, kRuns);
+    };
+    t.sortText = firstClick(QStringLiteral("客户"));
     t.mbSort = mem.PeakMB();
-    t.sortPlainText = MedianMs([&] {
-        q.Reopen(SaleRecordFirstStatement());
-        grid.TitleBtnClick(grid.ColumnIndex(QStringLiteral("品种")));
-        show(0);
-    }, kRuns) - t.open;
-    t.sortNumber = MedianMs([&] {
-        q.Reopen(SaleRecordFirstStatement());
-        grid.TitleBtnClick(grid.ColumnIndex(QStringLiteral("总金额")));
-        show(0);
-    }, kRuns) - t.open;
+    t.sortPlainText = firstClick(QStringLiteral("品种"));
+    t.sortNumber = firstClick(QStringLiteral("总金额"));
     q.Reopen(SaleRecordFirstStatement());
     t.last = MedianMs([&] {
         q.Last();

@@ -149,13 +149,13 @@ int main(int argc, char **argv)
         report.Bound("open the sales records (statement, rows, footer)", open, 300, "ms", mem.PeakMB(), 60);
         report.Ratio("  open / floor", open / floor);
 
-        // The first click on a title of the list as opened (a second click only reverses the order).
+        // The first click on a title of the list as opened (a second click only reverses the order),
+        // the list opened unsorted before each run.
         auto firstClick = [&](const char *field) {
             return MedianMs([&] {
                 q.SetSort(QString());
                 q.Reopen(salesList);
-                grid.TitleBtnClick(grid.ColumnIndex(QString::fromUtf8(field)));
-            }, kRuns) - open;
+            }, [&] { grid.TitleBtnClick(grid.ColumnIndex(QString::fromUtf8(field))); }, kRuns);
         };
         mem.Start();
         const double sortText = firstClick("客户");

@@ -6,8 +6,14 @@
 
 double MedianMs(const std::function<void()> &work, int runs)
 {
+    return MedianMs([] {}, work, runs);
+}
+
+double MedianMs(const std::function<void()> &prepare, const std::function<void()> &work, int runs)
+{
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
+        prepare();
         QElapsedTimer t;
         t.start();
         work();
