@@ -61,10 +61,11 @@ std::vector<int> NumberOrder(const std::vector<double> &numbers, const std::vect
     std::vector<int> order;
     order.reserve(numbers.size());
     if (!descending)
-        order = std::move(nullRows);
+        order.insert(order.end(), nullRows.begin(), nullRows.end());
     for (const Item &item : items)
         order.push_back(item.row);
-    order.insert(order.end(), nullRows.begin(), nullRows.end()); // empty when ascending
+    if (descending)
+        order.insert(order.end(), nullRows.begin(), nullRows.end());
     return order;
 }
 
