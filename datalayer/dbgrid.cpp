@@ -570,7 +570,10 @@ void DBGrid::fitColumns(bool growOnly)
     for (int c = 0; c < int(m_columns.size()); ++c) {
         const GridColumn &col = m_columns[size_t(c)];
         if (col.width > 0) {
-            m_content[size_t(c)] = col.width;
+            // A record number is never cut: the last row's is the widest.
+            const bool rowNumber = size_t(c) < m_rowNumber.size() && m_rowNumber[size_t(c)] && m_query;
+            m_content[size_t(c)] =
+                rowNumber ? std::max(col.width, fm.horizontalAdvance(QString::number(m_query->RecordCount())) + 12) : col.width;
             continue;
         }
         if (growOnly && m_userWidths.contains(c))

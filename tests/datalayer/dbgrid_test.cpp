@@ -185,6 +185,17 @@ TEST_F(Grid, ARequeryWidensTheColumnsOfNewRowsAndTotals)
     EXPECT_EQ(grid.columnWidth(lot), 33);
 }
 
+TEST_F(Grid, TheRecordNumberColumnWidensToTheLastRowsNumber)
+{
+    ASSERT_TRUE(RunSQL("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                       "INSERT INTO 库存管理(编号) SELECT 'N' || i FROM n",
+                       conn));
+    q.Requery();
+    ASSERT_EQ(q.RecordCount(), 100003);
+    // Set 40 pixels wide by the screen, which cut a six-digit number to its first two.
+    EXPECT_GE(grid.columnWidth(0), grid.fontMetrics().horizontalAdvance("100003") + 12);
+}
+
 TEST_F(Grid, ColumnsShareANarrowWidthAndACutTextIsWholeInItsTooltip)
 {
     const QString name = "福建安溪感德镇悦来茶叶合作社";
