@@ -138,7 +138,6 @@ public:
             if (grid->Columns()[size_t(c)].visible) {
                 m_visible.push_back(c);
                 m_field.push_back(q ? q->FieldIndex(grid->Columns()[size_t(c)].fieldName) : -1);
-                m_rowNumber.push_back(grid->Columns()[size_t(c)].fieldName == kRowNumber);
             }
     }
     int ColumnCount() const override { return int(m_visible.size()); }
@@ -163,7 +162,7 @@ public:
         const FieldKind kind = field >= 0 ? q->Kind(field) : FieldKind::Any;
         // Exports keep yes/no as True/False, the texts files made before always held.
         cell.text = field >= 0 && kind == FieldKind::YesNo ? q->Text(row, field) : m_grid->CellText(row, gc);
-        if (m_rowNumber[size_t(column)]) {
+        if (m_grid->m_rowNumber[size_t(gc)]) {
             cell.number = true;
             cell.value = row + 1;
         } else if (field < 0 || q->IsNull(row, field)) {
@@ -202,7 +201,6 @@ private:
     const DBGrid *m_grid;
     std::vector<int> m_visible;
     std::vector<int> m_field; // query field of each visible column, -1 when absent
-    std::vector<uint8_t> m_rowNumber; // each visible column: the row number column
 };
 
 DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this)), m_footer(new GridFooter(this))

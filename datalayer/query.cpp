@@ -513,9 +513,11 @@ void Query::dropBatches() const
 const Query::Batch *Query::batchOf(int row) const
 {
     const int first = row - row % kBatchRows;
+    // Cells are read row by row: most fall in the batch read last, which stays first.
     for (size_t b = 0; b < m_batches.size(); ++b)
         if (m_batches[b]->first == first) {
-            std::rotate(m_batches.begin(), m_batches.begin() + qsizetype(b), m_batches.begin() + qsizetype(b) + 1);
+            if (b)
+                std::rotate(m_batches.begin(), m_batches.begin() + qsizetype(b), m_batches.begin() + qsizetype(b) + 1);
             return m_batches.front().get();
         }
     auto batch = std::make_unique<Batch>();
@@ -583,10 +585,7 @@ Query::Place Query::place(int row, int column) const
     }
     if (m_resident[size_t(column)])
         return {m_columns[size_t(column)].get(), storageRow(row)};
-    // Cells are read row by row: most fall in the batch read last.
-    const Batch *batch = !m_batches.empty() && unsigned(row - m_batches.front()->first) < unsigned(kBatchRows)
-                             ? m_batches.front().get()
-                             : batchOf(row);
+    const Batch *batch = batchOf(row);
     const int at = batch->at[size_t(row - batch->first)];
     return at < 0 ? Place{} : Place{batch->columns[size_t(column)].get(), at};
 }

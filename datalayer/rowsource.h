@@ -29,7 +29,7 @@ struct ResultColumn {
         return QString::fromUtf8(text.constData() + b, qsizetype(e - b));
     }
     bool isNull(int r) const;
-    // Text i's UTF-8 bytes; a view with no data for NULL.
+    // Row r's text as UTF-8 bytes; a view with no data for NULL.
     QByteArrayView bytesAt(int r) const
     {
         if (nulls[size_t(r)])

@@ -16,8 +16,6 @@ namespace {
 // list read again, whatever the list is sorted by.
 class ListFooter : public WholeAndPagedList {
 protected:
-    const int kRows = 3 * Query::BatchRows() + 37;
-
     void SetUp() override
     {
         WholeAndPagedList::SetUp();

@@ -18,8 +18,6 @@ namespace {
 // order of every title sort, the current row across batch edges, the totals, the export.
 class PagedList : public WholeAndPagedList {
 protected:
-    const int kRows = 3 * Query::BatchRows() + 37;
-
     void SetUp() override
     {
         WholeAndPagedList::SetUp();

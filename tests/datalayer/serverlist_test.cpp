@@ -19,7 +19,7 @@ namespace {
 // cross the link; what it shows is what the same list read whole shows.
 class LongServerList : public WholeAndPagedList {
 protected:
-    static constexpr int kRows = 6000;
+    static constexpr int kRows = 6000; // more than the common fixture: a server list is long above 2,000 rows
 
     void SetUp() override
     {

@@ -13,6 +13,8 @@
 class WholeAndPagedList : public OnBothEngines {
 protected:
     static constexpr const char *kList = "Select * From 库存管理 where 编号 <> 'X' Order By ID DESC";
+    // Rows enough for three whole batches and part of a fourth.
+    const int kRows = 3 * Query::BatchRows() + 37;
 
     void SetUp() override
     {
