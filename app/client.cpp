@@ -1,14 +1,14 @@
 #include "app/client.h"
 
-#include "app/main_client.h"
-#include "app/main_login.h"
+#include "app/mainwindow.h"
+#include "app/logindialog.h"
 #include "app/screens.h"
 #include "datalayer/dberror.h"
 #include "datalayer/dialogs.h"
 #include "datalayer/inifile.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/settings.h"
-#include "datalayer/sql_ado_conn.h"
+#include "datalayer/datamodule.h"
 #include "maintenance/autobackup.h"
 #include "maintenance/recoverwindow.h"
 #include "postgres/bookcopies.h"
@@ -34,48 +34,48 @@ int RunClient(QApplication &app)
     }
     InstallServerBookCopies();
 
-    Form_login = new TForm_login();
+    g_loginDialog = new LoginDialog();
     if (server)
-        Form_login->UseServer(*server);
+        g_loginDialog->UseServer(*server);
     // Before anyone logs in: leftovers of killed copies go, and a database that cannot be used
     // is put right from a backup, or the program ends with every file as it was.
     const QString backupFolder = BackupFolder(config);
-    if (!RecoverAtStartup(Form_login->ADOConnection1, backupFolder)) {
-        delete Form_login;
+    if (!RecoverAtStartup(g_loginDialog->ADOConnection1, backupFolder)) {
+        delete g_loginDialog;
         return 0;
     }
-    const int result = Form_login->exec();
-    const QString serverConninfo = Form_login->ServerConninfo();
-    delete Form_login;
+    const int result = g_loginDialog->exec();
+    const QString serverConninfo = g_loginDialog->ServerConninfo();
+    delete g_loginDialog;
     if (result != QDialog::Accepted)
         return 0; // neither the main window nor the data module comes into being
 
     // The main window's creation does not touch the data module; its first showing does,
     // and that comes only when the message loop runs.
-    Form_Client = new TForm_Client();
-    Form_Client->setAttribute(Qt::WA_DeleteOnClose);
-    Form_sql = new TForm_sql(&app);
+    g_mainWindow = new MainWindow();
+    g_mainWindow->setAttribute(Qt::WA_DeleteOnClose);
+    g_dataModule = new DataModule(&app);
     if (!serverConninfo.isEmpty())
-        Form_sql->ADOConnection1.SetServer(serverConninfo);
-    const QString database = Form_sql->ADOConnection1.Database();
+        g_dataModule->connection.SetServer(serverConninfo);
+    const QString database = g_dataModule->connection.Database();
     bool running = false;
     try {
-        Form_sql->FormCreate();
+        g_dataModule->FormCreate();
         // Until the end below: a kill leaves it, and the next start checks the file. A server
         // recovers from a crash by itself.
-        if (!Form_sql->ADOConnection1.OnServer()) {
+        if (!g_dataModule->connection.OnServer()) {
             MarkRunning(database);
             running = true;
         }
         IniFile settings(DataPath(QStringLiteral("config.ini")));
-        DailyBackup(Form_sql->ADOConnection1, settings, nullptr); // the books as they were, before the day's work
+        DailyBackup(g_dataModule->connection, settings, nullptr); // the books as they were, before the day's work
     } catch (const DbError &e) {
         Dialogs::ShowError(nullptr, e.text());
     }
-    Form_Client->showMaximized();
+    g_mainWindow->showMaximized();
     const int code = app.exec();
     WaitForReceiptSends(); // each ends within a few seconds
-    delete Form_sql; // the connections close with their owner
+    delete g_dataModule; // the connections close with their owner
     if (running)
         MarkEnded(database);
     return code;

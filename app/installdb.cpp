@@ -4,7 +4,7 @@
 #include "datalayer/dberror.h"
 #include "datalayer/dialect.h"
 #include "datalayer/runsql.h"
-#include "users/uncryp.h"
+#include "users/passwordcipher.h"
 
 #include <QFile>
 

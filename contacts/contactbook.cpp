@@ -12,7 +12,7 @@
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "datalayer/schema.h"
-#include "datalayer/sql_ado_conn.h"
+#include "datalayer/datamodule.h"
 #include "datalayer/sysfun.h"
 
 #include <QCloseEvent>
@@ -49,7 +49,7 @@ QStringList allColumns()
 ContactBook::ContactBook(const Config &config, QWidget *parent) : QWidget(parent), m_config(config)
 {
     MakeToolWindow(this, m_config.formName, m_config.caption, {820, 560});
-    m_list = new Query(Form_sql ? &Form_sql->ADOConnection1 : nullptr, QStringLiteral("ContactList"), this);
+    m_list = new Query(g_dataModule ? &g_dataModule->connection : nullptr, QStringLiteral("ContactList"), this);
 
     auto *fieldsBox = new QGroupBox(this);
     auto *fieldGrid = new QGridLayout(fieldsBox);
@@ -210,7 +210,7 @@ void ContactBook::Button1Click()
     }
     const QString sql = QStringLiteral("insert into ") + tables::Contacts + u'(' + names.join(u',') +
                         QStringLiteral(")values(") + values.join(u',') + u')';
-    if (!RunSQLOrReport(sql, Form_sql->ADOConnection1, this))
+    if (!RunSQLOrReport(sql, g_dataModule->connection, this))
         return;
     clearFields(allColumns());
     memo1->setPlainText(kRemarkStart);
@@ -305,7 +305,7 @@ void ContactBook::clearFields(const QStringList &columns)
 bool ContactBook::writeOnSelected(const QString &sql, const QString &op)
 {
     const RowWrite done =
-        RunLoggedOnRowOrReport(Form_sql->ADOConnection1, this, tables::Contacts, m_selected.toLongLong(), op, sql);
+        RunLoggedOnRowOrReport(g_dataModule->connection, this, tables::Contacts, m_selected.toLongLong(), op, sql);
     if (done == RowWrite::Refused)
         return false;
     // Written, or deleted meanwhile from the other book (the typed texts then stay, unsaved):

@@ -146,18 +146,18 @@ RefreshOutcome ApplyRefresh(const RefreshPlan &plan, Connection &conn)
     return out;
 }
 
-GGDownloadThread::GGDownloadThread(const QString &connectionString, QObject *parent)
+DealerDownloadThread::DealerDownloadThread(const QString &connectionString, QObject *parent)
     : QThread(parent), m_connectionString(connectionString)
 {
 }
 
-void GGDownloadThread::Cancel()
+void DealerDownloadThread::Cancel()
 {
     requestInterruption();
     m_query.Cancel();
 }
 
-void GGDownloadThread::Abandon()
+void DealerDownloadThread::Abandon()
 {
     disconnect();
     Cancel();
@@ -167,7 +167,7 @@ void GGDownloadThread::Abandon()
         deleteLater(); // ended before the connection above was made
 }
 
-void GGDownloadThread::run()
+void DealerDownloadThread::run()
 {
     try {
         m_cards = ReadRemoteCards(m_conn, m_query, m_connectionString, [this] { return isInterruptionRequested(); });

@@ -66,10 +66,10 @@ RefreshOutcome ApplyRefresh(const RefreshPlan &plan, Connection &conn);
 // The worker that reads the remote cards and ends; Cancel stops it at the next step. It owns
 // its remote connection and query, so that it can be left to end on its own: a connect to a
 // server that accepts and never answers cannot be interrupted.
-class GGDownloadThread : public QThread {
+class DealerDownloadThread : public QThread {
     Q_OBJECT
 public:
-    GGDownloadThread(const QString &connectionString, QObject *parent = nullptr);
+    DealerDownloadThread(const QString &connectionString, QObject *parent = nullptr);
 
     // Asks the worker to stop, also in the middle of the remote read. Any thread.
     void Cancel();

@@ -3,7 +3,7 @@
 #include "datalayer/gbk.h"
 #include "datalayer/numbertext.h"
 #include "fuzz/fuzzcheck.h"
-#include "users/uncryp.h"
+#include "users/passwordcipher.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // the display name, the body and the attachment must read back as they went in.
 #include "fuzz/fuzzcheck.h"
 #include "mail/mailerror.h"
-#include "mail/mailmsg.h"
+#include "mail/mailmessage.h"
 #include "mail/mimetext.h"
 
 #include <QUrl>
@@ -67,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fields << rest.left(cut < 0 ? rest.size() : cut);
         rest = cut < 0 ? QByteArray() : rest.mid(cut + 1);
     }
-    TMailMsg m;
-    m.TextEncoding = (flags & 1) ? TMailMsg::teBase64 : TMailMsg::te8Bit;
+    MailMessage m;
+    m.TextEncoding = (flags & 1) ? MailMessage::teBase64 : MailMessage::te8Bit;
     const bool attach = flags & 2;
-    m.Priority = TMailMsg::TPriority((flags >> 2) % 5);
+    m.Priority = MailMessage::TPriority((flags >> 2) % 5);
     m.UserName = Field(fields, 0);
     m.From = Field(fields, 1);
     m.SendTo = Field(fields, 2);
@@ -180,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(QByteArray::fromBase64(encoded) == content, "the attachment differs: " + mail());
     }
     const QByteArray wanted = (NormaliseLineBreaks(m.Text.value(0)) + QStringLiteral("\r\n")).toUtf8();
-    if (m.TextEncoding == TMailMsg::teBase64) {
+    if (m.TextEncoding == MailMessage::teBase64) {
         QByteArray encoded;
         for (const QByteArray &line : text) {
             FUZZ_CHECK(line.size() <= 76, "a body line too long: " + mail());

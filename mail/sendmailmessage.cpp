@@ -1,6 +1,6 @@
 #include "mail/sendmailmessage.h"
 
-#include "mail/mailmsg.h"
+#include "mail/mailmessage.h"
 #include "mail/mimetext.h"
 #include "mail/smtpclient.h"
 
@@ -11,13 +11,13 @@
 bool SendMailMessage(const MailSettings &settings, const QString &attachment, const QString &body,
                      const QString &subject, const QString &displayName, QString *reason)
 {
-    TSmtpClient client;
+    SmtpClient client;
     client.Apply(settings);
     // Every wait is bounded by the time-out, and so is the whole dialogue.
     client.Deadline = QDeadlineTimer(settings.timeOut);
 
-    TMailMsg message;
-    message.TextEncoding = TMailMsg::teBase64;
+    MailMessage message;
+    message.TextEncoding = MailMessage::teBase64;
     message.UserName = displayName;
     message.From = settings.sender;
     message.SendTo = settings.recipient;
@@ -30,7 +30,7 @@ bool SendMailMessage(const MailSettings &settings, const QString &attachment, co
 
     // The last failure: a reply of the server carries its code, one of this side none.
     QString why;
-    QObject::connect(&client, &TSmtpClient::OnError, [&why](int code, const QString &text) {
+    QObject::connect(&client, &SmtpClient::OnError, [&why](int code, const QString &text) {
         why = code != 0 ? QStringLiteral("服务器答复：") + QString::number(code) + u' ' + text
                         : QStringLiteral("网络错误：") + text;
     });

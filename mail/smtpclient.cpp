@@ -1,7 +1,7 @@
 #include "mail/smtpclient.h"
 
 #include "mail/mailerror.h"
-#include "mail/mailmsg.h"
+#include "mail/mailmessage.h"
 #include "mail/mimetext.h"
 
 #include <QDateTime>
@@ -35,15 +35,15 @@ QByteArray LoginBase64(const QString &text)
 
 } // namespace
 
-TSmtpClient::TSmtpClient(QObject *parent) : QObject(parent) {}
+SmtpClient::SmtpClient(QObject *parent) : QObject(parent) {}
 
-TSmtpClient::~TSmtpClient()
+SmtpClient::~SmtpClient()
 {
     if (m_socket)
         m_socket->abort();
 }
 
-void TSmtpClient::Apply(const MailSettings &settings)
+void SmtpClient::Apply(const MailSettings &settings)
 {
     Host = settings.host;
     Port = settings.port;
@@ -55,12 +55,12 @@ void TSmtpClient::Apply(const MailSettings &settings)
     TimeOut = settings.timeOut;
 }
 
-bool TSmtpClient::Encrypted() const
+bool SmtpClient::Encrypted() const
 {
     return m_socket && m_socket->isEncrypted();
 }
 
-void TSmtpClient::Connect()
+void SmtpClient::Connect()
 {
     if (m_socket)
         m_socket->abort();
@@ -102,7 +102,7 @@ void TSmtpClient::Connect()
         Authenticate();
 }
 
-QByteArray TSmtpClient::GreetingName() const
+QByteArray SmtpClient::GreetingName() const
 {
     QString name = QHostInfo::localHostName();
     if (QHostAddress(name).protocol() == QAbstractSocket::IPv4Protocol)
@@ -118,7 +118,7 @@ QByteArray TSmtpClient::GreetingName() const
     return name.toUtf8();
 }
 
-bool TSmtpClient::Greet()
+bool SmtpClient::Greet()
 {
     if (!SendLine("EHLO " + GreetingName()) || !ReadReply())
         return false;
@@ -135,14 +135,14 @@ bool TSmtpClient::Greet()
     return true;
 }
 
-void TSmtpClient::KeepExtensions()
+void SmtpClient::KeepExtensions()
 {
     m_extensions.clear();
     for (qsizetype i = 1; i < m_reply.lines.size(); ++i)
         m_extensions << QString::fromLatin1(m_reply.lines[i]).trimmed().toUpper();
 }
 
-bool TSmtpClient::StartTls()
+bool SmtpClient::StartTls()
 {
     if (!m_extensions.contains(QStringLiteral("STARTTLS")) || !QSslSocket::supportsSsl()) {
         if (!RequireStartTls)
@@ -178,7 +178,7 @@ bool TSmtpClient::StartTls()
     return true;
 }
 
-bool TSmtpClient::Authenticate()
+bool SmtpClient::Authenticate()
 {
     if (UserName.isEmpty())
         return true;
@@ -196,7 +196,7 @@ bool TSmtpClient::Authenticate()
     return true;
 }
 
-bool TSmtpClient::SendMessage(TMailMsg &message)
+bool SmtpClient::SendMessage(MailMessage &message)
 {
     if (!m_connected)
         throw MailError(QStringLiteral("Not connected."));
@@ -232,7 +232,7 @@ bool TSmtpClient::SendMessage(TMailMsg &message)
     return true;
 }
 
-bool TSmtpClient::Transmit(const QString &sender, const QStringList &recipients, const QList<QByteArray> &raw)
+bool SmtpClient::Transmit(const QString &sender, const QStringList &recipients, const QList<QByteArray> &raw)
 {
     if (!Step("MAIL FROM:<" + sender.toUtf8() + '>', 250, 250))
         return false;
@@ -260,7 +260,7 @@ bool TSmtpClient::Transmit(const QString &sender, const QStringList &recipients,
     return Step(".", 250, 250);
 }
 
-bool TSmtpClient::Step(const QByteArray &command, int low, int high)
+bool SmtpClient::Step(const QByteArray &command, int low, int high)
 {
     if (m_error || !SendLine(command) || !ReadReply())
         return false;
@@ -271,7 +271,7 @@ bool TSmtpClient::Step(const QByteArray &command, int low, int high)
     return true;
 }
 
-bool TSmtpClient::SendLine(const QByteArray &line, bool show, bool flush)
+bool SmtpClient::SendLine(const QByteArray &line, bool show, bool flush)
 {
     if (!m_socket || !m_connected)
         return Fail(QStringLiteral("没有连接。"));
@@ -287,7 +287,7 @@ bool TSmtpClient::SendLine(const QByteArray &line, bool show, bool flush)
     return true;
 }
 
-bool TSmtpClient::ReadReply()
+bool SmtpClient::ReadReply()
 {
     const QDeadlineTimer deadline(TimeOut);
     for (;;) {
@@ -309,7 +309,7 @@ bool TSmtpClient::ReadReply()
     }
 }
 
-bool TSmtpClient::Wait(const std::function<bool(int)> &wait, QDeadlineTimer deadline, const char *what)
+bool SmtpClient::Wait(const std::function<bool(int)> &wait, QDeadlineTimer deadline, const char *what)
 {
     deadline = std::min(deadline, Deadline);
     for (;;) {
@@ -332,7 +332,7 @@ bool TSmtpClient::Wait(const std::function<bool(int)> &wait, QDeadlineTimer dead
     }
 }
 
-bool TSmtpClient::Fail(const QString &why)
+bool SmtpClient::Fail(const QString &why)
 {
     m_lastCode = 0;
     m_lastText = why;
@@ -340,14 +340,14 @@ bool TSmtpClient::Fail(const QString &why)
     return false;
 }
 
-void TSmtpClient::ErrorRoutine()
+void SmtpClient::ErrorRoutine()
 {
     m_error = true;
     Close();
     emit OnError(m_lastCode, m_lastText);
 }
 
-void TSmtpClient::Close()
+void SmtpClient::Close()
 {
     if (m_socket)
         m_socket->abort();
@@ -357,7 +357,7 @@ void TSmtpClient::Close()
     }
 }
 
-void TSmtpClient::Quit()
+void SmtpClient::Quit()
 {
     if (m_connected && !m_error) {
         if (!SendLine("QUIT") || !ReadReply())
@@ -370,7 +370,7 @@ void TSmtpClient::Quit()
     Close();
 }
 
-void TSmtpClient::Progress(quint16 percent)
+void SmtpClient::Progress(quint16 percent)
 {
     m_lastProgress = percent;
     emit OnSendProgress(percent);

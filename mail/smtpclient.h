@@ -11,17 +11,17 @@
 #include <memory>
 
 class QSslSocket;
-class TMailMsg;
+class MailMessage;
 
 // Delivers mail messages over one SMTP connection: EHLO (HELO when refused), STARTTLS
 // when offered, AUTH LOGIN, then one MAIL/RCPT/DATA transaction per recipient list.
 // Every call blocks, each wait bounded by TimeOut, so it belongs on a worker thread; no
 // event loop runs inside it. An interruption request to the thread ends a wait early.
-class TSmtpClient : public QObject {
+class SmtpClient : public QObject {
     Q_OBJECT
 public:
-    explicit TSmtpClient(QObject *parent = nullptr);
-    ~TSmtpClient() override;
+    explicit SmtpClient(QObject *parent = nullptr);
+    ~SmtpClient() override;
 
     QString Port = QStringLiteral("25"); // a non-number counts as 25
     QString Host;                        // name or address
@@ -42,7 +42,7 @@ public:
     // Sends the message to its To, CC and BCC lists, each in a transaction of its own.
     // True when the server accepted the message for every list. Raises MailError when
     // not connected or when From or SendTo is empty, and whatever FillRawMail raises.
-    bool SendMessage(TMailMsg &message);
+    bool SendMessage(MailMessage &message);
     // Ends the dialogue and closes the connection.
     void Quit();
 

@@ -2,7 +2,7 @@
 
 #include "datalayer/dbgrid.h"
 #include "datalayer/dialogs.h"
-#include "datalayer/sql_ado_conn.h"
+#include "datalayer/datamodule.h"
 #include "reporting/exportwriters.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
-#include "datalayer/sql_ado_conn.h"
+#include "datalayer/datamodule.h"
 #include "inventory/lowstock.h"
 #include "tools/notestatements.h"
 #include "tools/remindernotice.h"
@@ -43,9 +43,9 @@ std::vector<DueNote> dueNotes(Connection &conn, const QString &user, const QDate
 // A closed connection is left closed, since whoever closed it is working on the file.
 Connection *idleConnection()
 {
-    if (!Form_sql)
+    if (!g_dataModule)
         return nullptr;
-    Connection &conn = Form_sql->ADOConnection1;
+    Connection &conn = g_dataModule->connection;
     return conn.Connected() && !conn.InTransaction() ? &conn : nullptr;
 }
 } // namespace

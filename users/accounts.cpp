@@ -4,7 +4,7 @@
 #include "datalayer/dialect.h"
 #include "datalayer/query.h"
 #include "datalayer/schema.h"
-#include "users/uncryp.h"
+#include "users/passwordcipher.h"
 
 namespace {
 

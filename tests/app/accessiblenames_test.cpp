@@ -1,5 +1,5 @@
-#include "inventory/main_kc_jg.h"
-#include "app/main_login.h"
+#include "inventory/cleaningwindow.h"
+#include "app/logindialog.h"
 #include "datalayer/labelfor.h"
 #include "tests/app/everywindow.h"
 #include "tests/support/testfolder.h"
@@ -107,7 +107,7 @@ TEST(AccessibleNames, EveryInputControlOfEveryWindowTheMainWindowOpensIsNamedByI
 TEST(AccessibleNames, TheLoginWindowsBoxesAreNamedByTheirLabels)
 {
     TestFolder folder;
-    TForm_login login;
+    LoginDialog login;
     login.show();
     EXPECT_TRUE(violationsIn(&login).isEmpty()) << violationsIn(&login).join(u'\n').toStdString();
 }
@@ -115,7 +115,7 @@ TEST(AccessibleNames, TheLoginWindowsBoxesAreNamedByTheirLabels)
 // The cleaning dialog opens from the inventory screen, not from the main window.
 TEST(AccessibleNames, TheCleaningDialogsBoxesAreNamedByTheirLabels)
 {
-    TForm_kcjg cleaning;
+    CleaningWindow cleaning;
     cleaning.show();
     EXPECT_TRUE(violationsIn(&cleaning).isEmpty()) << violationsIn(&cleaning).join(u'\n').toStdString();
 }

@@ -1,21 +1,21 @@
-#include "app/about.h"
-#include "app/help.h"
-#include "app/main_client.h"
+#include "app/aboutwindow.h"
+#include "app/helpwindow.h"
+#include "app/mainwindow.h"
 #include "app/screenregistry.h"
 #include "app/screens.h"
 #include "datalayer/programfolder.h"
-#include "contacts/main_jh_user.h"
-#include "inventory/main_kc.h"
-#include "inventory/main_kc_bc.h"
-#include "purchasing/main_jh.h"
-#include "sales/main_qtxs.h"
+#include "contacts/supplierbook.h"
+#include "inventory/inventoryscreen.h"
+#include "inventory/blendportiondialog.h"
+#include "purchasing/intakescreen.h"
+#include "sales/frontdeskscreen.h"
 #include "datalayer/clientstate.h"
 #include "datalayer/dbgrid.h"
 #include "datalayer/dialogs.h"
 #include "datalayer/inifile.h"
 #include "datalayer/labelededit.h"
-#include "datalayer/sql_ado_conn.h"
-#include "maintenance/data_bak.h"
+#include "datalayer/datamodule.h"
+#include "maintenance/exitbackupwindow.h"
 #include "tests/support/testfolder.h"
 
 #include <QApplication>
@@ -46,36 +46,36 @@ protected:
         ini.WriteString("登陆用户", "用户名", user);
         ini.WriteString("登陆用户", "权限", permission);
     }
-    TForm_Client *open()
+    ::MainWindow *open()
     {
-        window = new TForm_Client();
+        window = new ::MainWindow();
         window->setAttribute(Qt::WA_DeleteOnClose);
-        Form_sql = new TForm_sql();
-        Form_sql->FormCreate();
+        g_dataModule = new DataModule();
+        g_dataModule->FormCreate();
         window->show();
         return window;
     }
     ~MainWindow() override
     {
         delete window.data();
-        delete Form_sql;
+        delete g_dataModule;
         UnregisterScreen("ToolButton2");
         UnregisterScreen("ToolButton6");
         UnregisterScreen("N15");
         UnregisterScreen("N25");
     }
     // The window that opened last for a close request.
-    TForm_data_bak *exitWindow() { return Form_data_bak; }
+    ExitBackupWindow *exitWindow() { return g_exitBackupWindow; }
 
     TestFolder folder;
     Dialogs::Script dialogs;
-    QPointer<TForm_Client> window;
+    QPointer<::MainWindow> window;
 };
 
 TEST_F(MainWindow, ShowsItsToolbarMenusAndStatus)
 {
     login("admin", "高级用户");
-    TForm_Client *w = open();
+    ::MainWindow *w = open();
     EXPECT_EQ(w->windowTitle(), "Tessaly 2.10 beta");
     QStringList captions;
     for (QToolButton *b : w->ToolButtons())
@@ -97,13 +97,13 @@ TEST_F(MainWindow, OrdinaryUsersLoseUserManagementAndRestore)
 {
     for (const char *permission : {"普通用户", "高级用户", ""}) {
         login("clerk", QString::fromUtf8(permission));
-        TForm_Client *w = open();
+        ::MainWindow *w = open();
         const bool ordinary = QString::fromUtf8(permission) == "普通用户";
         EXPECT_EQ(w->N4->isEnabled(), !ordinary) << permission;
         EXPECT_EQ(w->N10->isEnabled(), !ordinary) << permission;
         EXPECT_TRUE(w->N5->isEnabled());
         delete window.data();
-        delete Form_sql;
+        delete g_dataModule;
     }
 }
 
@@ -115,11 +115,11 @@ TEST_F(MainWindow, TheSkinNamedInTheSettingsIsApplied)
     skin.write("QToolBar { background: #00aa00; }");
     skin.close();
     IniFile(folder.Path("config.ini")).WriteString("界面选择", "路径", "green.skn");
-    TForm_Client *w = open();
+    ::MainWindow *w = open();
     EXPECT_EQ(w->SkinFile(), folder.Path("skins/green.skn"));
     EXPECT_TRUE(qApp->styleSheet().contains("#00aa00"));
     delete window.data();
-    delete Form_sql;
+    delete g_dataModule;
     qApp->setStyleSheet(QString());
     IniFile(folder.Path("config.ini")).WriteString("界面选择", "路径", "missing.skn");
     EXPECT_TRUE(open()->isVisible()); // no skin, no error
@@ -141,7 +141,7 @@ TEST_F(MainWindow, OneListScreenAtATime)
         w->setObjectName("Form_jh");
         return w;
     });
-    TForm_Client *w = open();
+    ::MainWindow *w = open();
     w->ToolButton2->click();
     ASSERT_EQ(w->MdiArea->subWindowList().size(), 1);
     EXPECT_TRUE(w->MdiArea->subWindowList().first()->isMaximized());
@@ -175,7 +175,7 @@ TEST_F(MainWindow, FunctionKeysOpenTheToolbarScreensAsTheirButtonsDo)
             w->setObjectName(QString::fromLatin1(name));
             return w;
         });
-    TForm_Client *w = open();
+    ::MainWindow *w = open();
     // Each key is named on its button and in the menu.
     QStringList tips;
     for (QToolButton *b : w->ToolButtons())
@@ -220,7 +220,7 @@ TEST_F(MainWindow, AltDPressesTheListScreensDeleteButtonThoughTheDatabaseMenuSha
         QObject::connect(remove, &QPushButton::clicked, [&pressed] { ++pressed; });
         return w;
     });
-    TForm_Client *w = open();
+    ::MainWindow *w = open();
     QApplication::setActiveWindow(w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     QTest::keyClick(w, Qt::Key_D, Qt::AltModifier); // no list screen: the menu opens
@@ -238,7 +238,7 @@ TEST_F(MainWindow, AltDPressesTheListScreensDeleteButtonThoughTheDatabaseMenuSha
 TEST_F(MainWindow, AScreenThatFailsToOpenLeavesTheToolbarFree)
 {
     RegisterScreen("ToolButton2", OpenWay::ListScreen, []() -> QWidget * { throw std::runtime_error("broken"); });
-    TForm_Client *w = open();
+    ::MainWindow *w = open();
     w->ToolButton2->click();
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
     EXPECT_FALSE(Client().childOpen);
@@ -250,7 +250,7 @@ TEST_F(MainWindow, ToolWindowsDisableTheMainWindowOrNot)
     QPointer<QWidget> book, notes;
     RegisterScreen("N15", OpenWay::DisablingTool, [&book] { return book = new QWidget(); });
     RegisterScreen("N25", OpenWay::Tool, [&notes] { return notes = new QWidget(); });
-    TForm_Client *w = open();
+    ::MainWindow *w = open();
     w->N25->trigger();
     EXPECT_TRUE(w->isEnabled());
     w->N15->trigger();
@@ -266,22 +266,22 @@ TEST_F(MainWindow, ToolWindowsDisableTheMainWindowOrNot)
 TEST_F(MainWindow, HelpAndAboutOpen)
 {
     RegisterScreens();
-    TForm_Client *w = open();
+    ::MainWindow *w = open();
     w->N13->trigger();
     EXPECT_TRUE(w->isEnabled());
-    ASSERT_NE(Form_help, nullptr);
-    ASSERT_TRUE(Form_help->isVisible());
-    const QString help = Form_help->Memo1->toPlainText();
+    ASSERT_NE(g_helpWindow, nullptr);
+    ASSERT_TRUE(g_helpWindow->isVisible());
+    const QString help = g_helpWindow->Memo1->toPlainText();
     for (const QString &part : {QStringLiteral("F2 前台销售"), QStringLiteral("F9 系统统计"), QStringLiteral("加入配茶"),
                                 QDir::toNativeSeparators(DataPath("data/datas.mdb")),
                                 QDir::toNativeSeparators(folder.Path("bakdata")), QStringLiteral("还原")})
         EXPECT_TRUE(help.contains(part)) << part.toStdString();
     // Escape closes it, pressed on the window itself.
-    QApplication::setActiveWindow(Form_help);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form_help));
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Form_help, Qt::Key_Escape);
+    QApplication::setActiveWindow(g_helpWindow);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(g_helpWindow));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : g_helpWindow, Qt::Key_Escape);
     QTest::qWait(20);
-    EXPECT_TRUE(Form_help == nullptr || !Form_help->isVisible());
+    EXPECT_TRUE(g_helpWindow == nullptr || !g_helpWindow->isVisible());
     w->N14->trigger();
     QWidget *box = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets())
@@ -296,15 +296,15 @@ TEST_F(MainWindow, HelpAndAboutOpen)
 TEST_F(MainWindow, IntakeAndInventoryComeWithTheirHiddenCompanionsAndTakeThemAlong)
 {
     RegisterScreens();
-    TForm_Client *w = open();
+    ::MainWindow *w = open();
     struct Case {
         QToolButton *button;
         std::function<QWidget *()> screen, companion;
     };
-    for (const Case &c : {Case{w->ToolButton2, [] { return static_cast<QWidget *>(Form_jh); },
-                               [] { return static_cast<QWidget *>(Form_jh_user); }},
-                          Case{w->ToolButton6, [] { return static_cast<QWidget *>(Form_kc); },
-                               [] { return static_cast<QWidget *>(Form_bcadd); }}}) {
+    for (const Case &c : {Case{w->ToolButton2, [] { return static_cast<QWidget *>(g_intakeScreen); },
+                               [] { return static_cast<QWidget *>(g_supplierBook); }},
+                          Case{w->ToolButton6, [] { return static_cast<QWidget *>(g_inventoryScreen); },
+                               [] { return static_cast<QWidget *>(g_blendPortionDialog); }}}) {
         c.button->click();
         QApplication::processEvents();
         ASSERT_NE(c.screen(), nullptr) << c.button->objectName().toStdString();
@@ -322,20 +322,20 @@ TEST_F(MainWindow, IntakeAndInventoryComeWithTheirHiddenCompanionsAndTakeThemAlo
 TEST_F(MainWindow, AnUnknownLotNumberAtTheFrontDeskIsNamedInTheStatusBar)
 {
     RegisterScreens();
-    TForm_Client *w = open();
+    ::MainWindow *w = open();
     w->ToolButtons().first()->click(); // 前台销售
     QApplication::processEvents();
-    ASSERT_NE(Form_qtxs, nullptr);
-    Form_qtxs->LabeledEdit1->setText("T9999");
-    Form_qtxs->SpeedButton2->click();
-    EXPECT_TRUE(Form_qtxs->LabeledEdit1->text().isEmpty());
+    ASSERT_NE(g_frontDeskScreen, nullptr);
+    g_frontDeskScreen->LabeledEdit1->setText("T9999");
+    g_frontDeskScreen->SpeedButton2->click();
+    EXPECT_TRUE(g_frontDeskScreen->LabeledEdit1->text().isEmpty());
     EXPECT_EQ(w->StatusBar1->currentMessage(), "没有编号为“T9999”的茶叶，请确认编号是否正确");
     EXPECT_TRUE(dialogs.Requests().empty()) << "no box in the way of the next scan";
 }
 
 TEST_F(MainWindow, CloseIsRefusedUntilTheExitWindowLetsIt)
 {
-    TForm_Client *w = open();
+    ::MainWindow *w = open();
     w->N7->trigger();
     ASSERT_NE(exitWindow(), nullptr);
     EXPECT_TRUE(w->isVisible());
@@ -358,7 +358,7 @@ TEST_F(MainWindow, ADisabledMainWindowRefusesItsCloseBox)
 {
     QPointer<QWidget> book;
     RegisterScreen("N15", OpenWay::DisablingTool, [&book] { return book = new QWidget(); });
-    TForm_Client *w = open();
+    ::MainWindow *w = open();
     w->N15->trigger();
     ASSERT_FALSE(w->isEnabled());
     EXPECT_FALSE(w->close()); // as the window manager's close box asks
@@ -375,9 +375,9 @@ TEST_F(MainWindow, ADisabledMainWindowRefusesItsCloseBox)
 TEST_F(MainWindow, EveryOtherWindowClosesWithTheMainWindow)
 {
     RegisterScreens();
-    TForm_Client *w = open();
+    ::MainWindow *w = open();
     w->N14->trigger();
-    QPointer<QWidget> about = Form_about;
+    QPointer<QWidget> about = g_aboutWindow;
     ASSERT_TRUE(about && about->isVisible());
     w->N7->trigger();
     ASSERT_NE(exitWindow(), nullptr);
@@ -393,15 +393,15 @@ TEST_F(MainWindow, TheInventoryFitsTheDesignSizeWithItsTotalsInSight)
 {
     RegisterScreens();
     for (const QSize size : {QSize(1063, 754), QSize(1024, 738)}) {
-        TForm_Client *w = open();
+        ::MainWindow *w = open();
         w->resize(size);
         w->ToolButton6->click();
         QApplication::processEvents();
-        ASSERT_NE(Form_kc, nullptr);
+        ASSERT_NE(g_inventoryScreen, nullptr);
         const QWidget *area = w->MdiArea->viewport();
         // Lists with their footers, and the field panels (which scroll), all inside the child area.
-        for (QWidget *tab : {Form_kc->TabSheet1, Form_kc->TabSheet2}) {
-            Form_kc->PageControl1->setCurrentWidget(tab);
+        for (QWidget *tab : {g_inventoryScreen->TabSheet1, g_inventoryScreen->TabSheet2}) {
+            g_inventoryScreen->PageControl1->setCurrentWidget(tab);
             QApplication::processEvents();
             for (const QWidget *part : tab->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
                 if (!part->isVisible())
@@ -412,16 +412,16 @@ TEST_F(MainWindow, TheInventoryFitsTheDesignSizeWithItsTotalsInSight)
                     << shown.y() << "+" << shown.height() << " in " << area->height();
             }
         }
-        EXPECT_TRUE(Form_kc->DBGrid1->FooterVisible());
+        EXPECT_TRUE(g_inventoryScreen->DBGrid1->FooterVisible());
         delete window.data();
-        delete Form_sql;
+        delete g_dataModule;
     }
 }
 
 } // namespace
 
 #include "app/client.h"
-#include "app/main_login.h"
+#include "app/logindialog.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -434,12 +434,12 @@ TEST(ProgramEntry, CancelAtLoginEndsWithoutMainWindowDataModuleOrSettings)
     TestFolder folder;
     Dialogs::Script dialogs;
     QTimer::singleShot(300, [] {
-        if (Form_login)
-            Form_login->Button2->click();
+        if (g_loginDialog)
+            g_loginDialog->Button2->click();
     });
     EXPECT_EQ(RunClient(*qApp), 0);
-    EXPECT_EQ(Form_Client, nullptr);
-    EXPECT_EQ(Form_sql, nullptr);
+    EXPECT_EQ(g_mainWindow, nullptr);
+    EXPECT_EQ(g_dataModule, nullptr);
     EXPECT_FALSE(QFile::exists(folder.Path("config.ini")));
 }
 
@@ -452,18 +452,18 @@ TEST(ProgramEntry, TheProgramEndsWhenTheMainWindowClosesWhateverElseIsOpen)
     bool timedOut = false;
     QTimer person;
     QObject::connect(&person, &QTimer::timeout, [&] {
-        if (step == 0 && Form_login && Form_login->isVisible() && !Form_login->Checking()) {
-            Form_login->Edit1->setText("admin");
-            Form_login->Button1->click();
+        if (step == 0 && g_loginDialog && g_loginDialog->isVisible() && !g_loginDialog->Checking()) {
+            g_loginDialog->Edit1->setText("admin");
+            g_loginDialog->Button1->click();
             ++step;
-        } else if (step == 1 && Form_Client && Form_Client->isVisible()) {
-            Form_Client->N14->trigger(); // the about box stays on top
+        } else if (step == 1 && g_mainWindow && g_mainWindow->isVisible()) {
+            g_mainWindow->N14->trigger(); // the about box stays on top
             ++step;
-        } else if (step == 2 && Form_about && Form_about->isVisible()) {
-            Form_Client->N7->trigger();
+        } else if (step == 2 && g_aboutWindow && g_aboutWindow->isVisible()) {
+            g_mainWindow->N7->trigger();
             ++step;
-        } else if (step == 3 && Form_data_bak && Form_data_bak->isVisible()) {
-            Form_data_bak->Button2->click(); // 退出系统
+        } else if (step == 3 && g_exitBackupWindow && g_exitBackupWindow->isVisible()) {
+            g_exitBackupWindow->Button2->click(); // 退出系统
             ++step;
         }
     });
@@ -477,9 +477,9 @@ TEST(ProgramEntry, TheProgramEndsWhenTheMainWindowClosesWhateverElseIsOpen)
     EXPECT_EQ(RunClient(*qApp), 0);
     EXPECT_EQ(step, 4);
     EXPECT_FALSE(timedOut);
-    EXPECT_EQ(Form_Client, nullptr);
-    EXPECT_EQ(Form_sql, nullptr);
-    EXPECT_EQ(Form_about, nullptr);
+    EXPECT_EQ(g_mainWindow, nullptr);
+    EXPECT_EQ(g_dataModule, nullptr);
+    EXPECT_EQ(g_aboutWindow, nullptr);
 }
 
 TEST(DataModule, ASecondProcessCannotOpenTheDatabase)
@@ -495,10 +495,10 @@ TEST(DataModule, ASecondProcessCannotOpenTheDatabase)
         return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
     };
     EXPECT_EQ(run(), "1"); // the CLI reads the file with the program's password
-    Form_sql = new TForm_sql();
-    Form_sql->FormCreate();
+    g_dataModule = new DataModule();
+    g_dataModule->FormCreate();
     EXPECT_TRUE(run().contains("database is locked")) << run().toStdString();
-    delete Form_sql;
+    delete g_dataModule;
     EXPECT_EQ(run(), "1");
 }
 

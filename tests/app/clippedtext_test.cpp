@@ -2,7 +2,7 @@
 // caption, button or group title narrower than its text, no drop-down list narrower than its
 // longest entry.
 
-#include "app/main_client.h"
+#include "app/mainwindow.h"
 #include "tests/app/everywindow.h"
 
 #include <QAbstractItemView>

@@ -1,5 +1,5 @@
-#include "app/main_client.h"
-#include "inventory/main_kc_jg.h"
+#include "app/mainwindow.h"
+#include "inventory/cleaningwindow.h"
 #include "datalayer/dbgrid.h"
 #include "datalayer/textcolour.h"
 #include "tests/app/everywindow.h"
@@ -116,7 +116,7 @@ TEST(Contrast, EveryTextOfEveryWindowTheMainWindowOpensIsReadable)
 
 TEST(Contrast, TheCleaningDialogsTextsAreReadable)
 {
-    TForm_kcjg cleaning;
+    CleaningWindow cleaning;
     cleaning.show();
     EXPECT_TRUE(unreadableIn(&cleaning).isEmpty()) << unreadableIn(&cleaning).join(u'\n').toStdString();
 }

@@ -1,10 +1,10 @@
 #include "tests/app/everywindow.h"
 
-#include "app/main_client.h"
+#include "app/mainwindow.h"
 #include "app/screenregistry.h"
 #include "app/screens.h"
 #include "datalayer/dialogs.h"
-#include "datalayer/sql_ado_conn.h"
+#include "datalayer/datamodule.h"
 #include "tests/support/testfolder.h"
 
 #include <QApplication>
@@ -39,12 +39,12 @@ int ForEveryWindow(const std::function<void(const OpenedWindow &)> &check, const
 {
     TestFolder folder;
     Dialogs::Script dialogs;
-    Form_sql = new TForm_sql();
-    Form_sql->FormCreate();
+    g_dataModule = new DataModule();
+    g_dataModule->FormCreate();
     if (seed)
         seed();
     RegisterScreens();
-    QPointer<TForm_Client> main = new TForm_Client();
+    QPointer<MainWindow> main = new MainWindow();
     main->show();
 
     // Every button and menu item that has a screen behind it, as the main window offers them.
@@ -80,7 +80,7 @@ int ForEveryWindow(const std::function<void(const OpenedWindow &)> &check, const
     }
 
     delete main.data();
-    delete Form_sql;
-    Form_sql = nullptr;
+    delete g_dataModule;
+    g_dataModule = nullptr;
     return int(triggers.size());
 }

@@ -3,7 +3,7 @@
 #include <functional>
 
 class QWidget;
-class TForm_Client;
+class MainWindow;
 
 // Opens, one at a time, every window the main window offers through a toolbar button or a
 // menu item, hands each window that came up to the check, and closes it again. Runs on a
@@ -11,7 +11,7 @@ class TForm_Client;
 struct OpenedWindow {
     QString trigger;      // the button or menu item's objectName
     QWidget *window;      // the list screen, or the top-level window that came up
-    TForm_Client *main;
+    MainWindow *main;
 };
 // Returns the number of triggers tried. The seed runs first, with the data module open.
 int ForEveryWindow(const std::function<void(const OpenedWindow &)> &check, const std::function<void()> &seed = {});

@@ -1,4 +1,4 @@
-#include "app/about.h"
+#include "app/aboutwindow.h"
 #include "app/folders.h"
 #include "datalayer/programfolder.h"
 #include "tests/support/testfolder.h"

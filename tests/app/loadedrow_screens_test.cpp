@@ -5,10 +5,10 @@
 #include "datalayer/dialect.h"
 #include "datalayer/labelededit.h"
 #include "datalayer/query.h"
-#include "finance/main_qk.h"
-#include "finance/main_zc.h"
+#include "finance/debtswindow.h"
+#include "finance/expenseswindow.h"
 #include "tests/support/screentest.h"
-#include "tools/main_admin_js.h"
+#include "tools/notepadwindow.h"
 #include "tools/notestatements.h"
 
 #include <QApplication>
@@ -51,7 +51,7 @@ TEST_F(LoadedRowScreens, ExpensesDeleteTheRowTheArrowsHighlighted)
 {
     for (const char *what : {"电费", "水费", "茶袋"})
         Run(QStringLiteral("insert into 支出管理(日期,金额,事项) values('2026-03-01',10,") + QuotedStr(what) + ')');
-    auto *w = show(Form_zc = new TForm_zc());
+    auto *w = show(g_expensesWindow = new ExpensesWindow());
     ClickRow(w->DBGrid1, 0);
     const QString first = Listed(w->DBGrid1, "事项").at(0);
     press(w->DBGrid1, {Qt::Key_Down, Qt::Key_Down});
@@ -67,7 +67,7 @@ TEST_F(LoadedRowScreens, ExpensesHomeAndEndLoadTheFirstAndLastRow)
 {
     for (const char *what : {"电费", "水费", "茶袋", "房租"})
         Run(QStringLiteral("insert into 支出管理(日期,金额,事项) values('2026-03-01',10,") + QuotedStr(what) + ')');
-    auto *w = show(Form_zc = new TForm_zc());
+    auto *w = show(g_expensesWindow = new ExpensesWindow());
     ClickRow(w->DBGrid1, 1);
     press(w->DBGrid1, {Qt::Key_End});
     EXPECT_EQ(w->Memo1->toPlainText(), Listed(w->DBGrid1, "事项").at(3));
@@ -81,7 +81,7 @@ TEST_F(LoadedRowScreens, DebtsForgetTheRowAFilterHides)
 {
     Run("insert into 欠款管理(客户名称,联系人,项目,金额,日期,备注) values('甲','','欠款',300,'2026-03-01','')");
     Run("insert into 欠款管理(客户名称,联系人,项目,金额,日期,备注) values('乙','','欠款',70,'2026-03-02','')");
-    auto *w = show(Form_qk = new TForm_qk());
+    auto *w = show(g_debtsWindow = new DebtsWindow());
     const int rowOfA = int(Listed(w->DBGrid1, "客户名称").indexOf("甲"));
     ClickRow(w->DBGrid1, rowOfA);
     ASSERT_GE(w->RowId(), 0);
@@ -103,7 +103,7 @@ TEST_F(LoadedRowScreens, DebtsKeepTheRowAFilterStillLists)
 {
     Run("insert into 欠款管理(客户名称,联系人,项目,金额,日期,备注) values('甲','','欠款',300,'2026-03-01','')");
     Run("insert into 欠款管理(客户名称,联系人,项目,金额,日期,备注) values('乙','','欠款',70,'2026-03-02','')");
-    auto *w = show(Form_qk = new TForm_qk());
+    auto *w = show(g_debtsWindow = new DebtsWindow());
     ClickRow(w->DBGrid1, int(Listed(w->DBGrid1, "客户名称").indexOf("乙")));
     const qint64 loaded = w->RowId();
     w->ComboBox7->setCurrentIndex(2);
@@ -119,7 +119,7 @@ TEST_F(LoadedRowScreens, TheNotepadLoadsANoteByArrowsAndEnter)
         Run(AddNoteSql("admin", {QString::fromUtf8(title), QStringLiteral("内容：") + QString::fromUtf8(title), false,
                               QDateTime(QDate(2026, 3, 1), QTime(9, 0))},
                        QDate(2026, 3, 1)));
-    auto *w = show(Form_js = new TForm_js());
+    auto *w = show(g_notepadWindow = new NotepadWindow());
     const QStringList titles = Listed(w->DBGrid1, "标题");
     ASSERT_EQ(titles.size(), 3);
     ClickRow(w->DBGrid1, 0);

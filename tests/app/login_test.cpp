@@ -1,4 +1,4 @@
-#include "app/main_login.h"
+#include "app/logindialog.h"
 #include "datalayer/connection.h"
 #include "datalayer/dialect.h"
 #include "datalayer/dialogs.h"
@@ -8,7 +8,7 @@
 #include "tests/support/otherprogram.h"
 #include "tests/support/loginpress.h"
 #include "tests/support/testfolder.h"
-#include "users/uncryp.h"
+#include "users/passwordcipher.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,9 +34,9 @@ protected:
                                QuotedStr(EncipherHex(password)) + "," + QuotedStr(permission) + ")",
                            conn));
     }
-    TForm_login *open()
+    LoginDialog *open()
     {
-        window = std::make_unique<TForm_login>();
+        window = std::make_unique<LoginDialog>();
         window->show();
         return window.get();
     }
@@ -49,13 +49,13 @@ protected:
 
     TestFolder folder;
     Dialogs::Script dialogs;
-    std::unique_ptr<TForm_login> window;
+    std::unique_ptr<LoginDialog> window;
 };
 
 TEST_F(Login, TheWindowIsBorderlessAndShowsTheUsers)
 {
     addUser("clerk", "1234", "普通用户");
-    TForm_login *w = open();
+    LoginDialog *w = open();
     EXPECT_EQ(w->size(), QSize(526, 303));
     EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
     ASSERT_EQ(w->ComboBox1->count(), 2);
@@ -68,7 +68,7 @@ TEST_F(Login, TheWindowIsBorderlessAndShowsTheUsers)
 
 TEST_F(Login, SuccessWritesTheUserInGbk)
 {
-    TForm_login *w = open();
+    LoginDialog *w = open();
     w->Edit1->setText("admin");
     EXPECT_TRUE(press());
     EXPECT_EQ(w->result(), QDialog::Accepted);
@@ -79,7 +79,7 @@ TEST_F(Login, SuccessWritesTheUserInGbk)
 TEST_F(Login, APasswordInAnotherCaseIsAccepted)
 {
     addUser("茶师", "Tea茶", "高级用户");
-    TForm_login *w = open();
+    LoginDialog *w = open();
     w->ComboBox1->setEditText("茶师");
     w->Edit1->setText("tEA茶");
     EXPECT_TRUE(press());
@@ -87,7 +87,7 @@ TEST_F(Login, APasswordInAnotherCaseIsAccepted)
 
 TEST_F(Login, TheUserIsRecordedAsStoredWhateverCaseWasTyped)
 {
-    TForm_login *w = open();
+    LoginDialog *w = open();
     w->ComboBox1->setEditText("ADMIN");
     w->Edit1->setText("admin");
     EXPECT_TRUE(press());
@@ -104,7 +104,7 @@ class LoginRefused : public Login, public ::testing::WithParamInterface<Refusal>
 TEST_P(LoginRefused, ShowsTheMessageAndEmptiesThePassword)
 {
     addUser("nopass", "", "普通用户");
-    TForm_login *w = open();
+    LoginDialog *w = open();
     w->ComboBox1->setEditText(QString::fromUtf8(GetParam().user));
     w->Edit1->setText(QString::fromUtf8(GetParam().password));
     EXPECT_FALSE(press());
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoginRefused,
 
 TEST_F(Login, CancelWritesNothing)
 {
-    TForm_login *w = open();
+    LoginDialog *w = open();
     w->Button2->click();
     EXPECT_EQ(w->result(), QDialog::Rejected);
     EXPECT_FALSE(QFile::exists(folder.Path("config.ini")));
@@ -134,7 +134,7 @@ TEST_F(Login, CancelWritesNothing)
 
 TEST_F(Login, EscapeDoesNotEndTheLogin)
 {
-    TForm_login *w = open();
+    LoginDialog *w = open();
     for (QWidget *target : {static_cast<QWidget *>(w->Edit1), static_cast<QWidget *>(w->ComboBox1), static_cast<QWidget *>(w)}) {
         QTest::keyClick(target, Qt::Key_Escape);
         EXPECT_TRUE(w->isVisible()) << target->objectName().toStdString();
@@ -170,7 +170,7 @@ TEST_P(LoginSettingsUnwritable, IsReportedAndTheLoginStays)
         ini.WriteString("登陆用户", "权限", "高级用户");
     }
     const QByteArray before = configBytes();
-    TForm_login *w = open();
+    LoginDialog *w = open();
     w->ComboBox1->setEditText(user);
     w->Edit1->setText("1234");
     EXPECT_FALSE(press());
@@ -207,7 +207,7 @@ TEST_F(Login, TheLastUserIsPreselectedWhileStillThere)
 TEST_F(Login, PickingShowsThePermissionTypingDoesNot)
 {
     addUser("clerk", "1234", "普通用户");
-    TForm_login *w = open();
+    LoginDialog *w = open();
     w->ComboBox1->setCurrentIndex(0);
     emit w->ComboBox1->activated(0);
     EXPECT_EQ(w->Edit2->text(), "高级用户");
@@ -217,7 +217,7 @@ TEST_F(Login, PickingShowsThePermissionTypingDoesNot)
 
 TEST_F(Login, EnterInTheUserBoxDoesNotLogInEnterInThePasswordBoxDoes)
 {
-    TForm_login *w = open();
+    LoginDialog *w = open();
     w->Edit1->setText("admin");
     QTest::keyClick(w->ComboBox1, Qt::Key_Return);
     QTest::qWait(200);
@@ -228,7 +228,7 @@ TEST_F(Login, EnterInTheUserBoxDoesNotLogInEnterInThePasswordBoxDoes)
 
 TEST_F(Login, EnterInTheReadOnlyPermissionBoxLogsIn)
 {
-    TForm_login *w = open();
+    LoginDialog *w = open();
     w->Edit1->setText("admin");
     QApplication::setActiveWindow(w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
@@ -239,7 +239,7 @@ TEST_F(Login, EnterInTheReadOnlyPermissionBoxLogsIn)
 
 TEST_F(Login, TabFromThePasswordReachesTheLoginButtonAndEnterThereLogsIn)
 {
-    TForm_login *w = open();
+    LoginDialog *w = open();
     QApplication::setActiveWindow(w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     w->Edit1->setFocus();
@@ -252,9 +252,9 @@ TEST_F(Login, TabFromThePasswordReachesTheLoginButtonAndEnterThereLogsIn)
 
 TEST_F(Login, ASecondPressWhileACheckRunsIsIgnored)
 {
-    TForm_login *w = open();
+    LoginDialog *w = open();
     w->Edit1->setText("wrong");
-    QSignalSpy done(w, &TForm_login::checkFinished);
+    QSignalSpy done(w, &LoginDialog::checkFinished);
     w->Button1->click();
     w->Button1->click();
     ASSERT_TRUE(done.wait(10000));
@@ -265,7 +265,7 @@ TEST_F(Login, ASecondPressWhileACheckRunsIsIgnored)
 
 TEST_F(Login, TheAnimationCountsToNineDotsAndStartsAgain)
 {
-    TForm_login *w = open();
+    LoginDialog *w = open();
     w->Timer1->stop();
     for (int i = 0; i < 9; ++i)
         w->Timer1Timer();
@@ -279,7 +279,7 @@ TEST(LoginWithoutDatabase, ShowsTheEngineErrorAndAnEmptyList)
 {
     TestFolder folder(false);
     Dialogs::Script dialogs;
-    TForm_login w;
+    LoginDialog w;
     w.show();
     EXPECT_EQ(w.ComboBox1->count(), 0);
     ASSERT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
@@ -300,7 +300,7 @@ TEST_F(Login, AnotherProgramOnTheFileIsSaidBeforeSuccess)
     for (const OtherProgram::Hold hold : {OtherProgram::Exclusive, OtherProgram::Reading}) {
         SCOPED_TRACE(hold == OtherProgram::Exclusive ? "exclusive" : "reading");
         dialogs.Clear();
-        TForm_login *w = open(); // the list is read before the other program starts
+        LoginDialog *w = open(); // the list is read before the other program starts
         ASSERT_EQ(w->ComboBox1->currentText(), "admin");
         OtherProgram other(folder.DatabasePath(), hold);
         ASSERT_TRUE(other.Holding());
@@ -313,7 +313,7 @@ TEST_F(Login, AnotherProgramOnTheFileIsSaidBeforeSuccess)
         EXPECT_EQ(configBytes(), QByteArray()); // no user recorded
     }
     // Once the other program has let go, the same login goes through.
-    TForm_login *w = open();
+    LoginDialog *w = open();
     w->Edit1->setText("admin");
     EXPECT_TRUE(press());
 }

@@ -1,12 +1,12 @@
 #include "datalayer/clientstate.h"
 #include "datalayer/labelededit.h"
-#include "finance/main_zc.h"
-#include "inventory/main_kc.h"
-#include "inventory/main_kc_bc.h"
-#include "purchasing/main_jh.h"
-#include "returns/main_th.h"
-#include "sales/main_qtxs.h"
-#include "tools/main_admin_js.h"
+#include "finance/expenseswindow.h"
+#include "inventory/inventoryscreen.h"
+#include "inventory/blendportiondialog.h"
+#include "purchasing/intakescreen.h"
+#include "returns/returnsscreen.h"
+#include "sales/frontdeskscreen.h"
+#include "tools/notepadwindow.h"
 #include "tests/support/screentest.h"
 
 #include <QApplication>
@@ -33,16 +33,16 @@ void PrintTo(const TabCase &c, std::ostream *os)
     *os << c.screen << ' ' << c.field;
 }
 
-QWidget *intake() { return Form_jh = new TForm_jh(); }
-QWidget *inventory() { return Form_kc = new TForm_kc(); }
+QWidget *intake() { return g_intakeScreen = new IntakeScreen(); }
+QWidget *inventory() { return g_inventoryScreen = new InventoryScreen(); }
 QWidget *blending()
 {
     inventory();
-    Form_kc->PageControl1->setCurrentWidget(Form_kc->TabSheet2);
-    return Form_kc;
+    g_inventoryScreen->PageControl1->setCurrentWidget(g_inventoryScreen->TabSheet2);
+    return g_inventoryScreen;
 }
-QWidget *frontDesk() { return Form_qtxs = new TForm_qtxs(); }
-QWidget *returns() { return Form_th = new TForm_th(); }
+QWidget *frontDesk() { return g_frontDeskScreen = new FrontDeskScreen(); }
+QWidget *returns() { return g_returnsScreen = new ReturnsScreen(); }
 
 class NumberFieldTab : public ScreenTest, public ::testing::WithParamInterface<TabCase> {
 protected:
@@ -105,11 +105,11 @@ void PrintTo(const PickerCase &c, std::ostream *os)
     *os << c.screen << ' ' << c.picker;
 }
 
-QWidget *expenses() { return Form_zc = new TForm_zc(); }
+QWidget *expenses() { return g_expensesWindow = new ExpensesWindow(); }
 QWidget *notepad()
 {
     Client().currentUser = QStringLiteral("admin");
-    return Form_js = new TForm_js();
+    return g_notepadWindow = new NotepadWindow();
 }
 
 class PickerTab : public ScreenTest, public ::testing::WithParamInterface<PickerCase> {

@@ -1,10 +1,10 @@
-#include "app/main_client.h"
+#include "app/mainwindow.h"
 #include "app/screens.h"
 #include "datalayer/clientstate.h"
 #include "datalayer/dialogs.h"
-#include "datalayer/sql_ado_conn.h"
-#include "finance/main_qk.h"
-#include "sales/main_xs.h"
+#include "datalayer/datamodule.h"
+#include "finance/debtswindow.h"
+#include "sales/salesrecordsscreen.h"
 #include "tests/support/testfolder.h"
 
 #include <QAction>
@@ -22,18 +22,18 @@ class SalesAndDebts : public ::testing::Test {
 protected:
     SalesAndDebts()
     {
-        Form_sql = new TForm_sql();
-        Form_sql->FormCreate();
+        g_dataModule = new DataModule();
+        g_dataModule->FormCreate();
         RegisterScreens();
-        window = new TForm_Client();
+        window = new MainWindow();
         window->show();
     }
     ~SalesAndDebts() override
     {
         delete window.data();
-        delete Form_qk;
-        delete Form_sql;
-        Form_sql = nullptr;
+        delete g_debtsWindow;
+        delete g_dataModule;
+        g_dataModule = nullptr;
     }
     QStringList enabledButtons() const
     {
@@ -46,19 +46,19 @@ protected:
 
     TestFolder folder;
     Dialogs::Script dialogs;
-    QPointer<TForm_Client> window;
+    QPointer<MainWindow> window;
 };
 
 TEST_F(SalesAndDebts, TheDebtsWindowOfTheSalesRecordsKeepsOneListScreenAtATime)
 {
     window->ToolButton1->click();
-    ASSERT_NE(Form_xs, nullptr);
+    ASSERT_NE(g_salesRecordsScreen, nullptr);
     ASSERT_EQ(window->MdiArea->subWindowList().size(), 1);
-    QPointer<TForm_qk> debts = Form_qk;
+    QPointer<DebtsWindow> debts = g_debtsWindow;
     ASSERT_FALSE(debts.isNull()) << "made together with the sales records";
     EXPECT_FALSE(debts->isVisible());
 
-    Form_xs->N10->trigger(); // "欠款"
+    g_salesRecordsScreen->N10->trigger(); // "欠款"
     EXPECT_TRUE(debts->isVisible());
     EXPECT_FALSE(window->isEnabled());
     debts->close();
@@ -70,12 +70,12 @@ TEST_F(SalesAndDebts, TheDebtsWindowOfTheSalesRecordsKeepsOneListScreenAtATime)
 
     window->ToolButton1->click(); // the second press closes the screen
     QTest::qWait(20);
-    EXPECT_EQ(Form_xs, nullptr);
+    EXPECT_EQ(g_salesRecordsScreen, nullptr);
     EXPECT_EQ(enabledButtons().size(), 9);
 
     window->ToolButton3->click(); // "欠款管理" from the toolbar
-    ASSERT_NE(Form_qk, nullptr);
-    debts = Form_qk;
+    ASSERT_NE(g_debtsWindow, nullptr);
+    debts = g_debtsWindow;
     EXPECT_TRUE(debts->isVisible());
     EXPECT_FALSE(window->isEnabled());
     EXPECT_EQ(debts->DateTimePicker1->date(), QDate::currentDate());
@@ -89,12 +89,12 @@ TEST_F(SalesAndDebts, TheDebtsWindowOfTheSalesRecordsKeepsOneListScreenAtATime)
 TEST_F(SalesAndDebts, ADebtsWindowNeverShownGoesWithTheSalesRecords)
 {
     window->ToolButton1->click();
-    QPointer<TForm_qk> debts = Form_qk;
+    QPointer<DebtsWindow> debts = g_debtsWindow;
     ASSERT_FALSE(debts.isNull());
     window->MdiArea->subWindowList().first()->close();
     QTest::qWait(20);
     EXPECT_TRUE(debts.isNull());
-    EXPECT_EQ(Form_qk, nullptr);
+    EXPECT_EQ(g_debtsWindow, nullptr);
     EXPECT_FALSE(Client().childOpen);
 }
 

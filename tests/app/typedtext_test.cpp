@@ -2,7 +2,7 @@
 // routine it holds, through every statement builder that takes typed text.
 
 #include "datalayer/query.h"
-#include "datalayer/sql_ado_conn.h"
+#include "datalayer/datamodule.h"
 #include "datalayer/paymentmethods.h"
 #include "datalayer/transaction.h"
 #include "directory/dealercards.h"
@@ -98,7 +98,7 @@ NotepadNote note(const QString &t)
 // The lot a sale or a return is taken from: the one the case's seed put in.
 qint64 newestLot()
 {
-    Query q(&Form_sql->ADOConnection1, QStringLiteral("lot"));
+    Query q(&g_dataModule->connection, QStringLiteral("lot"));
     q.SetSQL(QStringLiteral("Select max(ID) From 库存管理"));
     q.Open();
     return q.Fields(0).AsString().toLongLong();
@@ -132,7 +132,7 @@ const std::vector<BuilderCase> &builders()
          "库存管理", "配茶师"},
         {"sale", {IntakeInsertStatement(intake("T0426010"))},
          [](const QString &t, qint64) {
-             EXPECT_EQ(RecordSale(sale(t), newestLot(), Form_sql->ADOConnection1), Together::Done);
+             EXPECT_EQ(RecordSale(sale(t), newestLot(), g_dataModule->connection), Together::Done);
              return QStringList{};
          },
          "销售记录", "备注"},
@@ -141,7 +141,7 @@ const std::vector<BuilderCase> &builders()
          "销售记录", "客户"},
         {"return", {IntakeInsertStatement(intake("T0426010"))},
          [](const QString &t, qint64) {
-             EXPECT_EQ(RecordReturn(returned(t), newestLot(), Form_sql->ADOConnection1), Together::Done);
+             EXPECT_EQ(RecordReturn(returned(t), newestLot(), g_dataModule->connection), Together::Done);
              return QStringList{};
          },
          "退货管理", "备注"},

@@ -1,17 +1,17 @@
 // The widest lists (进货管理, 库存管理) at 1024 and 1366 pixels: no sideways scrolling, every number
 // and total shown whole, texts cut with the whole text in the cell's tooltip.
 
-#include "app/main_client.h"
+#include "app/mainwindow.h"
 #include "app/screens.h"
 #include "datalayer/dbgrid.h"
 #include "datalayer/dialect.h"
 #include "datalayer/dialogs.h"
 #include "datalayer/inifile.h"
 #include "datalayer/query.h"
-#include "datalayer/sql_ado_conn.h"
+#include "datalayer/datamodule.h"
 #include "datalayer/sysfun.h"
-#include "inventory/main_kc.h"
-#include "purchasing/main_jh.h"
+#include "inventory/inventoryscreen.h"
+#include "purchasing/intakescreen.h"
 #include "tests/support/testfolder.h"
 
 #include <QApplication>
@@ -49,7 +49,7 @@ void seedLots()
                           QString::number(price * 1.25, 'f', 2) + ")";
     }
     for (const QString &s : statements)
-        ASSERT_TRUE(RunSQL(s, Form_sql->ADOConnection1)) << s.toStdString();
+        ASSERT_TRUE(RunSQL(s, g_dataModule->connection)) << s.toStdString();
 }
 
 struct WideList {
@@ -67,20 +67,20 @@ protected:
     ~WideGrids() override
     {
         delete window.data();
-        delete Form_sql;
+        delete g_dataModule;
     }
     TestFolder folder;
     Dialogs::Script dialogs;
-    QPointer<TForm_Client> window;
+    QPointer<MainWindow> window;
 };
 
 TEST_P(WideGrids, FitTheScreenWithEveryNumberWhole)
 {
     const auto &[list, width] = GetParam();
     RegisterScreens();
-    window = new TForm_Client();
-    Form_sql = new TForm_sql();
-    Form_sql->FormCreate();
+    window = new MainWindow();
+    g_dataModule = new DataModule();
+    g_dataModule->FormCreate();
     seedLots();
     window->resize(width, 738); // the screen less a panel
     window->show();
@@ -138,8 +138,8 @@ TEST_P(WideGrids, FitTheScreenWithEveryNumberWhole)
 }
 
 const WideList kLists[] = {
-    {"Intake", "ToolButton2", [] { return Form_jh ? Form_jh->DBGrid1 : nullptr; }},
-    {"Stock", "ToolButton6", [] { return Form_kc ? Form_kc->DBGrid1 : nullptr; }},
+    {"Intake", "ToolButton2", [] { return g_intakeScreen ? g_intakeScreen->DBGrid1 : nullptr; }},
+    {"Stock", "ToolButton6", [] { return g_inventoryScreen ? g_inventoryScreen->DBGrid1 : nullptr; }},
 };
 
 INSTANTIATE_TEST_SUITE_P(AtScreenWidths, WideGrids, ::testing::Combine(::testing::ValuesIn(kLists), ::testing::Values(1024, 1366)),

@@ -1,8 +1,8 @@
 #include "tests/app/everywindow.h"
 
-#include "app/main_client.h"
+#include "app/mainwindow.h"
 #include "datalayer/runsql.h"
-#include "datalayer/sql_ado_conn.h"
+#include "datalayer/datamodule.h"
 
 #include <QApplication>
 #include <QAbstractSpinBox>
@@ -107,7 +107,7 @@ void seedEveryList()
              "insert into 通讯管理(名称,类型) values('王五','客户')",
              "insert into 通讯管理(名称,类型) values('张三','供应商')",
          })
-        ASSERT_TRUE(RunSQL(QString::fromUtf8(sql), Form_sql->ADOConnection1)) << sql;
+        ASSERT_TRUE(RunSQL(QString::fromUtf8(sql), g_dataModule->connection)) << sql;
 }
 
 bool isField(const QWidget *w)

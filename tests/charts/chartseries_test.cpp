@@ -1,11 +1,11 @@
 #include "charts/chartdrawing.h"
 #include "charts/chartstatements.h"
-#include "charts/main_chart.h"
+#include "charts/chartswindow.h"
 #include "datalayer/dbgrid.h"
 #include "datalayer/dialect.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
-#include "datalayer/sql_ado_conn.h"
+#include "datalayer/datamodule.h"
 #include "finance/settlementstatements.h"
 #include "tests/charts/shopyear.h"
 #include "tests/support/screentest.h"
@@ -44,9 +44,9 @@ protected:
     }
 
     // Opens the window on the whole year with a chart kind and grouping, and runs it.
-    TForm_chart *show(ChartKind kind, Grouping g = Grouping::Day)
+    ChartsWindow *show(ChartKind kind, Grouping g = Grouping::Day)
     {
-        window = Form_chart = new TForm_chart();
+        window = g_chartsWindow = new ChartsWindow();
         window->resize(1000, 700);
         window->show();
         QCoreApplication::processEvents();
@@ -66,7 +66,7 @@ protected:
     ~ChartSeriesTest() override { delete window; }
 
     ShopYear year;
-    TForm_chart *window = nullptr;
+    ChartsWindow *window = nullptr;
 };
 
 struct KindCase {

@@ -1,4 +1,4 @@
-#include "charts/main_chart.h"
+#include "charts/chartswindow.h"
 #include "datalayer/dbgrid.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
@@ -26,7 +26,7 @@ protected:
     ChartWindowTest()
     {
         year = MakeShopYear(conn());
-        window = Form_chart = new TForm_chart();
+        window = g_chartsWindow = new ChartsWindow();
         window->resize(1000, 700);
         window->show();
         QCoreApplication::processEvents();
@@ -51,7 +51,7 @@ protected:
     }
 
     ShopYear year;
-    TForm_chart *window;
+    ChartsWindow *window;
     QTemporaryDir out;
 };
 

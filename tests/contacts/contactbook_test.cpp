@@ -2,8 +2,8 @@
 
 #include "app/screenregistry.h"
 #include "app/screens.h"
-#include "contacts/main_jh_user.h"
-#include "contacts/main_uses.h"
+#include "contacts/supplierbook.h"
+#include "contacts/customerbook.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -61,8 +61,8 @@ protected:
     {
         // As the main window opens them: the global names the newest.
         if (GetParam().kind == Kind::Supplier)
-            return Form_jh_user = open<TForm_jh_user>();
-        return Form_uses = open<TForm_uses>();
+            return g_supplierBook = open<SupplierBook>();
+        return g_customerBook = open<CustomerBook>();
     }
     Contact sample(const QString &name = "茶源行") const
     {
@@ -372,13 +372,13 @@ TEST_P(Books, TheFilterCoversBothKindsNewestFirst)
 TEST_P(Books, ClosingGivesTheMainWindowBackAndUnbindsTheList)
 {
     openBook();
-    ASSERT_NE(GetParam().kind == Kind::Supplier ? static_cast<QWidget *>(Form_jh_user) : Form_uses, nullptr);
+    ASSERT_NE(GetParam().kind == Kind::Supplier ? static_cast<QWidget *>(g_supplierBook) : g_customerBook, nullptr);
     ASSERT_FALSE(main.isEnabled());
     closeBook();
     EXPECT_TRUE(main.isEnabled());
     EXPECT_TRUE(book.isNull());
-    EXPECT_EQ(Form_jh_user, nullptr);
-    EXPECT_EQ(Form_uses, nullptr);
+    EXPECT_EQ(g_supplierBook, nullptr);
+    EXPECT_EQ(g_customerBook, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(ContactBook, Books, ::testing::ValuesIn(kBooks),
@@ -388,8 +388,8 @@ TEST(ContactBookScreens, TheMainWindowOpensBothBooksAsDisablingTools)
 {
     RegisterScreens();
     TestFolder folder;
-    Form_sql = new TForm_sql();
-    Form_sql->FormCreate();
+    g_dataModule = new DataModule();
+    g_dataModule->FormCreate();
     struct Case {
         const char *trigger;
         const char *objectName;
@@ -403,8 +403,8 @@ TEST(ContactBookScreens, TheMainWindowOpensBothBooksAsDisablingTools)
         EXPECT_EQ(w->objectName(), c.objectName);
         delete w;
     }
-    delete Form_sql;
-    Form_sql = nullptr;
+    delete g_dataModule;
+    g_dataModule = nullptr;
 }
 
 class CustomerKind : public ContactBookFixture {
@@ -420,7 +420,7 @@ protected:
 TEST_F(CustomerKind, TheCustomerBookKeepsAndListsEachCustomersKind)
 {
     insert({"老客户", {}, {}, {}, {}, {}, {}, {}, {}, kCustomer}); // from before kinds existed
-    auto *b = open<TForm_uses>();
+    auto *b = open<CustomerBook>();
     ASSERT_NE(b->ComboBox_kind, nullptr);
     EXPECT_EQ(b->ComboBox_kind->accessibleName(), "客户类型：");
     EXPECT_FALSE(b->ComboBox_kind->isEditable());
@@ -444,7 +444,7 @@ TEST_F(CustomerKind, TheCustomerBookKeepsAndListsEachCustomersKind)
 
 TEST_F(CustomerKind, TheSupplierBookHasNone)
 {
-    auto *b = open<TForm_jh_user>();
+    auto *b = open<SupplierBook>();
     EXPECT_EQ(b->ComboBox_kind, nullptr);
     EXPECT_LT(b->DBGrid1->ColumnIndex("客户类型"), 0);
     b->LabeledEdit1->setText("茶厂");

@@ -7,7 +7,7 @@
 #include "datalayer/labelededit.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
-#include "datalayer/sql_ado_conn.h"
+#include "datalayer/datamodule.h"
 #include "tests/support/testfolder.h"
 
 #include <QCoreApplication>
@@ -40,8 +40,8 @@ class ContactBookFixture : public ::testing::Test {
 protected:
     ContactBookFixture()
     {
-        Form_sql = new TForm_sql();
-        Form_sql->FormCreate();
+        g_dataModule = new DataModule();
+        g_dataModule->FormCreate();
         main.show();
         main.setEnabled(false);
         Client().mainWindow = &main;
@@ -50,8 +50,8 @@ protected:
     {
         delete book.data();
         Client().mainWindow = nullptr;
-        delete Form_sql;
-        Form_sql = nullptr;
+        delete g_dataModule;
+        g_dataModule = nullptr;
     }
 
     // Shows the book as the main window does and waits until its list is laid out.
@@ -65,7 +65,7 @@ protected:
         return b;
     }
 
-    static Connection &conn() { return Form_sql->ADOConnection1; }
+    static Connection &conn() { return g_dataModule->connection; }
 
     static void insert(const Contact &c)
     {

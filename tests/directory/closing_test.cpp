@@ -36,7 +36,7 @@ protected:
         case Moment::BeforeTheLayoutStarts:
             return true;
         case Moment::BeforeTheFirstTile:
-            return QTest::qWaitFor([this] { return screen->findChild<GetGGtThread *>() != nullptr; }, 20000);
+            return QTest::qWaitFor([this] { return screen->findChild<TileDecodeThread *>() != nullptr; }, 20000);
         case Moment::MidWay:
             return QTest::qWaitFor([this] { return screen->TileCount() >= 25; }, 20000);
         case Moment::RightAfterTheLastTile:
@@ -60,7 +60,7 @@ TEST_P(ClosingDuringTheLayout, StopsTheWorkerAndNoTileArrivesAfterwards)
     const bool readyAtClose = screen->WallReady();
 
     screen->close();
-    EXPECT_EQ(screen->findChild<GetGGtThread *>(), nullptr); // stopped, waited for and gone
+    EXPECT_EQ(screen->findChild<TileDecodeThread *>(), nullptr); // stopped, waited for and gone
     EXPECT_EQ(toolbarEnabled, 1);
     EXPECT_FALSE(Client().childOpen);
     QTest::qWait(200); // whatever was already on its way is delivered now, and dropped
@@ -69,7 +69,7 @@ TEST_P(ClosingDuringTheLayout, StopsTheWorkerAndNoTileArrivesAfterwards)
     if (GetParam().moment < Moment::MidWay)
         EXPECT_FALSE(screen->WallReady());
     delete screen.data();
-    EXPECT_TRUE(Form_TeaGG_kan == nullptr); // the hidden card window went with it
+    EXPECT_TRUE(g_dealerCardWindow == nullptr); // the hidden card window went with it
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, ClosingDuringTheLayout,
@@ -81,14 +81,14 @@ INSTANTIATE_TEST_SUITE_P(Moments, ClosingDuringTheLayout,
                          [](const ::testing::TestParamInfo<CloseCase> &info) { return std::string(info.param.name); });
 
 // A main window holding a new directory as its maximised MDI child, as the toolbar opens it.
-QMainWindow *MainWindowWithTheDirectory(QPointer<TForm_TeaGG> &screen)
+QMainWindow *MainWindowWithTheDirectory(QPointer<DealerDirectoryScreen> &screen)
 {
     auto *main = new QMainWindow();
     auto *area = new QMdiArea(main);
     main->setCentralWidget(area);
     main->resize(1100, 700);
     main->show();
-    screen = Form_TeaGG = new TForm_TeaGG();
+    screen = g_dealerDirectoryScreen = new DealerDirectoryScreen();
     area->addSubWindow(screen)->showMaximized();
     return main;
 }
@@ -154,7 +154,7 @@ TEST_P(LeavingDuringTheConnect, NothingWaitsForTheServerAndTheCardsStay)
     QMainWindow *main = MainWindowWithTheDirectory(screen);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.Accepted() > 0; }, 20000));
     ASSERT_TRUE(screen->Refreshing());
-    const QPointer<GGDownloadThread> worker = screen->findChild<GGDownloadThread *>();
+    const QPointer<DealerDownloadThread> worker = screen->findChild<DealerDownloadThread *>();
     ASSERT_FALSE(worker.isNull());
 
     if (GetParam() == Leaving::TheScreenCloses) {
@@ -194,14 +194,14 @@ TEST_F(DirectoryTest, AnOpenCardStaysWhenTheDirectoryCloses)
     screen->setAttribute(Qt::WA_DeleteOnClose); // as the main window opens it
     ASSERT_TRUE(WaitForWall());
     QTest::mousePress(screen->Tile(2), Qt::LeftButton);
-    ASSERT_TRUE(Form_TeaGG_kan->isVisible());
+    ASSERT_TRUE(g_dealerCardWindow->isVisible());
     screen->close();
     QTest::qWait(50);
     EXPECT_TRUE(screen.isNull());
-    ASSERT_NE(Form_TeaGG_kan, nullptr);
-    EXPECT_TRUE(Form_TeaGG_kan->isVisible());
-    Form_TeaGG_kan->Button1->click();
-    EXPECT_FALSE(Form_TeaGG_kan->isVisible());
+    ASSERT_NE(g_dealerCardWindow, nullptr);
+    EXPECT_TRUE(g_dealerCardWindow->isVisible());
+    g_dealerCardWindow->Button1->click();
+    EXPECT_FALSE(g_dealerCardWindow->isVisible());
 }
 
 } // namespace

@@ -1,9 +1,9 @@
-#include "app/main_client.h"
+#include "app/mainwindow.h"
 #include "app/screenregistry.h"
 #include "app/screens.h"
 #include "datalayer/dbgrid.h"
 #include "datalayer/inifile.h"
-#include "maintenance/data_bak.h"
+#include "maintenance/exitbackupwindow.h"
 #include "tests/directory/directoryfixture.h"
 #include "tests/support/forgedjpeg.h"
 
@@ -38,12 +38,12 @@ protected:
     {
         QStringList values;
         for (int r = 0; r < 10; ++r)
-            values << Form_TeaGG_kan->StringGrid1->item(r, 1)->text();
+            values << g_dealerCardWindow->StringGrid1->item(r, 1)->text();
         return values;
     }
     QColor cardLogoColour() const
     {
-        const QImage logo = Form_TeaGG_kan->Image2->pixmap().toImage();
+        const QImage logo = g_dealerCardWindow->Image2->pixmap().toImage();
         return logo.isNull() ? QColor() : logo.pixelColor(logo.width() / 2, logo.height() / 3);
     }
 };
@@ -100,10 +100,10 @@ TEST_F(Directory, AnEmptyDirectoryShowsTheEmptyPictureEverywhereAndNothingOpens)
         EXPECT_TRUE(CloseColour(TileColour(tile), EmptyColour())) << n;
         QTest::mousePress(tile, Qt::LeftButton);
     }
-    EXPECT_FALSE(Form_TeaGG_kan->isVisible());
+    EXPECT_FALSE(g_dealerCardWindow->isVisible());
     EXPECT_EQ(screen->DBGrid1->model()->rowCount(), 0);
     QTest::mouseClick(screen->DBGrid1->viewport(), Qt::LeftButton, {}, QPoint(20, 20)); // no row: nothing happens
-    EXPECT_FALSE(Form_TeaGG_kan->isVisible());
+    EXPECT_FALSE(g_dealerCardWindow->isVisible());
     EXPECT_TRUE(dialogs.Requests().empty());
 }
 
@@ -124,9 +124,9 @@ TEST_F(Directory, ABadLogoGivesABlankTileThatStillOpensItsCard)
     }
     EXPECT_TRUE(CloseColour(TileColour(screen->Tile(6)), EmptyColour())); // the tiles after it came too
     QTest::mousePress(screen->Tile(2), Qt::LeftButton);
-    ASSERT_TRUE(Form_TeaGG_kan->isVisible());
+    ASSERT_TRUE(g_dealerCardWindow->isVisible());
     EXPECT_EQ(cardValues().first(), "坏标志茶行");
-    EXPECT_TRUE(Form_TeaGG_kan->Image2->pixmap().isNull());
+    EXPECT_TRUE(g_dealerCardWindow->Image2->pixmap().isNull());
     EXPECT_TRUE(dialogs.Requests().empty());
 }
 
@@ -150,7 +150,7 @@ TEST_F(Directory, ALogoClaimingTwentyThousandPixelsSquareShowsTheDefaultPictureO
     EXPECT_EQ(screen->Tile(3)->pixmap().size(), QSize(253, 100));
     EXPECT_TRUE(CloseColour(TileColour(screen->Tile(3)), defaultColour)) << TileColour(screen->Tile(3)).name().toStdString();
     QTest::mousePress(screen->Tile(3), Qt::LeftButton);
-    ASSERT_TRUE(Form_TeaGG_kan->isVisible());
+    ASSERT_TRUE(g_dealerCardWindow->isVisible());
     EXPECT_EQ(cardValues().first(), "巨图茶行");
     EXPECT_TRUE(CloseColour(cardLogoColour(), defaultColour)) << cardLogoColour().name().toStdString();
     EXPECT_TRUE(dialogs.Requests().empty());
@@ -190,20 +190,20 @@ TEST_F(Directory, PressingATileOrClickingTheListOpensTheRightCard)
     ASSERT_TRUE(WaitForWall());
 
     QTest::mousePress(screen->Tile(7), Qt::LeftButton);
-    ASSERT_TRUE(Form_TeaGG_kan->isVisible());
-    EXPECT_EQ(Form_TeaGG_kan->windowTitle(), "广告信息查看");
-    EXPECT_EQ(Form_TeaGG_kan->size(), QSize(321, 402));
-    EXPECT_TRUE(Form_TeaGG_kan->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(Form_TeaGG_kan->Slot(), "7");
+    ASSERT_TRUE(g_dealerCardWindow->isVisible());
+    EXPECT_EQ(g_dealerCardWindow->windowTitle(), "广告信息查看");
+    EXPECT_EQ(g_dealerCardWindow->size(), QSize(321, 402));
+    EXPECT_TRUE(g_dealerCardWindow->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(g_dealerCardWindow->Slot(), "7");
     EXPECT_EQ(cardValues(), QStringList({"七号茶行", "联系人7", "商", "0595-7", "0595-97", "1397", "10007",
                                          "tea7@example.com", "www.tea7.com", "安溪7号"}));
-    EXPECT_EQ(Form_TeaGG_kan->StringGrid1->item(2, 0)->text(), "商/农：");
-    EXPECT_EQ(Form_TeaGG_kan->Memo1->toPlainText(), "简介7");
+    EXPECT_EQ(g_dealerCardWindow->StringGrid1->item(2, 0)->text(), "商/农：");
+    EXPECT_EQ(g_dealerCardWindow->Memo1->toPlainText(), "简介7");
     EXPECT_TRUE(CloseColour(cardLogoColour(), SlotColour(7)));
 
     // A second tile while the card is open shows the second card.
     QTest::mousePress(screen->Tile(12), Qt::LeftButton);
-    EXPECT_EQ(Form_TeaGG_kan->Slot(), "12");
+    EXPECT_EQ(g_dealerCardWindow->Slot(), "12");
     EXPECT_EQ(cardValues().first(), "十二号茶行");
     EXPECT_TRUE(CloseColour(cardLogoColour(), SlotColour(12)));
 
@@ -212,19 +212,19 @@ TEST_F(Directory, PressingATileOrClickingTheListOpensTheRightCard)
     QTest::keyClick(screen->Tile(7), Qt::Key_Return);
     EXPECT_EQ(cardValues().first(), "七号茶行");
 
-    Form_TeaGG_kan->Button1->click(); // 退出 hides it
-    EXPECT_FALSE(Form_TeaGG_kan->isVisible());
+    g_dealerCardWindow->Button1->click(); // 退出 hides it
+    EXPECT_FALSE(g_dealerCardWindow->isVisible());
 
     const int row = int(Listed(screen->DBGrid1, "公司名称").indexOf("无栏位茶行"));
     ASSERT_GE(row, 0);
     ClickRow(screen->DBGrid1, row);
-    ASSERT_TRUE(Form_TeaGG_kan->isVisible());
-    EXPECT_EQ(Form_TeaGG_kan->Slot(), "");
+    ASSERT_TRUE(g_dealerCardWindow->isVisible());
+    EXPECT_EQ(g_dealerCardWindow->Slot(), "");
     EXPECT_EQ(cardValues().first(), "无栏位茶行");
     EXPECT_EQ(cardValues().at(8), "www.tea.com");
     EXPECT_TRUE(CloseColour(cardLogoColour(), SlotColour(30)));
-    QTest::keyClick(Form_TeaGG_kan, Qt::Key_Escape);
-    EXPECT_FALSE(Form_TeaGG_kan->isVisible());
+    QTest::keyClick(g_dealerCardWindow, Qt::Key_Escape);
+    EXPECT_FALSE(g_dealerCardWindow->isVisible());
     EXPECT_TRUE(dialogs.Requests().empty());
 }
 
@@ -235,7 +235,7 @@ TEST_F(Directory, CopyPutsTheCardsTextOnTheClipboard)
     ASSERT_TRUE(WaitForWall());
     QTest::mousePress(screen->Tile(3), Qt::LeftButton);
     QApplication::clipboard()->clear();
-    Form_TeaGG_kan->Button2->click();
+    g_dealerCardWindow->Button2->click();
     EXPECT_EQ(QApplication::clipboard()->text(),
               "公司名称:O'Brien 茶行\n联系人：联系人3\n商/农：商\n电话：0595-3\n传真：0595-93\n手机：1393\n"
               "在线QQ：10003\nE-mail：tea3@example.com\n网站：www.tea3.com\n地址：安溪3号\n简介：简介3");
@@ -248,7 +248,7 @@ TEST_F(Directory, TheListShowsItsFourColumnsWithColoursButNoSortOrNumbers)
     Open();
     ASSERT_TRUE(WaitForWall());
     DBGrid *grid = screen->DBGrid1;
-    EXPECT_EQ(grid->query(), Form_sql->ADOQuery_GGuser);
+    EXPECT_EQ(grid->query(), g_dataModule->dealerQuery);
     QStringList titles;
     for (int c = 0; c < grid->model()->columnCount(); ++c)
         titles << grid->model()->headerData(c, Qt::Horizontal).toString();
@@ -263,7 +263,7 @@ TEST_F(Directory, TheListShowsItsFourColumnsWithColoursButNoSortOrNumbers)
 TEST_F(Directory, ANarrowScreenStillLaysOutOneColumn)
 {
     AddCard("1", "甲", MakeLogo(SlotColour(1)));
-    screen = Form_TeaGG = new TForm_TeaGG();
+    screen = g_dealerDirectoryScreen = new DealerDirectoryScreen();
     screen->resize(500, 400); // the wall gets 57 pixels
     screen->show();
     ASSERT_TRUE(WaitForWall());
@@ -282,28 +282,28 @@ protected:
         delete window.data();
         UnregisterScreen("ToolButton17");
     }
-    QPointer<TForm_Client> window;
+    QPointer<MainWindow> window;
 };
 
 TEST_F(DirectoryInMainWindow, TheToolbarOpensItAndAMainWindowCloseEndsTheLayout)
 {
     FillWall(QSize(1600, 800));
     RegisterScreens();
-    window = new TForm_Client();
+    window = new MainWindow();
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     window->ToolButton17->click();
-    ASSERT_NE(Form_TeaGG, nullptr);
-    screen = Form_TeaGG;
+    ASSERT_NE(g_dealerDirectoryScreen, nullptr);
+    screen = g_dealerDirectoryScreen;
     EXPECT_TRUE(Client().childOpen);
     EXPECT_FALSE(window->ToolButton7->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([this] { return screen->TileCount() >= 10; }, 20000));
-    const QPointer<TForm_TeaGG_kan> card = Form_TeaGG_kan;
+    const QPointer<DealerCardWindow> card = g_dealerCardWindow;
     ASSERT_FALSE(card.isNull());
 
     window->close(); // the exit window asks first
-    ASSERT_NE(Form_data_bak, nullptr);
-    Form_data_bak->Button2->click(); // 退出系统
+    ASSERT_NE(g_exitBackupWindow, nullptr);
+    g_exitBackupWindow->Button2->click(); // 退出系统
     QTest::qWait(100);
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(screen.isNull());
@@ -313,10 +313,10 @@ TEST_F(DirectoryInMainWindow, TheToolbarOpensItAndAMainWindowCloseEndsTheLayout)
 TEST_F(DirectoryInMainWindow, ASecondPressClosesItAndFreesTheToolbar)
 {
     RegisterScreens();
-    window = new TForm_Client();
+    window = new MainWindow();
     window->show();
     window->ToolButton17->click();
-    screen = Form_TeaGG;
+    screen = g_dealerDirectoryScreen;
     ASSERT_FALSE(screen.isNull());
     EXPECT_EQ(screen->windowTitle(), "在线广告");
     EXPECT_TRUE(window->MdiArea->subWindowList().first()->isMaximized());

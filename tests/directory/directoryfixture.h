@@ -4,11 +4,11 @@
 #include "datalayer/jpegimage.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
-#include "datalayer/sql_ado_conn.h"
+#include "datalayer/datamodule.h"
 #include "directory/dealertile.h"
-#include "directory/getggtthread.h"
-#include "directory/main_teagg.h"
-#include "directory/main_teagg_kan.h"
+#include "directory/tiledecodethread.h"
+#include "directory/dealerdirectoryscreen.h"
+#include "directory/dealercardwindow.h"
 #include "tests/support/screentest.h"
 
 #include <QColor>
@@ -81,7 +81,7 @@ protected:
     ~DirectoryTest() override
     {
         delete screen.data();
-        delete Form_TeaGG_kan;
+        delete g_dealerCardWindow;
         Client().enableToolbar = nullptr;
         Client().childOpen = false;
         EXPECT_EQ(ThreadWarnings::Seen(), QStringList());
@@ -121,9 +121,9 @@ protected:
     }
 
     // A screen as the main window would show it, at a size that gives the wall this width.
-    TForm_TeaGG *Open(int wallWidth = 610)
+    DealerDirectoryScreen *Open(int wallWidth = 610)
     {
-        screen = Form_TeaGG = new TForm_TeaGG();
+        screen = g_dealerDirectoryScreen = new DealerDirectoryScreen();
         screen->resize(wallWidth + 443, 700);
         screen->show();
         return screen;
@@ -144,6 +144,6 @@ protected:
     }
 
     ThreadWarnings warnings;
-    QPointer<TForm_TeaGG> screen;
+    QPointer<DealerDirectoryScreen> screen;
     int toolbarEnabled = 0;
 };

@@ -201,9 +201,9 @@ TEST_F(RefreshFromServer, NewChangedAndRemovedCardsArrive)
     listed.sort();
     EXPECT_EQ(listed, QStringList({"丁茶行", "乙茶行's 新店", "戊茶行", "甲茶行"}));
     QTest::mousePress(screen->Tile(4), Qt::LeftButton);
-    ASSERT_TRUE(Form_TeaGG_kan->isVisible());
-    EXPECT_EQ(Form_TeaGG_kan->StringGrid1->item(0, 1)->text(), "丁茶行");
-    EXPECT_EQ(Form_TeaGG_kan->StringGrid1->item(1, 1)->text(), "远程联系人4");
+    ASSERT_TRUE(g_dealerCardWindow->isVisible());
+    EXPECT_EQ(g_dealerCardWindow->StringGrid1->item(0, 1)->text(), "丁茶行");
+    EXPECT_EQ(g_dealerCardWindow->StringGrid1->item(1, 1)->text(), "远程联系人4");
 
     // Nothing new on the server: the next opening changes nothing.
     const QString after = localCards();
@@ -259,7 +259,7 @@ TEST_F(RefreshFromServer, ClosingDuringTheRemoteReadCancelsIt)
     };
     ASSERT_TRUE(QTest::qWaitFor(reading, 30000)) << server.Log().toStdString();
     ASSERT_TRUE(screen->Refreshing());
-    const QPointer<GGDownloadThread> worker = screen->findChild<GGDownloadThread *>();
+    const QPointer<DealerDownloadThread> worker = screen->findChild<DealerDownloadThread *>();
     screen->close();
     EXPECT_FALSE(screen->Refreshing());
     // The server was told to stop the statement, not left to run it out; the worker, not

@@ -9,13 +9,13 @@
 #include "datalayer/numbertext.h"
 #include "datalayer/paymentmethods.h"
 #include "datalayer/query.h"
-#include "datalayer/sql_ado_conn.h"
+#include "datalayer/datamodule.h"
 #include "datalayer/transaction.h"
 #include "finance/dayclose.h"
 #include "finance/debtstatements.h"
 #include "finance/expensestatements.h"
-#include "finance/main_rj.h"
-#include "finance/main_zc.h"
+#include "finance/dayclosewindow.h"
+#include "finance/expenseswindow.h"
 #include "printing/receiptsettings.h"
 #include "returns/returnstatements.h"
 #include "sales/salerecordstatements.h"
@@ -102,9 +102,9 @@ protected:
         m_return = Scalar("Select max(ID) From 退货管理");
     }
 
-    TForm_rj *open()
+    DayCloseWindow *open()
     {
-        window = Form_rj = new TForm_rj();
+        window = g_dayCloseWindow = new DayCloseWindow();
         window->show();
         QCoreApplication::processEvents();
         window->DateTimePicker1->setDate(kDay);
@@ -115,7 +115,7 @@ protected:
 
     qint64 m_lot = -1;
     QString m_return;
-    QPointer<TForm_rj> window;
+    QPointer<DayCloseWindow> window;
 };
 
 TEST_F(DayClose, TheDrawerIsCountedAgainstTheDayAndTheClosedDayTakesNoMoreWrites)
@@ -233,7 +233,7 @@ TEST_F(DayClose, AClosedDayIsRefusedOnTheScreenWithTheDayNamed)
                                                                  QDateTime::currentDateTime()));
                           }),
               Together::Done);
-    QPointer<TForm_zc> expenses = Form_zc = new TForm_zc();
+    QPointer<ExpensesWindow> expenses = g_expensesWindow = new ExpensesWindow();
     expenses->show();
     QCoreApplication::processEvents();
     const QString rows = count("支出管理");

@@ -2,7 +2,7 @@
 #include "finance/settlementstatements.h"
 #include "inventory/cleaning.h"
 #include "inventory/lowstock.h"
-#include "inventory/main_kc_jg.h"
+#include "inventory/cleaningwindow.h"
 #include "tests/inventory/inventoryfixture.h"
 
 #include <QLabel>
@@ -138,17 +138,17 @@ TEST_F(Cleaning, TheScreenOffersTheAverageAndCleansTheLoadedLot)
 
     clickLot(screen->DBGrid1, "M1");
     screen->Button13->click();
-    ASSERT_TRUE(Form_kcjg && Form_kcjg->isVisible());
-    EXPECT_EQ(Form_kcjg->LabeledEdit1->text(), "M1");
-    EXPECT_EQ(Form_kcjg->LabeledEdit4->text(), "20");
-    EXPECT_EQ(Form_kcjg->LabeledEdit8->text(), "M1J");
-    Form_kcjg->LabeledEdit6->setText("10");
-    Form_kcjg->LabeledEdit7->setText("7");
-    EXPECT_EQ(Form_kcjg->Label1->text(), "出成率：70%　净茶价：￥142.86");
+    ASSERT_TRUE(g_cleaningWindow && g_cleaningWindow->isVisible());
+    EXPECT_EQ(g_cleaningWindow->LabeledEdit1->text(), "M1");
+    EXPECT_EQ(g_cleaningWindow->LabeledEdit4->text(), "20");
+    EXPECT_EQ(g_cleaningWindow->LabeledEdit8->text(), "M1J");
+    g_cleaningWindow->LabeledEdit6->setText("10");
+    g_cleaningWindow->LabeledEdit7->setText("7");
+    EXPECT_EQ(g_cleaningWindow->Label1->text(), "出成率：70%　净茶价：￥142.86");
     dialogs.Clear();
-    Form_kcjg->Button1->click();
+    g_cleaningWindow->Button1->click();
     EXPECT_EQ(dialogs.Texts(), QStringList{"是否确定加工此毛茶!"});
-    EXPECT_FALSE(Form_kcjg && Form_kcjg->isVisible());
+    EXPECT_FALSE(g_cleaningWindow && g_cleaningWindow->isVisible());
     EXPECT_EQ(listed(screen->DBGrid1).first(), "M1J");
     EXPECT_EQ(column(raw, "剩余重量"), "10");
     EXPECT_EQ(Scalar("Select 净茶价 From 库存管理 Where 编号 = 'M1J'"), "142.86");

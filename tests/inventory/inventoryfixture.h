@@ -7,9 +7,9 @@
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "datalayer/connection.h"
-#include "datalayer/sql_ado_conn.h"
-#include "inventory/main_kc.h"
-#include "inventory/main_kc_bc.h"
+#include "datalayer/datamodule.h"
+#include "inventory/inventoryscreen.h"
+#include "inventory/blendportiondialog.h"
 #include "tests/support/screentest.h"
 #include "tests/support/stockcheck.h"
 
@@ -47,7 +47,7 @@ protected:
     ~InventoryTest() override
     {
         delete screen.data();
-        delete Form_bcadd;
+        delete g_blendPortionDialog;
     }
 
     static QString number(const QString &text) { return text.isEmpty() ? QStringLiteral("NULL") : text; }
@@ -73,10 +73,10 @@ protected:
         return scalar("Select " + name + " From 库存管理 where ID = " + QString::number(id));
     }
 
-    TForm_kc *open()
+    InventoryScreen *open()
     {
-        Form_bcadd = new TForm_bcadd();
-        screen = Form_kc = new TForm_kc();
+        g_blendPortionDialog = new BlendPortionDialog();
+        screen = g_inventoryScreen = new InventoryScreen();
         screen->resize(1200, 800);
         screen->show();
         QCoreApplication::processEvents();
@@ -110,9 +110,9 @@ protected:
     {
         clickLot(screen->DBGrid3, lotNumber);
         screen->N1->trigger();
-        ASSERT_TRUE(Form_bcadd && Form_bcadd->isVisible());
-        Form_bcadd->LabeledEdit4->setText(weight);
-        Form_bcadd->Button1->click();
+        ASSERT_TRUE(g_blendPortionDialog && g_blendPortionDialog->isVisible());
+        g_blendPortionDialog->LabeledEdit4->setText(weight);
+        g_blendPortionDialog->Button1->click();
     }
 
     // The component list, one "lot|weight|price|amount" text per row.
@@ -132,5 +132,5 @@ protected:
         return {screen->LabeledEdit6->text(), screen->LabeledEdit9->text(), screen->LabeledEdit4->text()};
     }
 
-    QPointer<TForm_kc> screen;
+    QPointer<InventoryScreen> screen;
 };

@@ -4,7 +4,7 @@
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
-#include "datalayer/sql_ado_conn.h"
+#include "datalayer/datamodule.h"
 #include "tests/support/qtprint.h"
 #include "tests/support/testfolder.h"
 
@@ -236,15 +236,15 @@ class StoredStatements : public ::testing::Test {
 protected:
     StoredStatements()
     {
-        Form_sql = new TForm_sql();
-        Form_sql->FormCreate();
+        g_dataModule = new DataModule();
+        g_dataModule->FormCreate();
     }
     ~StoredStatements() override
     {
-        delete Form_sql;
-        Form_sql = nullptr;
+        delete g_dataModule;
+        g_dataModule = nullptr;
     }
-    static Connection &conn() { return Form_sql->ADOConnection1; }
+    static Connection &conn() { return g_dataModule->connection; }
     static std::vector<QStringList> rows(const QString &sql, const QStringList &columns)
     {
         Query q(&conn(), "check");

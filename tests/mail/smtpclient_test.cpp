@@ -1,5 +1,5 @@
 #include "mail/mailerror.h"
-#include "mail/mailmsg.h"
+#include "mail/mailmessage.h"
 #include "mail/sendmailmessage.h"
 #include "mail/smtpclient.h"
 #include "tests/mail/server/smtptestserver.h"
@@ -17,10 +17,10 @@ namespace {
 
 using Mode = SmtpTestServer::Mode;
 
-TMailMsg Message(const QString &name = QStringLiteral("张三"))
+MailMessage Message(const QString &name = QStringLiteral("张三"))
 {
-    TMailMsg m;
-    m.TextEncoding = TMailMsg::teBase64;
+    MailMessage m;
+    m.TextEncoding = MailMessage::teBase64;
     m.UserName = name;
     m.From = SmtpTestServer::kSender;
     m.SendTo = SmtpTestServer::kRecipient;
@@ -77,13 +77,13 @@ protected:
         server = std::make_unique<SmtpTestServer>(mode, address);
         ASSERT_TRUE(server->Problem().isEmpty()) << server->Problem().toStdString();
         client.Apply(server->Settings());
-        QObject::connect(&client, &TSmtpClient::OnError, [this](int code, const QString &text) {
+        QObject::connect(&client, &SmtpClient::OnError, [this](int code, const QString &text) {
             errors << QStringLiteral("%1 %2").arg(code).arg(text);
         });
     }
 
     // Connect, send, quit: true when the message was accepted.
-    bool SendAndQuit(TMailMsg &m)
+    bool SendAndQuit(MailMessage &m)
     {
         client.Connect();
         if (client.Error())
@@ -94,14 +94,14 @@ protected:
     }
 
     std::unique_ptr<SmtpTestServer> server;
-    TSmtpClient client;
+    SmtpClient client;
     QStringList errors;
 };
 
 TEST_F(SmtpClientTest, AuthLoginThenOneTransactionAndTheServerGetsTheMessage)
 {
     Start(Mode::Auth);
-    TMailMsg m = Message();
+    MailMessage m = Message();
     client.Connect();
     ASSERT_FALSE(client.Error()) << errors.join(u'\n').toStdString();
     EXPECT_TRUE(client.SendMessage(m));
@@ -138,7 +138,7 @@ TEST_F(SmtpClientTest, AuthLoginThenOneTransactionAndTheServerGetsTheMessage)
 TEST_F(SmtpClientTest, BccGetsATransactionOfItsOwnAndNoHeader)
 {
     Start(Mode::Auth);
-    TMailMsg m = Message();
+    MailMessage m = Message();
     m.BCC = QStringLiteral("Secret <Hidden@Tessaly.test>");
     EXPECT_TRUE(SendAndQuit(m));
     ASSERT_TRUE(server->WaitClosed());
@@ -175,11 +175,11 @@ TEST_F(SmtpClientTest, AttachmentsArriveByteForByte)
     f.write(binary);
     f.close();
     const QByteArray text = QStringLiteral("毛茶 12.5 Kg\r\n.净茶\r\n").toUtf8();
-    TMailMsg m = Message();
+    MailMessage m = Message();
     m.Attachments.AddFile(path);
     m.Attachments.AddData(QStringLiteral("账本.txt"), text);
     QList<quint16> progress;
-    QObject::connect(&client, &TSmtpClient::OnSendProgress, [&](quint16 p) { progress << p; });
+    QObject::connect(&client, &SmtpClient::OnSendProgress, [&](quint16 p) { progress << p; });
     EXPECT_TRUE(SendAndQuit(m)) << errors.join(u'\n').toStdString();
 
     const QList<QJsonObject> got = server->Messages();
@@ -205,8 +205,8 @@ TEST_F(SmtpClientTest, DotsAreStuffedOnceAndBareLineBreaksBecomeCrLf)
 {
     Start(Mode::Open);
     client.UserName.clear();
-    TMailMsg m = Message();
-    m.TextEncoding = TMailMsg::te8Bit;
+    MailMessage m = Message();
+    m.TextEncoding = MailMessage::te8Bit;
     m.Subject = QStringLiteral("plain");
     m.Text = QStringList{QStringLiteral("."), QStringLiteral(".hidden"), QStringLiteral("..two"),
                          QStringLiteral("a\rb\nc"), QStringLiteral("end")};
@@ -251,7 +251,7 @@ TEST_F(SmtpClientTest, BadGreetingFailsBeforeAnyCommand)
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("554 "))) << errors[0].toStdString();
     ASSERT_TRUE(server->WaitClosed());
     EXPECT_TRUE(server->ClientBytes().isEmpty()) << server->ClientBytes().constData();
-    TMailMsg m = Message();
+    MailMessage m = Message();
     EXPECT_THROW(client.SendMessage(m), MailError);
 }
 
@@ -297,7 +297,7 @@ TEST_F(SmtpClientTest, ConnectionClosedByTheServerIsAFailure)
 TEST_F(SmtpClientTest, NameWithLineBreakAndBccMakesNoExtraHeader)
 {
     Start(Mode::Auth);
-    TMailMsg m = Message(QStringLiteral("Eve\r\nBcc: victim@evil.test"));
+    MailMessage m = Message(QStringLiteral("Eve\r\nBcc: victim@evil.test"));
     EXPECT_TRUE(SendAndQuit(m));
     const QList<QJsonObject> got = server->Messages();
     ASSERT_EQ(got.size(), 1);
@@ -313,7 +313,7 @@ TEST_F(SmtpClientTest, RefusedEhloFallsBackToHelo)
 {
     Start(Mode::NoEhlo);
     client.UserName.clear();
-    TMailMsg m = Message();
+    MailMessage m = Message();
     EXPECT_TRUE(SendAndQuit(m)) << errors.join(u'\n').toStdString();
     ASSERT_TRUE(server->WaitClosed());
     const QStringList commands = Split(server->ClientLines()).commands;
@@ -325,16 +325,16 @@ TEST_F(SmtpClientTest, RefusedEhloFallsBackToHelo)
 TEST_F(SmtpClientTest, RefusedRecipientIsAFailure)
 {
     Start(Mode::Auth);
-    TMailMsg m = Message();
+    MailMessage m = Message();
     m.BCC = QStringLiteral("refused@tessaly.test");
     EXPECT_FALSE(SendAndQuit(m));
     EXPECT_TRUE(client.Error());
     EXPECT_EQ(client.LastReplyCode(), 550);
     EXPECT_EQ(server->Messages().size(), 1); // To had it before BCC was refused
 
-    TSmtpClient second;
+    SmtpClient second;
     second.Apply(server->Settings());
-    TMailMsg n = Message();
+    MailMessage n = Message();
     n.SendTo = QStringLiteral("refused@tessaly.test");
     n.BCC = QStringLiteral("hidden@tessaly.test");
     second.Connect();
@@ -347,7 +347,7 @@ TEST_F(SmtpClientTest, StartTlsVerifiesTheServerWithTheGivenCa)
     Start(Mode::StartTls);
     client.CaFile = server->CaFile();
     client.RequireStartTls = true;
-    TMailMsg m = Message();
+    MailMessage m = Message();
     client.Connect();
     ASSERT_FALSE(client.Error()) << errors.join(u'\n').toStdString();
     EXPECT_TRUE(client.Encrypted());
@@ -412,7 +412,7 @@ TEST_F(SmtpClientTest, NoClearPasswordToAnotherMachineUnlessAllowed)
     EXPECT_EQ(server->ClientLines(), QStringList{QStringLiteral("EHLO ") + Greeting()});
 
     client.AllowClearAuth = true;
-    TMailMsg m = Message();
+    MailMessage m = Message();
     EXPECT_TRUE(SendAndQuit(m)) << errors.join(u'\n').toStdString();
     EXPECT_EQ(server->Messages().size(), 1);
 }
@@ -437,7 +437,7 @@ TEST_F(SmtpClientTest, SendMessageNeedsAConnectionASenderAndARecipient)
             client.Connect();
             ASSERT_FALSE(client.Error());
         }
-        TMailMsg m = Message();
+        MailMessage m = Message();
         m.From = c.from;
         m.SendTo = c.to;
         try {

@@ -1,7 +1,7 @@
 #include "datalayer/dberror.h"
 #include "datalayer/query.h"
 #include "datalayer/schema.h"
-#include "datalayer/sql_ado_conn.h"
+#include "datalayer/datamodule.h"
 #include "maintenance/databasecheck.h"
 #include "maintenance/databasecopy.h"
 #include "tests/maintenance/badsources.h"

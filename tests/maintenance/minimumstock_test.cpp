@@ -1,5 +1,5 @@
 #include "datalayer/clientstate.h"
-#include "maintenance/main_tea_config.h"
+#include "maintenance/teaparameterswindow.h"
 #include "maintenance/teaparameters.h"
 #include "tests/support/screentest.h"
 
@@ -16,7 +16,7 @@ protected:
     MinimumStock()
     {
         Client().mainWindow = &main;
-        window = Form_tea_config = new TForm_tea_config();
+        window = g_teaParametersWindow = new TeaParametersWindow();
         window->show();
         QCoreApplication::processEvents();
     }
@@ -37,7 +37,7 @@ protected:
     }
 
     QWidget main;
-    QPointer<TForm_tea_config> window;
+    QPointer<TeaParametersWindow> window;
 };
 
 TEST_F(MinimumStock, IsSetForTheVarietyPickedAndShownWhenPickedAgain)

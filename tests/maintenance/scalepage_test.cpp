@@ -1,6 +1,6 @@
 #include "datalayer/inifile.h"
 #include "maintenance/scalepage.h"
-#include "maintenance/sys_config.h"
+#include "maintenance/systemoptionswindow.h"
 #include "scale/scalereader.h"
 #include "tests/support/scalerig.h"
 #include "tests/support/screentest.h"
@@ -16,17 +16,17 @@ class ScaleOptions : public ScreenTest {
 protected:
     ~ScaleOptions() override
     {
-        if (Form_config)
-            Form_config->close();
-        delete Form_config;
+        if (g_systemOptionsWindow)
+            g_systemOptionsWindow->close();
+        delete g_systemOptionsWindow;
         SharedScale().Configure(ScaleSettings{});
     }
     ScalePage *open()
     {
-        Form_config = new TForm_config();
-        Form_config->show();
-        Form_config->PageControl1->setCurrentWidget(Form_config->TabSheet_scale);
-        return Form_config->TabSheet_scale;
+        g_systemOptionsWindow = new SystemOptionsWindow();
+        g_systemOptionsWindow->show();
+        g_systemOptionsWindow->PageControl1->setCurrentWidget(g_systemOptionsWindow->TabSheet_scale);
+        return g_systemOptionsWindow->TabSheet_scale;
     }
     IniFile ini() const { return IniFile(folder.Path("config.ini")); }
     static void choose(QComboBox *box, const QString &text)
@@ -41,7 +41,7 @@ protected:
 TEST_F(ScaleOptions, ThePageShowsTheSettingsAndNoScaleByDefault)
 {
     ScalePage *page = open();
-    EXPECT_EQ(Form_config->PageControl1->tabText(Form_config->PageControl1->indexOf(page)), "电子秤");
+    EXPECT_EQ(g_systemOptionsWindow->PageControl1->tabText(g_systemOptionsWindow->PageControl1->indexOf(page)), "电子秤");
     EXPECT_EQ(page->ComboBox_port->currentText(), "");
     EXPECT_EQ(page->ComboBox_baud->currentText(), "9600");
     EXPECT_EQ(page->ComboBox_databits->currentText(), "8");

@@ -1,13 +1,13 @@
 // The login and the 数据库 menu of a counter whose books are on the server.
 
 #include "app/bookmovemenu.h"
-#include "app/main_client.h"
-#include "app/main_login.h"
+#include "app/mainwindow.h"
+#include "app/logindialog.h"
 #include "datalayer/clientstate.h"
 #include "datalayer/dialect.h"
 #include "datalayer/dialogs.h"
 #include "datalayer/inifile.h"
-#include "datalayer/sql_ado_conn.h"
+#include "datalayer/datamodule.h"
 #include "maintenance/databasecheck.h"
 #include "postgres/bookmove.h"
 #include "postgres/pgengine.h"
@@ -18,7 +18,7 @@
 #include "tests/support/loginpress.h"
 #include "tests/support/testfolder.h"
 #include "users/accounts.h"
-#include "users/uncryp.h"
+#include "users/passwordcipher.h"
 
 #include <QAction>
 #include <QApplication>
@@ -76,16 +76,16 @@ protected:
 
 class ServerLogin : public OnServer {
 protected:
-    TForm_login *open(const ServerSettings &s)
+    LoginDialog *open(const ServerSettings &s)
     {
-        window = std::make_unique<TForm_login>();
+        window = std::make_unique<LoginDialog>();
         window->UseServer(s);
         window->show();
         return window.get();
     }
     bool press(QWidget *target = nullptr) { return PressLogin(window.get(), target); }
 
-    std::unique_ptr<TForm_login> window;
+    std::unique_ptr<LoginDialog> window;
 };
 
 TEST_F(ServerLogin, TheAccountsAreTheServersAndTheDataModuleGetsItsConnection)
@@ -93,7 +93,7 @@ TEST_F(ServerLogin, TheAccountsAreTheServersAndTheDataModuleGetsItsConnection)
     importInstallation(*connect());
     connect(false)->Execute("insert into 用户管理(用户名,密码,权限) values('二号柜台'," + QuotedStr(EncipherHex("茶2")) +
                             ",'普通用户')");
-    TForm_login *w = open(settings());
+    LoginDialog *w = open(settings());
     EXPECT_TRUE(w->Label5->isHidden()); // no password asked: the server wants none here
     ASSERT_EQ(w->ComboBox1->count(), 2);
     EXPECT_EQ(w->ComboBox1->itemText(1), "二号柜台");
@@ -108,7 +108,7 @@ TEST_F(ServerLogin, AServerOutOfReachIsSaidAtTheLoginAndAgainAtThePress)
 {
     ServerSettings s = settings();
     s.port = QString::number(PostgresServer::FreePort());
-    TForm_login *w = open(s);
+    LoginDialog *w = open(s);
     ASSERT_EQ(dialogs.Requests().size(), 1u);
     EXPECT_EQ(dialogs.Requests()[0].kind, Dialogs::Kind::Error);
     EXPECT_TRUE(dialogs.Requests()[0].text.startsWith(servertext::Unreachable)) << texts().join('\n').toStdString();
@@ -149,7 +149,7 @@ protected:
 
 TEST_F(ServerPassword, IsAskedAtTheLoginKeptInMemoryAndGivenToTheDataModule)
 {
-    TForm_login *w = open(settings(m_user));
+    LoginDialog *w = open(settings(m_user));
     ASSERT_EQ(dialogs.Requests().size(), 1u);
     EXPECT_EQ(dialogs.Requests()[0].text, servertext::NeedsPassword);
     EXPECT_FALSE(w->Edit3->isHidden());
@@ -183,7 +183,7 @@ TEST_F(ServerPassword, IsNotAskedWhenThePasswordFileGivesIt)
     pgpass.write(QStringLiteral("127.0.0.1:%1:%2:%2:s3cret'x\\\\y\n").arg(server().Port()).arg(m_user).toUtf8());
     pgpass.close();
     pgpass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    TForm_login *w = open(settings(m_user));
+    LoginDialog *w = open(settings(m_user));
     EXPECT_TRUE(texts().isEmpty()) << texts().join('\n').toStdString();
     EXPECT_TRUE(w->Edit3->isHidden());
     EXPECT_EQ(w->ComboBox1->currentText(), "admin");
@@ -196,8 +196,8 @@ protected:
     ~ServerMenu() override
     {
         delete main.data();
-        delete Form_sql;
-        Form_sql = nullptr;
+        delete g_dataModule;
+        g_dataModule = nullptr;
         Client().currentPermission.clear();
         QApplication::processEvents();
     }
@@ -214,16 +214,16 @@ protected:
             ini.WriteString(kServerSection, "数据库", s.database);
             ini.WriteString(kServerSection, "用户", s.user);
         }
-        Form_sql = new TForm_sql();
+        g_dataModule = new DataModule();
         if (onServer)
-            Form_sql->ADOConnection1.SetServer(settings().Conninfo());
-        Form_sql->FormCreate();
-        main = new TForm_Client();
+            g_dataModule->connection.SetServer(settings().Conninfo());
+        g_dataModule->FormCreate();
+        main = new MainWindow();
         main->show();
         QApplication::processEvents();
     }
 
-    QPointer<TForm_Client> main;
+    QPointer<MainWindow> main;
 };
 
 TEST_F(ServerMenu, CompactionIsTheFilesOnly)
@@ -231,7 +231,7 @@ TEST_F(ServerMenu, CompactionIsTheFilesOnly)
     start(false);
     EXPECT_TRUE(main->N9->isVisible());
     delete main.data();
-    delete Form_sql;
+    delete g_dataModule;
     importInstallation(*connect());
     start(true);
     EXPECT_FALSE(main->N9->isVisible());
@@ -241,7 +241,7 @@ TEST_F(ServerMenu, CompactionIsTheFilesOnly)
 TEST_F(ServerMenu, ImportMovesTheFileBookTheCounterWorksOnOntoTheServer)
 {
     start(false);
-    Form_sql->ADOConnection1.Execute("insert into " + tables::Origins + "(产地) values('武夷山')");
+    g_dataModule->connection.Execute("insert into " + tables::Origins + "(产地) values('武夷山')");
     dialogs.Answer({true, folder.DatabasePath(), 1});
     main->N_import->trigger();
     ASSERT_EQ(dialogs.Requests().size(), 3u) << texts().join('\n').toStdString();
@@ -252,8 +252,8 @@ TEST_F(ServerMenu, ImportMovesTheFileBookTheCounterWorksOnOntoTheServer)
     EXPECT_EQ(serverUsers(), QStringList{"admin"});
     EXPECT_EQ(connect(false)->Select("select 产地 from " + tables::Origins + " where 产地 = '武夷山'").Count(), 1);
     // The counter goes on with its file, held again by it alone.
-    EXPECT_TRUE(Form_sql->ADOConnection1.Connected());
-    Form_sql->ADOConnection1.Execute("insert into " + tables::Origins + "(产地) values('安溪')");
+    EXPECT_TRUE(g_dataModule->connection.Connected());
+    g_dataModule->connection.Execute("insert into " + tables::Origins + "(产地) values('安溪')");
 }
 
 TEST_F(ServerMenu, ImportAndExportAreASeniorUsersAlsoAtThePress)
@@ -262,8 +262,8 @@ TEST_F(ServerMenu, ImportAndExportAreASeniorUsersAlsoAtThePress)
     EXPECT_FALSE(main->N_import->isEnabled());
     EXPECT_FALSE(main->N_export->isEnabled());
     const IniFile ini(folder.Path("config.ini"));
-    ImportBookToServer(main, Form_sql->ADOConnection1, ini);
-    ExportBookToFile(main, Form_sql->ADOConnection1, ini);
+    ImportBookToServer(main, g_dataModule->connection, ini);
+    ExportBookToFile(main, g_dataModule->connection, ini);
     EXPECT_EQ(texts(), (QStringList{kNoMoveRights, kNoMoveRights}));
     EXPECT_TRUE(serverUsers().isEmpty());
 }
@@ -290,7 +290,7 @@ TEST_P(ImportRefused, SaysWhyAndMovesNothing)
     EXPECT_EQ(dialogs.Requests().back().kind, c.kind);
     EXPECT_TRUE(dialogs.Requests().back().text.contains(c.text)) << texts().join('\n').toStdString();
     EXPECT_EQ(serverUsers().size(), c.serverFilled ? 1 : 0);
-    EXPECT_EQ(Form_sql->ADOConnection1.Held(), false);
+    EXPECT_EQ(g_dataModule->connection.Held(), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(

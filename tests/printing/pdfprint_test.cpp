@@ -5,7 +5,7 @@
 #include "printing/receiptdoc.h"
 #include "printing/receiptpage.h"
 #include "printing/receiptsettings.h"
-#include "sales/main_xs.h"
+#include "sales/salesrecordsscreen.h"
 #include "tests/printing/printingtest.h"
 #include "tests/printing/samplereceipt.h"
 
@@ -82,7 +82,7 @@ protected:
     }
     void open()
     {
-        records = Form_xs = new TForm_xs();
+        records = g_salesRecordsScreen = new SalesRecordsScreen();
         records->show();
         QCoreApplication::processEvents();
     }
@@ -96,7 +96,7 @@ protected:
         return pdfText(file);
     }
 
-    TForm_xs *records = nullptr;
+    SalesRecordsScreen *records = nullptr;
 };
 
 TEST_F(ListOnPaper, PdfHoldsTheTitleTheFilterEveryRowShownAndTheFooterTotals)

@@ -3,8 +3,8 @@
 #include "datalayer/labelededit.h"
 #include "printing/escpos.h"
 #include "printing/receiptdoc.h"
-#include "sales/main_qtxs.h"
-#include "sales/main_xs.h"
+#include "sales/frontdeskscreen.h"
+#include "sales/salesrecordsscreen.h"
 #include "tests/printing/printingtest.h"
 #include "tests/printing/samplereceipt.h"
 
@@ -70,7 +70,7 @@ protected:
     }
     void open()
     {
-        screen = Form_qtxs = new TForm_qtxs();
+        screen = g_frontDeskScreen = new FrontDeskScreen();
         screen->show();
         QCoreApplication::processEvents();
     }
@@ -85,7 +85,7 @@ protected:
     }
     static int sales() { return Scalar("Select count(*) From 销售记录").toInt(); }
 
-    QPointer<TForm_qtxs> screen;
+    QPointer<FrontDeskScreen> screen;
 };
 
 TEST_F(Counter, SaleReceiptWithDrawerKickGoesOutAfterTheSaleIsStored)
@@ -203,7 +203,7 @@ TEST_F(Counter, ReprintFromTheSalesRecordsIsMarkedAndReadsTheStoredSale)
     SendTo(printer.Port());
     Run("insert into 销售记录(编号,品种,产地,客户,客户类型,日期,单价,重量,总金额,备注,毛净茶,实收款) values("
         "'LJ-2','龙井','杭州','张三','零售客户','2026-03-02',40,1.25,50,'','净茶',48)");
-    TForm_xs *records = Form_xs = new TForm_xs();
+    SalesRecordsScreen *records = g_salesRecordsScreen = new SalesRecordsScreen();
     records->show();
     QCoreApplication::processEvents();
     records->N11->trigger(); // nothing loaded yet

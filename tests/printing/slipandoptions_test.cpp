@@ -2,10 +2,10 @@
 #include "datalayer/dialect.h"
 #include "datalayer/gbk.h"
 #include "datalayer/query.h"
-#include "datalayer/sql_ado_conn.h"
+#include "datalayer/datamodule.h"
 #include "finance/debtslip.h"
-#include "finance/main_qk.h"
-#include "maintenance/sys_config.h"
+#include "finance/debtswindow.h"
+#include "maintenance/systemoptionswindow.h"
 #include "printing/escpos.h"
 #include "printing/receiptoptions.h"
 #include "tests/printing/printingtest.h"
@@ -63,7 +63,7 @@ TEST_F(Slips, DebtsWindowPrintsTheSlipOfTheLoadedRow)
     Set(ReceiptKey::PaperWidth, "80");
     row("张三", "欠款", 300, "2026-03-01");
     const qint64 repay = row("张三", "还款", 120.5, "2026-03-02");
-    auto *window = Form_qk = new TForm_qk();
+    auto *window = g_debtsWindow = new DebtsWindow();
     window->show();
     QCoreApplication::processEvents();
     window->N8->trigger();
@@ -94,7 +94,7 @@ protected:
     ~ReceiptOptions() override { delete window; }
     ReceiptOptionsPage *open()
     {
-        window = Form_config = new TForm_config();
+        window = g_systemOptionsWindow = new SystemOptionsWindow();
         window->show();
         QCoreApplication::processEvents();
         auto *page = window->findChild<ReceiptOptionsPage *>(QStringLiteral("TabSheet_receipt"));
@@ -104,7 +104,7 @@ protected:
     }
     static ReceiptSettings stored() { return CurrentReceiptSettings(); }
 
-    TForm_config *window = nullptr;
+    SystemOptionsWindow *window = nullptr;
 };
 
 TEST_F(ReceiptOptions, EveryChoiceIsWrittenAtOnceAndShownAgain)

@@ -4,7 +4,7 @@
 #include "datalayer/gbk.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
-#include "datalayer/sql_ado_conn.h"
+#include "datalayer/datamodule.h"
 #include "reporting/exportgrid.h"
 #include "tests/reporting/xlsreader.h"
 #include "tests/support/testfolder.h"

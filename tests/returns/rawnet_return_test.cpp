@@ -2,7 +2,7 @@
 
 #include "datalayer/dbgrid.h"
 #include "datalayer/labelededit.h"
-#include "returns/main_th.h"
+#include "returns/returnsscreen.h"
 #include "tests/support/screentest.h"
 
 #include <QComboBox>
@@ -17,14 +17,14 @@ namespace {
 class ReturnKind : public ScreenTest {
 protected:
     ~ReturnKind() override { delete screen.data(); }
-    QPointer<TForm_th> screen;
+    QPointer<ReturnsScreen> screen;
 };
 
 TEST_F(ReturnKind, AKindOtherThanRawOrNetTeaIsRefusedBeforeTheQuestion)
 {
     Run("insert into 库存管理(编号,品种,供应商,毛净茶,毛茶价,剩余重量,总重量,入库日期) "
         "values('R1','龙井','甲茶厂','毛茶',20,12,12,'2026-03-01')");
-    screen = Form_th = new TForm_th();
+    screen = g_returnsScreen = new ReturnsScreen();
     screen->show();
     QCoreApplication::processEvents();
     ClickRow(screen->DBGrid1, 0);

@@ -3,7 +3,7 @@
 
 #include "datalayer/labelededit.h"
 #include "datalayer/teakinds.h"
-#include "sales/main_qtxs.h"
+#include "sales/frontdeskscreen.h"
 #include "tests/support/screentest.h"
 
 #include <QComboBox>
@@ -23,7 +23,7 @@ struct KindCase {
 class FrontDeskKind : public ScreenTest, public ::testing::WithParamInterface<KindCase> {
 protected:
     ~FrontDeskKind() override { delete screen.data(); }
-    QPointer<TForm_qtxs> screen;
+    QPointer<FrontDeskScreen> screen;
 };
 
 TEST_P(FrontDeskKind, OnlyRawOrNetTeaIsSoldAndTheRefusalComesBeforeAnyQuestion)
@@ -31,7 +31,7 @@ TEST_P(FrontDeskKind, OnlyRawOrNetTeaIsSoldAndTheRefusalComesBeforeAnyQuestion)
     const KindCase c = GetParam();
     Run("insert into 库存管理(编号,品种,产地,毛净茶,剩余重量,总重量,销售单价,入库日期) "
         "values('A1','龙井','杭州','净茶',10,10,38,'2026-03-01')");
-    screen = Form_qtxs = new TForm_qtxs();
+    screen = g_frontDeskScreen = new FrontDeskScreen();
     screen->show();
     QCoreApplication::processEvents();
     screen->LabeledEdit1->setText("A1");

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/main_login.h"
+#include "app/logindialog.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -8,9 +8,9 @@
 
 // Presses "登陆" (or Enter in target) and waits for the outcome to reach the window; true when
 // the login was accepted.
-inline bool PressLogin(TForm_login *window, QWidget *target = nullptr)
+inline bool PressLogin(LoginDialog *window, QWidget *target = nullptr)
 {
-    QSignalSpy done(window, &TForm_login::checkFinished);
+    QSignalSpy done(window, &LoginDialog::checkFinished);
     if (target)
         QTest::keyClick(target, Qt::Key_Return);
     else

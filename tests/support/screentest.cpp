@@ -4,28 +4,28 @@
 #include "datalayer/dbgrid.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
-#include "datalayer/sql_ado_conn.h"
+#include "datalayer/datamodule.h"
 #include "tests/support/stockcheck.h"
 
 #include <QTest>
 
 ScreenTest::ScreenTest(const QString &user)
 {
-    Form_sql = new TForm_sql();
-    Form_sql->FormCreate();
+    g_dataModule = new DataModule();
+    g_dataModule->FormCreate();
     Client().currentUser = user;
 }
 
 ScreenTest::~ScreenTest()
 {
     Client().currentUser.clear();
-    delete Form_sql;
-    Form_sql = nullptr;
+    delete g_dataModule;
+    g_dataModule = nullptr;
 }
 
 Connection &ScreenTest::conn()
 {
-    return Form_sql->ADOConnection1;
+    return g_dataModule->connection;
 }
 
 void ScreenTest::Run(const QString &sql)

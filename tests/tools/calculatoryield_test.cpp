@@ -1,6 +1,6 @@
 #include "datalayer/labelededit.h"
 #include "tests/support/screentest.h"
-#include "tools/jcl_js.h"
+#include "tools/netteacalculatorwindow.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -17,13 +17,13 @@ protected:
         Run("insert into 通讯管理(名称, 类型) values('甲茶厂', '供应商')");
         Run("insert into 毛茶加工(日期, 供应商, 品种, 毛茶重量, 净茶重量, 出成率) values('2026-05-01', '甲茶厂', '本山', 10, 8, 0.8)");
         Run("insert into 毛茶加工(日期, 供应商, 品种, 毛茶重量, 净茶重量, 出成率) values('2026-05-02', '甲茶厂', '本山', 30, 25, 0.8333)");
-        window = Form_jcl = new TForm_jcl();
+        window = g_netTeaCalculatorWindow = new NetTeaCalculatorWindow();
         window->show();
         QCoreApplication::processEvents();
     }
     ~CalculatorYield() override { delete window.data(); }
 
-    QPointer<TForm_jcl> window;
+    QPointer<NetTeaCalculatorWindow> window;
 };
 
 TEST_F(CalculatorYield, TheChosenSuppliersVarietyOffersItsAverageYieldFirst)

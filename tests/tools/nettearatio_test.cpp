@@ -4,7 +4,7 @@
 #include "datalayer/labelfor.h"
 #include "datalayer/numbertext.h"
 #include "tests/support/qtprint.h"
-#include "tools/jcl_js.h"
+#include "tools/netteacalculatorwindow.h"
 #include "tools/nettearatio.h"
 
 #include <QClipboard>
@@ -84,7 +84,7 @@ protected:
         main.show();
         main.setEnabled(false);
         Client().mainWindow = &main;
-        screen = Form_jcl = new TForm_jcl();
+        screen = g_netTeaCalculatorWindow = new NetTeaCalculatorWindow();
         screen->show();
         QCoreApplication::processEvents();
     }
@@ -96,7 +96,7 @@ protected:
 
     Dialogs::Script dialogs;
     QWidget main;
-    QPointer<TForm_jcl> screen;
+    QPointer<NetTeaCalculatorWindow> screen;
 };
 
 TEST_F(Calculator, ShowsItsInputsTheRatioListAndNoResults)
@@ -183,7 +183,7 @@ TEST_F(Calculator, EnterInTheWeightAnswersAndClosingGivesTheMainWindowBack)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(main.isEnabled());
     EXPECT_TRUE(screen.isNull());
-    EXPECT_EQ(Form_jcl, nullptr);
+    EXPECT_EQ(g_netTeaCalculatorWindow, nullptr);
 }
 
 } // namespace

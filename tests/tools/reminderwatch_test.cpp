@@ -5,9 +5,9 @@
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
-#include "datalayer/sql_ado_conn.h"
+#include "datalayer/datamodule.h"
 #include "tests/support/screentest.h"
-#include "tools/main_admin_js.h"
+#include "tools/notepadwindow.h"
 #include "tools/notestatements.h"
 #include "tools/remindernotice.h"
 #include "tools/reminderwatch.h"
@@ -156,8 +156,8 @@ TEST_F(Reminders, AChangedReminderTimeRemindsAgainAndOtherChangesDoNot)
     ASSERT_EQ(watch.Check(), 1);
     dismissAll();
 
-    auto *w = new TForm_js();
-    QPointer<TForm_js> window(w);
+    auto *w = new NotepadWindow();
+    QPointer<NotepadWindow> window(w);
     w->show();
     QCoreApplication::processEvents();
     ClickRow(w->DBGrid1, 0);
@@ -349,15 +349,15 @@ protected:
             old.Execute("insert into 记事本(用户名,标题,修改日期,提醒,提醒时间,内容)values('admin','旧记事','2009-04-01','-1',"
                         "'2009-04-30 14:05:00','内容：旧')");
         }
-        Form_sql = new TForm_sql();
-        Form_sql->FormCreate();
+        g_dataModule = new DataModule();
+        g_dataModule->FormCreate();
         Client().currentUser = "admin";
     }
     ~OlderNotepad() override
     {
         Client().currentUser.clear();
-        delete Form_sql;
-        Form_sql = nullptr;
+        delete g_dataModule;
+        g_dataModule = nullptr;
     }
 
     TestFolder folder;
@@ -366,7 +366,7 @@ protected:
 
 TEST_F(OlderNotepad, GetsTheMarkAndStillRemindsOnce)
 {
-    Query q(&Form_sql->ADOConnection1, "check");
+    Query q(&g_dataModule->connection, "check");
     q.SetSQL("Select * From 记事本");
     q.Open();
     ASSERT_GE(q.FieldIndex("已提醒时间"), 0);

@@ -1,13 +1,13 @@
-#include "app/main_client.h"
+#include "app/mainwindow.h"
 #include "app/screenregistry.h"
 #include "app/screens.h"
 #include "datalayer/clientstate.h"
 #include "datalayer/inifile.h"
 #include "datalayer/settings.h"
-#include "datalayer/sql_ado_conn.h"
+#include "datalayer/datamodule.h"
 #include "tests/support/screentest.h"
-#include "tools/jcl_js.h"
-#include "tools/main_admin_js.h"
+#include "tools/netteacalculatorwindow.h"
+#include "tools/notepadwindow.h"
 #include "tools/notestatements.h"
 #include "tools/remindernotice.h"
 #include "tools/reminderwatch.h"
@@ -31,15 +31,15 @@ protected:
     ~AfterLogin() override
     {
         delete window.data();
-        delete Form_sql;
-        Form_sql = nullptr;
+        delete g_dataModule;
+        g_dataModule = nullptr;
         Client().currentUser.clear();
     }
-    TForm_Client *open()
+    MainWindow *open()
     {
-        window = Form_Client = new TForm_Client();
-        Form_sql = new TForm_sql();
-        Form_sql->FormCreate();
+        window = g_mainWindow = new MainWindow();
+        g_dataModule = new DataModule();
+        g_dataModule->FormCreate();
         window->show();
         QCoreApplication::processEvents();
         return window;
@@ -47,14 +47,14 @@ protected:
 
     TestFolder folder;
     Dialogs::Script dialogs;
-    QPointer<TForm_Client> window;
+    QPointer<MainWindow> window;
 };
 
 TEST_F(AfterLogin, TheCalculatorHoldsTheMainWindowAndTheNotepadDoesNot)
 {
-    TForm_Client *w = open();
+    MainWindow *w = open();
     w->N24->trigger();
-    QPointer<TForm_jcl> calculator = Form_jcl;
+    QPointer<NetTeaCalculatorWindow> calculator = g_netTeaCalculatorWindow;
     ASSERT_FALSE(calculator.isNull());
     EXPECT_TRUE(calculator->isVisible());
     EXPECT_FALSE(w->isEnabled());
@@ -64,7 +64,7 @@ TEST_F(AfterLogin, TheCalculatorHoldsTheMainWindowAndTheNotepadDoesNot)
     EXPECT_TRUE(w->isEnabled());
 
     w->N25->trigger();
-    QPointer<TForm_js> notepad = Form_js;
+    QPointer<NotepadWindow> notepad = g_notepadWindow;
     ASSERT_FALSE(notepad.isNull());
     EXPECT_TRUE(notepad->isVisible());
     EXPECT_TRUE(w->isEnabled());

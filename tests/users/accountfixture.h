@@ -1,12 +1,12 @@
 #pragma once
-#include "app/main_login.h"
+#include "app/logindialog.h"
 #include "datalayer/clientstate.h"
 #include "datalayer/connection.h"
 #include "datalayer/dialect.h"
 #include "datalayer/query.h"
 #include "tests/support/screentest.h"
 #include "users/accounts.h"
-#include "users/uncryp.h"
+#include "users/passwordcipher.h"
 
 #include <QCoreApplication>
 #include <QEvent>

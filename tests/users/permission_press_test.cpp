@@ -1,18 +1,18 @@
 // What only a senior user may do is refused at the press to an ordinary one, also in a window
 // that was opened before a switch to that user.
 
-#include "app/main_client.h"
+#include "app/mainwindow.h"
 #include "app/screens.h"
-#include "contacts/main_jh_user.h"
+#include "contacts/supplierbook.h"
 #include "datalayer/clientstate.h"
 #include "datalayer/inifile.h"
 #include "datalayer/labelededit.h"
-#include "maintenance/access_bak.h"
+#include "maintenance/backupwindow.h"
 #include "maintenance/backupfolders.h"
 #include "tests/support/screentest.h"
 #include "users/accounts.h"
-#include "users/main_admin.h"
-#include "users/main_adminqh.h"
+#include "users/usermanagementwindow.h"
+#include "users/userswitchwindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,10 +28,10 @@ class PermissionAtThePress : public ScreenTest {
 protected:
     ~PermissionAtThePress() override
     {
-        if (Form_access_bak)
-            Form_access_bak->close();
+        if (g_backupWindow)
+            g_backupWindow->close();
         delete main.data();
-        delete Form_jh_user;
+        delete g_supplierBook;
         Client().currentPermission.clear();
         settle();
     }
@@ -43,7 +43,7 @@ protected:
         ini.WriteString("登陆用户", "用户名", "admin");
         ini.WriteString("登陆用户", "权限", permission);
         Run(AddAccountStatement("clerk", "tea", kOrdinaryUser, "备注："));
-        main = new TForm_Client();
+        main = new MainWindow();
         main->show();
         settle();
     }
@@ -58,10 +58,10 @@ protected:
     void switchTo(const QString &name, const QString &password)
     {
         main->OpenScreen("N6");
-        ASSERT_NE(Form_adminqh, nullptr);
-        Form_adminqh->ComboBox1->setEditText(name);
-        Form_adminqh->LabeledEdit1->setText(password);
-        Form_adminqh->Button1->click();
+        ASSERT_NE(g_userSwitchWindow, nullptr);
+        g_userSwitchWindow->ComboBox1->setEditText(name);
+        g_userSwitchWindow->LabeledEdit1->setText(password);
+        g_userSwitchWindow->Button1->click();
         settle();
     }
 
@@ -70,14 +70,14 @@ protected:
         return QDir(folder.Path("bakdata/" + DayFolderName(QDate::currentDate()))).entryList(QDir::Files);
     }
 
-    QPointer<TForm_Client> main;
+    QPointer<MainWindow> main;
 };
 
 TEST_F(PermissionAtThePress, AnOpenBackupWindowRefusesAfterASwitchToAnOrdinaryUser)
 {
     start("高级用户");
     main->N10->trigger();
-    TForm_access_bak *w = Form_access_bak;
+    BackupWindow *w = g_backupWindow;
     ASSERT_NE(w, nullptr);
     w->LabeledEdit2->setText("早班");
     w->Button1->click();
@@ -111,8 +111,8 @@ TEST_F(PermissionAtThePress, TheSeniorMenuItemsRefuseAnOrdinaryUserWhenPressed)
     main->OpenScreen("N10");
     main->OpenScreen("N4");
     settle();
-    EXPECT_EQ(Form_access_bak, nullptr);
-    EXPECT_EQ(Form_admin, nullptr);
+    EXPECT_EQ(g_backupWindow, nullptr);
+    EXPECT_EQ(g_userManagementWindow, nullptr);
     EXPECT_TRUE(main->isEnabled());
     EXPECT_EQ(dialogs.Texts(), QStringList({"普通用户不能备份与还原数据库!", "普通用户不能管理用户资料!"}));
 }

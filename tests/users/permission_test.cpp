@@ -5,7 +5,7 @@
 
 #include "datalayer/dbgrid.h"
 #include "datalayer/labelededit.h"
-#include "users/main_admin.h"
+#include "users/usermanagementwindow.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -32,14 +32,14 @@ INSTANTIATE_TEST_SUITE_P(Texts, PermissionTexts,
 
 class PermissionChoice : public AccountTest {
 protected:
-    TForm_admin *openAdmin() { return w = Form_admin = open<TForm_admin>(); }
+    UserManagementWindow *openAdmin() { return w = g_userManagementWindow = open<UserManagementWindow>(); }
     void clickName(const QString &name)
     {
         const int row = int(Listed(w->DBGrid1, "用户名").indexOf(name));
         ASSERT_GE(row, 0) << name.toStdString();
         ClickRow(w->DBGrid1, row);
     }
-    TForm_admin *w = nullptr;
+    UserManagementWindow *w = nullptr;
 };
 
 TEST_F(PermissionChoice, IsAFixedChoiceOfTheTwoPermissions)

@@ -1,20 +1,20 @@
-#include "app/main_client.h"
+#include "app/mainwindow.h"
 #include "app/screens.h"
-#include "contacts/main_jh_user.h"
+#include "contacts/supplierbook.h"
 #include "datalayer/clientstate.h"
 #include "datalayer/dbgrid.h"
 #include "datalayer/dialect.h"
 #include "datalayer/inifile.h"
 #include "datalayer/labelededit.h"
 #include "datalayer/query.h"
-#include "datalayer/sql_ado_conn.h"
-#include "maintenance/main_tea_config.h"
-#include "purchasing/main_jh.h"
+#include "datalayer/datamodule.h"
+#include "maintenance/teaparameterswindow.h"
+#include "purchasing/intakescreen.h"
 #include "tests/support/screentest.h"
 #include "users/accounts.h"
-#include "users/main_admin.h"
-#include "users/main_admin_pwb.h"
-#include "users/main_adminqh.h"
+#include "users/usermanagementwindow.h"
+#include "users/passwordchangewindow.h"
+#include "users/userswitchwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,14 +40,14 @@ protected:
         ini.WriteString("登陆用户", "用户名", "admin");
         ini.WriteString("登陆用户", "权限", "高级用户");
         Run(AddAccountStatement("clerk", "tea", kOrdinaryUser, "备注："));
-        main = new TForm_Client();
+        main = new MainWindow();
         main->show();
         QApplication::processEvents();
     }
     ~SwitchInTheMainWindow() override
     {
         delete main.data();
-        delete Form_jh_user;
+        delete g_supplierBook;
         Client().currentPermission.clear();
     }
 
@@ -60,25 +60,25 @@ protected:
     void switchTo(const QString &name, const QString &password)
     {
         main->N6->trigger();
-        ASSERT_NE(Form_adminqh, nullptr);
-        Form_adminqh->ComboBox1->setEditText(name);
-        Form_adminqh->LabeledEdit1->setText(password);
-        Form_adminqh->Button1->click();
+        ASSERT_NE(g_userSwitchWindow, nullptr);
+        g_userSwitchWindow->ComboBox1->setEditText(name);
+        g_userSwitchWindow->LabeledEdit1->setText(password);
+        g_userSwitchWindow->Button1->click();
         settle();
-        EXPECT_EQ(Form_adminqh, nullptr) << "the switch window stayed open";
+        EXPECT_EQ(g_userSwitchWindow, nullptr) << "the switch window stayed open";
     }
 
-    TForm_jh *openIntake()
+    IntakeScreen *openIntake()
     {
         main->ToolButton2->click();
         settle();
-        return Form_jh;
+        return g_intakeScreen;
     }
 
     // A purchase made on the open intake screen; gives the handler it recorded.
     QString buy(const QString &number)
     {
-        TForm_jh *s = Form_jh;
+        IntakeScreen *s = g_intakeScreen;
         s->LabeledEdit3->setText(number);
         s->ComboBox1->setCurrentText("铁观音");
         s->LabeledEdit1->setText("30");
@@ -88,7 +88,7 @@ protected:
         return Scalar("Select 经办人 From 库存管理 where 编号=" + QuotedStr(number));
     }
 
-    QPointer<TForm_Client> main;
+    QPointer<MainWindow> main;
 };
 
 TEST_F(SwitchInTheMainWindow, APermissionSwitchAppliesTheMenuRuleBothWays)
@@ -117,7 +117,7 @@ TEST_F(SwitchInTheMainWindow, APermissionSwitchAppliesTheMenuRuleBothWays)
 
 TEST_F(SwitchInTheMainWindow, AnIntakeOpenedAfterTheSwitchRecordsTheNewHandler)
 {
-    TForm_jh *before = openIntake();
+    IntakeScreen *before = openIntake();
     ASSERT_NE(before, nullptr);
     EXPECT_EQ(before->LabeledEdit13->text(), "admin");
     switchTo("CLERK", "tea");
@@ -127,7 +127,7 @@ TEST_F(SwitchInTheMainWindow, AnIntakeOpenedAfterTheSwitchRecordsTheNewHandler)
 
     main->ToolButton2->click(); // closes it
     settle();
-    TForm_jh *after = openIntake();
+    IntakeScreen *after = openIntake();
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->LabeledEdit13->text(), "clerk"); // the stored name, not as typed
     EXPECT_EQ(buy("A2"), "clerk");
@@ -138,41 +138,41 @@ TEST_F(SwitchInTheMainWindow, TheAccountAndTeaWindowsLeaveAnOpenListAlone)
 {
     Run("insert into 库存管理(编号,总重量,剩余重量,总金额) values('L1',10,10,300)");
     Run("insert into 库存管理(编号,总重量,剩余重量,总金额) values('L2',5,5,100)");
-    TForm_jh *intake = openIntake();
+    IntakeScreen *intake = openIntake();
     ASSERT_NE(intake, nullptr);
     const QStringList lots = Listed(intake->DBGrid1);
-    const QString statement = Form_sql->ADOQuery1->SQL();
+    const QString statement = g_dataModule->sharedQuery->SQL();
     ASSERT_EQ(lots, QStringList({"L2", "L1"}));
     auto unchanged = [&](const char *after) {
         EXPECT_EQ(Listed(intake->DBGrid1), lots) << after;
-        EXPECT_EQ(Form_sql->ADOQuery1->SQL(), statement) << after;
-        EXPECT_EQ(Form_sql->ADOQuery1->RecordCount(), 2) << after;
+        EXPECT_EQ(g_dataModule->sharedQuery->SQL(), statement) << after;
+        EXPECT_EQ(g_dataModule->sharedQuery->RecordCount(), 2) << after;
     };
 
     main->N4->trigger();
-    ASSERT_NE(Form_admin, nullptr);
-    Form_admin->LabeledEdit1->setText("boss");
-    Form_admin->LabeledEdit2->setText("b");
-    Form_admin->ComboBox1->setCurrentText("高级用户");
-    Form_admin->Button1->click();
+    ASSERT_NE(g_userManagementWindow, nullptr);
+    g_userManagementWindow->LabeledEdit1->setText("boss");
+    g_userManagementWindow->LabeledEdit2->setText("b");
+    g_userManagementWindow->ComboBox1->setCurrentText("高级用户");
+    g_userManagementWindow->Button1->click();
     unchanged("user management");
-    Form_admin->close();
+    g_userManagementWindow->close();
     settle();
 
     main->N16->trigger();
-    ASSERT_NE(Form_tea_config, nullptr);
-    Form_tea_config->Edit1->setText("龙井");
-    Form_tea_config->SpeedButton1->click();
+    ASSERT_NE(g_teaParametersWindow, nullptr);
+    g_teaParametersWindow->Edit1->setText("龙井");
+    g_teaParametersWindow->SpeedButton1->click();
     unchanged("tea parameters");
-    Form_tea_config->close();
+    g_teaParametersWindow->close();
     settle();
 
     main->N5->trigger();
-    ASSERT_NE(Form_pwbedit, nullptr);
-    Form_pwbedit->LabeledEdit2->setText("admin");
-    Form_pwbedit->LabeledEdit3->setText("new");
-    Form_pwbedit->LabeledEdit4->setText("new");
-    Form_pwbedit->Button1->click();
+    ASSERT_NE(g_passwordChangeWindow, nullptr);
+    g_passwordChangeWindow->LabeledEdit2->setText("admin");
+    g_passwordChangeWindow->LabeledEdit3->setText("new");
+    g_passwordChangeWindow->LabeledEdit4->setText("new");
+    g_passwordChangeWindow->Button1->click();
     settle();
     unchanged("password change");
 

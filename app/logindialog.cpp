@@ -1,0 +1,444 @@
+#include "app/logindialog.h"
+
+#include "app/folders.h"
+#include "datalayer/dropdownwidth.h"
+#include "datalayer/formparts.h"
+#include "datalayer/inifile.h"
+#include "datalayer/labelfor.h"
+#include "datalayer/settings.h"
+#include "datalayer/dberror.h"
+#include "datalayer/dialect.h"
+#include "datalayer/dialogs.h"
+#include "datalayer/jpegimage.h"
+#include "datalayer/numbertext.h"
+#include "datalayer/programfolder.h"
+#include "maintenance/startupcheck.h"
+#include "postgres/pgconnection.h"
+#include "users/passwordcipher.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+LoginDialog *g_loginDialog = nullptr;
+
+namespace {
+const QString kAnimation = QStringLiteral("系统启动中");
+const QString kEmptyServerBook = QStringLiteral("数据库服务器上的账套是空的，没有可登陆的用户。请先在使用账套文件的程序中"
+                                                "用“数据库”菜单的“导入到服务器”把账套移到服务器上。");
+
+QString oneUserStatement(const QString &name)
+{
+    return "select * from 用户管理 where 用户名 =" + QuotedStr(name);
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(geometry);
+    QFont f = label->font();
+    f.setFamilies({QStringLiteral("黑体"), QStringLiteral("WenQuanYi Micro Hei")});
+    f.setPixelSize(16);
+    label->setFont(f);
+    label->setStyleSheet(QStringLiteral("color: #00ff00; background: transparent;"));
+    return label;
+}
+
+// Whether another program holds the file, so that the data module could not have it to itself.
+bool openElsewhere(const QString &database)
+{
+    Connection probe(QStringLiteral("probe"));
+    probe.SetDatabase(database);
+    probe.SetExclusive(true);
+    try {
+        probe.Open();
+    } catch (const DbError &e) {
+        return HeldElsewhere(e.text());
+    }
+    return false;
+}
+} // namespace
+
+LoginOutcome CheckLogin(Connection &conn, const QString &userName, const QString &password)
+{
+    LoginOutcome out;
+    try {
+        Query q(&conn, QStringLiteral("ADOQuery1"));
+        q.SetSQL(oneUserStatement(userName));
+        q.Open();
+        if (password.isEmpty()) {
+            out.result = LoginOutcome::Refused;
+        } else {
+            const QString stored = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("密码")).AsString();
+            const QString plain = DecipherHex(stored);
+            out.result = password.compare(plain, Qt::CaseInsensitive) == 0 ? LoginOutcome::Accepted
+                                                                            : LoginOutcome::Refused;
+            if (!q.IsEmpty()) {
+                out.permission = q.FieldByName(QStringLiteral("权限")).AsString();
+                out.userName = q.FieldByName(QStringLiteral("用户名")).AsString();
+            }
+        }
+    } catch (const DbError &e) {
+        out.result = LoginOutcome::Failed; // the worker ends without a message
+        out.engineError = e.text();
+    } catch (const ConvertError &) {
+        out.result = LoginOutcome::Failed; // a 密码 edited outside the program
+    }
+    conn.Close(); // every check closes the connection; the next query reopens it
+    return out;
+}
+
+LoginThread::LoginThread(Connection *conn, const QString &userName, const QString &password, QObject *parent)
+    : QThread(parent), m_conn(conn), m_userName(userName), m_password(password)
+{
+}
+
+void LoginThread::run()
+{
+    emit checked(CheckLogin(*m_conn, m_userName, m_password));
+}
+
+LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form_login"));
+    setWindowTitle(QStringLiteral("系统管理员登陆"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_DeleteOnClose, false); // the entry reads the result, then deletes it
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(0, 0, 526, 310);
+    const QImage picture = LoadJpeg(ProgramPath(QStringLiteral("img/login.jpg")));
+    if (!picture.isNull())
+        Image1->setPixmap(QPixmap::fromImage(picture.scaled(526, 310)));
+
+    Label1 = makeLabel(this, "Label1", QStringLiteral("用户名："), {120, 150, 90, 24});
+    Label2 = makeLabel(this, "Label2", QStringLiteral("密  码："), {120, 186, 90, 24});
+    Label3 = makeLabel(this, "Label3", QStringLiteral("权  限："), {120, 222, 90, 24});
+    Label4 = new QLabel(kAnimation, this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setGeometry(150, 100, 330, 40);
+    QFont f4 = Label4->font();
+    f4.setFamilies({QStringLiteral("华文行楷"), QStringLiteral("WenQuanYi Micro Hei")});
+    f4.setPixelSize(27);
+    Label4->setFont(f4);
+    Label4->setStyleSheet(QStringLiteral("color: #808000; background: transparent;"));
+    Label4->hide();
+
+    WidenDropDownLists();
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setGeometry(210, 150, 170, 24);
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setEchoMode(QLineEdit::Password);
+    Edit1->setGeometry(210, 186, 170, 24);
+    Edit2 = new QLineEdit(this);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->setReadOnly(true);
+    Edit2->setGeometry(210, 222, 170, 24);
+    LabelFor(Label1, ComboBox1);
+    LabelFor(Label2, Edit1);
+    LabelFor(Label3, Edit2);
+    // Only when the database server wants a password that neither libpq's password file nor a
+    // client certificate gives.
+    Label5 = makeLabel(this, "Label5", QStringLiteral("服务器密码："), {110, 258, 100, 24});
+    Edit3 = new QLineEdit(this);
+    Edit3->setObjectName(QStringLiteral("Edit3"));
+    Edit3->setEchoMode(QLineEdit::Password);
+    Edit3->setGeometry(210, 258, 170, 24);
+    LabelFor(Label5, Edit3);
+    Label5->hide();
+    Edit3->hide();
+
+    Button1 = new QPushButton(QStringLiteral("登陆"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(390, 186, 64, 26);
+    Button2 = new QPushButton(QStringLiteral("取消"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(390, 222, 64, 26);
+    // Enter must not press a button from the user name box: no default buttons.
+    for (QPushButton *b : {Button1, Button2}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        b->setAccessibleName(b->text());
+    }
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(200);
+
+    ADOConnection1.SetDatabase(DataPath(QStringLiteral("data/datas.mdb")));
+    ADOConnection1.SetExclusive(false);
+    ADOQuery1 = new Query(&ADOConnection1, QStringLiteral("ADOQuery1"), this);
+
+    connect(Button1, &QPushButton::clicked, this, &LoginDialog::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &LoginDialog::Button2Click);
+    connect(Edit1, &QLineEdit::returnPressed, this, &LoginDialog::Button1Click);
+    connect(Edit3, &QLineEdit::returnPressed, this, &LoginDialog::Button1Click);
+    // The permission box is read-only, but Enter there logs in as in the password box.
+    connect(Edit2, &QLineEdit::returnPressed, this, &LoginDialog::Button1Click);
+    connect(ComboBox1, &QComboBox::activated, this, &LoginDialog::ComboBox1Click);
+    connect(Timer1, &QTimer::timeout, this, &LoginDialog::Timer1Timer);
+    TabThroughTypedFields(this); // Tab from the password goes to 登陆, past the permission shown
+    FormCreate();
+}
+
+LoginDialog::~LoginDialog()
+{
+    // A check still running holds the connection: let it end before the window goes.
+    for (LoginThread *worker : findChildren<LoginThread *>())
+        worker->wait();
+    if (g_loginDialog == this)
+        g_loginDialog = nullptr;
+}
+
+void LoginDialog::FormCreate()
+{
+    m_folderProblem = CreateProgramFolders();
+    setFixedSize(526, 303); // the lowest rows of the picture are cut off
+    Timer1->start();
+}
+
+void LoginDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormShow();
+}
+
+void LoginDialog::UseServer(const ServerSettings &server)
+{
+    m_server = server;
+    m_serverReached = false;
+    ADOConnection1.SetServer(server.Conninfo());
+}
+
+QString LoginDialog::ServerConninfo() const
+{
+    return m_server ? m_server->Conninfo(m_serverPassword) : QString();
+}
+
+bool LoginDialog::reachServer()
+{
+    if (!m_server || m_serverReached)
+        return true;
+    // Asked before anything reads the books, so that a server out of reach is said here, at once.
+    const QString password = Edit3->text();
+    bool needsPassword = false;
+    const QString conninfo = m_server->Conninfo(password);
+    const QString problem = ProbeServer(conninfo, &needsPassword);
+    if (problem.isEmpty()) {
+        m_serverPassword = password;
+        m_serverReached = true;
+        ADOConnection1.SetServer(conninfo);
+        Edit3->setEnabled(false);
+        return true;
+    }
+    if (needsPassword && Edit3->isHidden()) {
+        Label5->show();
+        Edit3->show();
+        Dialogs::Notice(this, problem);
+    } else {
+        Dialogs::ShowError(this, problem);
+    }
+    if (!Edit3->isHidden()) {
+        Edit3->clear();
+        Edit3->setFocus();
+    }
+    return false;
+}
+
+void LoginDialog::FormShow()
+{
+    m_settings = std::make_unique<IniFile>(DataPath(QStringLiteral("config.ini")));
+    m_ticks = 0;
+    if (!m_folderProblem.isEmpty())
+        Dialogs::ShowError(this, m_folderProblem);
+    if (reachServer())
+        fillUsers();
+    if (Edit3->isHidden() || m_serverReached)
+        Edit1->setFocus();
+}
+
+void LoginDialog::fillUsers()
+{
+    try {
+        ADOQuery1->Reopen(QStringLiteral("select 用户名 from 用户管理"));
+        for (ADOQuery1->First(); !ADOQuery1->Eof(); ADOQuery1->Next()) {
+            const QString name = ADOQuery1->FieldByName(QStringLiteral("用户名")).AsString();
+            ComboBox1->addItem(name);
+            ComboBox1->setEditText(name);
+        }
+        const QString last = LoginUserName(*m_settings);
+        for (int i = 0; i < ComboBox1->count(); ++i)
+            if (ComboBox1->itemText(i) == last) {
+                ComboBox1->setCurrentIndex(i);
+                ComboBox1->setEditText(last);
+            }
+        showPermission();
+    } catch (const DbError &e) {
+        showEngineError(e.text());
+        return;
+    }
+    if (m_server && ComboBox1->count() == 0)
+        Dialogs::Notice(this, kEmptyServerBook);
+}
+
+void LoginDialog::showPermission()
+{
+    ADOQuery1->Reopen(oneUserStatement(ComboBox1->currentText()));
+    Edit2->setText(ADOQuery1->IsEmpty() ? QString() : ADOQuery1->FieldByName(QStringLiteral("权限")).AsString());
+}
+
+void LoginDialog::showEngineError(const QString &engineText)
+{
+    Dialogs::ShowError(this, HeldElsewhere(engineText) ? OpenElsewhereText(ADOConnection1.Database()) : engineText);
+}
+
+void LoginDialog::ComboBox1Click()
+{
+    if (m_checking) {
+        m_pickWaiting = true; // the check holds the connection
+        return;
+    }
+    try {
+        showPermission();
+    } catch (const DbError &e) {
+        showEngineError(e.text());
+    }
+}
+
+void LoginDialog::Button1Click()
+{
+    if (m_checking)
+        return; // one check at a time: a second press while one runs is ignored
+    if (m_server && !m_serverReached) {
+        // The server's password first; the accounts are read from the server after it.
+        if (reachServer()) {
+            fillUsers();
+            Edit1->setFocus();
+        }
+        emit checkFinished(false);
+        return;
+    }
+    m_checking = true;
+    // The worker gets the box texts as they are now; what it finds comes back to this thread.
+    auto *worker = new LoginThread(&ADOConnection1, ComboBox1->currentText(), Edit1->text(), this);
+    connect(worker, &LoginThread::checked, this, &LoginDialog::finishCheck, Qt::QueuedConnection);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void LoginDialog::finishCheck(const LoginOutcome &outcome)
+{
+    m_checking = false;
+    if (outcome.result == LoginOutcome::Refused) {
+        Dialogs::Notice(nullptr, QStringLiteral("登陆密码错误!"), QStringLiteral("提示"));
+        Edit1->clear();
+        Edit1->setFocus();
+    }
+    if (m_pickWaiting) {
+        m_pickWaiting = false;
+        ComboBox1Click();
+    }
+    // A server lost since the window showed is said; the file's engine errors stay unsaid.
+    if (outcome.result == LoginOutcome::Failed && m_server && !outcome.engineError.isEmpty()) {
+        Dialogs::ShowError(this, outcome.engineError);
+        emit checkFinished(false);
+        return;
+    }
+    // Another program on the file is said before any success, and the login stays.
+    const bool elsewhere =
+        (outcome.result == LoginOutcome::Failed && HeldElsewhere(outcome.engineError)) ||
+        (outcome.result == LoginOutcome::Accepted && !m_server && openElsewhere(ADOConnection1.Database()));
+    if (elsewhere) {
+        Dialogs::ShowError(this, OpenElsewhereText(ADOConnection1.Database()));
+        Edit1->setFocus();
+        emit checkFinished(false);
+        return;
+    }
+    if (outcome.result == LoginOutcome::Accepted) {
+        Edit2->setText(outcome.permission);
+        // The main window takes the user and the permission from the file: both or no login.
+        const QString previousUser = LoginUserName(*m_settings);
+        // Every screen records this name as the handler: the account's own, not the typed case.
+        if (!SetLoginUserName(*m_settings, outcome.userName) ||
+            !SetLoginPermission(*m_settings, Edit2->text())) {
+            SetLoginUserName(*m_settings, previousUser);
+            Dialogs::ShowError(this, SettingsNotSaved(*m_settings));
+            emit checkFinished(false);
+            return;
+        }
+        Label4->show();
+        Label4->hide();
+        emit checkFinished(true);
+        accept();
+        return;
+    }
+    emit checkFinished(false);
+}
+
+void LoginDialog::Button2Click()
+{
+    reject();
+}
+
+void LoginDialog::Timer1Timer()
+{
+    Label4->setText(Label4->text() + '.');
+    if (m_ticks == 9) {
+        m_ticks = 0;
+        Label4->setText(kAnimation);
+    } else {
+        ++m_ticks;
+    }
+}
+
+void LoginDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape)
+        return; // only "取消" and the window's close end the program
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter) {
+        // Enter on the window itself or on a button that has the focus (Tab from the password
+        // lands on 登陆) presses it; Enter in the user name box does nothing.
+        QWidget *focus = focusWidget();
+        if (focus == Button2)
+            Button2Click();
+        else if (focus == nullptr || focus == this || focus == Button1)
+            Button1Click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void LoginDialog::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+void LoginDialog::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void LoginDialog::FormClose()
+{
+    Timer1->stop();
+    m_settings.reset();
+}

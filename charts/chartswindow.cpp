@@ -1,0 +1,254 @@
+#include "charts/chartswindow.h"
+
+#include "datalayer/dbgrid.h"
+#include "datalayer/dialogs.h"
+#include "datalayer/formparts.h"
+#include "datalayer/guards.h"
+#include "datalayer/labelfor.h"
+#include "datalayer/numbertext.h"
+#include "datalayer/query.h"
+#include "datalayer/datamodule.h"
+#include "datalayer/sysfun.h"
+#include "printing/pagepreview.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+ChartsWindow *g_chartsWindow = nullptr;
+
+namespace {
+
+template <class T>
+T *named(T *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+} // namespace
+
+ChartsWindow::ChartsWindow(QWidget *parent) : QWidget(parent)
+{
+    MakeToolWindow(this, QStringLiteral("Form_chart"), QStringLiteral("经营图表"), {1000, 700}, {.onTop = false});
+    m_rows = new Query(&g_dataModule->connection, QStringLiteral("ChartRows"), this);
+
+    auto *column = new QVBoxLayout(this);
+    auto *bar = new QGridLayout;
+    column->addLayout(bar);
+    int at = 0;
+    auto labelled = [&](const QString &caption, QWidget *control) {
+        auto *label = new QLabel(caption, this);
+        LabelFor(label, control);
+        bar->addWidget(label, 0, at++);
+        bar->addWidget(control, 0, at++);
+    };
+    DateTimePicker1 = MakeDatePicker(this, "DateTimePicker1");
+    DateTimePicker1->setDate(QDate::currentDate().addMonths(-1));
+    DateTimePicker2 = MakeDatePicker(this, "DateTimePicker2");
+    labelled(QStringLiteral("开始日期："), DateTimePicker1);
+    labelled(QStringLiteral("结束日期："), DateTimePicker2);
+    ComboBox1 = named(new QComboBox(this), "ComboBox1");
+    ComboBox1->addItems(GroupingNames());
+    labelled(QStringLiteral("分组："), ComboBox1);
+    ComboBox2 = named(new QComboBox(this), "ComboBox2");
+    ComboBox2->addItems(ChartKindNames());
+    labelled(QStringLiteral("图表："), ComboBox2);
+    ComboBox3 = named(new QComboBox(this), "ComboBox3");
+    ComboBox3->addItems({QStringLiteral("柱形图"), QStringLiteral("折线图")});
+    labelled(QStringLiteral("样式："), ComboBox3);
+    ComboBox4 = named(new QComboBox(this), "ComboBox4");
+    ComboBox4->setMinimumContentsLength(6);
+    labelled(QStringLiteral("品种："), ComboBox4);
+    bar->setColumnStretch(at, 1);
+    // The buttons on a row of their own, so that the window fits a screen 1024 pixels wide.
+    auto *buttons = new QHBoxLayout;
+    column->addLayout(buttons);
+    Button1 = named(new QPushButton(QStringLiteral("查询"), this), "Button1");
+    Button2 = named(new QPushButton(QStringLiteral("导出图片"), this), "Button2");
+    Button3 = named(new QPushButton(QStringLiteral("打印"), this), "Button3");
+    Button4 = named(new QPushButton(QStringLiteral("导出PDF"), this), "Button4");
+    buttons->addWidget(Button1);
+    buttons->addStretch(1);
+    for (QPushButton *b : {Button2, Button3, Button4})
+        buttons->addWidget(b);
+
+    auto *split = named(new QSplitter(Qt::Vertical, this), "Splitter1");
+    column->addWidget(split, 1);
+    ChartView1 = named(new QChartView(split), "ChartView1");
+    ChartView1->setRenderHint(QPainter::Antialiasing);
+    ChartView1->setMinimumHeight(260);
+    DBGrid1 = named(new DBGrid(split), "DBGrid1");
+    split->addWidget(ChartView1);
+    split->addWidget(DBGrid1);
+    split->setSizes({430, 200}); // the chart first; the list below it shows a few rows and the totals
+
+    connect(Button1, &QPushButton::clicked, this, &ChartsWindow::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &ChartsWindow::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &ChartsWindow::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &ChartsWindow::Button4Click);
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, &ChartsWindow::ComboBox2Change);
+    ComboBox2Change();
+
+    PrepareForm(this);
+    OnFirstShow(this, [this] {
+        Guarded(this, [this] { FillChoice(ComboBox4, m_rows, QStringLiteral("select 品种 from 品种管理")); });
+        m_rows->Close();
+        DBGrid1->SetQuery(m_rows);
+        Button1Click();
+    });
+}
+
+ChartsWindow::~ChartsWindow()
+{
+    DBGrid1->SetQuery(nullptr);
+    if (g_chartsWindow == this)
+        g_chartsWindow = nullptr;
+}
+
+QChart *ChartsWindow::Chart() const
+{
+    return ChartView1->chart();
+}
+
+ChartRange ChartsWindow::range() const
+{
+    return {DateTimePicker1->date(), DateTimePicker2->date(), Grouping(qMax(0, ComboBox1->currentIndex())),
+            ComboBox4->currentText().trimmed()};
+}
+
+void ChartsWindow::ComboBox2Change()
+{
+    // Grouping and style mean something for the periods only; the variety for the prices only.
+    const auto kind = ChartKind(qMax(0, ComboBox2->currentIndex()));
+    const bool periods = DefineChart(kind, range()).shape == ChartShape::Periods;
+    ComboBox1->setEnabled(periods);
+    ComboBox3->setEnabled(periods);
+    ComboBox4->setEnabled(kind == ChartKind::PriceHistory);
+}
+
+void ChartsWindow::Button1Click()
+{
+    Guarded(this, [this] {
+        const ChartRange r = range();
+        const QString problem = ChartRangeProblem(r);
+        if (!problem.isEmpty()) {
+            Dialogs::Notice(this, problem);
+            return;
+        }
+        const auto kind = ChartKind(qMax(0, ComboBox2->currentIndex()));
+        if (kind == ChartKind::PriceHistory && r.variety.isEmpty()) {
+            Dialogs::Notice(this, QStringLiteral("请选择品种!"));
+            return;
+        }
+        m_shown = DefineChart(kind, r);
+        std::vector<GridColumn> columns{MakeColumn(QStringLiteral("序号"), {}, 40)};
+        if (!m_shown.dateColumn.isEmpty())
+            columns.push_back(MakeColumn(m_shown.dateColumn));
+        if (!m_shown.label.isEmpty())
+            columns.push_back(MakeColumn(m_shown.label));
+        for (const ChartColumn &c : m_shown.columns)
+            columns.push_back(c.summed ? WithSum(MakeColumn(c.name, c.format), c.format.isEmpty() ? QStringLiteral("0") : c.format)
+                                       : MakeColumn(c.name, c.format));
+        columns[1] = WithTotalText(columns[1]);
+        DBGrid1->SetColumns(columns);
+        DBGrid1->SetFooterVisible(true);
+        m_rows->Reopen(m_shown.statement);
+        DrawChart(*Chart(), ChartDataOf(*m_rows, m_shown), m_shown,
+                  ComboBox3->currentIndex() == 1 ? ChartStyle::Lines : ChartStyle::Bars);
+    });
+}
+
+QString ChartsWindow::subtitle() const
+{
+    return DateToStr(DateTimePicker1->date()) + QStringLiteral(" 至 ") + DateToStr(DateTimePicker2->date()) +
+           (ComboBox1->isEnabled() ? QStringLiteral("，") + ComboBox1->currentText() : QString());
+}
+
+QImage ChartsWindow::ChartImage() const
+{
+    QImage image(ChartView1->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    ChartView1->render(&painter);
+    return image;
+}
+
+void ChartsWindow::Button2Click()
+{
+    Guarded(this, [this] {
+        Dialogs::Request request{Dialogs::Kind::SaveFile, Dialogs::kCaption, QStringLiteral("导出图片")};
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        request.fileName = QDir(folder.isEmpty() ? QDir::homePath() : folder)
+                               .filePath(QStringLiteral("经营图表-") + ComboBox2->currentText() + QStringLiteral(".png"));
+        request.filters = {QStringLiteral("PNG 图片 (*.png)")};
+        const Dialogs::Answer answer = Dialogs::SaveFile(this, request);
+        if (!answer.ok || answer.path.isEmpty())
+            return;
+        QString file = answer.path;
+        if (QFileInfo(file).suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) != 0)
+            file += QStringLiteral(".png");
+        if (!ChartImage().save(file, "PNG")) {
+            Dialogs::ShowError(this, QStringLiteral("无法保存图片: ") + file);
+            return;
+        }
+        Dialogs::Notice(this, QStringLiteral("导出成功!"));
+    });
+}
+
+QString ChartsWindow::PaintPage(QPrinter &printer) const
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return QStringLiteral("无法打印: 打印机不可用");
+    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QRectF area(0, 0, page.width(), page.height());
+    QFont title = painter.font();
+    title.setPointSizeF(14);
+    title.setBold(true);
+    painter.setFont(title);
+    const double line = QFontMetricsF(title, &printer).height();
+    painter.drawText(QRectF(0, 0, area.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("经营图表 - ") + m_shown.title);
+    QFont plain = painter.font();
+    plain.setPointSizeF(10);
+    plain.setBold(false);
+    painter.setFont(plain);
+    const double small = QFontMetricsF(plain, &printer).height();
+    painter.drawText(QRectF(0, line, area.width(), small), Qt::AlignLeft | Qt::AlignVCenter,
+                     subtitle() + QStringLiteral("　打印时间：") + DateTimeToStr(QDateTime::currentDateTime()));
+    // The chart keeps the proportions it has on screen, as large as the page allows.
+    const QRectF room(0, line + small * 1.5, area.width(), area.height() - line - small * 1.5);
+    const QImage image = ChartImage();
+    QSizeF size = QSizeF(image.size()).scaled(room.size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRectF(room.topLeft(), size), image);
+    painter.end();
+    return QString();
+}
+
+void ChartsWindow::Button3Click()
+{
+    PreviewPages(this, QStringLiteral("经营图表 - ") + m_shown.title, QPageLayout::Landscape,
+                 [this](QPrinter &p) { return PaintPage(p); });
+}
+
+void ChartsWindow::Button4Click()
+{
+    Guarded(this, [this] {
+        ExportPagesPdf(this, QStringLiteral("经营图表-") + m_shown.title, QPageLayout::Landscape,
+                       [this](QPrinter &p) { return PaintPage(p); });
+    });
+}

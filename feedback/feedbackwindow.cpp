@@ -1,0 +1,145 @@
+#include "feedback/feedbackwindow.h"
+
+#include "datalayer/diaglog.h"
+#include "datalayer/clientstate.h"
+#include "datalayer/dialogs.h"
+#include "datalayer/formparts.h"
+#include "datalayer/labelededit.h"
+#include "mail/sendmailmessage.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+FeedbackWindow *g_feedbackWindow = nullptr;
+
+namespace {
+
+const QString kNameHint = QStringLiteral("不能为空");
+const QString kTextHint = QStringLiteral("请输入你的建意");
+
+} // namespace
+
+FeedbackWindow::FeedbackWindow(QWidget *parent) : QWidget(parent)
+{
+    MakeToolWindow(this, "Form_jy_send", QStringLiteral("建意"), {611, 235}, {.fixedSize = true});
+
+    LabeledEdit1 = MakeField(this, "LabeledEdit1", QStringLiteral("用户名："), 8, true, QString(), 260);
+    LabeledEdit2 = MakeField(this, "LabeledEdit2", QStringLiteral("电    话："), 44, true, QString(), 260);
+    LabeledEdit3 = MakeField(this, "LabeledEdit3", QStringLiteral("手   机："), 80, true, QString(), 260);
+    LabeledEdit4 = MakeField(this, "LabeledEdit4", QStringLiteral("E_mail ："), 116, true, QString(), 260);
+    LabeledEdit5 = MakeField(this, "LabeledEdit5", QStringLiteral("QQ号码： "), 152, true, QString(), 260);
+    LabeledEdit6 = MakeField(this, "LabeledEdit6", QStringLiteral("地    址："), 188, true, QString(), 260);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setAccessibleName(QStringLiteral("建意内容"));
+    TabThroughRemark(Memo1);
+    Memo1->setPlainText(QStringLiteral("建意内容："));
+    Memo1->setGeometry(280, 8, 323, 180);
+    Button1 = MakeButton(this, "Button1", QStringLiteral("提交建意"), QRect(503, 196, 100, 30));
+    connect(Button1, &QPushButton::clicked, this, &FeedbackWindow::Button1Click);
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(280, 196, 215, 30);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Label1->hide();
+    m_waiting = new QTimer(this);
+    m_waiting->setInterval(1000);
+    connect(m_waiting, &QTimer::timeout, this, &FeedbackWindow::showWaited);
+    // The name's warning colour lasts until the name is typed again.
+    connect(LabeledEdit1->Edit(), &QLineEdit::textEdited, this,
+            [this] { SetTextColour(LabeledEdit1, palette().color(QPalette::Text)); });
+}
+
+FeedbackWindow::~FeedbackWindow()
+{
+    if (g_feedbackWindow == this)
+        g_feedbackWindow = nullptr;
+}
+
+QString FeedbackWindow::MailBody() const
+{
+    const QString crlf = QStringLiteral("\r\n");
+    return QStringLiteral("用户名 ：") + LabeledEdit1->text() + crlf + QStringLiteral("电话 ：") +
+           LabeledEdit2->text() + crlf + QStringLiteral("手机 ：") + LabeledEdit3->text() + crlf +
+           QStringLiteral("QQ号 ：") + LabeledEdit5->text() + crlf + QStringLiteral("E_mail ：") +
+           LabeledEdit4->text() + crlf + QStringLiteral("地址 ：") + LabeledEdit6->text() + crlf +
+           QStringLiteral("内容 ：") + Memo1->toPlainText() + crlf;
+}
+
+QString FeedbackWindow::MailSubject() const
+{
+    const QWidget *main = Client().mainWindow;
+    return (main ? main->windowTitle() : QApplication::applicationDisplayName()) + QStringLiteral("建意");
+}
+
+void FeedbackWindow::Button1Click()
+{
+    // A hint left in its box counts as empty, so a second press cannot send it as the name.
+    const QString name = LabeledEdit1->text();
+    if (name.trimmed().isEmpty() || name == kNameHint) {
+        LabeledEdit1->setText(kNameHint);
+        SetTextColour(LabeledEdit1, Qt::red);
+        LabeledEdit1->Edit()->selectAll();
+        LabeledEdit1->Edit()->setFocus();
+        return;
+    }
+    const QString text = Memo1->toPlainText();
+    if (text.trimmed().isEmpty() || text == kTextHint) {
+        Memo1->setPlainText(kTextHint);
+        Memo1->selectAll();
+        Memo1->setFocus();
+        return;
+    }
+    if (!Dialogs::Confirm(this, QStringLiteral("是否确定发送此建意!")))
+        return;
+    setSending(true);
+    auto *sender = new MailSendThread(Settings, QString(), MailBody(), MailSubject(), name);
+    // Received by the application, so that a result that comes after this window has closed is
+    // still shown, over the main window.
+    const QPointer<FeedbackWindow> form(this);
+    connect(sender, &MailSendThread::Sent, qApp, [form](bool ok, const QString &reason) {
+        if (!ok)
+            LogProblem(QStringLiteral("信息发送失败：") + reason);
+        if (form)
+            form->m_waiting->stop();
+        Dialogs::Notice(form ? form.data() : Client().mainWindow, ResultText(ok, reason));
+        if (form)
+            form->setSending(false);
+    });
+    sender->start();
+}
+
+QString FeedbackWindow::ResultText(bool ok, const QString &reason)
+{
+    if (ok)
+        return QStringLiteral("信息发送成功！");
+    return QStringLiteral("信息发送失败！") + (reason.isEmpty() ? QString() : u'\n' + reason);
+}
+
+void FeedbackWindow::setSending(bool sending)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{LabeledEdit1, LabeledEdit2, LabeledEdit3, LabeledEdit4,
+                                                       LabeledEdit5, LabeledEdit6, Memo1, Button1})
+        w->setEnabled(!sending);
+    Label1->setVisible(sending);
+    if (sending) {
+        m_sendClock.start();
+        showWaited();
+        m_waiting->start();
+    } else {
+        m_waiting->stop();
+    }
+}
+
+void FeedbackWindow::showWaited()
+{
+    Label1->setText(QStringLiteral("正在发送，请稍候……已等 ") + QString::number(m_sendClock.elapsed() / 1000) +
+                    QStringLiteral(" 秒，最多 ") + QString::number((Settings.timeOut + 999) / 1000) +
+                    QStringLiteral(" 秒"));
+}

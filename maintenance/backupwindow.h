@@ -1,0 +1,74 @@
+#pragma once
+#include <QWidget>
+#include <memory>
+
+class IniFile;
+class LabeledEdit;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class QToolButton;
+
+// The backup and restore window ("数据库备份与还原"): copies the database into a day folder
+// of the backup folder on demand, and puts a chosen copy back in its place.
+class BackupWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit BackupWindow(QWidget *parent = nullptr);
+    ~BackupWindow() override;
+
+    LabeledEdit *LabeledEdit1; // 备份至目录：
+    QToolButton *SpeedButton1; // ...
+    QToolButton *SpeedButton2; // 默认
+    LabeledEdit *LabeledEdit2; // 备份文件名：
+    QPushButton *Button1;      // 备份
+    QLabel *Label1;
+    QComboBox *ComboBox1;      // day folders
+    QComboBox *ComboBox2;      // copies in the chosen day folder
+    QCheckBox *CheckBox1;      // 还原前先备份
+    QPushButton *Button2;      // 还原
+    QStatusBar *StatusBar1;
+
+    // What the status bar's one panel shows.
+    QString StatusText() const;
+
+    // The text every combo box shows while there is nothing to choose.
+    static inline const QString kNone = QStringLiteral("无备份数据库");
+    // The refusal of every action of this window to an ordinary user.
+    static inline const QString kNoBackupRights = QStringLiteral("普通用户不能备份与还原数据库!");
+
+public slots:
+    void FormShow();
+    void ComboBox1Click();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    bool Button1Click(); // true when the copy was made
+    void Button2Click();
+    void CheckBox1Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void setStatus(const QString &text, bool failed = false); // a failure goes to the diagnostic log too
+    void setBackupFolder(const QString &folder);
+    void fillDayFolders();
+    void fillCopies();
+    QString dayFolder() const;
+    // Where "备份" writes now, folders made; empty with the reason when it cannot.
+    QString backupTarget(QString &problem);
+    // A copy as the status bar names it: its day folder and its file name.
+    QString shownName(const QString &copy) const;
+
+    std::unique_ptr<IniFile> m_settings;
+    QLabel *m_status;
+};
+
+extern BackupWindow *g_backupWindow;
+
+// Whether a list screen or a window other than the main window and except is open: a
+// restore waits until they are closed.
+bool OtherWindowsOpen(const QWidget *except);

@@ -1,0 +1,107 @@
+#pragma once
+#include "datalayer/listscreen.h"
+#include "printing/receiptdoc.h"
+
+#include <optional>
+
+class DBGrid;
+class FilterBar;
+class LabeledEdit;
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+
+// Front-desk sales ("前台销售"): sells from one stock lot at a time; each sale is one row of
+// 销售记录 and the fall of that lot's 剩余重量, written together.
+class FrontDeskScreen : public ListScreen {
+    Q_OBJECT
+public:
+    explicit FrontDeskScreen(QWidget *parent = nullptr);
+    ~FrontDeskScreen() override;
+
+    QGroupBox *GroupBox1; // the whole client area
+    QGroupBox *GroupBox2; // the sale panel
+    LabeledEdit *LabeledEdit1; // 编号
+    QToolButton *SpeedButton2; // "查"
+    LabeledEdit *LabeledEdit3; // 品种
+    LabeledEdit *LabeledEdit5; // 产地
+    QComboBox *ComboBox1;      // 毛/净茶
+    QComboBox *ComboBox5;      // 客户
+    QComboBox *ComboBox6;      // 类型
+    QDateEdit *DateTimePicker1; // sale date
+    LabeledEdit *LabeledEdit2; // 单价
+    LabeledEdit *LabeledEdit4; // 剩余重量
+    LabeledEdit *LabeledEdit7; // 重量
+    QToolButton *SpeedButton1; // "="
+    QLabel *Label_scale;       // the scale's state, beside 重量
+    QToolButton *Button_weigh; // "称重" (F2)
+    LabeledEdit *LabeledEdit8; // 总金额
+    LabeledEdit *LabeledEdit10; // 实收款
+    QComboBox *ComboBox_pay;    // 付款方式, 现金 for every new sale; F12 steps through the methods
+    LabeledEdit *Edit_tendered; // 付款: what the customer hands over; never stored
+    LabeledEdit *Edit_change;   // 找零 = 付款 - 实收款
+    QPushButton *Button2;      // "出售(&C)"
+    QPlainTextEdit *Memo1;
+    QComboBox *ComboBox7;
+    QLineEdit *Edit2;
+    QDateEdit *DateTimePicker3;
+    QPushButton *Button3;      // "查询"
+    DBGrid *DBGrid1;
+    QMenu *PopupMenu1;
+    QAction *N7; // "重新导入"
+    QAction *N1; // "筛选此编号"
+    QAction *N2; // "筛选此品种"
+    QAction *N3; // "筛选此产地"
+    QAction *N4; // "筛选此入库日期"
+    FilterBar *Filter;
+    QPushButton *Button_printReceipt; // "打印小票": the last sale of this counter
+
+    // The key of the lot the panel was filled from (a row click or "查"); -1 when none.
+    qint64 LotId() const { return m_lotId; }
+    // The counter key the last sale went under (kept for a retry while it failed).
+    QString SaleKey() const { return m_saleKey; }
+    // The amount tendered as typed (trimmed), empty when none.
+    QString Tendered() const;
+    // The change due in "0.00", empty while nothing (or too little) is tendered.
+    QString Change() const;
+    // Whether the weight shown came from the scale, untouched since.
+    bool WeightFromScale() const { return m_weighed; }
+
+public slots:
+    void FormShow() override;
+    void SpeedButton2Click();
+    void DBGrid1CellClick();
+    void SpeedButton1Click();
+    void ComboBox5Click();
+    void Button2Click();
+    void ComboBox7Click();
+    void Button3Click();
+    void FormPaint() override;
+    void WeighClick();
+    void NextPaymentClick();
+    void PrintReceiptClick();
+
+private:
+    // After a sale: an anonymous 零售客户 and no weight; the lot stays when it has stock left.
+    void startNextSale(bool keepLot);
+    void showScale();
+    void showChange();
+    // Why the tendered amount cannot stand, or empty.
+    QString tenderedProblem() const;
+
+    qint64 m_lotId = -1;
+    bool m_weighed = false;
+    std::optional<SaleReceipt> m_lastSale; // the last sale stored here, for "打印小票"
+    // A sale that failed may have been stored all the same (its reply lost): the same sale sold
+    // again goes under the same counter key, which then finds it instead of selling twice.
+    QString m_failedSale, m_saleKey;
+};
+
+extern FrontDeskScreen *g_frontDeskScreen;
