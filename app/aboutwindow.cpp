@@ -24,7 +24,7 @@ AboutWindow::AboutWindow(QWidget *parent) : QWidget(parent)
 {
     MakeToolWindow(this, "Form_about", QString(), {450, 306},
                    {.titleBar = ToolWindowLook::TitleBar::None, .fixedSize = true});
-    LayOutTextWindow(this, AboutText(), QStringLiteral("关于"), QStringLiteral("退出"), Memo1, Button1);
+    LayOutTextWindow(this, AboutText(), QStringLiteral("关于"), QStringLiteral("退出"), aboutBodyText, exitButton);
 }
 
 AboutWindow::~AboutWindow()

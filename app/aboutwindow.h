@@ -13,8 +13,8 @@ class AboutWindow : public QWidget {
 public:
     explicit AboutWindow(QWidget *parent = nullptr);
     ~AboutWindow() override;
-    QPlainTextEdit *Memo1;
-    QPushButton *Button1;
+    QPlainTextEdit *aboutBodyText;
+    QPushButton *exitButton;
 };
 
 extern AboutWindow *g_aboutWindow;

@@ -40,7 +40,7 @@ int RunClient(QApplication &app)
     // Before anyone logs in: leftovers of killed copies go, and a database that cannot be used
     // is put right from a backup, or the program ends with every file as it was.
     const QString backupFolder = BackupFolder(config);
-    if (!RecoverAtStartup(g_loginDialog->ADOConnection1, backupFolder)) {
+    if (!RecoverAtStartup(g_loginDialog->connection, backupFolder)) {
         delete g_loginDialog;
         return 0;
     }

@@ -50,7 +50,7 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent)
 {
     MakeToolWindow(this, "Form_help", QStringLiteral("帮助"), {640, 520}, {.closedByEscape = true});
     LayOutTextWindow(this, HelpText(BackupFolder(IniFile(DataPath(QStringLiteral("config.ini"))))),
-                     QStringLiteral("帮助"), QStringLiteral("关闭"), Memo1, Button1);
+                     QStringLiteral("帮助"), QStringLiteral("关闭"), helpBodyText, closeButton);
 }
 
 HelpWindow::~HelpWindow()

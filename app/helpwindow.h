@@ -14,8 +14,8 @@ class HelpWindow : public QWidget {
 public:
     explicit HelpWindow(QWidget *parent = nullptr);
     ~HelpWindow() override;
-    QPlainTextEdit *Memo1;
-    QPushButton *Button1;
+    QPlainTextEdit *helpBodyText;
+    QPushButton *closeButton;
 };
 
 extern HelpWindow *g_helpWindow;

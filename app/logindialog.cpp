@@ -111,83 +111,83 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_DeleteOnClose, false); // the entry reads the result, then deletes it
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(0, 0, 526, 310);
+    pictureLabel = new QLabel(this);
+    pictureLabel->setObjectName(QStringLiteral("Image1"));
+    pictureLabel->setGeometry(0, 0, 526, 310);
     const QImage picture = LoadJpeg(ProgramPath(QStringLiteral("img/login.jpg")));
     if (!picture.isNull())
-        Image1->setPixmap(QPixmap::fromImage(picture.scaled(526, 310)));
+        pictureLabel->setPixmap(QPixmap::fromImage(picture.scaled(526, 310)));
 
-    Label1 = makeLabel(this, "Label1", QStringLiteral("用户名："), {120, 150, 90, 24});
-    Label2 = makeLabel(this, "Label2", QStringLiteral("密  码："), {120, 186, 90, 24});
-    Label3 = makeLabel(this, "Label3", QStringLiteral("权  限："), {120, 222, 90, 24});
-    Label4 = new QLabel(kAnimation, this);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setGeometry(150, 100, 330, 40);
-    QFont f4 = Label4->font();
+    userNameLabel = makeLabel(this, "Label1", QStringLiteral("用户名："), {120, 150, 90, 24});
+    passwordLabel = makeLabel(this, "Label2", QStringLiteral("密  码："), {120, 186, 90, 24});
+    permissionLabel = makeLabel(this, "Label3", QStringLiteral("权  限："), {120, 222, 90, 24});
+    startingLabel = new QLabel(kAnimation, this);
+    startingLabel->setObjectName(QStringLiteral("Label4"));
+    startingLabel->setGeometry(150, 100, 330, 40);
+    QFont f4 = startingLabel->font();
     f4.setFamilies({QStringLiteral("华文行楷"), QStringLiteral("WenQuanYi Micro Hei")});
     f4.setPixelSize(27);
-    Label4->setFont(f4);
-    Label4->setStyleSheet(QStringLiteral("color: #808000; background: transparent;"));
-    Label4->hide();
+    startingLabel->setFont(f4);
+    startingLabel->setStyleSheet(QStringLiteral("color: #808000; background: transparent;"));
+    startingLabel->hide();
 
     WidenDropDownLists();
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->setGeometry(210, 150, 170, 24);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setEchoMode(QLineEdit::Password);
-    Edit1->setGeometry(210, 186, 170, 24);
-    Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setReadOnly(true);
-    Edit2->setGeometry(210, 222, 170, 24);
-    LabelFor(Label1, ComboBox1);
-    LabelFor(Label2, Edit1);
-    LabelFor(Label3, Edit2);
+    userCombo = new QComboBox(this);
+    userCombo->setObjectName(QStringLiteral("ComboBox1"));
+    userCombo->setEditable(true);
+    userCombo->setInsertPolicy(QComboBox::NoInsert);
+    userCombo->setGeometry(210, 150, 170, 24);
+    passwordEdit = new QLineEdit(this);
+    passwordEdit->setObjectName(QStringLiteral("Edit1"));
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    passwordEdit->setGeometry(210, 186, 170, 24);
+    permissionEdit = new QLineEdit(this);
+    permissionEdit->setObjectName(QStringLiteral("Edit2"));
+    permissionEdit->setReadOnly(true);
+    permissionEdit->setGeometry(210, 222, 170, 24);
+    LabelFor(userNameLabel, userCombo);
+    LabelFor(passwordLabel, passwordEdit);
+    LabelFor(permissionLabel, permissionEdit);
     // Only when the database server wants a password that neither libpq's password file nor a
     // client certificate gives.
-    Label5 = makeLabel(this, "Label5", QStringLiteral("服务器密码："), {110, 258, 100, 24});
-    Edit3 = new QLineEdit(this);
-    Edit3->setObjectName(QStringLiteral("Edit3"));
-    Edit3->setEchoMode(QLineEdit::Password);
-    Edit3->setGeometry(210, 258, 170, 24);
-    LabelFor(Label5, Edit3);
-    Label5->hide();
-    Edit3->hide();
+    serverPasswordLabel = makeLabel(this, "Label5", QStringLiteral("服务器密码："), {110, 258, 100, 24});
+    serverPasswordEdit = new QLineEdit(this);
+    serverPasswordEdit->setObjectName(QStringLiteral("Edit3"));
+    serverPasswordEdit->setEchoMode(QLineEdit::Password);
+    serverPasswordEdit->setGeometry(210, 258, 170, 24);
+    LabelFor(serverPasswordLabel, serverPasswordEdit);
+    serverPasswordLabel->hide();
+    serverPasswordEdit->hide();
 
-    Button1 = new QPushButton(QStringLiteral("登陆"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(390, 186, 64, 26);
-    Button2 = new QPushButton(QStringLiteral("取消"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(390, 222, 64, 26);
+    loginButton = new QPushButton(QStringLiteral("登陆"), this);
+    loginButton->setObjectName(QStringLiteral("Button1"));
+    loginButton->setGeometry(390, 186, 64, 26);
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton->setObjectName(QStringLiteral("Button2"));
+    cancelButton->setGeometry(390, 222, 64, 26);
     // Enter must not press a button from the user name box: no default buttons.
-    for (QPushButton *b : {Button1, Button2}) {
+    for (QPushButton *b : {loginButton, cancelButton}) {
         b->setAutoDefault(false);
         b->setDefault(false);
         b->setAccessibleName(b->text());
     }
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(200);
+    startingTimer = new QTimer(this);
+    startingTimer->setObjectName(QStringLiteral("Timer1"));
+    startingTimer->setInterval(200);
 
-    ADOConnection1.SetDatabase(DataPath(QStringLiteral("data/datas.mdb")));
-    ADOConnection1.SetExclusive(false);
-    ADOQuery1 = new Query(&ADOConnection1, QStringLiteral("ADOQuery1"), this);
+    connection.SetDatabase(DataPath(QStringLiteral("data/datas.mdb")));
+    connection.SetExclusive(false);
+    usersQuery = new Query(&connection, QStringLiteral("ADOQuery1"), this);
 
-    connect(Button1, &QPushButton::clicked, this, &LoginDialog::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &LoginDialog::Button2Click);
-    connect(Edit1, &QLineEdit::returnPressed, this, &LoginDialog::Button1Click);
-    connect(Edit3, &QLineEdit::returnPressed, this, &LoginDialog::Button1Click);
+    connect(loginButton, &QPushButton::clicked, this, &LoginDialog::loginClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &LoginDialog::cancelClicked);
+    connect(passwordEdit, &QLineEdit::returnPressed, this, &LoginDialog::loginClicked);
+    connect(serverPasswordEdit, &QLineEdit::returnPressed, this, &LoginDialog::loginClicked);
     // The permission box is read-only, but Enter there logs in as in the password box.
-    connect(Edit2, &QLineEdit::returnPressed, this, &LoginDialog::Button1Click);
-    connect(ComboBox1, &QComboBox::activated, this, &LoginDialog::ComboBox1Click);
-    connect(Timer1, &QTimer::timeout, this, &LoginDialog::Timer1Timer);
+    connect(permissionEdit, &QLineEdit::returnPressed, this, &LoginDialog::loginClicked);
+    connect(userCombo, &QComboBox::activated, this, &LoginDialog::userPicked);
+    connect(startingTimer, &QTimer::timeout, this, &LoginDialog::startingTimerTicked);
     TabThroughTypedFields(this); // Tab from the password goes to 登陆, past the permission shown
     FormCreate();
 }
@@ -205,7 +205,7 @@ void LoginDialog::FormCreate()
 {
     m_folderProblem = CreateProgramFolders();
     setFixedSize(526, 303); // the lowest rows of the picture are cut off
-    Timer1->start();
+    startingTimer->start();
 }
 
 void LoginDialog::showEvent(QShowEvent *event)
@@ -223,7 +223,7 @@ void LoginDialog::UseServer(const ServerSettings &server)
 {
     m_server = server;
     m_serverReached = false;
-    ADOConnection1.SetServer(server.Conninfo());
+    connection.SetServer(server.Conninfo());
 }
 
 QString LoginDialog::ServerConninfo() const
@@ -236,27 +236,27 @@ bool LoginDialog::reachServer()
     if (!m_server || m_serverReached)
         return true;
     // Asked before anything reads the books, so that a server out of reach is said here, at once.
-    const QString password = Edit3->text();
+    const QString password = serverPasswordEdit->text();
     bool needsPassword = false;
     const QString conninfo = m_server->Conninfo(password);
     const QString problem = ProbeServer(conninfo, &needsPassword);
     if (problem.isEmpty()) {
         m_serverPassword = password;
         m_serverReached = true;
-        ADOConnection1.SetServer(conninfo);
-        Edit3->setEnabled(false);
+        connection.SetServer(conninfo);
+        serverPasswordEdit->setEnabled(false);
         return true;
     }
-    if (needsPassword && Edit3->isHidden()) {
-        Label5->show();
-        Edit3->show();
+    if (needsPassword && serverPasswordEdit->isHidden()) {
+        serverPasswordLabel->show();
+        serverPasswordEdit->show();
         Dialogs::Notice(this, problem);
     } else {
         Dialogs::ShowError(this, problem);
     }
-    if (!Edit3->isHidden()) {
-        Edit3->clear();
-        Edit3->setFocus();
+    if (!serverPasswordEdit->isHidden()) {
+        serverPasswordEdit->clear();
+        serverPasswordEdit->setFocus();
     }
     return false;
 }
@@ -269,46 +269,46 @@ void LoginDialog::FormShow()
         Dialogs::ShowError(this, m_folderProblem);
     if (reachServer())
         fillUsers();
-    if (Edit3->isHidden() || m_serverReached)
-        Edit1->setFocus();
+    if (serverPasswordEdit->isHidden() || m_serverReached)
+        passwordEdit->setFocus();
 }
 
 void LoginDialog::fillUsers()
 {
     try {
-        ADOQuery1->Reopen(QStringLiteral("select 用户名 from 用户管理"));
-        for (ADOQuery1->First(); !ADOQuery1->Eof(); ADOQuery1->Next()) {
-            const QString name = ADOQuery1->FieldByName(QStringLiteral("用户名")).AsString();
-            ComboBox1->addItem(name);
-            ComboBox1->setEditText(name);
+        usersQuery->Reopen(QStringLiteral("select 用户名 from 用户管理"));
+        for (usersQuery->First(); !usersQuery->Eof(); usersQuery->Next()) {
+            const QString name = usersQuery->FieldByName(QStringLiteral("用户名")).AsString();
+            userCombo->addItem(name);
+            userCombo->setEditText(name);
         }
         const QString last = LoginUserName(*m_settings);
-        for (int i = 0; i < ComboBox1->count(); ++i)
-            if (ComboBox1->itemText(i) == last) {
-                ComboBox1->setCurrentIndex(i);
-                ComboBox1->setEditText(last);
+        for (int i = 0; i < userCombo->count(); ++i)
+            if (userCombo->itemText(i) == last) {
+                userCombo->setCurrentIndex(i);
+                userCombo->setEditText(last);
             }
         showPermission();
     } catch (const DbError &e) {
         showEngineError(e.text());
         return;
     }
-    if (m_server && ComboBox1->count() == 0)
+    if (m_server && userCombo->count() == 0)
         Dialogs::Notice(this, kEmptyServerBook);
 }
 
 void LoginDialog::showPermission()
 {
-    ADOQuery1->Reopen(oneUserStatement(ComboBox1->currentText()));
-    Edit2->setText(ADOQuery1->IsEmpty() ? QString() : ADOQuery1->FieldByName(QStringLiteral("权限")).AsString());
+    usersQuery->Reopen(oneUserStatement(userCombo->currentText()));
+    permissionEdit->setText(usersQuery->IsEmpty() ? QString() : usersQuery->FieldByName(QStringLiteral("权限")).AsString());
 }
 
 void LoginDialog::showEngineError(const QString &engineText)
 {
-    Dialogs::ShowError(this, HeldElsewhere(engineText) ? OpenElsewhereText(ADOConnection1.Database()) : engineText);
+    Dialogs::ShowError(this, HeldElsewhere(engineText) ? OpenElsewhereText(connection.Database()) : engineText);
 }
 
-void LoginDialog::ComboBox1Click()
+void LoginDialog::userPicked()
 {
     if (m_checking) {
         m_pickWaiting = true; // the check holds the connection
@@ -321,7 +321,7 @@ void LoginDialog::ComboBox1Click()
     }
 }
 
-void LoginDialog::Button1Click()
+void LoginDialog::loginClicked()
 {
     if (m_checking)
         return; // one check at a time: a second press while one runs is ignored
@@ -329,14 +329,14 @@ void LoginDialog::Button1Click()
         // The server's password first; the accounts are read from the server after it.
         if (reachServer()) {
             fillUsers();
-            Edit1->setFocus();
+            passwordEdit->setFocus();
         }
         emit checkFinished(false);
         return;
     }
     m_checking = true;
     // The worker gets the box texts as they are now; what it finds comes back to this thread.
-    auto *worker = new LoginThread(&ADOConnection1, ComboBox1->currentText(), Edit1->text(), this);
+    auto *worker = new LoginThread(&connection, userCombo->currentText(), passwordEdit->text(), this);
     connect(worker, &LoginThread::checked, this, &LoginDialog::finishCheck, Qt::QueuedConnection);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
@@ -347,12 +347,12 @@ void LoginDialog::finishCheck(const LoginOutcome &outcome)
     m_checking = false;
     if (outcome.result == LoginOutcome::Refused) {
         Dialogs::Notice(nullptr, QStringLiteral("登陆密码错误!"), QStringLiteral("提示"));
-        Edit1->clear();
-        Edit1->setFocus();
+        passwordEdit->clear();
+        passwordEdit->setFocus();
     }
     if (m_pickWaiting) {
         m_pickWaiting = false;
-        ComboBox1Click();
+        userPicked();
     }
     // A server lost since the window showed is said; the file's engine errors stay unsaid.
     if (outcome.result == LoginOutcome::Failed && m_server && !outcome.engineError.isEmpty()) {
@@ -363,27 +363,27 @@ void LoginDialog::finishCheck(const LoginOutcome &outcome)
     // Another program on the file is said before any success, and the login stays.
     const bool elsewhere =
         (outcome.result == LoginOutcome::Failed && HeldElsewhere(outcome.engineError)) ||
-        (outcome.result == LoginOutcome::Accepted && !m_server && openElsewhere(ADOConnection1.Database()));
+        (outcome.result == LoginOutcome::Accepted && !m_server && openElsewhere(connection.Database()));
     if (elsewhere) {
-        Dialogs::ShowError(this, OpenElsewhereText(ADOConnection1.Database()));
-        Edit1->setFocus();
+        Dialogs::ShowError(this, OpenElsewhereText(connection.Database()));
+        passwordEdit->setFocus();
         emit checkFinished(false);
         return;
     }
     if (outcome.result == LoginOutcome::Accepted) {
-        Edit2->setText(outcome.permission);
+        permissionEdit->setText(outcome.permission);
         // The main window takes the user and the permission from the file: both or no login.
         const QString previousUser = LoginUserName(*m_settings);
         // Every screen records this name as the handler: the account's own, not the typed case.
         if (!SetLoginUserName(*m_settings, outcome.userName) ||
-            !SetLoginPermission(*m_settings, Edit2->text())) {
+            !SetLoginPermission(*m_settings, permissionEdit->text())) {
             SetLoginUserName(*m_settings, previousUser);
             Dialogs::ShowError(this, SettingsNotSaved(*m_settings));
             emit checkFinished(false);
             return;
         }
-        Label4->show();
-        Label4->hide();
+        startingLabel->show();
+        startingLabel->hide();
         emit checkFinished(true);
         accept();
         return;
@@ -391,17 +391,17 @@ void LoginDialog::finishCheck(const LoginOutcome &outcome)
     emit checkFinished(false);
 }
 
-void LoginDialog::Button2Click()
+void LoginDialog::cancelClicked()
 {
     reject();
 }
 
-void LoginDialog::Timer1Timer()
+void LoginDialog::startingTimerTicked()
 {
-    Label4->setText(Label4->text() + '.');
+    startingLabel->setText(startingLabel->text() + '.');
     if (m_ticks == 9) {
         m_ticks = 0;
-        Label4->setText(kAnimation);
+        startingLabel->setText(kAnimation);
     } else {
         ++m_ticks;
     }
@@ -416,10 +416,10 @@ void LoginDialog::keyPressEvent(QKeyEvent *event)
         // Enter on the window itself or on a button that has the focus (Tab from the password
         // lands on 登陆) presses it; Enter in the user name box does nothing.
         QWidget *focus = focusWidget();
-        if (focus == Button2)
-            Button2Click();
-        else if (focus == nullptr || focus == this || focus == Button1)
-            Button1Click();
+        if (focus == cancelButton)
+            cancelClicked();
+        else if (focus == nullptr || focus == this || focus == loginButton)
+            loginClicked();
         return;
     }
     QDialog::keyPressEvent(event);
@@ -439,6 +439,6 @@ void LoginDialog::done(int result)
 
 void LoginDialog::FormClose()
 {
-    Timer1->stop();
+    startingTimer->stop();
     m_settings.reset();
 }

@@ -33,21 +33,21 @@ public:
     explicit LoginDialog(QWidget *parent = nullptr);
     ~LoginDialog() override;
 
-    QLabel *Image1;
-    QLabel *Label1;
-    QLabel *Label2;
-    QLabel *Label3;
-    QLabel *Label4;
-    QLabel *Label5;   // 服务器密码：, shown only when the server asks for a password
-    QLineEdit *Edit3; // the server's password, kept in memory only
-    QComboBox *ComboBox1;
-    QLineEdit *Edit1;
-    QLineEdit *Edit2;
-    QPushButton *Button1;
-    QPushButton *Button2;
-    QTimer *Timer1;
-    Connection ADOConnection1{QStringLiteral("ADOConnection1")};
-    Query *ADOQuery1;
+    QLabel *pictureLabel;
+    QLabel *userNameLabel;
+    QLabel *passwordLabel;
+    QLabel *permissionLabel;
+    QLabel *startingLabel;
+    QLabel *serverPasswordLabel;   // 服务器密码：, shown only when the server asks for a password
+    QLineEdit *serverPasswordEdit; // the server's password, kept in memory only
+    QComboBox *userCombo;
+    QLineEdit *passwordEdit;
+    QLineEdit *permissionEdit;
+    QPushButton *loginButton;
+    QPushButton *cancelButton;
+    QTimer *startingTimer;
+    Connection connection{QStringLiteral("ADOConnection1")};
+    Query *usersQuery;
 
     // The books are on this server: the login probes it before anything else and reads the
     // accounts there. Called before the window shows.
@@ -60,10 +60,10 @@ public:
     int Ticks() const { return m_ticks; }
 
 public slots:
-    void Button1Click();
-    void Button2Click();
-    void ComboBox1Click();
-    void Timer1Timer();
+    void loginClicked();
+    void cancelClicked();
+    void userPicked();
+    void startingTimerTicked();
 
 signals:
     void checkFinished(bool accepted); // after each check, once its outcome is on the window

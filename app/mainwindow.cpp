@@ -69,15 +69,15 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     buildToolbar();
     buildMenus();
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    mainStatusBar = new QStatusBar(this);
+    mainStatusBar->setObjectName(QStringLiteral("StatusBar1"));
     for (int width : {150, 100, 200, 50, 50}) {
-        auto *panel = new QLabel(StatusBar1);
+        auto *panel = new QLabel(mainStatusBar);
         panel->setFixedWidth(width);
-        StatusBar1->addWidget(panel);
+        mainStatusBar->addWidget(panel);
         m_panels << panel;
     }
-    setStatusBar(StatusBar1);
+    setStatusBar(mainStatusBar);
     FormCreate();
     OnFirstShow(this, [this] { FormShow(); });
 }
@@ -94,10 +94,10 @@ MainWindow::~MainWindow()
 
 void MainWindow::buildToolbar()
 {
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setMovable(false);
-    addToolBar(ToolBar1);
+    screensToolBar = new QToolBar(this);
+    screensToolBar->setObjectName(QStringLiteral("ToolBar1"));
+    screensToolBar->setMovable(false);
+    addToolBar(screensToolBar);
     const struct {
         QToolButton **button;
         const char *name;
@@ -105,29 +105,29 @@ void MainWindow::buildToolbar()
         QStyle::StandardPixmap icon;
         Qt::Key key; // its function key; Qt::Key_unknown: none
     } buttons[] = {
-        {&ToolButton7, "ToolButton7", "前台销售", QStyle::SP_DialogApplyButton, Qt::Key_F2},
-        {&ToolButton2, "ToolButton2", "进贷管理", QStyle::SP_ArrowDown, Qt::Key_F3},
-        {&ToolButton6, "ToolButton6", "库存管理", QStyle::SP_DriveHDIcon, Qt::Key_F4},
-        {&ToolButton1, "ToolButton1", "销售记录", QStyle::SP_FileDialogDetailedView, Qt::Key_F5},
-        {&ToolButton5, "ToolButton5", "退货管理", QStyle::SP_ArrowBack, Qt::Key_F6},
-        {&ToolButton3, "ToolButton3", "欠款管理", QStyle::SP_MessageBoxWarning, Qt::Key_F7},
-        {&ToolButton8, "ToolButton8", "支出管理", QStyle::SP_DialogDiscardButton, Qt::Key_F8},
-        {&ToolButton4, "ToolButton4", "系统统计", QStyle::SP_FileDialogInfoView, Qt::Key_F9},
-        {&ToolButton17, "ToolButton17", "经销商查询", QStyle::SP_DirHomeIcon, Qt::Key_unknown},
+        {&frontDeskButton, "ToolButton7", "前台销售", QStyle::SP_DialogApplyButton, Qt::Key_F2},
+        {&intakeButton, "ToolButton2", "进贷管理", QStyle::SP_ArrowDown, Qt::Key_F3},
+        {&stockButton, "ToolButton6", "库存管理", QStyle::SP_DriveHDIcon, Qt::Key_F4},
+        {&salesRecordsButton, "ToolButton1", "销售记录", QStyle::SP_FileDialogDetailedView, Qt::Key_F5},
+        {&returnsButton, "ToolButton5", "退货管理", QStyle::SP_ArrowBack, Qt::Key_F6},
+        {&debtsButton, "ToolButton3", "欠款管理", QStyle::SP_MessageBoxWarning, Qt::Key_F7},
+        {&expensesButton, "ToolButton8", "支出管理", QStyle::SP_DialogDiscardButton, Qt::Key_F8},
+        {&statisticsButton, "ToolButton4", "系统统计", QStyle::SP_FileDialogInfoView, Qt::Key_F9},
+        {&dealerDirectoryButton, "ToolButton17", "经销商查询", QStyle::SP_DirHomeIcon, Qt::Key_unknown},
     };
     bool first = true;
     for (const auto &b : buttons) {
         if (!first)
-            ToolBar1->addSeparator();
+            screensToolBar->addSeparator();
         first = false;
-        auto *button = new QToolButton(ToolBar1);
+        auto *button = new QToolButton(screensToolBar);
         button->setObjectName(QString::fromLatin1(b.name));
         button->setText(QString::fromUtf8(b.caption));
         button->setAccessibleName(button->text());
         button->setIcon(style()->standardIcon(b.icon));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setMinimumSize(67, 36 + 16); // wide enough for the longest caption
-        ToolBar1->addWidget(button);
+        screensToolBar->addWidget(button);
         *b.button = button;
         const QString trigger = button->objectName();
         connect(button, &QToolButton::clicked, this, [this, trigger, button] { OpenScreen(trigger, button); });
@@ -190,22 +190,22 @@ void MainWindow::buildMenus()
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
     QMenu *system = bar->addMenu(QStringLiteral("系统(&S)"));
-    item(system, &N4, "N4", "用户管理(&U)");
-    item(system, &N5, "N5", "密码修改(&E)");
-    item(system, &N6, "N6", "用户切换(&H)");
+    item(system, &manageUsersAction, "N4", "用户管理(&U)");
+    item(system, &changePasswordAction, "N5", "密码修改(&E)");
+    item(system, &switchUserAction, "N6", "用户切换(&H)");
     system->addSeparator();
-    N7 = system->addAction(QStringLiteral("退出(&Q)"));
-    N7->setObjectName(QStringLiteral("N7"));
-    connect(N7, &QAction::triggered, this, &QWidget::close);
+    exitAction = system->addAction(QStringLiteral("退出(&Q)"));
+    exitAction->setObjectName(QStringLiteral("N7"));
+    connect(exitAction, &QAction::triggered, this, &QWidget::close);
     buildScreenMenu();
     QMenu *upkeep = bar->addMenu(QStringLiteral("维护选项(&W)"));
-    item(upkeep, &N15, "N15", "客户管理");
-    item(upkeep, &N19, "N19", "进货渠道");
-    item(upkeep, &N16, "N16", "茶叶参数");
-    item(upkeep, &N18, "N18", "系统选项");
+    item(upkeep, &customersAction, "N15", "客户管理");
+    item(upkeep, &suppliersAction, "N19", "进货渠道");
+    item(upkeep, &teaParametersAction, "N16", "茶叶参数");
+    item(upkeep, &optionsAction, "N18", "系统选项");
     QMenu *database = bar->addMenu(QStringLiteral("数据库(&D)"));
-    item(database, &N9, "N9", "数据库整理");
-    item(database, &N10, "N10", "备份与还原");
+    item(database, &compactDatabaseAction, "N9", "数据库整理");
+    item(database, &backupRestoreAction, "N10", "备份与还原");
     const auto move = [this, database](QAction **action, const char *name, const char *caption,
                                        void (*run)(QWidget *, Connection &, const IniFile &)) {
         *action = database->addAction(QString::fromUtf8(caption));
@@ -215,25 +215,25 @@ void MainWindow::buildMenus()
                 run(this, g_dataModule->connection, *m_settings);
         });
     };
-    move(&N_import, "N_import", "导入到服务器", ImportBookToServer);
-    move(&N_export, "N_export", "导出到文件", ExportBookToFile);
+    move(&importToServerAction, "N_import", "导入到服务器", ImportBookToServer);
+    move(&exportToFileAction, "N_export", "导出到文件", ExportBookToFile);
     QMenu *tools = bar->addMenu(QStringLiteral("工具(&T)"));
-    item(tools, &N24, "N24", "净茶率计算工具");
-    item(tools, &N25, "N25", "记事本");
+    item(tools, &netRateCalculatorAction, "N24", "净茶率计算工具");
+    item(tools, &notepadAction, "N25", "记事本");
     QMenu *statistics = bar->addMenu(QStringLiteral("系统统计(&J)"));
-    item(statistics, &N27, "N27", "库存变动与修改记录");
-    item(statistics, &N_rj, "N_rj", "日结");
-    item(statistics, &N29, "N29", "经营图表");
+    item(statistics, &stockMovesAction, "N27", "库存变动与修改记录");
+    item(statistics, &dayCloseAction, "N_rj", "日结");
+    item(statistics, &businessChartsAction, "N29", "经营图表");
     QMenu *help = bar->addMenu(QStringLiteral("帮助(&H)"));
-    item(help, &N26, "N26", "建意");
-    item(help, &N13, "N13", "帮助");
-    item(help, &N14, "N14", "关于");
+    item(help, &suggestionAction, "N26", "建意");
+    item(help, &helpAction, "N13", "帮助");
+    item(help, &aboutAction, "N14", "关于");
 }
 
 QList<QToolButton *> MainWindow::ToolButtons() const
 {
-    return {ToolButton7, ToolButton2, ToolButton6, ToolButton1, ToolButton5,
-            ToolButton3, ToolButton8, ToolButton4, ToolButton17};
+    return {frontDeskButton, intakeButton, stockButton, salesRecordsButton, returnsButton,
+            debtsButton, expensesButton, statisticsButton, dealerDirectoryButton};
 }
 
 QString MainWindow::StatusPanel(int index) const
@@ -274,7 +274,7 @@ void MainWindow::FormShow()
     // Reminders missed while the program was closed come now, the others when due.
     (new ReminderWatch(this))->Start();
     // A server compacts its books itself: 数据库整理 is the file's.
-    N9->setVisible(!(g_dataModule && g_dataModule->connection.OnServer()));
+    compactDatabaseAction->setVisible(!(g_dataModule && g_dataModule->connection.OnServer()));
     ApplyPermission();
 }
 
@@ -282,7 +282,7 @@ void MainWindow::ApplyPermission()
 {
     // An ordinary user may neither manage accounts nor restore or move the database.
     const bool ordinary = IsOrdinaryUser(Client().currentPermission);
-    for (QAction *item : {N4, N10, N_import, N_export})
+    for (QAction *item : {manageUsersAction, backupRestoreAction, importToServerAction, exportToFileAction})
         item->setEnabled(!ordinary);
 }
 

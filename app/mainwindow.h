@@ -20,15 +20,15 @@ public:
     ~MainWindow() override;
 
     QMdiArea *MdiArea;
-    QToolBar *ToolBar1;
-    QToolButton *ToolButton7, *ToolButton2, *ToolButton6, *ToolButton1, *ToolButton5, *ToolButton3,
-        *ToolButton8, *ToolButton4, *ToolButton17;
-    QAction *N4, *N5, *N6, *N7, *N15, *N19, *N16, *N18, *N9, *N10, *N24, *N25, *N26, *N13, *N14;
-    QAction *N_import, *N_export; // 导入到服务器, 导出到文件
-    QAction *N27; // "库存变动与修改记录"
-    QAction *N_rj; // "日结"
-    QAction *N29; // "经营图表"
-    QStatusBar *StatusBar1;
+    QToolBar *screensToolBar;
+    QToolButton *frontDeskButton, *intakeButton, *stockButton, *salesRecordsButton, *returnsButton, *debtsButton,
+        *expensesButton, *statisticsButton, *dealerDirectoryButton;
+    QAction *manageUsersAction, *changePasswordAction, *switchUserAction, *exitAction, *customersAction, *suppliersAction, *teaParametersAction, *optionsAction, *compactDatabaseAction, *backupRestoreAction, *netRateCalculatorAction, *notepadAction, *suggestionAction, *helpAction, *aboutAction;
+    QAction *importToServerAction, *exportToFileAction; // 导入到服务器, 导出到文件
+    QAction *stockMovesAction; // "库存变动与修改记录"
+    QAction *dayCloseAction; // "日结"
+    QAction *businessChartsAction; // "经营图表"
+    QStatusBar *mainStatusBar;
     QList<QToolButton *> ToolButtons() const;
     QString StatusPanel(int index) const;
     QString SkinFile() const { return m_skinFile; }

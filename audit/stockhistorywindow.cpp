@@ -47,66 +47,66 @@ StockHistoryWindow::StockHistoryWindow(QWidget *parent) : QWidget(parent)
     m_journal = new Query(&g_dataModule->connection, QStringLiteral("StockJournal"), this);
     m_log = new Query(&g_dataModule->connection, QStringLiteral("ChangeLog"), this);
 
-    PageControl1 = FillWithPages(this, {QStringLiteral("库存变动"), QStringLiteral("修改记录")});
-    QWidget *journalPage = PageControl1->widget(0);
-    QWidget *logPage = PageControl1->widget(1);
+    auditTabs = FillWithPages(this, {QStringLiteral("库存变动"), QStringLiteral("修改记录")});
+    QWidget *journalPage = auditTabs->widget(0);
+    QWidget *logPage = auditTabs->widget(1);
 
-    Edit1 = named(new QLineEdit(journalPage), QStringLiteral("Edit1"));
-    m_journalBar = buildBar(journalPage, 1, QStringLiteral("编号："), Edit1, StockJournalKinds());
-    ComboBox2 = named(new QComboBox(logPage), QStringLiteral("ComboBox2"));
-    ComboBox2->addItems(QStringList{kAll} + ChangeLogTables());
-    m_logBar = buildBar(logPage, 2, QStringLiteral("表名："), ComboBox2, ChangeLogOperations());
+    lotNumberEdit = named(new QLineEdit(journalPage), QStringLiteral("Edit1"));
+    m_journalBar = buildBar(journalPage, 1, QStringLiteral("编号："), lotNumberEdit, StockJournalKinds());
+    logTableCombo = named(new QComboBox(logPage), QStringLiteral("ComboBox2"));
+    logTableCombo->addItems(QStringList{kAll} + ChangeLogTables());
+    m_logBar = buildBar(logPage, 2, QStringLiteral("表名："), logTableCombo, ChangeLogOperations());
 
-    CheckBox1 = m_journalBar.byDate;
-    DateTimePicker1 = m_journalBar.from;
-    DateTimePicker2 = m_journalBar.to;
-    Edit2 = m_journalBar.user;
-    ComboBox1 = m_journalBar.kind;
-    Button1 = m_journalBar.query;
-    Button2 = m_journalBar.exporter;
-    CheckBox2 = m_logBar.byDate;
-    DateTimePicker3 = m_logBar.from;
-    DateTimePicker4 = m_logBar.to;
-    Edit3 = m_logBar.user;
-    ComboBox3 = m_logBar.kind;
-    Button3 = m_logBar.query;
-    Button4 = m_logBar.exporter;
+    journalByDateCheck = m_journalBar.byDate;
+    journalFromPicker = m_journalBar.from;
+    journalToPicker = m_journalBar.to;
+    journalUserEdit = m_journalBar.user;
+    journalKindCombo = m_journalBar.kind;
+    journalQueryButton = m_journalBar.query;
+    journalExportButton = m_journalBar.exporter;
+    logByDateCheck = m_logBar.byDate;
+    logFromPicker = m_logBar.from;
+    logToPicker = m_logBar.to;
+    logUserEdit = m_logBar.user;
+    logOperationCombo = m_logBar.kind;
+    logQueryButton = m_logBar.query;
+    logExportButton = m_logBar.exporter;
 
     const QString kg = QStringLiteral("0.000, Kg");
-    DBGrid1 = named(new DBGrid(journalPage), QStringLiteral("DBGrid1"));
-    DBGrid1->SetColumns({MakeColumn(QStringLiteral("序号"), {}, 40), WithTotalText(MakeColumn(QStringLiteral("时间"), {}, 140)),
+    journalGrid = named(new DBGrid(journalPage), QStringLiteral("DBGrid1"));
+    journalGrid->SetColumns({MakeColumn(QStringLiteral("序号"), {}, 40), WithTotalText(MakeColumn(QStringLiteral("时间"), {}, 140)),
                          MakeColumn(QStringLiteral("编号")), MakeColumn(QStringLiteral("类型")),
                          WithSum(MakeColumn(QStringLiteral("变动量"), kg), kg), MakeColumn(QStringLiteral("变动后"), kg),
                          MakeColumn(QStringLiteral("用户")), MakeColumn(QStringLiteral("来源表")),
                          MakeColumn(QStringLiteral("来源ID"))});
-    DBGrid1->SetFooterVisible(true);
-    journalPage->layout()->addWidget(DBGrid1);
-    DBGrid2 = named(new DBGrid(logPage), QStringLiteral("DBGrid2"));
-    DBGrid2->SetColumns({MakeColumn(QStringLiteral("序号"), {}, 40), MakeColumn(QStringLiteral("时间"), {}, 140),
+    journalGrid->SetFooterVisible(true);
+    journalPage->layout()->addWidget(journalGrid);
+    logGrid = named(new DBGrid(logPage), QStringLiteral("DBGrid2"));
+    logGrid->SetColumns({MakeColumn(QStringLiteral("序号"), {}, 40), MakeColumn(QStringLiteral("时间"), {}, 140),
                          MakeColumn(QStringLiteral("用户")), MakeColumn(QStringLiteral("表名")),
                          MakeColumn(QStringLiteral("记录ID")), MakeColumn(QStringLiteral("操作")),
                          MakeColumn(QStringLiteral("内容"), {}, 360)});
-    logPage->layout()->addWidget(DBGrid2);
+    logPage->layout()->addWidget(logGrid);
 
-    connect(Edit1, &QLineEdit::textEdited, this, [this] { m_lotId = -1; });
-    connect(Button1, &QPushButton::clicked, this, &StockHistoryWindow::Button1Click);
-    connect(Button3, &QPushButton::clicked, this, &StockHistoryWindow::Button3Click);
-    connect(Button2, &QPushButton::clicked, this, [this] { exportGrid(DBGrid1); });
-    connect(Button4, &QPushButton::clicked, this, [this] { exportGrid(DBGrid2); });
+    connect(lotNumberEdit, &QLineEdit::textEdited, this, [this] { m_lotId = -1; });
+    connect(journalQueryButton, &QPushButton::clicked, this, &StockHistoryWindow::journalQueryClicked);
+    connect(logQueryButton, &QPushButton::clicked, this, &StockHistoryWindow::logQueryClicked);
+    connect(journalExportButton, &QPushButton::clicked, this, [this] { exportGrid(journalGrid); });
+    connect(logExportButton, &QPushButton::clicked, this, [this] { exportGrid(logGrid); });
 
     PrepareForm(this);
     OnFirstShow(this, [this] {
-        DBGrid1->SetQuery(m_journal);
-        DBGrid2->SetQuery(m_log);
-        Button1Click();
-        Button3Click();
+        journalGrid->SetQuery(m_journal);
+        logGrid->SetQuery(m_log);
+        journalQueryClicked();
+        logQueryClicked();
     });
 }
 
 StockHistoryWindow::~StockHistoryWindow()
 {
-    DBGrid1->SetQuery(nullptr);
-    DBGrid2->SetQuery(nullptr);
+    journalGrid->SetQuery(nullptr);
+    logGrid->SetQuery(nullptr);
     if (g_stockHistoryWindow == this)
         g_stockHistoryWindow = nullptr;
 }
@@ -163,20 +163,20 @@ AuditFilter StockHistoryWindow::filterOf(const Bar &bar, const QString &subject)
 
 void StockHistoryWindow::ShowLot(qint64 lotId, const QString &lotNumber)
 {
-    PageControl1->setCurrentIndex(0);
-    Edit1->setText(lotNumber);
+    auditTabs->setCurrentIndex(0);
+    lotNumberEdit->setText(lotNumber);
     m_lotId = lotId;
-    CheckBox1->setChecked(false);
-    Edit2->clear();
-    ComboBox1->setCurrentIndex(0);
-    if (DBGrid1->query()) // shown already: the list follows at once
-        Button1Click();
+    journalByDateCheck->setChecked(false);
+    journalUserEdit->clear();
+    journalKindCombo->setCurrentIndex(0);
+    if (journalGrid->query()) // shown already: the list follows at once
+        journalQueryClicked();
 }
 
-void StockHistoryWindow::Button1Click()
+void StockHistoryWindow::journalQueryClicked()
 {
     Guarded(this, [this] {
-        AuditFilter f = filterOf(m_journalBar, Edit1->text());
+        AuditFilter f = filterOf(m_journalBar, lotNumberEdit->text());
         if (m_lotId >= 0) {
             f.lotId = m_lotId;
             f.subject.clear();
@@ -185,10 +185,10 @@ void StockHistoryWindow::Button1Click()
     });
 }
 
-void StockHistoryWindow::Button3Click()
+void StockHistoryWindow::logQueryClicked()
 {
     Guarded(this, [this] {
-        m_log->Reopen(ChangeLogStatement(filterOf(m_logBar, ComboBox2->currentIndex() > 0 ? ComboBox2->currentText() : QString())));
+        m_log->Reopen(ChangeLogStatement(filterOf(m_logBar, logTableCombo->currentIndex() > 0 ? logTableCombo->currentText() : QString())));
     });
 }
 

@@ -23,32 +23,32 @@ public:
     // The journal of one lot, as the inventory list's popup opens it.
     void ShowLot(qint64 lotId, const QString &lotNumber);
 
-    QTabWidget *PageControl1;
+    QTabWidget *auditTabs;
     // The journal page.
-    QLineEdit *Edit1;          // 编号
-    QCheckBox *CheckBox1;      // 按日期
-    QDateEdit *DateTimePicker1, *DateTimePicker2;
-    QLineEdit *Edit2;          // 用户
-    QComboBox *ComboBox1;      // 类型
-    QPushButton *Button1;      // "查询"
-    QPushButton *Button2;      // "导出"
-    DBGrid *DBGrid1;
+    QLineEdit *lotNumberEdit;          // 编号
+    QCheckBox *journalByDateCheck;      // 按日期
+    QDateEdit *journalFromPicker, *journalToPicker;
+    QLineEdit *journalUserEdit;          // 用户
+    QComboBox *journalKindCombo;      // 类型
+    QPushButton *journalQueryButton;      // "查询"
+    QPushButton *journalExportButton;      // "导出"
+    DBGrid *journalGrid;
     // The change log page.
-    QComboBox *ComboBox2;      // 表名
-    QCheckBox *CheckBox2;
-    QDateEdit *DateTimePicker3, *DateTimePicker4;
-    QLineEdit *Edit3;
-    QComboBox *ComboBox3;      // 操作
-    QPushButton *Button3;
-    QPushButton *Button4;
-    DBGrid *DBGrid2;
+    QComboBox *logTableCombo;      // 表名
+    QCheckBox *logByDateCheck;
+    QDateEdit *logFromPicker, *logToPicker;
+    QLineEdit *logUserEdit;
+    QComboBox *logOperationCombo;      // 操作
+    QPushButton *logQueryButton;
+    QPushButton *logExportButton;
+    DBGrid *logGrid;
 
     Query *Journal() const { return m_journal; }
     Query *Log() const { return m_log; }
 
 public slots:
-    void Button1Click();
-    void Button3Click();
+    void journalQueryClicked();
+    void logQueryClicked();
 
 private:
     struct Bar {

@@ -55,34 +55,34 @@ ChartsWindow::ChartsWindow(QWidget *parent) : QWidget(parent)
         bar->addWidget(label, 0, at++);
         bar->addWidget(control, 0, at++);
     };
-    DateTimePicker1 = MakeDatePicker(this, "DateTimePicker1");
-    DateTimePicker1->setDate(QDate::currentDate().addMonths(-1));
-    DateTimePicker2 = MakeDatePicker(this, "DateTimePicker2");
-    labelled(QStringLiteral("开始日期："), DateTimePicker1);
-    labelled(QStringLiteral("结束日期："), DateTimePicker2);
-    ComboBox1 = named(new QComboBox(this), "ComboBox1");
-    ComboBox1->addItems(GroupingNames());
-    labelled(QStringLiteral("分组："), ComboBox1);
-    ComboBox2 = named(new QComboBox(this), "ComboBox2");
-    ComboBox2->addItems(ChartKindNames());
-    labelled(QStringLiteral("图表："), ComboBox2);
-    ComboBox3 = named(new QComboBox(this), "ComboBox3");
-    ComboBox3->addItems({QStringLiteral("柱形图"), QStringLiteral("折线图")});
-    labelled(QStringLiteral("样式："), ComboBox3);
-    ComboBox4 = named(new QComboBox(this), "ComboBox4");
-    ComboBox4->setMinimumContentsLength(6);
-    labelled(QStringLiteral("品种："), ComboBox4);
+    fromPicker = MakeDatePicker(this, "DateTimePicker1");
+    fromPicker->setDate(QDate::currentDate().addMonths(-1));
+    toPicker = MakeDatePicker(this, "DateTimePicker2");
+    labelled(QStringLiteral("开始日期："), fromPicker);
+    labelled(QStringLiteral("结束日期："), toPicker);
+    groupingCombo = named(new QComboBox(this), "ComboBox1");
+    groupingCombo->addItems(GroupingNames());
+    labelled(QStringLiteral("分组："), groupingCombo);
+    chartKindCombo = named(new QComboBox(this), "ComboBox2");
+    chartKindCombo->addItems(ChartKindNames());
+    labelled(QStringLiteral("图表："), chartKindCombo);
+    styleCombo = named(new QComboBox(this), "ComboBox3");
+    styleCombo->addItems({QStringLiteral("柱形图"), QStringLiteral("折线图")});
+    labelled(QStringLiteral("样式："), styleCombo);
+    varietyCombo = named(new QComboBox(this), "ComboBox4");
+    varietyCombo->setMinimumContentsLength(6);
+    labelled(QStringLiteral("品种："), varietyCombo);
     bar->setColumnStretch(at, 1);
     // The buttons on a row of their own, so that the window fits a screen 1024 pixels wide.
     auto *buttons = new QHBoxLayout;
     column->addLayout(buttons);
-    Button1 = named(new QPushButton(QStringLiteral("查询"), this), "Button1");
-    Button2 = named(new QPushButton(QStringLiteral("导出图片"), this), "Button2");
-    Button3 = named(new QPushButton(QStringLiteral("打印"), this), "Button3");
-    Button4 = named(new QPushButton(QStringLiteral("导出PDF"), this), "Button4");
-    buttons->addWidget(Button1);
+    queryButton = named(new QPushButton(QStringLiteral("查询"), this), "Button1");
+    exportImageButton = named(new QPushButton(QStringLiteral("导出图片"), this), "Button2");
+    printButton = named(new QPushButton(QStringLiteral("打印"), this), "Button3");
+    exportPdfButton = named(new QPushButton(QStringLiteral("导出PDF"), this), "Button4");
+    buttons->addWidget(queryButton);
     buttons->addStretch(1);
-    for (QPushButton *b : {Button2, Button3, Button4})
+    for (QPushButton *b : {exportImageButton, printButton, exportPdfButton})
         buttons->addWidget(b);
 
     auto *split = named(new QSplitter(Qt::Vertical, this), "Splitter1");
@@ -90,30 +90,30 @@ ChartsWindow::ChartsWindow(QWidget *parent) : QWidget(parent)
     ChartView1 = named(new QChartView(split), "ChartView1");
     ChartView1->setRenderHint(QPainter::Antialiasing);
     ChartView1->setMinimumHeight(260);
-    DBGrid1 = named(new DBGrid(split), "DBGrid1");
+    rowsGrid = named(new DBGrid(split), "DBGrid1");
     split->addWidget(ChartView1);
-    split->addWidget(DBGrid1);
+    split->addWidget(rowsGrid);
     split->setSizes({430, 200}); // the chart first; the list below it shows a few rows and the totals
 
-    connect(Button1, &QPushButton::clicked, this, &ChartsWindow::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &ChartsWindow::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &ChartsWindow::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &ChartsWindow::Button4Click);
-    connect(ComboBox2, &QComboBox::currentIndexChanged, this, &ChartsWindow::ComboBox2Change);
-    ComboBox2Change();
+    connect(queryButton, &QPushButton::clicked, this, &ChartsWindow::queryClicked);
+    connect(exportImageButton, &QPushButton::clicked, this, &ChartsWindow::exportImageClicked);
+    connect(printButton, &QPushButton::clicked, this, &ChartsWindow::printClicked);
+    connect(exportPdfButton, &QPushButton::clicked, this, &ChartsWindow::exportPdfClicked);
+    connect(chartKindCombo, &QComboBox::currentIndexChanged, this, &ChartsWindow::chartKindChanged);
+    chartKindChanged();
 
     PrepareForm(this);
     OnFirstShow(this, [this] {
-        Guarded(this, [this] { FillChoice(ComboBox4, m_rows, QStringLiteral("select 品种 from 品种管理")); });
+        Guarded(this, [this] { FillChoice(varietyCombo, m_rows, QStringLiteral("select 品种 from 品种管理")); });
         m_rows->Close();
-        DBGrid1->SetQuery(m_rows);
-        Button1Click();
+        rowsGrid->SetQuery(m_rows);
+        queryClicked();
     });
 }
 
 ChartsWindow::~ChartsWindow()
 {
-    DBGrid1->SetQuery(nullptr);
+    rowsGrid->SetQuery(nullptr);
     if (g_chartsWindow == this)
         g_chartsWindow = nullptr;
 }
@@ -125,21 +125,21 @@ QChart *ChartsWindow::Chart() const
 
 ChartRange ChartsWindow::range() const
 {
-    return {DateTimePicker1->date(), DateTimePicker2->date(), Grouping(qMax(0, ComboBox1->currentIndex())),
-            ComboBox4->currentText().trimmed()};
+    return {fromPicker->date(), toPicker->date(), Grouping(qMax(0, groupingCombo->currentIndex())),
+            varietyCombo->currentText().trimmed()};
 }
 
-void ChartsWindow::ComboBox2Change()
+void ChartsWindow::chartKindChanged()
 {
     // Grouping and style mean something for the periods only; the variety for the prices only.
-    const auto kind = ChartKind(qMax(0, ComboBox2->currentIndex()));
+    const auto kind = ChartKind(qMax(0, chartKindCombo->currentIndex()));
     const bool periods = DefineChart(kind, range()).shape == ChartShape::Periods;
-    ComboBox1->setEnabled(periods);
-    ComboBox3->setEnabled(periods);
-    ComboBox4->setEnabled(kind == ChartKind::PriceHistory);
+    groupingCombo->setEnabled(periods);
+    styleCombo->setEnabled(periods);
+    varietyCombo->setEnabled(kind == ChartKind::PriceHistory);
 }
 
-void ChartsWindow::Button1Click()
+void ChartsWindow::queryClicked()
 {
     Guarded(this, [this] {
         const ChartRange r = range();
@@ -148,7 +148,7 @@ void ChartsWindow::Button1Click()
             Dialogs::Notice(this, problem);
             return;
         }
-        const auto kind = ChartKind(qMax(0, ComboBox2->currentIndex()));
+        const auto kind = ChartKind(qMax(0, chartKindCombo->currentIndex()));
         if (kind == ChartKind::PriceHistory && r.variety.isEmpty()) {
             Dialogs::Notice(this, QStringLiteral("请选择品种!"));
             return;
@@ -163,18 +163,18 @@ void ChartsWindow::Button1Click()
             columns.push_back(c.summed ? WithSum(MakeColumn(c.name, c.format), c.format.isEmpty() ? QStringLiteral("0") : c.format)
                                        : MakeColumn(c.name, c.format));
         columns[1] = WithTotalText(columns[1]);
-        DBGrid1->SetColumns(columns);
-        DBGrid1->SetFooterVisible(true);
+        rowsGrid->SetColumns(columns);
+        rowsGrid->SetFooterVisible(true);
         m_rows->Reopen(m_shown.statement);
         DrawChart(*Chart(), ChartDataOf(*m_rows, m_shown), m_shown,
-                  ComboBox3->currentIndex() == 1 ? ChartStyle::Lines : ChartStyle::Bars);
+                  styleCombo->currentIndex() == 1 ? ChartStyle::Lines : ChartStyle::Bars);
     });
 }
 
 QString ChartsWindow::subtitle() const
 {
-    return DateToStr(DateTimePicker1->date()) + QStringLiteral(" 至 ") + DateToStr(DateTimePicker2->date()) +
-           (ComboBox1->isEnabled() ? QStringLiteral("，") + ComboBox1->currentText() : QString());
+    return DateToStr(fromPicker->date()) + QStringLiteral(" 至 ") + DateToStr(toPicker->date()) +
+           (groupingCombo->isEnabled() ? QStringLiteral("，") + groupingCombo->currentText() : QString());
 }
 
 QImage ChartsWindow::ChartImage() const
@@ -187,13 +187,13 @@ QImage ChartsWindow::ChartImage() const
     return image;
 }
 
-void ChartsWindow::Button2Click()
+void ChartsWindow::exportImageClicked()
 {
     Guarded(this, [this] {
         Dialogs::Request request{Dialogs::Kind::SaveFile, Dialogs::kCaption, QStringLiteral("导出图片")};
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
         request.fileName = QDir(folder.isEmpty() ? QDir::homePath() : folder)
-                               .filePath(QStringLiteral("经营图表-") + ComboBox2->currentText() + QStringLiteral(".png"));
+                               .filePath(QStringLiteral("经营图表-") + chartKindCombo->currentText() + QStringLiteral(".png"));
         request.filters = {QStringLiteral("PNG 图片 (*.png)")};
         const Dialogs::Answer answer = Dialogs::SaveFile(this, request);
         if (!answer.ok || answer.path.isEmpty())
@@ -239,13 +239,13 @@ QString ChartsWindow::PaintPage(QPrinter &printer) const
     return QString();
 }
 
-void ChartsWindow::Button3Click()
+void ChartsWindow::printClicked()
 {
     PreviewPages(this, QStringLiteral("经营图表 - ") + m_shown.title, QPageLayout::Landscape,
                  [this](QPrinter &p) { return PaintPage(p); });
 }
 
-void ChartsWindow::Button4Click()
+void ChartsWindow::exportPdfClicked()
 {
     Guarded(this, [this] {
         ExportPagesPdf(this, QStringLiteral("经营图表-") + m_shown.title, QPageLayout::Landscape,

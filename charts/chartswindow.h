@@ -23,18 +23,18 @@ public:
     explicit ChartsWindow(QWidget *parent = nullptr);
     ~ChartsWindow() override;
 
-    QDateEdit *DateTimePicker1; // 开始日期
-    QDateEdit *DateTimePicker2; // 结束日期
-    QComboBox *ComboBox1;       // 分组
-    QComboBox *ComboBox2;       // 图表
-    QComboBox *ComboBox3;       // 样式
-    QComboBox *ComboBox4;       // 品种, for the price history
-    QPushButton *Button1;       // "查询"
-    QPushButton *Button2;       // "导出图片"
-    QPushButton *Button3;       // "打印"
-    QPushButton *Button4;       // "导出PDF"
+    QDateEdit *fromPicker; // 开始日期
+    QDateEdit *toPicker; // 结束日期
+    QComboBox *groupingCombo;       // 分组
+    QComboBox *chartKindCombo;       // 图表
+    QComboBox *styleCombo;       // 样式
+    QComboBox *varietyCombo;       // 品种, for the price history
+    QPushButton *queryButton;       // "查询"
+    QPushButton *exportImageButton;       // "导出图片"
+    QPushButton *printButton;       // "打印"
+    QPushButton *exportPdfButton;       // "导出PDF"
     QChartView *ChartView1;
-    DBGrid *DBGrid1;
+    DBGrid *rowsGrid;
 
     Query *Rows() const { return m_rows; }
     QChart *Chart() const;
@@ -44,11 +44,11 @@ public:
     QString PaintPage(QPrinter &printer) const;
 
 public slots:
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
-    void ComboBox2Change();
+    void queryClicked();
+    void exportImageClicked();
+    void printClicked();
+    void exportPdfClicked();
+    void chartKindChanged();
 
 private:
     ChartRange range() const;

@@ -76,14 +76,14 @@ ContactBook::ContactBook(const Config &config, QWidget *parent) : QWidget(parent
         kindLayout->addWidget(ComboBox_kind, 1);
         fieldGrid->addWidget(kind, 4, 0);
     }
-    LabeledEdit1 = m_edits[0];
-    LabeledEdit2 = m_edits[1];
-    LabeledEdit3 = m_edits[2];
-    LabeledEdit4 = m_edits[3];
-    LabeledEdit5 = m_edits[4];
-    LabeledEdit6 = m_edits[5];
-    LabeledEdit7 = m_edits[6];
-    LabeledEdit8 = m_edits[7];
+    nameEdit = m_edits[0];
+    row1RightEdit = m_edits[1];
+    row2LeftEdit = m_edits[2];
+    row2RightEdit = m_edits[3];
+    row3LeftEdit = m_edits[4];
+    row3RightEdit = m_edits[5];
+    row4LeftEdit = m_edits[6];
+    row4RightEdit = m_edits[7];
 
     memo1 = new QPlainTextEdit(this);
     TabThroughRemark(memo1);
@@ -91,13 +91,13 @@ ContactBook::ContactBook(const Config &config, QWidget *parent) : QWidget(parent
     memo1->setAccessibleName(QStringLiteral("备注"));
     memo1->setPlainText(kRemarkStart);
 
-    Button1 = makeButton(QStringLiteral("Button1"), QStringLiteral("添加(&A)"), this);
-    Button2 = makeButton(QStringLiteral("Button2"), QStringLiteral("修改(&E)"), this);
-    Button3 = makeButton(QStringLiteral("Button3"), QStringLiteral("删除(&D)"), this);
+    addButton = makeButton(QStringLiteral("Button1"), QStringLiteral("添加(&A)"), this);
+    changeButton = makeButton(QStringLiteral("Button2"), QStringLiteral("修改(&E)"), this);
+    deleteButton = makeButton(QStringLiteral("Button3"), QStringLiteral("删除(&D)"), this);
     auto *buttons = new QVBoxLayout;
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    buttons->addWidget(Button3);
+    buttons->addWidget(addButton);
+    buttons->addWidget(changeButton);
+    buttons->addWidget(deleteButton);
     buttons->addStretch();
 
     auto *top = new QHBoxLayout;
@@ -105,23 +105,23 @@ ContactBook::ContactBook(const Config &config, QWidget *parent) : QWidget(parent
     top->addWidget(memo1, 2);
     top->addLayout(buttons);
 
-    ComboBox7 = new QComboBox(this);
-    ComboBox7->setObjectName(QStringLiteral("ComboBox7"));
-    ComboBox7->setAccessibleName(QStringLiteral("查询条件"));
+    filterCombo = new QComboBox(this);
+    filterCombo->setObjectName(QStringLiteral("ComboBox7"));
+    filterCombo->setAccessibleName(QStringLiteral("查询条件"));
     // Not editable: the filter goes by the chosen position, so a typed text could only fail.
-    ComboBox7->addItems({QStringLiteral("全部"), m_config.nameItem, QStringLiteral("联系人")});
-    ComboBox7->setCurrentIndex(0);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setAccessibleName(QStringLiteral("查询内容"));
-    Button4 = makeButton(QStringLiteral("Button4"), QStringLiteral("查询"), this);
+    filterCombo->addItems({QStringLiteral("全部"), m_config.nameItem, QStringLiteral("联系人")});
+    filterCombo->setCurrentIndex(0);
+    filterEdit = new QLineEdit(this);
+    filterEdit->setObjectName(QStringLiteral("Edit1"));
+    filterEdit->setAccessibleName(QStringLiteral("查询内容"));
+    searchButton = makeButton(QStringLiteral("Button4"), QStringLiteral("查询"), this);
     auto *filter = new QHBoxLayout;
-    filter->addWidget(ComboBox7);
-    filter->addWidget(Edit1, 1);
-    filter->addWidget(Button4);
+    filter->addWidget(filterCombo);
+    filter->addWidget(filterEdit, 1);
+    filter->addWidget(searchButton);
 
-    DBGrid1 = new DBGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    contactGrid = new DBGrid(this);
+    contactGrid->setObjectName(QStringLiteral("DBGrid1"));
     QStringList fieldNames{QStringLiteral("序号")};
     fieldNames.append(allColumns());
     if (m_config.remarkColumn)
@@ -134,26 +134,26 @@ ContactBook::ContactBook(const Config &config, QWidget *parent) : QWidget(parent
         column.fieldName = name;
         columns.push_back(column);
     }
-    DBGrid1->SetColumns(columns);
-    DBGrid1->SetRowColours(m_config.rowColours);
+    contactGrid->SetColumns(columns);
+    contactGrid->SetRowColours(m_config.rowColours);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    m_deleteItem = PopupMenu1->addAction(QStringLiteral("删除(&D)"));
+    gridMenu = new QMenu(this);
+    gridMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    m_deleteItem = gridMenu->addAction(QStringLiteral("删除(&D)"));
     m_deleteItem->setObjectName(m_config.deleteItem);
-    AttachPopup(DBGrid1, PopupMenu1);
+    AttachPopup(contactGrid, gridMenu);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(filter);
-    layout->addWidget(DBGrid1, 1);
+    layout->addWidget(contactGrid, 1);
 
-    connect(DBGrid1, &DBGrid::CellClick, this, &ContactBook::DBGrid1CellClick);
-    ForgetWhenGone(DBGrid1, m_selected);
-    connect(Button1, &QPushButton::clicked, this, &ContactBook::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &ContactBook::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &ContactBook::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &ContactBook::Button4Click);
+    connect(contactGrid, &DBGrid::CellClick, this, &ContactBook::gridCellClicked);
+    ForgetWhenGone(contactGrid, m_selected);
+    connect(addButton, &QPushButton::clicked, this, &ContactBook::addClicked);
+    connect(changeButton, &QPushButton::clicked, this, &ContactBook::changeClicked);
+    connect(deleteButton, &QPushButton::clicked, this, &ContactBook::deleteClicked);
+    connect(searchButton, &QPushButton::clicked, this, &ContactBook::searchClicked);
 
     PrepareForm(this);
     OnShow(this, [this] { FormShow(); });
@@ -172,15 +172,15 @@ LabeledEdit *ContactBook::FieldOf(const QString &column) const
 void ContactBook::FormShow()
 {
     Guarded(this, [this] {
-        DBGrid1->SetQuery(m_list);
+        contactGrid->SetQuery(m_list);
         m_list->Reopen(QStringLiteral("Select * From ") + tables::Contacts + QStringLiteral(" where 类型 = ") +
                        QuotedStr(m_config.type));
         if (m_config.narrowNumbersOnShow)
-            DBGrid1->SetColumnWidth(QStringLiteral("序号"), 30);
+            contactGrid->SetColumnWidth(QStringLiteral("序号"), 30);
     });
 }
 
-void ContactBook::DBGrid1CellClick()
+void ContactBook::gridCellClicked()
 {
     // An empty or closed list stops the loading without a word; what was set stays set.
     Silently([this] {
@@ -193,7 +193,7 @@ void ContactBook::DBGrid1CellClick()
     });
 }
 
-void ContactBook::Button1Click()
+void ContactBook::addClicked()
 {
     if (FieldOf(kColumns[0])->text().isEmpty())
         return;
@@ -219,7 +219,7 @@ void ContactBook::Button1Click()
     requery();
 }
 
-void ContactBook::Button2Click()
+void ContactBook::changeClicked()
 {
     if (FieldOf(kColumns[0])->text().isEmpty())
         return;
@@ -242,7 +242,7 @@ void ContactBook::Button2Click()
         memo1->setPlainText(kRemarkStart);
 }
 
-void ContactBook::Button3Click()
+void ContactBook::deleteClicked()
 {
     if (FieldOf(kColumns[0])->text().isEmpty())
         return;
@@ -261,21 +261,21 @@ void ContactBook::Button3Click()
     memo1->clear();
 }
 
-void ContactBook::Button4Click()
+void ContactBook::searchClicked()
 {
-    DBGrid1->SetColumnWidth(QStringLiteral("序号"), 30);
+    contactGrid->SetColumnWidth(QStringLiteral("序号"), 30);
     const QString all = QStringLiteral("Select * From ") + tables::Contacts;
     const QString newestFirst = QStringLiteral(" Order By ID DESC");
     QString sql;
-    switch (ComboBox7->currentIndex()) {
+    switch (filterCombo->currentIndex()) {
     case 0:
         sql = all + newestFirst;
         break;
     case 1:
-        sql = all + QStringLiteral(" where 名称=") + QuotedStr(Edit1->text()) + newestFirst;
+        sql = all + QStringLiteral(" where 名称=") + QuotedStr(filterEdit->text()) + newestFirst;
         break;
     case 2:
-        sql = all + QStringLiteral(" where 联系人=") + QuotedStr(Edit1->text()) + newestFirst;
+        sql = all + QStringLiteral(" where 联系人=") + QuotedStr(filterEdit->text()) + newestFirst;
         break;
     default:
         break; // nothing chosen: the empty statement fails below and the list stays empty
@@ -291,7 +291,7 @@ void ContactBook::closeEvent(QCloseEvent *event)
 
 void ContactBook::FormClose()
 {
-    DBGrid1->SetQuery(nullptr);
+    contactGrid->SetQuery(nullptr);
     if (QWidget *main = Client().mainWindow)
         main->setEnabled(true);
 }

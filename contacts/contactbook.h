@@ -58,18 +58,18 @@ public:
     explicit ContactBook(const Config &config, QWidget *parent = nullptr);
     ~ContactBook() override;
 
-    LabeledEdit *LabeledEdit1, *LabeledEdit2, *LabeledEdit3, *LabeledEdit4;
-    LabeledEdit *LabeledEdit5, *LabeledEdit6, *LabeledEdit7, *LabeledEdit8;
+    LabeledEdit *nameEdit, *row1RightEdit, *row2LeftEdit, *row2RightEdit;
+    LabeledEdit *row3LeftEdit, *row3RightEdit, *row4LeftEdit, *row4RightEdit;
     QPlainTextEdit *memo1;
     QComboBox *ComboBox_kind = nullptr; // 客户类型, in the customer book only
-    QPushButton *Button1;
-    QPushButton *Button2;
-    QPushButton *Button3;
-    DBGrid *DBGrid1;
-    QComboBox *ComboBox7;
-    QLineEdit *Edit1;
-    QPushButton *Button4;
-    QMenu *PopupMenu1;
+    QPushButton *addButton;
+    QPushButton *changeButton;
+    QPushButton *deleteButton;
+    DBGrid *contactGrid;
+    QComboBox *filterCombo;
+    QLineEdit *filterEdit;
+    QPushButton *searchButton;
+    QMenu *gridMenu;
 
     const Config &config() const { return m_config; }
     // The field that holds a column of 通讯管理 (nullptr for an unknown column).
@@ -79,11 +79,11 @@ public:
 
 public slots:
     void FormShow();
-    void DBGrid1CellClick();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
+    void gridCellClicked();
+    void addClicked();
+    void changeClicked();
+    void deleteClicked();
+    void searchClicked();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -35,9 +35,9 @@ ContactBook::Config customerBook()
 
 } // namespace
 
-CustomerBook::CustomerBook(QWidget *parent) : ContactBook(customerBook(), parent), D1(DeleteItem())
+CustomerBook::CustomerBook(QWidget *parent) : ContactBook(customerBook(), parent), deleteAction(DeleteItem())
 {
-    connect(D1, &QAction::triggered, this, &CustomerBook::D1Click);
+    connect(deleteAction, &QAction::triggered, this, &CustomerBook::deleteTriggered);
 }
 
 CustomerBook::~CustomerBook()
@@ -46,7 +46,7 @@ CustomerBook::~CustomerBook()
         g_customerBook = nullptr;
 }
 
-void CustomerBook::D1Click()
+void CustomerBook::deleteTriggered()
 {
-    Button3->click();
+    deleteButton->click();
 }

@@ -8,10 +8,10 @@ public:
     explicit CustomerBook(QWidget *parent = nullptr);
     ~CustomerBook() override;
 
-    QAction *D1; // the popup's "删除(&D)"
+    QAction *deleteAction; // the popup's "删除(&D)"
 
 public slots:
-    void D1Click();
+    void deleteTriggered();
 };
 
 extern CustomerBook *g_customerBook;

@@ -40,9 +40,9 @@ ContactBook::Config supplierBook()
 
 } // namespace
 
-SupplierBook::SupplierBook(QWidget *parent) : ContactBook(supplierBook(), parent), E1(DeleteItem())
+SupplierBook::SupplierBook(QWidget *parent) : ContactBook(supplierBook(), parent), deleteAction(DeleteItem())
 {
-    connect(E1, &QAction::triggered, this, &SupplierBook::E1Click);
+    connect(deleteAction, &QAction::triggered, this, &SupplierBook::deleteTriggered);
 }
 
 SupplierBook::~SupplierBook()
@@ -51,9 +51,9 @@ SupplierBook::~SupplierBook()
         g_supplierBook = nullptr;
 }
 
-void SupplierBook::E1Click()
+void SupplierBook::deleteTriggered()
 {
-    Button3->click();
+    deleteButton->click();
 }
 
 void SupplierBook::FormClose()

@@ -11,14 +11,14 @@ public:
     explicit SupplierBook(QWidget *parent = nullptr);
     ~SupplierBook() override;
 
-    QAction *E1; // the popup's "删除(&D)"
+    QAction *deleteAction; // the popup's "删除(&D)"
 
     // Called on close with the current supplier names, in table order; stock intake sets it
     // while it is open to refresh its supplier box.
     static std::function<void(const QStringList &)> SupplierNamesChanged;
 
 public slots:
-    void E1Click();
+    void deleteTriggered();
 
 protected:
     void FormClose() override;

@@ -31,45 +31,45 @@ DealerCardWindow::DealerCardWindow(QWidget *parent) : QWidget(parent)
                    {.titleBar = ToolWindowLook::TitleBar::None, .onTop = false, .fixedSize = true,
                     .destroyedWhenClosed = false});
 
-    GroupBox1 = FillWithGroupBox(this, "GroupBox1");
-    Image2 = new QLabel(GroupBox1);
-    Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setGeometry(12, 16, 297, 121);
-    Image2->setScaledContents(true);
-    Image2->setAccessibleName(QStringLiteral("经销商标志"));
+    cardBox = FillWithGroupBox(this, "GroupBox1");
+    logoLabel = new QLabel(cardBox);
+    logoLabel->setObjectName(QStringLiteral("Image2"));
+    logoLabel->setGeometry(12, 16, 297, 121);
+    logoLabel->setScaledContents(true);
+    logoLabel->setAccessibleName(QStringLiteral("经销商标志"));
 
-    StringGrid1 = new QTableWidget(kRows, 2, GroupBox1);
-    StringGrid1->setTabKeyNavigation(false); // Tab leaves the card, which would walk its cells round
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setGeometry(12, 141, 297, kRows * kRowHeight + 4);
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->verticalHeader()->setMinimumSectionSize(kRowHeight);
-    StringGrid1->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    StringGrid1->setColumnWidth(0, 60);
-    StringGrid1->setColumnWidth(1, 100);
+    cardTable = new QTableWidget(kRows, 2, cardBox);
+    cardTable->setTabKeyNavigation(false); // Tab leaves the card, which would walk its cells round
+    cardTable->setObjectName(QStringLiteral("StringGrid1"));
+    cardTable->setGeometry(12, 141, 297, kRows * kRowHeight + 4);
+    cardTable->horizontalHeader()->hide();
+    cardTable->verticalHeader()->hide();
+    cardTable->verticalHeader()->setMinimumSectionSize(kRowHeight);
+    cardTable->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    cardTable->setColumnWidth(0, 60);
+    cardTable->setColumnWidth(1, 100);
     // The values keep at least their width and take what the grid has beyond it.
-    StringGrid1->horizontalHeader()->setStretchLastSection(true);
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->setAccessibleName(QStringLiteral("广告信息"));
+    cardTable->horizontalHeader()->setStretchLastSection(true);
+    cardTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cardTable->setAccessibleName(QStringLiteral("广告信息"));
     for (int r = 0; r < kRows; ++r) {
-        StringGrid1->setItem(r, 0, new QTableWidgetItem(CardCaptions().at(r)));
-        StringGrid1->setItem(r, 1, new QTableWidgetItem());
+        cardTable->setItem(r, 0, new QTableWidgetItem(CardCaptions().at(r)));
+        cardTable->setItem(r, 1, new QTableWidgetItem());
     }
     // A wider font than the old one must not cut the captions short.
-    StringGrid1->resizeColumnToContents(0);
-    StringGrid1->setColumnWidth(0, qMax(60, StringGrid1->columnWidth(0)));
+    cardTable->resizeColumnToContents(0);
+    cardTable->setColumnWidth(0, qMax(60, cardTable->columnWidth(0)));
 
-    Memo1 = new QPlainTextEdit(kIntroStart, GroupBox1);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(12, 329, 297, 38);
-    Memo1->setReadOnly(true);
-    Memo1->setAccessibleName(QStringLiteral("简介"));
+    introText = new QPlainTextEdit(kIntroStart, cardBox);
+    introText->setObjectName(QStringLiteral("Memo1"));
+    introText->setGeometry(12, 329, 297, 38);
+    introText->setReadOnly(true);
+    introText->setAccessibleName(QStringLiteral("简介"));
 
-    Button2 = MakeButton(GroupBox1, "Button2", QStringLiteral("复制"), {152, 371, 75, 25});
-    Button1 = MakeButton(GroupBox1, "Button1", QStringLiteral("退出"), {234, 371, 75, 25});
-    connect(Button1, &QPushButton::clicked, this, &DealerCardWindow::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &DealerCardWindow::Button2Click);
+    copyButton = MakeButton(cardBox, "Button2", QStringLiteral("复制"), {152, 371, 75, 25});
+    exitButton = MakeButton(cardBox, "Button1", QStringLiteral("退出"), {234, 371, 75, 25});
+    connect(exitButton, &QPushButton::clicked, this, &DealerCardWindow::exitClicked);
+    connect(copyButton, &QPushButton::clicked, this, &DealerCardWindow::copyClicked);
 }
 
 DealerCardWindow::~DealerCardWindow()
@@ -98,16 +98,16 @@ void DealerCardWindow::ShowCard(const DealerCard &card)
 void DealerCardWindow::fill(const DealerCard &card)
 {
     for (int r = 0; r < kRows; ++r)
-        StringGrid1->item(r, 1)->setText(card.values.value(r));
-    Memo1->setPlainText(card.intro);
+        cardTable->item(r, 1)->setText(card.values.value(r));
+    introText->setPlainText(card.intro);
     JpegResult decoded = JpegResult::Broken;
-    QImage logo = DecodeJpeg(card.logo, Image2->size(), &decoded);
+    QImage logo = DecodeJpeg(card.logo, logoLabel->size(), &decoded);
     if (decoded == JpegResult::TooLarge)
-        logo = LoadJpeg(ProgramPath(QStringLiteral("img/vt_gg.jpg")), Image2->size());
+        logo = LoadJpeg(ProgramPath(QStringLiteral("img/vt_gg.jpg")), logoLabel->size());
     if (logo.isNull())
-        Image2->clear();
+        logoLabel->clear();
     else
-        Image2->setPixmap(QPixmap::fromImage(logo));
+        logoLabel->setPixmap(QPixmap::fromImage(logo));
 }
 
 void DealerCardWindow::present()
@@ -124,17 +124,17 @@ QString DealerCardWindow::CardText() const
 {
     QStringList lines;
     for (int r = 0; r < kRows; ++r)
-        lines << StringGrid1->item(r, 0)->text() + StringGrid1->item(r, 1)->text();
-    lines << kIntroStart + Memo1->toPlainText();
+        lines << cardTable->item(r, 0)->text() + cardTable->item(r, 1)->text();
+    lines << kIntroStart + introText->toPlainText();
     return lines.join('\n');
 }
 
-void DealerCardWindow::Button1Click()
+void DealerCardWindow::exitClicked()
 {
     hide();
 }
 
-void DealerCardWindow::Button2Click()
+void DealerCardWindow::copyClicked()
 {
     QApplication::clipboard()->setText(CardText());
 }
@@ -142,7 +142,7 @@ void DealerCardWindow::Button2Click()
 void DealerCardWindow::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        Button1Click(); // borderless: Escape is the keyboard's way out
+        exitClicked(); // borderless: Escape is the keyboard's way out
         return;
     }
     QWidget::keyPressEvent(event);

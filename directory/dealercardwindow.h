@@ -17,12 +17,12 @@ public:
     explicit DealerCardWindow(QWidget *parent = nullptr);
     ~DealerCardWindow() override;
 
-    QGroupBox *GroupBox1;
-    QTableWidget *StringGrid1;
-    QPlainTextEdit *Memo1;
-    QLabel *Image2;
-    QPushButton *Button1; // "退出"
-    QPushButton *Button2; // "复制"
+    QGroupBox *cardBox;
+    QTableWidget *cardTable;
+    QPlainTextEdit *introText;
+    QLabel *logoLabel;
+    QPushButton *exitButton; // "退出"
+    QPushButton *copyButton; // "复制"
 
     // The slot of the tile last pressed; empty after a list click.
     QString Slot() const { return m_slot; }
@@ -35,8 +35,8 @@ public:
     QString CardText() const;
 
 public slots:
-    void Button1Click();
-    void Button2Click();
+    void exitClicked();
+    void copyClicked();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -40,42 +40,42 @@ DealerDirectoryScreen::DealerDirectoryScreen(QWidget *parent) : ListScreen(paren
     setWindowTitle(QStringLiteral("在线广告"));
     resize(1061, 653);
 
-    GroupBox1 = FillWithGroupBox(this, "GroupBox1");
+    directoryBox = FillWithGroupBox(this, "GroupBox1");
 
-    DBGrid1 = new DBGrid(GroupBox1);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->SetColumns({MakeColumn(QStringLiteral("公司名称")), MakeColumn(QStringLiteral("商农")),
+    dealerGrid = new DBGrid(directoryBox);
+    dealerGrid->setObjectName(QStringLiteral("DBGrid1"));
+    dealerGrid->SetColumns({MakeColumn(QStringLiteral("公司名称")), MakeColumn(QStringLiteral("商农")),
                          MakeColumn(QStringLiteral("在线QQ")), MakeColumn(QStringLiteral("网站"))});
-    DBGrid1->SetRowColours(true);
-    DBGrid1->SetTitleSort(false);
-    DBGrid1->SetFooterVisible(false);
-    DBGrid1->setAccessibleName(QStringLiteral("经销商列表"));
+    dealerGrid->SetRowColours(true);
+    dealerGrid->SetTitleSort(false);
+    dealerGrid->SetFooterVisible(false);
+    dealerGrid->setAccessibleName(QStringLiteral("经销商列表"));
 
-    ScrollBox1 = new QScrollArea(GroupBox1);
-    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-    ScrollBox1->setAccessibleName(QStringLiteral("经销商广告墙"));
+    wallScroll = new QScrollArea(directoryBox);
+    wallScroll->setObjectName(QStringLiteral("ScrollBox1"));
+    wallScroll->setAccessibleName(QStringLiteral("经销商广告墙"));
     m_wall = new QWidget();
     m_wall->setObjectName(QStringLiteral("Wall"));
-    ScrollBox1->setWidget(m_wall);
-    ScrollBox1->hide();
+    wallScroll->setWidget(m_wall);
+    wallScroll->hide();
 
-    GroupBox2 = MakeGroupBox(GroupBox1, "GroupBox2", {kWallLeft, 15, 400, 70});
-    GroupBox2->setTitle(QStringLiteral("系统广告缓存读入中 请稍候.........................."));
-    ProgressBar1 = new QProgressBar(GroupBox2);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(12, 30, 376, 22);
-    ProgressBar1->setRange(0, kTileCount);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setAccessibleName(QStringLiteral("读入进度"));
+    progressBox = MakeGroupBox(directoryBox, "GroupBox2", {kWallLeft, 15, 400, 70});
+    progressBox->setTitle(QStringLiteral("系统广告缓存读入中 请稍候.........................."));
+    loadProgress = new QProgressBar(progressBox);
+    loadProgress->setObjectName(QStringLiteral("ProgressBar1"));
+    loadProgress->setGeometry(12, 30, 376, 22);
+    loadProgress->setRange(0, kTileCount);
+    loadProgress->setValue(0);
+    loadProgress->setAccessibleName(QStringLiteral("读入进度"));
 
-    Label1 = new QLabel(GroupBox1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setWordWrap(true);
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label1->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    Label1->hide();
+    refreshStatusLabel = new QLabel(directoryBox);
+    refreshStatusLabel->setObjectName(QStringLiteral("Label1"));
+    refreshStatusLabel->setWordWrap(true);
+    refreshStatusLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    refreshStatusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    refreshStatusLabel->hide();
 
-    connect(DBGrid1, &DBGrid::CellClick, this, &DealerDirectoryScreen::DBGrid1CellClick);
+    connect(dealerGrid, &DBGrid::CellClick, this, &DealerDirectoryScreen::dealerGridCellClicked);
     // The main window closing ends the program: no worker may outlive it.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &DealerDirectoryScreen::stopWorkers);
 
@@ -84,7 +84,7 @@ DealerDirectoryScreen::DealerDirectoryScreen(QWidget *parent) : ListScreen(paren
     card();
 
     SetUsedQueries({g_dataModule->dealerQuery});
-    AddGrid(DBGrid1);
+    AddGrid(dealerGrid);
 }
 
 DealerDirectoryScreen::~DealerDirectoryScreen()
@@ -112,13 +112,13 @@ DealerCardWindow *DealerDirectoryScreen::card()
 
 void DealerDirectoryScreen::FormPaint()
 {
-    const int w = GroupBox1->width();
-    const int h = GroupBox1->height();
-    const int status = Label1->isHidden() ? 0 : kStatusHeight;
-    DBGrid1->setGeometry(5, 15, kListWidth, qMax(0, h - 20 - status));
-    Label1->setGeometry(5, h - 5 - status, kListWidth, status);
-    ScrollBox1->setGeometry(kWallLeft, 15, qMax(0, w - kListWidth - 20), qMax(0, h - 20));
-    GroupBox2->move(kWallLeft + qMax(0, (ScrollBox1->width() - GroupBox2->width()) / 2), GroupBox2->y());
+    const int w = directoryBox->width();
+    const int h = directoryBox->height();
+    const int status = refreshStatusLabel->isHidden() ? 0 : kStatusHeight;
+    dealerGrid->setGeometry(5, 15, kListWidth, qMax(0, h - 20 - status));
+    refreshStatusLabel->setGeometry(5, h - 5 - status, kListWidth, status);
+    wallScroll->setGeometry(kWallLeft, 15, qMax(0, w - kListWidth - 20), qMax(0, h - 20));
+    progressBox->move(kWallLeft + qMax(0, (wallScroll->width() - progressBox->width()) / 2), progressBox->y());
 }
 
 void DealerDirectoryScreen::FormShow()
@@ -142,11 +142,11 @@ void DealerDirectoryScreen::createimage()
     if (m_stopped)
         return;
     FormPaint();
-    ScrollBox1->hide();
-    m_layout = LayOutTiles(ScrollBox1->width());
+    wallScroll->hide();
+    m_layout = LayOutTiles(wallScroll->width());
     m_wall->resize(m_layout.WallSize());
-    ProgressBar1->setMaximum(kTileCount);
-    ProgressBar1->setValue(0);
+    loadProgress->setMaximum(kTileCount);
+    loadProgress->setValue(0);
     startTiles(AllSlots());
 }
 
@@ -157,7 +157,7 @@ void DealerDirectoryScreen::startTiles(const QList<int> &numbers)
         sources = ReadTileSources(g_dataModule->connection, numbers);
     } catch (const DbError &e) {
         if (!m_wallReady)
-            GroupBox2->hide();
+            progressBox->hide();
         Dialogs::ShowError(this, e.text());
         return;
     }
@@ -188,7 +188,7 @@ void DealerDirectoryScreen::placeTile(int slot, const QImage &picture, bool clic
     }
     tile->SetPicture(picture, clickable, company);
     if (!m_wallReady)
-        ProgressBar1->setValue(slot);
+        loadProgress->setValue(slot);
 }
 
 void DealerDirectoryScreen::tilesDone()
@@ -197,11 +197,11 @@ void DealerDirectoryScreen::tilesDone()
         return;
     if (!m_wallReady) {
         m_wallReady = true;
-        GroupBox2->hide();
-        ScrollBox1->show();
+        progressBox->hide();
+        wallScroll->show();
         Guarded(this, [this] {
             Query *list = g_dataModule->dealerQuery;
-            DBGrid1->SetQuery(list);
+            dealerGrid->SetQuery(list);
             list->Reopen(kDealerListStatement);
         });
     }
@@ -218,7 +218,7 @@ void DealerDirectoryScreen::ImageClick(DealerTile *tile)
     Guarded(this, [this, &slot] { card()->ShowSlot(slot); });
 }
 
-void DealerDirectoryScreen::DBGrid1CellClick()
+void DealerDirectoryScreen::dealerGridCellClicked()
 {
     Silently([this] {
         const Query *list = g_dataModule->dealerQuery;
@@ -235,8 +235,8 @@ void DealerDirectoryScreen::DownloadGG()
     const QString source = DealerSource(*m_settings);
     if (source.isEmpty())
         return; // no server named: the cache stays as it is
-    Label1->setText(QStringLiteral("正在从服务器更新经销商信息..."));
-    Label1->show();
+    refreshStatusLabel->setText(QStringLiteral("正在从服务器更新经销商信息..."));
+    refreshStatusLabel->show();
     FormPaint();
     m_download = new DealerDownloadThread(source, this);
     connect(m_download, &QThread::finished, this, &DealerDirectoryScreen::downloadFinished, Qt::QueuedConnection);
@@ -249,7 +249,7 @@ void DealerDirectoryScreen::downloadFinished()
         return;
     m_download->wait();
     if (!m_download->Succeeded()) {
-        Label1->setText(QStringLiteral("未能从服务器更新经销商信息，显示的是本机保存的信息：") + m_download->Error());
+        refreshStatusLabel->setText(QStringLiteral("未能从服务器更新经销商信息，显示的是本机保存的信息：") + m_download->Error());
         delete m_download;
         m_download = nullptr;
         return;
@@ -273,12 +273,12 @@ void DealerDirectoryScreen::applyDownload()
         out.error = e.text();
     }
     if (!out.error.isEmpty()) {
-        Label1->setText(QStringLiteral("经销商信息未能全部写入本机：") + out.error);
+        refreshStatusLabel->setText(QStringLiteral("经销商信息未能全部写入本机：") + out.error);
         Dialogs::ShowError(this, out.error);
     } else if (out.added + out.changed + out.removed == 0) {
-        Label1->setText(QStringLiteral("经销商信息已是最新。"));
+        refreshStatusLabel->setText(QStringLiteral("经销商信息已是最新。"));
     } else {
-        Label1->setText(QStringLiteral("经销商信息已更新：新增 %1 条，更改 %2 条，删除 %3 条。")
+        refreshStatusLabel->setText(QStringLiteral("经销商信息已更新：新增 %1 条，更改 %2 条，删除 %3 条。")
                             .arg(out.added)
                             .arg(out.changed)
                             .arg(out.removed));

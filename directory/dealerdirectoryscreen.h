@@ -26,12 +26,12 @@ public:
     explicit DealerDirectoryScreen(QWidget *parent = nullptr);
     ~DealerDirectoryScreen() override;
 
-    QGroupBox *GroupBox1;
-    DBGrid *DBGrid1;
-    QScrollArea *ScrollBox1;
-    QGroupBox *GroupBox2;     // the progress box
-    QProgressBar *ProgressBar1;
-    QLabel *Label1;           // how the refresh went
+    QGroupBox *directoryBox;
+    DBGrid *dealerGrid;
+    QScrollArea *wallScroll;
+    QGroupBox *progressBox;     // the progress box
+    QProgressBar *loadProgress;
+    QLabel *refreshStatusLabel;           // how the refresh went
 
     // The tile of a slot, once laid out.
     DealerTile *Tile(int slot) const;
@@ -45,7 +45,7 @@ public:
 public slots:
     void FormShow() override;
     void FormPaint() override;
-    void DBGrid1CellClick();
+    void dealerGridCellClicked();
     void ImageClick(DealerTile *tile);
     // The cache refresh: starts the remote read when config.ini names a source.
     void DownloadGG();

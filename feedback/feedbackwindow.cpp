@@ -28,32 +28,32 @@ FeedbackWindow::FeedbackWindow(QWidget *parent) : QWidget(parent)
 {
     MakeToolWindow(this, "Form_jy_send", QStringLiteral("建意"), {611, 235}, {.fixedSize = true});
 
-    LabeledEdit1 = MakeField(this, "LabeledEdit1", QStringLiteral("用户名："), 8, true, QString(), 260);
-    LabeledEdit2 = MakeField(this, "LabeledEdit2", QStringLiteral("电    话："), 44, true, QString(), 260);
-    LabeledEdit3 = MakeField(this, "LabeledEdit3", QStringLiteral("手   机："), 80, true, QString(), 260);
-    LabeledEdit4 = MakeField(this, "LabeledEdit4", QStringLiteral("E_mail ："), 116, true, QString(), 260);
-    LabeledEdit5 = MakeField(this, "LabeledEdit5", QStringLiteral("QQ号码： "), 152, true, QString(), 260);
-    LabeledEdit6 = MakeField(this, "LabeledEdit6", QStringLiteral("地    址："), 188, true, QString(), 260);
+    userNameEdit = MakeField(this, "LabeledEdit1", QStringLiteral("用户名："), 8, true, QString(), 260);
+    phoneEdit = MakeField(this, "LabeledEdit2", QStringLiteral("电    话："), 44, true, QString(), 260);
+    mobileEdit = MakeField(this, "LabeledEdit3", QStringLiteral("手   机："), 80, true, QString(), 260);
+    emailEdit = MakeField(this, "LabeledEdit4", QStringLiteral("E_mail ："), 116, true, QString(), 260);
+    qqEdit = MakeField(this, "LabeledEdit5", QStringLiteral("QQ号码： "), 152, true, QString(), 260);
+    addressEdit = MakeField(this, "LabeledEdit6", QStringLiteral("地    址："), 188, true, QString(), 260);
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setAccessibleName(QStringLiteral("建意内容"));
-    TabThroughRemark(Memo1);
-    Memo1->setPlainText(QStringLiteral("建意内容："));
-    Memo1->setGeometry(280, 8, 323, 180);
-    Button1 = MakeButton(this, "Button1", QStringLiteral("提交建意"), QRect(503, 196, 100, 30));
-    connect(Button1, &QPushButton::clicked, this, &FeedbackWindow::Button1Click);
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(280, 196, 215, 30);
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Label1->hide();
+    suggestionText = new QPlainTextEdit(this);
+    suggestionText->setObjectName(QStringLiteral("Memo1"));
+    suggestionText->setAccessibleName(QStringLiteral("建意内容"));
+    TabThroughRemark(suggestionText);
+    suggestionText->setPlainText(QStringLiteral("建意内容："));
+    suggestionText->setGeometry(280, 8, 323, 180);
+    submitButton = MakeButton(this, "Button1", QStringLiteral("提交建意"), QRect(503, 196, 100, 30));
+    connect(submitButton, &QPushButton::clicked, this, &FeedbackWindow::submitClicked);
+    sendingLabel = new QLabel(this);
+    sendingLabel->setObjectName(QStringLiteral("Label1"));
+    sendingLabel->setGeometry(280, 196, 215, 30);
+    sendingLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    sendingLabel->hide();
     m_waiting = new QTimer(this);
     m_waiting->setInterval(1000);
     connect(m_waiting, &QTimer::timeout, this, &FeedbackWindow::showWaited);
     // The name's warning colour lasts until the name is typed again.
-    connect(LabeledEdit1->Edit(), &QLineEdit::textEdited, this,
-            [this] { SetTextColour(LabeledEdit1, palette().color(QPalette::Text)); });
+    connect(userNameEdit->Edit(), &QLineEdit::textEdited, this,
+            [this] { SetTextColour(userNameEdit, palette().color(QPalette::Text)); });
 }
 
 FeedbackWindow::~FeedbackWindow()
@@ -65,11 +65,11 @@ FeedbackWindow::~FeedbackWindow()
 QString FeedbackWindow::MailBody() const
 {
     const QString crlf = QStringLiteral("\r\n");
-    return QStringLiteral("用户名 ：") + LabeledEdit1->text() + crlf + QStringLiteral("电话 ：") +
-           LabeledEdit2->text() + crlf + QStringLiteral("手机 ：") + LabeledEdit3->text() + crlf +
-           QStringLiteral("QQ号 ：") + LabeledEdit5->text() + crlf + QStringLiteral("E_mail ：") +
-           LabeledEdit4->text() + crlf + QStringLiteral("地址 ：") + LabeledEdit6->text() + crlf +
-           QStringLiteral("内容 ：") + Memo1->toPlainText() + crlf;
+    return QStringLiteral("用户名 ：") + userNameEdit->text() + crlf + QStringLiteral("电话 ：") +
+           phoneEdit->text() + crlf + QStringLiteral("手机 ：") + mobileEdit->text() + crlf +
+           QStringLiteral("QQ号 ：") + qqEdit->text() + crlf + QStringLiteral("E_mail ：") +
+           emailEdit->text() + crlf + QStringLiteral("地址 ：") + addressEdit->text() + crlf +
+           QStringLiteral("内容 ：") + suggestionText->toPlainText() + crlf;
 }
 
 QString FeedbackWindow::MailSubject() const
@@ -78,22 +78,22 @@ QString FeedbackWindow::MailSubject() const
     return (main ? main->windowTitle() : QApplication::applicationDisplayName()) + QStringLiteral("建意");
 }
 
-void FeedbackWindow::Button1Click()
+void FeedbackWindow::submitClicked()
 {
     // A hint left in its box counts as empty, so a second press cannot send it as the name.
-    const QString name = LabeledEdit1->text();
+    const QString name = userNameEdit->text();
     if (name.trimmed().isEmpty() || name == kNameHint) {
-        LabeledEdit1->setText(kNameHint);
-        SetTextColour(LabeledEdit1, Qt::red);
-        LabeledEdit1->Edit()->selectAll();
-        LabeledEdit1->Edit()->setFocus();
+        userNameEdit->setText(kNameHint);
+        SetTextColour(userNameEdit, Qt::red);
+        userNameEdit->Edit()->selectAll();
+        userNameEdit->Edit()->setFocus();
         return;
     }
-    const QString text = Memo1->toPlainText();
+    const QString text = suggestionText->toPlainText();
     if (text.trimmed().isEmpty() || text == kTextHint) {
-        Memo1->setPlainText(kTextHint);
-        Memo1->selectAll();
-        Memo1->setFocus();
+        suggestionText->setPlainText(kTextHint);
+        suggestionText->selectAll();
+        suggestionText->setFocus();
         return;
     }
     if (!Dialogs::Confirm(this, QStringLiteral("是否确定发送此建意!")))
@@ -124,10 +124,10 @@ QString FeedbackWindow::ResultText(bool ok, const QString &reason)
 
 void FeedbackWindow::setSending(bool sending)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{LabeledEdit1, LabeledEdit2, LabeledEdit3, LabeledEdit4,
-                                                       LabeledEdit5, LabeledEdit6, Memo1, Button1})
+    for (QWidget *w : std::initializer_list<QWidget *>{userNameEdit, phoneEdit, mobileEdit, emailEdit,
+                                                       qqEdit, addressEdit, suggestionText, submitButton})
         w->setEnabled(!sending);
-    Label1->setVisible(sending);
+    sendingLabel->setVisible(sending);
     if (sending) {
         m_sendClock.start();
         showWaited();
@@ -139,7 +139,7 @@ void FeedbackWindow::setSending(bool sending)
 
 void FeedbackWindow::showWaited()
 {
-    Label1->setText(QStringLiteral("正在发送，请稍候……已等 ") + QString::number(m_sendClock.elapsed() / 1000) +
+    sendingLabel->setText(QStringLiteral("正在发送，请稍候……已等 ") + QString::number(m_sendClock.elapsed() / 1000) +
                     QStringLiteral(" 秒，最多 ") + QString::number((Settings.timeOut + 999) / 1000) +
                     QStringLiteral(" 秒"));
 }

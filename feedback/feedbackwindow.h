@@ -11,7 +11,7 @@ class QPushButton;
 class QTimer;
 
 // The feedback window: name, contact details and a suggestion, sent by mail to the maker.
-// Sending runs on a worker thread; meanwhile the fields and the button are disabled and Label1
+// Sending runs on a worker thread; meanwhile the fields and the button are disabled and sendingLabel
 // says that it is sending and for how long. The result is shown also when the window was
 // closed meanwhile.
 class FeedbackWindow : public QWidget {
@@ -20,15 +20,15 @@ public:
     explicit FeedbackWindow(QWidget *parent = nullptr);
     ~FeedbackWindow() override;
 
-    LabeledEdit *LabeledEdit1; // user name
-    LabeledEdit *LabeledEdit2; // telephone
-    LabeledEdit *LabeledEdit3; // mobile
-    LabeledEdit *LabeledEdit4; // e-mail
-    LabeledEdit *LabeledEdit5; // QQ number
-    LabeledEdit *LabeledEdit6; // address
-    QPlainTextEdit *Memo1;
-    QPushButton *Button1;
-    QLabel *Label1; // the sending notice
+    LabeledEdit *userNameEdit; // user name
+    LabeledEdit *phoneEdit; // telephone
+    LabeledEdit *mobileEdit; // mobile
+    LabeledEdit *emailEdit; // e-mail
+    LabeledEdit *qqEdit; // QQ number
+    LabeledEdit *addressEdit; // address
+    QPlainTextEdit *suggestionText;
+    QPushButton *submitButton;
+    QLabel *sendingLabel; // the sending notice
 
     // The result box's text: a failure's reason on a second line.
     static QString ResultText(bool ok, const QString &reason);
@@ -41,7 +41,7 @@ public:
     QString MailSubject() const;
 
 public slots:
-    void Button1Click();
+    void submitClicked();
 
 private:
     void setSending(bool sending);

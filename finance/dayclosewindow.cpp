@@ -64,10 +64,10 @@ DayCloseWindow::DayCloseWindow(QWidget *parent) : QWidget(parent)
 
     auto *dateRow = new QHBoxLayout;
     auto *dateLabel = new QLabel(QStringLiteral("日期："), panel);
-    DateTimePicker1 = MakeDatePicker(panel, "DateTimePicker1");
-    LabelFor(dateLabel, DateTimePicker1);
+    dayPicker = MakeDatePicker(panel, "DateTimePicker1");
+    LabelFor(dateLabel, dayPicker);
     dateRow->addWidget(dateLabel);
-    dateRow->addWidget(DateTimePicker1, 1);
+    dateRow->addWidget(dayPicker, 1);
     column->addLayout(dateRow);
 
     auto field = [&](const char *name, const QString &caption, bool editable) {
@@ -113,10 +113,10 @@ DayCloseWindow::DayCloseWindow(QWidget *parent) : QWidget(parent)
     Edit_left = field("Edit_left", QStringLiteral("留底："), true);
     Edit_left->Edit()->setToolTip(QStringLiteral("留在钱箱里作为明天备用金的现金"));
     auto *buttons = new QHBoxLayout;
-    Button1 = MakeButton(panel, "Button1", QStringLiteral("日结"), {0, 0, 75, 30});
-    Button2 = MakeButton(panel, "Button2", QStringLiteral("打印"), {0, 0, 75, 30});
-    Button3 = MakeButton(panel, "Button3", QStringLiteral("导出"), {0, 0, 75, 30});
-    for (QPushButton *b : {Button1, Button2, Button3}) {
+    closeDayButton = MakeButton(panel, "Button1", QStringLiteral("日结"), {0, 0, 75, 30});
+    printButton = MakeButton(panel, "Button2", QStringLiteral("打印"), {0, 0, 75, 30});
+    exportButton = MakeButton(panel, "Button3", QStringLiteral("导出"), {0, 0, 75, 30});
+    for (QPushButton *b : {closeDayButton, printButton, exportButton}) {
         b->setMinimumSize(75, 30);
         buttons->addWidget(b);
     }
@@ -125,8 +125,8 @@ DayCloseWindow::DayCloseWindow(QWidget *parent) : QWidget(parent)
 
     auto *right = new QVBoxLayout;
     outer->addLayout(right, 1);
-    DBGrid1 = new DBGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    closesGrid = new DBGrid(this);
+    closesGrid->setObjectName(QStringLiteral("DBGrid1"));
     const QString money = QStringLiteral("￥,0.00");
     std::vector<GridColumn> columns{MakeColumn(QStringLiteral("序号"), {}, 40), MakeColumn(QStringLiteral("日期"))};
     for (const QString &c : kPaymentMethods + QStringList{QStringLiteral("备用金"), QStringLiteral("应有现金"),
@@ -135,36 +135,36 @@ DayCloseWindow::DayCloseWindow(QWidget *parent) : QWidget(parent)
         columns.push_back(MakeColumn(c, money));
     for (const char *c : {"用户", "时间", "已撤销"})
         columns.push_back(MakeColumn(QString::fromUtf8(c)));
-    DBGrid1->SetColumns(columns);
-    right->addWidget(DBGrid1, 1);
+    closesGrid->SetColumns(columns);
+    right->addWidget(closesGrid, 1);
     auto *reopenRow = new QHBoxLayout;
     Edit_reason = MakeField(this, "Edit_reason", QStringLiteral("撤销原因："), 0, true, {}, 300);
     Edit_reason->setLabelPosition(LabeledEdit::Left);
     reopenRow->addWidget(Edit_reason, 1);
-    Button4 = MakeButton(this, "Button4", QStringLiteral("撤销日结"), {0, 0, 90, 30});
-    Button4->setMinimumSize(90, 30);
-    Button4->setToolTip(QStringLiteral("重新打开所选日结的那一天（仅高级用户）"));
-    reopenRow->addWidget(Button4);
+    reopenDayButton = MakeButton(this, "Button4", QStringLiteral("撤销日结"), {0, 0, 90, 30});
+    reopenDayButton->setMinimumSize(90, 30);
+    reopenDayButton->setToolTip(QStringLiteral("重新打开所选日结的那一天（仅高级用户）"));
+    reopenRow->addWidget(reopenDayButton);
     right->addLayout(reopenRow);
 
-    connect(DateTimePicker1, &QDateEdit::dateChanged, this, &DayCloseWindow::DateChanged);
+    connect(dayPicker, &QDateEdit::dateChanged, this, &DayCloseWindow::DateChanged);
     for (LabeledEdit *e : {Edit_float, Edit_counted})
         connect(e->Edit(), &QLineEdit::textChanged, this, &DayCloseWindow::ShowDifference);
     // The float typed is, unless changed, what stays for tomorrow.
     connect(Edit_float->Edit(), &QLineEdit::textEdited, Edit_left, &LabeledEdit::setText);
-    connect(Button1, &QPushButton::clicked, this, &DayCloseWindow::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &DayCloseWindow::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &DayCloseWindow::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &DayCloseWindow::Button4Click);
-    connect(DBGrid1, &DBGrid::CellClick, this, &DayCloseWindow::DBGrid1CellClick);
-    ForgetWhenGone(DBGrid1, m_selected);
+    connect(closeDayButton, &QPushButton::clicked, this, &DayCloseWindow::closeDayClicked);
+    connect(printButton, &QPushButton::clicked, this, &DayCloseWindow::printClicked);
+    connect(exportButton, &QPushButton::clicked, this, &DayCloseWindow::exportClicked);
+    connect(reopenDayButton, &QPushButton::clicked, this, &DayCloseWindow::reopenDayClicked);
+    connect(closesGrid, &DBGrid::CellClick, this, &DayCloseWindow::gridCellClicked);
+    ForgetWhenGone(closesGrid, m_selected);
 
     PrepareForm(this);
     OnFirstShow(this, [this] {
         Guarded(this, [this] {
-            DBGrid1->SetQuery(m_list);
+            closesGrid->SetQuery(m_list);
             loadList(-1);
-            DateTimePicker1->setDate(QDate::currentDate());
+            dayPicker->setDate(QDate::currentDate());
             DateChanged();
         });
     });
@@ -172,7 +172,7 @@ DayCloseWindow::DayCloseWindow(QWidget *parent) : QWidget(parent)
 
 DayCloseWindow::~DayCloseWindow()
 {
-    DBGrid1->SetQuery(nullptr);
+    closesGrid->SetQuery(nullptr);
     if (g_dayCloseWindow == this)
         g_dayCloseWindow = nullptr;
 }
@@ -181,8 +181,8 @@ void DayCloseWindow::DateChanged()
 {
     Guarded(this, [this] {
         Connection &conn = g_dataModule->connection;
-        m_takings = ReadDayTakings(conn, DateTimePicker1->date());
-        const QString carried = moneyText(FloatLeftBefore(conn, DateTimePicker1->date()));
+        m_takings = ReadDayTakings(conn, dayPicker->date());
+        const QString carried = moneyText(FloatLeftBefore(conn, dayPicker->date()));
         Edit_float->setText(carried);
         Edit_left->setText(carried);
         showTakings();
@@ -235,10 +235,10 @@ void DayCloseWindow::loadList(qint64 current)
     m_list->First();
 }
 
-void DayCloseWindow::Button1Click()
+void DayCloseWindow::closeDayClicked()
 {
     // A close of a day still to come would lock today's counter.
-    if (DateTimePicker1->date() > QDate::currentDate()) {
+    if (dayPicker->date() > QDate::currentDate()) {
         Dialogs::Notice(this, QStringLiteral("不能日结今天以后的日期!"));
         return;
     }
@@ -253,7 +253,7 @@ void DayCloseWindow::Button1Click()
     Guarded(this, [this] {
         Connection &conn = g_dataModule->connection;
         // The figures as they stand now: a sale made since the day was chosen counts too.
-        m_takings = ReadDayTakings(conn, DateTimePicker1->date());
+        m_takings = ReadDayTakings(conn, dayPicker->date());
         showTakings();
         const DayCloseRecord close =
             MakeDayClose(m_takings, StrToFloat(Edit_float->text()), StrToFloat(Edit_counted->text()),
@@ -271,7 +271,7 @@ void DayCloseWindow::Button1Click()
     });
 }
 
-void DayCloseWindow::Button2Click()
+void DayCloseWindow::printClicked()
 {
     if (!Dialogs::RowLoaded(this, m_selected >= 0))
         return;
@@ -287,15 +287,15 @@ void DayCloseWindow::Button2Click()
     });
 }
 
-void DayCloseWindow::Button3Click()
+void DayCloseWindow::exportClicked()
 {
     Guarded(this, [this] {
-        if (ExportGrid(DBGrid1, g_dataModule->saveDialog, this))
+        if (ExportGrid(closesGrid, g_dataModule->saveDialog, this))
             Dialogs::Notice(this, QStringLiteral("导出成功!"));
     });
 }
 
-void DayCloseWindow::Button4Click()
+void DayCloseWindow::reopenDayClicked()
 {
     if (!SeniorMay(this, QStringLiteral("普通用户不能撤销日结!")))
         return;
@@ -319,7 +319,7 @@ void DayCloseWindow::Button4Click()
     Guarded(this, [this, key] { loadList(key); });
 }
 
-void DayCloseWindow::DBGrid1CellClick()
+void DayCloseWindow::gridCellClicked()
 {
     Silently([this] { m_selected = m_list->IsEmpty() ? -1 : m_list->CurrentKey(); });
 }

@@ -21,7 +21,7 @@ public:
     explicit DayCloseWindow(QWidget *parent = nullptr);
     ~DayCloseWindow() override;
 
-    QDateEdit *DateTimePicker1;  // the day to close
+    QDateEdit *dayPicker;  // the day to close
     LabeledEdit *Edit_cash;      // 现金收款
     LabeledEdit *Edit_wechat;    // 微信收款
     LabeledEdit *Edit_alipay;    // 支付宝收款
@@ -35,12 +35,12 @@ public:
     std::array<QSpinBox *, 8> Spin_counts; // how many of each note and coin (kDenominations)
     LabeledEdit *Edit_difference; // 差额 = counted − expected
     LabeledEdit *Edit_left;      // 留底: the float left for tomorrow, typed
-    QPushButton *Button1;        // "日结"
-    QPushButton *Button2;        // "打印": the close loaded in the list
-    QPushButton *Button3;        // "导出": the list of closes
+    QPushButton *closeDayButton;        // "日结"
+    QPushButton *printButton;        // "打印": the close loaded in the list
+    QPushButton *exportButton;        // "导出": the list of closes
     LabeledEdit *Edit_reason;    // 撤销原因
-    QPushButton *Button4;        // "撤销日结"
-    DBGrid *DBGrid1;             // the closes, newest day first
+    QPushButton *reopenDayButton;        // "撤销日结"
+    DBGrid *closesGrid;             // the closes, newest day first
 
     // The figures shown for the chosen day.
     const DayTakings &Takings() const { return m_takings; }
@@ -51,11 +51,11 @@ public slots:
     void DateChanged();  // figures of the chosen day, float prefilled from the last close
     void CountChanged(); // the counted notes and coins make the counted total
     void ShowDifference();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
-    void DBGrid1CellClick();
+    void closeDayClicked();
+    void printClicked();
+    void exportClicked();
+    void reopenDayClicked();
+    void gridCellClicked();
 
 private:
     void showTakings();

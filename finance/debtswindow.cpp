@@ -93,111 +93,111 @@ DebtsWindow::DebtsWindow(QWidget *parent) : QWidget(parent)
     ListQuery = new Query(conn, QStringLiteral("ADOQuery_qk"), this);
     LookupQuery = new Query(conn, QStringLiteral("ADOQuery_qk_contact"), this);
 
-    GroupBox1 = FillWithGroupBox(this, "GroupBox1");
-    GroupBox2 = MakeGroupBox(GroupBox1, "GroupBox2", {5, 5, 215, 553});
+    clientBox = FillWithGroupBox(this, "GroupBox1");
+    inputBox = MakeGroupBox(clientBox, "GroupBox2", {5, 5, 215, 553});
 
     int top = 20;
     const int step = 31;
-    Label1 = makeLabel(GroupBox2, "Label1", QStringLiteral("客户名称：  "), {8, top, 70, 26});
-    ComboBox1 = makeBox(GroupBox2, "ComboBox1", Label1, {82, top, 95, 26});
-    SpeedButton1 = MakeToolButton(GroupBox2, "SpeedButton1", QStringLiteral("查"), {180, top, 28, 26});
-    SpeedButton1->setAutoRaise(true);
-    Label5 = makeLabel(GroupBox2, "Label5", QStringLiteral("联系人："), {8, top += step, 70, 26});
-    ComboBox3 = makeBox(GroupBox2, "ComboBox3", Label5, {82, top, 95, 26});
-    SpeedButton2 = MakeToolButton(GroupBox2, "SpeedButton2", QStringLiteral("查"), {180, top, 28, 26});
-    SpeedButton2->setAutoRaise(true);
-    Label3 = makeLabel(GroupBox2, "Label3", QStringLiteral("项   目："), {8, top += step, 70, 26});
-    ComboBox2 = makeBox(GroupBox2, "ComboBox2", Label3, {82, top, 126, 26});
-    ComboBox2->addItems(kDebtKinds);
-    ComboBox2->setCurrentText(kDebt);
-    LabeledEdit4 = MakeField(GroupBox2, "LabeledEdit4", QStringLiteral("金   额："), top += step, true, {}, 200);
-    InstallNumericFilter(LabeledEdit4->Edit());
-    Label2 = makeLabel(GroupBox2, "Label2", QStringLiteral("日    期："), {8, top += step, 70, 26});
-    DateTimePicker1 = MakeDatePicker(GroupBox2, "DateTimePicker1");
-    DateTimePicker1->setGeometry(82, top, 126, 26);
-    LabelFor(Label2, DateTimePicker1);
-    Label6 = makeLabel(GroupBox2, "Label6", QStringLiteral("付款方式："), {8, top += step, 70, 26});
-    ComboBox_pay = new QComboBox(GroupBox2);
+    customerLabel = makeLabel(inputBox, "Label1", QStringLiteral("客户名称：  "), {8, top, 70, 26});
+    customerCombo = makeBox(inputBox, "ComboBox1", customerLabel, {82, top, 95, 26});
+    findCustomerButton = MakeToolButton(inputBox, "SpeedButton1", QStringLiteral("查"), {180, top, 28, 26});
+    findCustomerButton->setAutoRaise(true);
+    contactLabel = makeLabel(inputBox, "Label5", QStringLiteral("联系人："), {8, top += step, 70, 26});
+    contactCombo = makeBox(inputBox, "ComboBox3", contactLabel, {82, top, 95, 26});
+    findContactButton = MakeToolButton(inputBox, "SpeedButton2", QStringLiteral("查"), {180, top, 28, 26});
+    findContactButton->setAutoRaise(true);
+    kindLabel = makeLabel(inputBox, "Label3", QStringLiteral("项   目："), {8, top += step, 70, 26});
+    kindCombo = makeBox(inputBox, "ComboBox2", kindLabel, {82, top, 126, 26});
+    kindCombo->addItems(kDebtKinds);
+    kindCombo->setCurrentText(kDebt);
+    amountEdit = MakeField(inputBox, "LabeledEdit4", QStringLiteral("金   额："), top += step, true, {}, 200);
+    InstallNumericFilter(amountEdit->Edit());
+    dateLabel = makeLabel(inputBox, "Label2", QStringLiteral("日    期："), {8, top += step, 70, 26});
+    dayPicker = MakeDatePicker(inputBox, "DateTimePicker1");
+    dayPicker->setGeometry(82, top, 126, 26);
+    LabelFor(dateLabel, dayPicker);
+    paymentMethodLabel = makeLabel(inputBox, "Label6", QStringLiteral("付款方式："), {8, top += step, 70, 26});
+    ComboBox_pay = new QComboBox(inputBox);
     ComboBox_pay->setObjectName(QStringLiteral("ComboBox_pay"));
     ComboBox_pay->addItems(kPaymentMethods);
     ComboBox_pay->setGeometry(82, top, 126, 26);
-    LabelFor(Label6, ComboBox_pay);
-    memo1 = new QPlainTextEdit(kRemarkStart, GroupBox2);
+    LabelFor(paymentMethodLabel, ComboBox_pay);
+    memo1 = new QPlainTextEdit(kRemarkStart, inputBox);
     TabThroughRemark(memo1);
     memo1->setObjectName(QStringLiteral("memo1"));
     memo1->setGeometry(8, top += step + 3, 200, 70);
     NameFor(memo1, QStringLiteral("备注"));
     top += 78;
-    Button1 = MakeButton(GroupBox2, "Button1", QStringLiteral("确定(&A)"), {8, top, 64, 30});
-    Button2 = MakeButton(GroupBox2, "Button2", QStringLiteral("修改(&E)"), {76, top, 64, 30});
-    Button3 = MakeButton(GroupBox2, "Button3", QStringLiteral("删除(&D)"), {144, top, 64, 30});
-    Label4 = makeLabel(GroupBox2, "Label4", QStringLiteral("欠款人信息："), {8, top += 38, 200, 18});
-    StringGrid1 = new QTableWidget(kCardRows, 2, GroupBox2);
-    StringGrid1->setTabKeyNavigation(false); // Tab leaves the card, which would walk its cells round
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setGeometry(8, top += 20, 200, kCardRows * 18 + 4);
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->verticalHeader()->setDefaultSectionSize(18);
-    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->setWordWrap(false);
-    StringGrid1->setColumnWidth(0, kCardLabelWidth);
-    StringGrid1->setColumnWidth(1, StringGrid1->width() - kCardLabelWidth - 5);
+    addButton = MakeButton(inputBox, "Button1", QStringLiteral("确定(&A)"), {8, top, 64, 30});
+    changeButton = MakeButton(inputBox, "Button2", QStringLiteral("修改(&E)"), {76, top, 64, 30});
+    deleteButton = MakeButton(inputBox, "Button3", QStringLiteral("删除(&D)"), {144, top, 64, 30});
+    debtorLabel = makeLabel(inputBox, "Label4", QStringLiteral("欠款人信息："), {8, top += 38, 200, 18});
+    contactCardTable = new QTableWidget(kCardRows, 2, inputBox);
+    contactCardTable->setTabKeyNavigation(false); // Tab leaves the card, which would walk its cells round
+    contactCardTable->setObjectName(QStringLiteral("StringGrid1"));
+    contactCardTable->setGeometry(8, top += 20, 200, kCardRows * 18 + 4);
+    contactCardTable->horizontalHeader()->hide();
+    contactCardTable->verticalHeader()->hide();
+    contactCardTable->verticalHeader()->setDefaultSectionSize(18);
+    contactCardTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    contactCardTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    contactCardTable->setWordWrap(false);
+    contactCardTable->setColumnWidth(0, kCardLabelWidth);
+    contactCardTable->setColumnWidth(1, contactCardTable->width() - kCardLabelWidth - 5);
     for (int r = 0; r < kCardRows; ++r) {
-        StringGrid1->setItem(r, 0, cardItem(QString::fromUtf8(kCard[r][0])));
-        StringGrid1->setItem(r, 1, cardItem(QString()));
+        contactCardTable->setItem(r, 0, cardItem(QString::fromUtf8(kCard[r][0])));
+        contactCardTable->setItem(r, 1, cardItem(QString()));
     }
-    LabelFor(Label4, StringGrid1);
+    LabelFor(debtorLabel, contactCardTable);
 
-    ComboBox7 = new QComboBox(GroupBox1);
-    ComboBox7->setObjectName(QStringLiteral("ComboBox7"));
-    ComboBox7->addItems({QStringLiteral("全部"), QStringLiteral("联系人"), QStringLiteral("客户名称")});
-    ComboBox7->setGeometry(kListLeft, 12, 100, 26);
-    Edit2 = new QLineEdit(GroupBox1);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setGeometry(kListLeft + 105, 12, 150, 26);
-    Button4 = MakeButton(GroupBox1, "Button4", QStringLiteral("查询"), {kListLeft + 260, 10, 75, 30});
-    Button5 = MakeButton(GroupBox1, "Button5", QStringLiteral("导出"), {620, 10, 75, 30});
-    Filter = new FilterBar(ComboBox7, Edit2, nullptr, Button4, this);
+    filterFieldCombo = new QComboBox(clientBox);
+    filterFieldCombo->setObjectName(QStringLiteral("ComboBox7"));
+    filterFieldCombo->addItems({QStringLiteral("全部"), QStringLiteral("联系人"), QStringLiteral("客户名称")});
+    filterFieldCombo->setGeometry(kListLeft, 12, 100, 26);
+    filterTextEdit = new QLineEdit(clientBox);
+    filterTextEdit->setObjectName(QStringLiteral("Edit2"));
+    filterTextEdit->setGeometry(kListLeft + 105, 12, 150, 26);
+    queryButton = MakeButton(clientBox, "Button4", QStringLiteral("查询"), {kListLeft + 260, 10, 75, 30});
+    exportButton = MakeButton(clientBox, "Button5", QStringLiteral("导出"), {620, 10, 75, 30});
+    Filter = new FilterBar(filterFieldCombo, filterTextEdit, nullptr, queryButton, this);
 
-    DBGrid1 = new DBGrid(GroupBox1);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setGeometry(kListLeft, 45, 470, 440);
-    DBGrid1->SetColumns({MakeColumn(QStringLiteral("序号"), {}, 30), MakeColumn(QStringLiteral("客户名称")),
+    debtsGrid = new DBGrid(clientBox);
+    debtsGrid->setObjectName(QStringLiteral("DBGrid1"));
+    debtsGrid->setGeometry(kListLeft, 45, 470, 440);
+    debtsGrid->SetColumns({MakeColumn(QStringLiteral("序号"), {}, 30), MakeColumn(QStringLiteral("客户名称")),
                          MakeColumn(QStringLiteral("联系人")), MakeColumn(QStringLiteral("项目")),
                          MakeColumn(QStringLiteral("金额"), QStringLiteral("￥,0.00")), MakeColumn(QStringLiteral("日期")),
                          MakeColumn(QStringLiteral("备注")), MakeColumn(kPaymentColumn)});
-    DBGrid1->SetFooterVisible(false);
+    debtsGrid->SetFooterVisible(false);
 
-    LabeledEdit1 = MakeField(GroupBox1, "LabeledEdit1", QStringLiteral("欠款总金额￥："), 0, false, QStringLiteral("0"));
-    LabeledEdit2 = MakeField(GroupBox1, "LabeledEdit2", QStringLiteral("还款总金额￥："), 0, false, QStringLiteral("0"));
-    LabeledEdit3 = MakeField(GroupBox1, "LabeledEdit3", QStringLiteral("尚欠款金额￥："), 0, false, QStringLiteral("0"));
-    for (LabeledEdit *e : {LabeledEdit1, LabeledEdit2, LabeledEdit3})
+    debtTotalEdit = MakeField(clientBox, "LabeledEdit1", QStringLiteral("欠款总金额￥："), 0, false, QStringLiteral("0"));
+    repaidTotalEdit = MakeField(clientBox, "LabeledEdit2", QStringLiteral("还款总金额￥："), 0, false, QStringLiteral("0"));
+    balanceEdit = MakeField(clientBox, "LabeledEdit3", QStringLiteral("尚欠款金额￥："), 0, false, QStringLiteral("0"));
+    for (LabeledEdit *e : {debtTotalEdit, repaidTotalEdit, balanceEdit})
         e->setLabelPosition(LabeledEdit::Above);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    D2 = AddMenuItem(PopupMenu1, "D2", QStringLiteral("删除(&D)"), [b = Button3] { b->click(); });
-    N8 = AddMenuItem(PopupMenu1, "N8", QStringLiteral("打印单据"), [this] { N8Click(); });
-    N1 = PopupMenu1->addSeparator();
-    N1->setObjectName(QStringLiteral("N1"));
-    N2 = Filter->AddReloadItem(PopupMenu1, QStringLiteral("N2"));
-    N6 = Filter->AddFilterItem(PopupMenu1, QStringLiteral("N6"), QStringLiteral("筛选此联系人"), 1,
-                               [this] { return ComboBox3->currentText(); });
-    N7 = Filter->AddFilterItem(PopupMenu1, QStringLiteral("N7"), QStringLiteral("筛选此客户名称"), 2,
-                               [this] { return ComboBox1->currentText(); });
-    AttachPopup(DBGrid1, PopupMenu1);
+    gridMenu = new QMenu(this);
+    gridMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    deleteAction = AddMenuItem(gridMenu, "D2", QStringLiteral("删除(&D)"), [b = deleteButton] { b->click(); });
+    printSlipAction = AddMenuItem(gridMenu, "N8", QStringLiteral("打印单据"), [this] { printSlipClicked(); });
+    separatorAction = gridMenu->addSeparator();
+    separatorAction->setObjectName(QStringLiteral("N1"));
+    reloadAction = Filter->AddReloadItem(gridMenu, QStringLiteral("N2"));
+    filterContactAction = Filter->AddFilterItem(gridMenu, QStringLiteral("N6"), QStringLiteral("筛选此联系人"), 1,
+                               [this] { return contactCombo->currentText(); });
+    filterCustomerAction = Filter->AddFilterItem(gridMenu, QStringLiteral("N7"), QStringLiteral("筛选此客户名称"), 2,
+                               [this] { return customerCombo->currentText(); });
+    AttachPopup(debtsGrid, gridMenu);
 
-    connect(DBGrid1, &DBGrid::CellClick, this, &DebtsWindow::DBGrid1CellClick);
-    ForgetWhenGone(DBGrid1, m_rowId);
-    connect(SpeedButton1, &QToolButton::clicked, this, &DebtsWindow::SpeedButton1Click);
-    connect(SpeedButton2, &QToolButton::clicked, this, &DebtsWindow::SpeedButton2Click);
-    connect(Button1, &QPushButton::clicked, this, &DebtsWindow::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &DebtsWindow::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &DebtsWindow::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &DebtsWindow::Button4Click);
-    connect(Button5, &QPushButton::clicked, this, &DebtsWindow::Button5Click);
+    connect(debtsGrid, &DBGrid::CellClick, this, &DebtsWindow::gridCellClicked);
+    ForgetWhenGone(debtsGrid, m_rowId);
+    connect(findCustomerButton, &QToolButton::clicked, this, &DebtsWindow::findCustomerClicked);
+    connect(findContactButton, &QToolButton::clicked, this, &DebtsWindow::findContactClicked);
+    connect(addButton, &QPushButton::clicked, this, &DebtsWindow::addClicked);
+    connect(changeButton, &QPushButton::clicked, this, &DebtsWindow::changeClicked);
+    connect(deleteButton, &QPushButton::clicked, this, &DebtsWindow::deleteClicked);
+    connect(queryButton, &QPushButton::clicked, this, &DebtsWindow::queryClicked);
+    connect(exportButton, &QPushButton::clicked, this, &DebtsWindow::exportClicked);
     // The totals follow every new list: opening, filter, requery after a write.
     connect(ListQuery, &Query::rowsReset, this, &DebtsWindow::showTotals);
 
@@ -219,15 +219,15 @@ DebtsWindow::~DebtsWindow()
 void DebtsWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const int w = qMax(300, GroupBox1->width() - kListLeft - 8);
-    const int h = GroupBox1->height();
-    GroupBox2->setGeometry(5, 5, 215, qMax(200, h - 10));
-    Button5->move(kListLeft + w - Button5->width(), 10);
+    const int w = qMax(300, clientBox->width() - kListLeft - 8);
+    const int h = clientBox->height();
+    inputBox->setGeometry(5, 5, 215, qMax(200, h - 10));
+    exportButton->move(kListLeft + w - exportButton->width(), 10);
     const int totalsTop = qMax(120, h - 55);
-    DBGrid1->setGeometry(kListLeft, 45, w, totalsTop - 50);
+    debtsGrid->setGeometry(kListLeft, 45, w, totalsTop - 50);
     const int third = (w - 10) / 3;
     int left = kListLeft;
-    for (LabeledEdit *e : {LabeledEdit1, LabeledEdit2, LabeledEdit3}) {
+    for (LabeledEdit *e : {debtTotalEdit, repaidTotalEdit, balanceEdit}) {
         e->setGeometry(left, totalsTop, third, 48);
         left += third + 5;
     }
@@ -235,26 +235,26 @@ void DebtsWindow::resizeEvent(QResizeEvent *event)
 
 void DebtsWindow::FormShow()
 {
-    DBGrid1->SetQuery(ListQuery);
+    debtsGrid->SetQuery(ListQuery);
     m_rowId = -1;
-    ComboBox1->clear();
-    ComboBox3->clear();
+    customerCombo->clear();
+    contactCombo->clear();
     LookupQuery->Reopen(ContactNamesStatement());
     for (int r = 0; r < LookupQuery->RecordCount(); ++r) {
-        ComboBox1->addItem(LookupQuery->Text(r, 0));
+        customerCombo->addItem(LookupQuery->Text(r, 0));
         if (const QString person = LookupQuery->Text(r, 1); !person.isEmpty())
-            ComboBox3->addItem(person);
+            contactCombo->addItem(person);
     }
-    ComboBox1->clearEditText();
-    ComboBox3->clearEditText();
+    customerCombo->clearEditText();
+    contactCombo->clearEditText();
     LookupQuery->Close();
     ListQuery->Reopen(DebtFirstStatement());
-    DBGrid1->SetColumnWidth(QStringLiteral("序号"), 30);
+    debtsGrid->SetColumnWidth(QStringLiteral("序号"), 30);
 }
 
 void DebtsWindow::closeEvent(QCloseEvent *event)
 {
-    DBGrid1->SetQuery(nullptr);
+    debtsGrid->SetQuery(nullptr);
     if (g_debtsWindow == this)
         g_debtsWindow = nullptr; // never handed out again, though deletion comes a moment later
     if (m_shown) {
@@ -271,25 +271,25 @@ void DebtsWindow::closeEvent(QCloseEvent *event)
 void DebtsWindow::showTotals()
 {
     const DebtTotals t = SumDebts(*ListQuery);
-    LabeledEdit1->setText(t.debts);
-    LabeledEdit2->setText(t.repayments);
-    LabeledEdit3->setText(t.balance);
+    debtTotalEdit->setText(t.debts);
+    repaidTotalEdit->setText(t.repayments);
+    balanceEdit->setText(t.balance);
 }
 
 QString DebtsWindow::CardValue(int row) const
 {
-    const QTableWidgetItem *item = StringGrid1->item(row, 1);
+    const QTableWidgetItem *item = contactCardTable->item(row, 1);
     return item ? item->text() : QString();
 }
 
 void DebtsWindow::showContact(bool found)
 {
     for (int r = 0; r < kCardRows; ++r)
-        StringGrid1->item(r, 1)->setText(
+        contactCardTable->item(r, 1)->setText(
             found ? LookupQuery->FieldByName(QString::fromUtf8(kCard[r][1])).AsString() : QString());
 }
 
-void DebtsWindow::DBGrid1CellClick()
+void DebtsWindow::gridCellClicked()
 {
     Silently([this] {
         m_rowId = -1;
@@ -297,38 +297,38 @@ void DebtsWindow::DBGrid1CellClick()
         if (q->IsEmpty())
             return;
         auto text = [q](const char *name) { return q->FieldByName(QString::fromUtf8(name)).AsString(); };
-        ComboBox1->setCurrentText(text("客户名称"));
-        ComboBox3->setCurrentText(text("联系人"));
-        ComboBox2->setCurrentText(text("项目"));
-        LabeledEdit4->setText(text("金额"));
+        customerCombo->setCurrentText(text("客户名称"));
+        contactCombo->setCurrentText(text("联系人"));
+        kindCombo->setCurrentText(text("项目"));
+        amountEdit->setText(text("金额"));
         if (const QDate d = StrToDate(text("日期").left(10)); d.isValid())
-            DateTimePicker1->setDate(d);
+            dayPicker->setDate(d);
         memo1->setPlainText(text("备注"));
         ComboBox_pay->setCurrentText(PaymentMethodOf(text("付款方式")));
         m_rowId = q->CurrentKey();
-        LookupQuery->Reopen(ContactByNameStatement(ComboBox1->currentText()));
+        LookupQuery->Reopen(ContactByNameStatement(customerCombo->currentText()));
         showContact(!LookupQuery->IsEmpty());
     });
 }
 
-void DebtsWindow::SpeedButton1Click()
+void DebtsWindow::findCustomerClicked()
 {
     Silently([this] {
-        LookupQuery->Reopen(ContactByNameStatement(ComboBox1->currentText()));
+        LookupQuery->Reopen(ContactByNameStatement(customerCombo->currentText()));
         const bool found = !LookupQuery->IsEmpty();
         if (found)
-            ComboBox3->setCurrentText(LookupQuery->FieldByName(QStringLiteral("联系人")).AsString());
+            contactCombo->setCurrentText(LookupQuery->FieldByName(QStringLiteral("联系人")).AsString());
         showContact(found);
     });
 }
 
-void DebtsWindow::SpeedButton2Click()
+void DebtsWindow::findContactClicked()
 {
     Guarded(this, [this] {
-        LookupQuery->Reopen(ContactByPersonStatement(ComboBox3->currentText()));
+        LookupQuery->Reopen(ContactByPersonStatement(contactCombo->currentText()));
         const bool found = !LookupQuery->IsEmpty();
         if (found)
-            ComboBox1->setCurrentText(LookupQuery->FieldByName(QStringLiteral("名称")).AsString());
+            customerCombo->setCurrentText(LookupQuery->FieldByName(QStringLiteral("名称")).AsString());
         showContact(found);
     });
 }
@@ -336,22 +336,22 @@ void DebtsWindow::SpeedButton2Click()
 void DebtsWindow::PresetDebt(const QString &customer, const QDate &date, const QString &amount)
 {
     m_rowId = -1; // a new row, not the one last clicked
-    ComboBox1->setCurrentText(customer);
-    SpeedButton1Click();
-    ComboBox2->setCurrentText(kDebt);
-    LabeledEdit4->setText(amount);
+    customerCombo->setCurrentText(customer);
+    findCustomerClicked();
+    kindCombo->setCurrentText(kDebt);
+    amountEdit->setText(amount);
     if (date.isValid())
-        DateTimePicker1->setDate(date);
+        dayPicker->setDate(date);
 }
 
 DebtFields DebtsWindow::fields() const
 {
     DebtFields f;
-    f.customer = ComboBox1->currentText();
-    f.contact = ComboBox3->currentText();
-    f.kind = ComboBox2->currentText();
-    f.amount = LabeledEdit4->text();
-    f.date = DateTimePicker1->date();
+    f.customer = customerCombo->currentText();
+    f.contact = contactCombo->currentText();
+    f.kind = kindCombo->currentText();
+    f.amount = amountEdit->text();
+    f.date = dayPicker->date();
     f.remark = memo1->toPlainText();
     f.paymentMethod = ComboBox_pay->currentText();
     return f;
@@ -371,7 +371,7 @@ void DebtsWindow::requery()
     Guarded(this, [this] { ListQuery->Requery(); });
 }
 
-void DebtsWindow::Button1Click()
+void DebtsWindow::addClicked()
 {
     Guarded(this, [this] {
         const DebtFields f = fields();
@@ -381,8 +381,8 @@ void DebtsWindow::Button1Click()
         if (!RunTogetherOrReport(conn, this, [&] { AddDebtRow(conn, f); }))
             return;
         KeepStatisticsCurrent(g_dataModule->connection, {f.date});
-        DateTimePicker1->setDate(QDate::currentDate());
-        LabeledEdit4->setText(QString());
+        dayPicker->setDate(QDate::currentDate());
+        amountEdit->setText(QString());
         memo1->clear();
         ComboBox_pay->setCurrentText(kCash);
         m_rowId = -1;
@@ -390,7 +390,7 @@ void DebtsWindow::Button1Click()
     });
 }
 
-void DebtsWindow::Button2Click()
+void DebtsWindow::changeClicked()
 {
     Guarded(this, [this] {
         if (!Dialogs::RowLoaded(this, m_rowId >= 0))
@@ -411,7 +411,7 @@ void DebtsWindow::Button2Click()
     });
 }
 
-void DebtsWindow::Button3Click()
+void DebtsWindow::deleteClicked()
 {
     Guarded(this, [this] {
         if (!Dialogs::RowLoaded(this, m_rowId >= 0))
@@ -424,7 +424,7 @@ void DebtsWindow::Button3Click()
         const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return DeleteDebtRow(conn, key); });
         if (done == RowWrite::Done) {
             KeepStatisticsCurrent(g_dataModule->connection, {before});
-            LabeledEdit4->setText(QString());
+            amountEdit->setText(QString());
             memo1->clear();
         }
         if (done != RowWrite::Refused)
@@ -433,24 +433,24 @@ void DebtsWindow::Button3Click()
     });
 }
 
-void DebtsWindow::Button4Click()
+void DebtsWindow::queryClicked()
 {
     // A statement the engine refuses leaves the list empty (and the totals at 0), without a word.
     Silently([this] {
-        Filter->Run(ListQuery, [this](TextMatch match) { return DebtListStatement(Filter->Choice(), Edit2->text(), match); });
+        Filter->Run(ListQuery, [this](TextMatch match) { return DebtListStatement(Filter->Choice(), filterTextEdit->text(), match); });
     });
-    DBGrid1->SetColumnWidth(QStringLiteral("序号"), 30);
+    debtsGrid->SetColumnWidth(QStringLiteral("序号"), 30);
 }
 
-void DebtsWindow::Button5Click()
+void DebtsWindow::exportClicked()
 {
     Guarded(this, [this] {
-        if (ExportGrid(DBGrid1, g_dataModule->saveDialog, this))
+        if (ExportGrid(debtsGrid, g_dataModule->saveDialog, this))
             Dialogs::Notice(this, QStringLiteral("导出成功!"));
     });
 }
 
-void DebtsWindow::N8Click()
+void DebtsWindow::printSlipClicked()
 {
     if (!Dialogs::RowLoaded(this, m_rowId >= 0))
         return;

@@ -26,38 +26,38 @@ public:
     explicit DebtsWindow(QWidget *parent = nullptr);
     ~DebtsWindow() override;
 
-    QGroupBox *GroupBox1;
-    QGroupBox *GroupBox2;       // the input panel
-    QLabel *Label1;
-    QComboBox *ComboBox1;       // 客户名称
-    QToolButton *SpeedButton1;  // "查" by name
-    QLabel *Label5;
-    QComboBox *ComboBox3;       // 联系人
-    QToolButton *SpeedButton2;  // "查" by contact person
-    QLabel *Label3;
-    QComboBox *ComboBox2;       // 项目
-    LabeledEdit *LabeledEdit4;  // 金额
-    QLabel *Label2;
-    QDateEdit *DateTimePicker1; // 日期
-    QLabel *Label6;             // "付款方式："
+    QGroupBox *clientBox;
+    QGroupBox *inputBox;       // the input panel
+    QLabel *customerLabel;
+    QComboBox *customerCombo;       // 客户名称
+    QToolButton *findCustomerButton;  // "查" by name
+    QLabel *contactLabel;
+    QComboBox *contactCombo;       // 联系人
+    QToolButton *findContactButton;  // "查" by contact person
+    QLabel *kindLabel;
+    QComboBox *kindCombo;       // 项目
+    LabeledEdit *amountEdit;  // 金额
+    QLabel *dateLabel;
+    QDateEdit *dayPicker; // 日期
+    QLabel *paymentMethodLabel;             // "付款方式："
     QComboBox *ComboBox_pay;    // 付款方式 of the row
     QPlainTextEdit *memo1;
-    QPushButton *Button1;       // "确定(&A)"
-    QPushButton *Button2;       // "修改(&E)"
-    QPushButton *Button3;       // "删除(&D)"
-    QLabel *Label4;
-    QTableWidget *StringGrid1;  // the contact card
-    QComboBox *ComboBox7;
-    QLineEdit *Edit2;
-    QPushButton *Button4;       // "查询"
-    QPushButton *Button5;       // "导出"
-    DBGrid *DBGrid1;
-    LabeledEdit *LabeledEdit1;  // sum of debts
-    LabeledEdit *LabeledEdit2;  // sum of repayments
-    LabeledEdit *LabeledEdit3;  // balance
-    QMenu *PopupMenu1;
-    QAction *D2, *N1, *N2, *N6, *N7;
-    QAction *N8; // "打印单据": the slip of the loaded row
+    QPushButton *addButton;       // "确定(&A)"
+    QPushButton *changeButton;       // "修改(&E)"
+    QPushButton *deleteButton;       // "删除(&D)"
+    QLabel *debtorLabel;
+    QTableWidget *contactCardTable;  // the contact card
+    QComboBox *filterFieldCombo;
+    QLineEdit *filterTextEdit;
+    QPushButton *queryButton;       // "查询"
+    QPushButton *exportButton;       // "导出"
+    DBGrid *debtsGrid;
+    LabeledEdit *debtTotalEdit;  // sum of debts
+    LabeledEdit *repaidTotalEdit;  // sum of repayments
+    LabeledEdit *balanceEdit;  // balance
+    QMenu *gridMenu;
+    QAction *deleteAction, *separatorAction, *reloadAction, *filterContactAction, *filterCustomerAction;
+    QAction *printSlipAction; // "打印单据": the slip of the loaded row
     FilterBar *Filter;
 
     // The window's own queries: it stays open beside a list screen, so it borrows none.
@@ -75,15 +75,15 @@ public:
 
 public slots:
     void FormShow();
-    void DBGrid1CellClick();
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
-    void Button5Click();
-    void N8Click();
+    void gridCellClicked();
+    void findCustomerClicked();
+    void findContactClicked();
+    void addClicked();
+    void changeClicked();
+    void deleteClicked();
+    void queryClicked();
+    void exportClicked();
+    void printSlipClicked();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

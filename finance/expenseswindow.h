@@ -24,19 +24,19 @@ public:
     explicit ExpensesWindow(QWidget *parent = nullptr);
     ~ExpensesWindow() override;
 
-    QGroupBox *GroupBox1;
-    QDateEdit *DateTimePicker1;
-    QToolButton *SpeedButton1; // "查"
-    LabeledEdit *LabeledEdit1; // 金额
+    QGroupBox *clientBox;
+    QDateEdit *dayPicker;
+    QToolButton *findDayButton; // "查"
+    LabeledEdit *amountEdit; // 金额
     QComboBox *ComboBox_pay;   // 付款方式 of the expense
-    QPlainTextEdit *Memo1;     // 事项
-    QPushButton *Button1;      // "添加"
-    QPushButton *Button3;      // "修改"
-    QPushButton *Button2;      // "删除"
-    QPushButton *Button4;      // "导出"
-    DBGrid *DBGrid1;
-    QMenu *PopupMenu1;
-    QAction *D1, *N1, *N2, *N8;
+    QPlainTextEdit *descriptionText;     // 事项
+    QPushButton *addButton;      // "添加"
+    QPushButton *changeButton;      // "修改"
+    QPushButton *deleteButton;      // "删除"
+    QPushButton *exportButton;      // "导出"
+    DBGrid *expensesGrid;
+    QMenu *gridMenu;
+    QAction *deleteAction, *separatorAction, *reloadAction, *filterDayAction;
 
     Query *List() const { return m_list; }
     // The key of the expense loaded into the fields; -1 when none.
@@ -44,13 +44,13 @@ public:
 
 public slots:
     void FormShow();
-    void DBGrid1CellClick();
-    void Button1Click();
-    void Button3Click();
-    void Button2Click();
-    void SpeedButton1Click();
-    void N2Click();
-    void Button4Click();
+    void gridCellClicked();
+    void addClicked();
+    void changeClicked();
+    void deleteClicked();
+    void findDayClicked();
+    void reloadClicked();
+    void exportClicked();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -17,56 +17,56 @@ public:
     explicit SalesSummaryScreen(QWidget *parent = nullptr);
     ~SalesSummaryScreen() override;
 
-    QTabWidget *PageControl1;
-    QWidget *TabSheet1; // "销售统计"
-    QWidget *TabSheet2; // "清货结算"
+    QTabWidget *summaryTabs;
+    QWidget *statisticsPage; // "销售统计"
+    QWidget *settlementPage; // "清货结算"
 
-    QGroupBox *GroupBox2;
-    QPushButton *Button11; // "导出"
-    QPushButton *Button3;  // "导入"
-    QDateEdit *DateTimePicker1;
-    QPushButton *Button2;  // "查询"
-    QPushButton *Button1;  // "全部统计"
-    QPushButton *Button10; // "欠款统计"
-    QPushButton *Button7;  // "支出统计"
-    QPushButton *Button8;  // "销售统计"
-    QPushButton *Button9;  // "清空统计"
-    QGroupBox *GroupBox1;
-    DBGrid *DBGrid1;
-    QGroupBox *GroupBox4; // "当日收款（按付款方式）"
-    DBGrid *DBGrid4;      // the picked day's takings by payment method
+    QGroupBox *statisticsBox;
+    QPushButton *exportStatisticsButton; // "导出"
+    QPushButton *loadStatisticsButton;  // "导入"
+    QDateEdit *dayPicker;
+    QPushButton *queryDayButton;  // "查询"
+    QPushButton *rebuildAllButton;  // "全部统计"
+    QPushButton *rebuildDebtsButton; // "欠款统计"
+    QPushButton *rebuildExpensesButton;  // "支出统计"
+    QPushButton *rebuildSalesButton;  // "销售统计"
+    QPushButton *clearStatisticsButton;  // "清空统计"
+    QGroupBox *statisticsGridBox;
+    DBGrid *statisticsGrid;
+    QGroupBox *takingsBox; // "当日收款（按付款方式）"
+    DBGrid *takingsGrid;      // the picked day's takings by payment method
 
-    QGroupBox *GroupBox3;
-    QPushButton *Button5;      // "导入"
-    QPushButton *Button12;     // "导出"
-    LabeledEdit *LabeledEdit1; // 编号
-    QPushButton *Button6;      // "查询"
-    LabeledEdit *LabeledEdit2; // 利润总额
-    QPushButton *Button4;      // "售完结算"
-    LabeledEdit *LabeledEdit3; // 销售收入: the lot's takings
-    LabeledEdit *LabeledEdit4; // 成本: what the lot cost
-    LabeledEdit *LabeledEdit5; // 退货退回: what its returns brought back
-    DBGrid *DBGrid2;           // lots
-    DBGrid *DBGrid3;           // the sales of the clicked lot
+    QGroupBox *settlementBox;
+    QPushButton *loadLotsButton;      // "导入"
+    QPushButton *exportLotsButton;     // "导出"
+    LabeledEdit *lotNumberEdit; // 编号
+    QPushButton *findLotButton;      // "查询"
+    LabeledEdit *profitEdit; // 利润总额
+    QPushButton *settleButton;      // "售完结算"
+    LabeledEdit *lotTakingsEdit; // 销售收入: the lot's takings
+    LabeledEdit *lotCostEdit; // 成本: what the lot cost
+    LabeledEdit *returnsBackEdit; // 退货退回: what its returns brought back
+    DBGrid *lotsGrid;           // lots
+    DBGrid *lotSalesGrid;           // the sales of the clicked lot
 
     // The key of the lot loaded for settling; -1 when none.
     qint64 SelectedLot() const { return m_lotId; }
 
 public slots:
-    void PageControl1Change();
-    void Button1Click();
-    void Button7Click();
-    void Button8Click();
-    void Button10Click();
-    void Button9Click();
-    void Button3Click();
-    void Button2Click();
-    void Button11Click();
-    void Button5Click();
-    void Button6Click();
-    void Button12Click();
-    void DBGrid2CellClick();
-    void Button4Click();
+    void pageChanged();
+    void rebuildAllClicked();
+    void rebuildExpensesClicked();
+    void rebuildSalesClicked();
+    void rebuildDebtsClicked();
+    void clearStatisticsClicked();
+    void loadStatisticsClicked();
+    void queryDayClicked();
+    void exportStatisticsClicked();
+    void loadLotsClicked();
+    void findLotClicked();
+    void exportLotsClicked();
+    void lotsGridCellClicked();
+    void settleClicked();
     void ShowTakingsByMethod(); // the picked day's takings by payment method, through a query of its own
 
 private:

@@ -12,10 +12,10 @@ public:
     explicit BlendPortionDialog(QWidget *parent = nullptr);
     ~BlendPortionDialog() override;
 
-    LabeledEdit *LabeledEdit1; // 库存编号
-    LabeledEdit *LabeledEdit2; // 成本单价
-    LabeledEdit *LabeledEdit4; // 加入重量
-    QPushButton *Button1;      // "加入"
+    LabeledEdit *lotNumberEdit; // 库存编号
+    LabeledEdit *costPriceEdit; // 成本单价
+    LabeledEdit *weightEdit; // 加入重量
+    QPushButton *addButton;      // "加入"
 
     // Offers one lot: its number, net price and remaining weight, which is also the most
     // that may go in, whether the dialog is open already or not.
@@ -24,7 +24,7 @@ public:
     QString MaximumWeight() const { return m_maximum; }
 
 public slots:
-    void Button1Click();
+    void addClicked();
 
 protected:
     void showEvent(QShowEvent *event) override;

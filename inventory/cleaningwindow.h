@@ -13,19 +13,19 @@ public:
     explicit CleaningWindow(QWidget *parent = nullptr);
     ~CleaningWindow() override;
 
-    LabeledEdit *LabeledEdit1; // 毛茶编号
-    LabeledEdit *LabeledEdit2; // 品种
-    LabeledEdit *LabeledEdit3; // 供应商
-    LabeledEdit *LabeledEdit4; // 剩余重量
-    LabeledEdit *LabeledEdit5; // 毛茶价
-    LabeledEdit *LabeledEdit6; // 毛茶重量, typed
-    LabeledEdit *LabeledEdit7; // 净茶重量, typed
-    LabeledEdit *LabeledEdit8; // 净茶编号
-    LabeledEdit *LabeledEdit9; // 销售单价, optional
-    QLabel *Label1;            // yield and net price of what is typed
-    QLabel *Label2;            // the average of earlier cleanings
-    QPushButton *Button1;      // "加工(&J)"
-    QPushButton *Button2;      // "取消"
+    LabeledEdit *rawLotNumberEdit; // 毛茶编号
+    LabeledEdit *varietyEdit; // 品种
+    LabeledEdit *supplierEdit; // 供应商
+    LabeledEdit *remainingEdit; // 剩余重量
+    LabeledEdit *rawPriceEdit; // 毛茶价
+    LabeledEdit *rawWeightEdit; // 毛茶重量, typed
+    LabeledEdit *netWeightEdit; // 净茶重量, typed
+    LabeledEdit *netLotNumberEdit; // 净茶编号
+    LabeledEdit *salePriceEdit; // 销售单价, optional
+    QLabel *yieldLabel;            // yield and net price of what is typed
+    QLabel *averageYieldLabel;            // the average of earlier cleanings
+    QPushButton *cleanButton;      // "加工(&J)"
+    QPushButton *cancelButton;      // "取消"
 
     // The raw lot to clean, by its key.
     void Offer(qint64 lotId);
@@ -36,7 +36,7 @@ signals:
     void Cleaned(qint64 netLotId);
 
 public slots:
-    void Button1Click();
+    void cleanClicked();
     void ShowYield();
 
 private:

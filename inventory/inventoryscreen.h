@@ -37,83 +37,83 @@ public:
     explicit InventoryScreen(QWidget *parent = nullptr);
     ~InventoryScreen() override;
 
-    QTabWidget *PageControl1;
-    QWidget *TabSheet1; // "库存管理"
-    QWidget *TabSheet2; // "配茶管理"
+    QTabWidget *screenTabs;
+    QWidget *stockPage; // "库存管理"
+    QWidget *blendPage; // "配茶管理"
 
     // Stock tab.
-    QGroupBox *GroupBox1; // the field panel
-    QFrame *Bevel2;
-    QRadioButton *RadioButton1; // "毛茶"
-    QRadioButton *RadioButton2; // "净茶"
-    LabeledEdit *LabeledEdit3;  // 编号
-    LabeledEdit *LabeledEdit18; // 品种
-    LabeledEdit *LabeledEdit19; // 产地
-    LabeledEdit *LabeledEdit20; // 供应商
-    LabeledEdit *LabeledEdit1;  // 毛茶价
-    LabeledEdit *LabeledEdit7;  // 总重量
-    LabeledEdit *LabeledEdit8;  // 总金额
-    LabeledEdit *LabeledEdit21; // 包装
-    LabeledEdit *LabeledEdit22; // 入库日期
-    LabeledEdit *LabeledEdit15; // 实付款
-    LabeledEdit *LabeledEdit14; // 经办人
-    LabeledEdit *LabeledEdit16; // 净茶价
-    QComboBox *ComboBox4;       // yield ratio
-    QLabel *Label3;             // the average yield of the loaded lot's supplier and variety
-    LabeledEdit *LabeledEdit13; // 销售单价
-    LabeledEdit *LabeledEdit2;  // 剩余重量
-    QPushButton *Button4;       // "X"
-    QPushButton *Button3;       // "修改(&E)"
-    QPushButton *Button1;       // "删除(&D)"
-    QPushButton *Button13;      // "毛茶加工": cleans the loaded raw lot
-    QPlainTextEdit *Memo1;
-    QComboBox *ComboBox7;
-    QLineEdit *Edit2;
-    QDateEdit *DateTimePicker4;
-    QPushButton *Button5;  // "查询"
-    QPushButton *Button10; // "导出"
-    QLabel *Label4;        // the varieties running low, whose lots the list marks
-    DBGrid *DBGrid1;
-    QMenu *PopupMenu2;
-    QAction *D1, *N2, *N3, *N4, *N5, *N6, *N7, *N8;
-    QAction *N9; // "库存变动": the lot's journal
+    QGroupBox *stockBox; // the field panel
+    QFrame *stockDivider;
+    QRadioButton *rawTeaRadio; // "毛茶"
+    QRadioButton *netTeaRadio; // "净茶"
+    LabeledEdit *lotNumberEdit;  // 编号
+    LabeledEdit *varietyEdit; // 品种
+    LabeledEdit *originEdit; // 产地
+    LabeledEdit *supplierEdit; // 供应商
+    LabeledEdit *rawPriceEdit;  // 毛茶价
+    LabeledEdit *totalWeightEdit;  // 总重量
+    LabeledEdit *totalEdit;  // 总金额
+    LabeledEdit *packagingEdit; // 包装
+    LabeledEdit *intakeDateEdit; // 入库日期
+    LabeledEdit *paidEdit; // 实付款
+    LabeledEdit *handlerEdit; // 经办人
+    LabeledEdit *netPriceEdit; // 净茶价
+    QComboBox *yieldCombo;       // yield ratio
+    QLabel *averageYieldLabel;             // the average yield of the loaded lot's supplier and variety
+    LabeledEdit *salePriceEdit; // 销售单价
+    LabeledEdit *remainingEdit;  // 剩余重量
+    QPushButton *clearRemainingButton;       // "X"
+    QPushButton *correctButton;       // "修改(&E)"
+    QPushButton *deleteButton;       // "删除(&D)"
+    QPushButton *cleanButton;      // "毛茶加工": cleans the loaded raw lot
+    QPlainTextEdit *remarkText;
+    QComboBox *stockFilterCombo;
+    QLineEdit *stockFilterEdit;
+    QDateEdit *stockFilterPicker;
+    QPushButton *stockQueryButton;  // "查询"
+    QPushButton *exportButton; // "导出"
+    QLabel *lowStockLabel;        // the varieties running low, whose lots the list marks
+    DBGrid *stockGrid;
+    QMenu *stockMenu;
+    QAction *deleteLotAction, *reloadStockAction, *filterByLotNumberAction, *filterByVarietyAction, *filterByOriginAction, *filterBySupplierAction, *filterByHandlerAction, *filterByIntakeDateAction;
+    QAction *lotJournalAction; // "库存变动": the lot's journal
     FilterBar *StockFilter;
 
     // Blending tab.
-    QGroupBox *GroupBox2; // the blend panel
-    LabeledEdit *LabeledEdit5;  // 配茶编号
-    QComboBox *ComboBox8;       // 毛/净茶
-    LabeledEdit *LabeledEdit6;  // 配茶总重
-    LabeledEdit *LabeledEdit9;  // 总金额
-    LabeledEdit *LabeledEdit4;  // 成本单价
-    LabeledEdit *LabeledEdit17; // 配茶师
-    QDateEdit *DateTimePicker2; // 配茶日期
-    QComboBox *ComboBox2;       // 品种
-    LabeledEdit *LabeledEdit11; // 销售单价
-    QCheckBox *CheckBox2;       // "自动编号"
-    QPushButton *Button2;       // "添加"
-    QPushButton *Button6;       // "修改"
-    QPushButton *Button7;       // "删除"
-    QTreeWidget *ListView1;     // the portions of the blend being composed
-    QPushButton *Button11;      // "清空"
-    QToolButton *SpeedButton2;  // "移出"
-    QLabel *Label1;             // above the blend grid
-    QComboBox *ComboBox1;
-    QLineEdit *Edit1;
-    QDateEdit *DateTimePicker1;
-    QPushButton *Button8;
-    DBGrid *DBGrid2;
-    QMenu *PopupMenu3;
-    QAction *D2, *N11, *N12, *N13, *N16, *N17;
-    QLabel *Label2;             // above the all-stock grid
-    QComboBox *ComboBox3;
-    QLineEdit *Edit3;
-    QDateEdit *DateTimePicker3;
-    QPushButton *Button9;
-    DBGrid *DBGrid3;
-    QMenu *PopupMenu1;
-    QAction *N1; // "加入配茶"
-    QPushButton *Button12; // "加入配茶", beside the list: what N1 does, in sight
+    QGroupBox *blendBox; // the blend panel
+    LabeledEdit *blendNumberEdit;  // 配茶编号
+    QComboBox *blendTeaKindCombo;       // 毛/净茶
+    LabeledEdit *blendWeightEdit;  // 配茶总重
+    LabeledEdit *blendTotalEdit;  // 总金额
+    LabeledEdit *costPriceEdit;  // 成本单价
+    LabeledEdit *blenderEdit; // 配茶师
+    QDateEdit *blendDatePicker; // 配茶日期
+    QComboBox *blendVarietyCombo;       // 品种
+    LabeledEdit *blendSalePriceEdit; // 销售单价
+    QCheckBox *autoNumberCheck;       // "自动编号"
+    QPushButton *addBlendButton;       // "添加"
+    QPushButton *changeBlendButton;       // "修改"
+    QPushButton *deleteBlendButton;       // "删除"
+    QTreeWidget *portionList;     // the portions of the blend being composed
+    QPushButton *clearPortionsButton;      // "清空"
+    QToolButton *removePortionButton;  // "移出"
+    QLabel *blendsLabel;             // above the blend grid
+    QComboBox *blendFilterCombo;
+    QLineEdit *blendFilterEdit;
+    QDateEdit *blendFilterPicker;
+    QPushButton *blendQueryButton;
+    DBGrid *blendsGrid;
+    QMenu *blendsMenu;
+    QAction *deleteBlendAction, *reloadBlendsAction, *filterBlendByNumberAction, *filterBlendByVarietyAction, *filterByBlenderAction, *filterBlendByDateAction;
+    QLabel *allStockLabel;             // above the all-stock grid
+    QComboBox *allStockFilterCombo;
+    QLineEdit *allStockFilterEdit;
+    QDateEdit *allStockFilterPicker;
+    QPushButton *allStockQueryButton;
+    DBGrid *allStockGrid;
+    QMenu *allStockMenu;
+    QAction *addToBlendAction; // "加入配茶"
+    QPushButton *addToBlendButton; // "加入配茶", beside the list: what addToBlendAction does, in sight
     FilterBar *BlendFilter;
     FilterBar *AllStockFilter;
 
@@ -125,29 +125,29 @@ public:
 public slots:
     void FormShow() override;
     void FormPaint() override;
-    void DBGrid1CellClick();
-    void Button4Click();
-    void N9Click();
-    void ComboBox4Click();
-    void Button3Click();
-    void Button1Click();
-    void ComboBox7Click();
-    void Button5Click();
-    void Button10Click();
-    void Button13Click();
+    void stockGridCellClicked();
+    void clearRemainingClicked();
+    void lotJournalTriggered();
+    void yieldChosen();
+    void correctClicked();
+    void deleteClicked();
+    void stockFilterChanged();
+    void stockQueryClicked();
+    void exportClicked();
+    void cleanClicked();
 
-    void N1Click();
-    void SpeedButton2Click();
-    void Button11Click();
-    void CheckBox2Click();
-    void Button2Click();
-    void DBGrid2CellClick();
-    void Button6Click();
-    void Button7Click();
-    void ComboBox1Click();
-    void Button8Click();
-    void ComboBox3Click();
-    void Button9Click();
+    void addToBlendClicked();
+    void removePortionClicked();
+    void clearPortionsClicked();
+    void autoNumberClicked();
+    void addBlendClicked();
+    void blendsGridCellClicked();
+    void changeBlendClicked();
+    void deleteBlendClicked();
+    void blendFilterChanged();
+    void blendQueryClicked();
+    void allStockFilterChanged();
+    void allStockQueryClicked();
 
 protected:
     void FormClose() override;

@@ -59,73 +59,73 @@ BackupWindow::BackupWindow(QWidget *parent) : QWidget(parent)
 
     auto *backup = new QGroupBox(QStringLiteral("备份数据库"), this);
     backup->setObjectName(QStringLiteral("GroupBox1"));
-    LabeledEdit1 = new LabeledEdit(QStringLiteral("备份至目录："), backup);
-    LabeledEdit1->setObjectName(QStringLiteral("LabeledEdit1"));
-    LabeledEdit1->setLabelPosition(LabeledEdit::Left);
+    backupFolderEdit = new LabeledEdit(QStringLiteral("备份至目录："), backup);
+    backupFolderEdit->setObjectName(QStringLiteral("LabeledEdit1"));
+    backupFolderEdit->setLabelPosition(LabeledEdit::Left);
     // The folder is chosen with "..." or "默认", which also remember it.
-    LabeledEdit1->Edit()->setReadOnly(true);
-    SpeedButton1 = MakeToolButton(backup, "SpeedButton1", QStringLiteral("..."), QRect());
-    SpeedButton1->setAccessibleName(QStringLiteral("选择备份目录"));
-    SpeedButton2 = MakeToolButton(backup, "SpeedButton2", QStringLiteral("默认"), QRect());
-    SpeedButton2->setAccessibleName(QStringLiteral("默认备份目录"));
-    LabeledEdit2 = new LabeledEdit(QStringLiteral("备份文件名："), backup);
-    LabeledEdit2->setObjectName(QStringLiteral("LabeledEdit2"));
-    LabeledEdit2->setLabelPosition(LabeledEdit::Left);
-    Button1 = MakeButton(backup, "Button1", QStringLiteral("备份"), QRect());
-    Button1->setAccessibleName(Button1->text());
-    Button1->setAutoDefault(true); // Enter on the focused button presses it
+    backupFolderEdit->Edit()->setReadOnly(true);
+    browseFolderButton = MakeToolButton(backup, "SpeedButton1", QStringLiteral("..."), QRect());
+    browseFolderButton->setAccessibleName(QStringLiteral("选择备份目录"));
+    defaultFolderButton = MakeToolButton(backup, "SpeedButton2", QStringLiteral("默认"), QRect());
+    defaultFolderButton->setAccessibleName(QStringLiteral("默认备份目录"));
+    backupFileNameEdit = new LabeledEdit(QStringLiteral("备份文件名："), backup);
+    backupFileNameEdit->setObjectName(QStringLiteral("LabeledEdit2"));
+    backupFileNameEdit->setLabelPosition(LabeledEdit::Left);
+    backupButton = MakeButton(backup, "Button1", QStringLiteral("备份"), QRect());
+    backupButton->setAccessibleName(backupButton->text());
+    backupButton->setAutoDefault(true); // Enter on the focused button presses it
     auto *backupGrid = new QGridLayout(backup);
-    backupGrid->addWidget(LabeledEdit1, 0, 0);
-    backupGrid->addWidget(SpeedButton1, 0, 1);
-    backupGrid->addWidget(SpeedButton2, 0, 2);
-    backupGrid->addWidget(LabeledEdit2, 1, 0);
-    backupGrid->addWidget(Button1, 1, 1, 1, 2);
+    backupGrid->addWidget(backupFolderEdit, 0, 0);
+    backupGrid->addWidget(browseFolderButton, 0, 1);
+    backupGrid->addWidget(defaultFolderButton, 0, 2);
+    backupGrid->addWidget(backupFileNameEdit, 1, 0);
+    backupGrid->addWidget(backupButton, 1, 1, 1, 2);
 
     auto *restore = new QGroupBox(QStringLiteral("还原数据库"), this);
     restore->setObjectName(QStringLiteral("GroupBox2"));
-    Label1 = new QLabel(QStringLiteral("已备份数据库：    "), restore);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    ComboBox1 = new QComboBox(restore);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setPlaceholderText(kNone);
-    ComboBox1->setMinimumContentsLength(10);
-    LabelFor(Label1, ComboBox1);
-    ComboBox2 = new QComboBox(restore);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->setPlaceholderText(kNone);
-    ComboBox2->setMinimumContentsLength(10);
-    ComboBox2->setAccessibleName(QStringLiteral("备份文件"));
-    CheckBox1 = new QCheckBox(QStringLiteral("还原前先备份"), restore);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setAccessibleName(CheckBox1->text());
-    Button2 = MakeButton(restore, "Button2", QStringLiteral("还原"), QRect());
-    Button2->setAccessibleName(Button2->text());
-    Button2->setAutoDefault(true);
+    backedUpLabel = new QLabel(QStringLiteral("已备份数据库：    "), restore);
+    backedUpLabel->setObjectName(QStringLiteral("Label1"));
+    dayFolderCombo = new QComboBox(restore);
+    dayFolderCombo->setObjectName(QStringLiteral("ComboBox1"));
+    dayFolderCombo->setPlaceholderText(kNone);
+    dayFolderCombo->setMinimumContentsLength(10);
+    LabelFor(backedUpLabel, dayFolderCombo);
+    copyCombo = new QComboBox(restore);
+    copyCombo->setObjectName(QStringLiteral("ComboBox2"));
+    copyCombo->setPlaceholderText(kNone);
+    copyCombo->setMinimumContentsLength(10);
+    copyCombo->setAccessibleName(QStringLiteral("备份文件"));
+    backupBeforeRestoreCheck = new QCheckBox(QStringLiteral("还原前先备份"), restore);
+    backupBeforeRestoreCheck->setObjectName(QStringLiteral("CheckBox1"));
+    backupBeforeRestoreCheck->setAccessibleName(backupBeforeRestoreCheck->text());
+    restoreButton = MakeButton(restore, "Button2", QStringLiteral("还原"), QRect());
+    restoreButton->setAccessibleName(restoreButton->text());
+    restoreButton->setAutoDefault(true);
     auto *restoreGrid = new QGridLayout(restore);
-    restoreGrid->addWidget(Label1, 0, 0);
-    restoreGrid->addWidget(ComboBox1, 0, 1);
-    restoreGrid->addWidget(ComboBox2, 0, 2);
-    restoreGrid->addWidget(CheckBox1, 1, 0, 1, 2);
-    restoreGrid->addWidget(Button2, 1, 2);
+    restoreGrid->addWidget(backedUpLabel, 0, 0);
+    restoreGrid->addWidget(dayFolderCombo, 0, 1);
+    restoreGrid->addWidget(copyCombo, 0, 2);
+    restoreGrid->addWidget(backupBeforeRestoreCheck, 1, 0, 1, 2);
+    restoreGrid->addWidget(restoreButton, 1, 2);
     restoreGrid->setColumnStretch(1, 1);
     restoreGrid->setColumnStretch(2, 1);
 
-    StatusBar1 = MakeStatusBar(this, m_status);
+    statusLine = MakeStatusBar(this, m_status);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(backup);
     layout->addWidget(restore);
     layout->addStretch(1);
-    layout->addWidget(StatusBar1);
+    layout->addWidget(statusLine);
     layout->setContentsMargins(6, 6, 6, 0);
-    LabeledEdit2->setFocus(); // the folder box is chosen with its buttons, the name is typed
+    backupFileNameEdit->setFocus(); // the folder box is chosen with its buttons, the name is typed
 
-    connect(ComboBox1, &QComboBox::activated, this, &BackupWindow::ComboBox1Click);
-    connect(SpeedButton1, &QToolButton::clicked, this, &BackupWindow::SpeedButton1Click);
-    connect(SpeedButton2, &QToolButton::clicked, this, &BackupWindow::SpeedButton2Click);
-    connect(Button1, &QPushButton::clicked, this, &BackupWindow::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &BackupWindow::Button2Click);
-    connect(CheckBox1, &QCheckBox::clicked, this, &BackupWindow::CheckBox1Click);
+    connect(dayFolderCombo, &QComboBox::activated, this, &BackupWindow::dayFolderActivated);
+    connect(browseFolderButton, &QToolButton::clicked, this, &BackupWindow::browseFolderClicked);
+    connect(defaultFolderButton, &QToolButton::clicked, this, &BackupWindow::defaultFolderClicked);
+    connect(backupButton, &QPushButton::clicked, this, &BackupWindow::backupClicked);
+    connect(restoreButton, &QPushButton::clicked, this, &BackupWindow::restoreClicked);
+    connect(backupBeforeRestoreCheck, &QCheckBox::clicked, this, &BackupWindow::backupBeforeRestoreClicked);
     FormCreate();
     OnFirstShow(this, [this] { FormShow(); });
 }
@@ -140,12 +140,12 @@ void BackupWindow::FormCreate()
 {
     PrepareLabels(this);
     m_settings = std::make_unique<IniFile>(DataPath(QStringLiteral("config.ini")));
-    CheckBox1->setChecked(BackupBeforeRestore(*m_settings));
+    backupBeforeRestoreCheck->setChecked(BackupBeforeRestore(*m_settings));
     // The box, the copies and the restore list all follow the backup folder set, the one the
     // exit backup writes to.
-    LabeledEdit1->setText(BackupFolder(*m_settings));
+    backupFolderEdit->setText(BackupFolder(*m_settings));
     fillDayFolders();
-    LabeledEdit2->setText(TimeFileName(QTime::currentTime()));
+    backupFileNameEdit->setText(TimeFileName(QTime::currentTime()));
 }
 
 void BackupWindow::FormShow()
@@ -173,27 +173,27 @@ void BackupWindow::setStatus(const QString &text, bool failed)
 
 void BackupWindow::fillDayFolders()
 {
-    const QString current = ComboBox1->currentText();
-    ComboBox1->clear();
-    ComboBox1->addItems(DayFolders(LabeledEdit1->text()));
-    const int keep = ComboBox1->findText(current);
-    ComboBox1->setCurrentIndex(keep >= 0 ? keep : (ComboBox1->count() ? 0 : -1));
+    const QString current = dayFolderCombo->currentText();
+    dayFolderCombo->clear();
+    dayFolderCombo->addItems(DayFolders(backupFolderEdit->text()));
+    const int keep = dayFolderCombo->findText(current);
+    dayFolderCombo->setCurrentIndex(keep >= 0 ? keep : (dayFolderCombo->count() ? 0 : -1));
 }
 
 QString BackupWindow::dayFolder() const
 {
-    return ComboBox1->currentIndex() < 0 ? QString() : QDir(LabeledEdit1->text()).filePath(ComboBox1->currentText());
+    return dayFolderCombo->currentIndex() < 0 ? QString() : QDir(backupFolderEdit->text()).filePath(dayFolderCombo->currentText());
 }
 
 void BackupWindow::fillCopies()
 {
-    ComboBox2->clear();
+    copyCombo->clear();
     if (!dayFolder().isEmpty())
-        ComboBox2->addItems(Copies(dayFolder()));
-    ComboBox2->setCurrentIndex(ComboBox2->count() ? 0 : -1);
+        copyCombo->addItems(Copies(dayFolder()));
+    copyCombo->setCurrentIndex(copyCombo->count() ? 0 : -1);
 }
 
-void BackupWindow::ComboBox1Click()
+void BackupWindow::dayFolderActivated()
 {
     setStatus(QDir::toNativeSeparators(dayFolder() + '/'));
     fillCopies();
@@ -202,21 +202,21 @@ void BackupWindow::ComboBox1Click()
 void BackupWindow::setBackupFolder(const QString &folder)
 {
     ReportUnsaved(this, *m_settings, SetBackupFolder(*m_settings, folder));
-    LabeledEdit1->setText(folder);
+    backupFolderEdit->setText(folder);
     fillDayFolders();
     fillCopies();
 }
 
-void BackupWindow::SpeedButton1Click()
+void BackupWindow::browseFolderClicked()
 {
     if (!SeniorMay(this, kNoBackupRights))
         return;
-    const Dialogs::Answer a = Dialogs::PickFolder(this, QStringLiteral("选择文件夹"), LabeledEdit1->text());
+    const Dialogs::Answer a = Dialogs::PickFolder(this, QStringLiteral("选择文件夹"), backupFolderEdit->text());
     if (a.ok && !a.path.isEmpty())
         setBackupFolder(a.path);
 }
 
-void BackupWindow::SpeedButton2Click()
+void BackupWindow::defaultFolderClicked()
 {
     if (!SeniorMay(this, kNoBackupRights))
         return;
@@ -225,10 +225,10 @@ void BackupWindow::SpeedButton2Click()
 
 QString BackupWindow::backupTarget(QString &problem)
 {
-    const QString name = BackupFileName(LabeledEdit2->text(), problem);
+    const QString name = BackupFileName(backupFileNameEdit->text(), problem);
     if (name.isEmpty())
         return QString();
-    const QString day = MakeDayFolder(LabeledEdit1->text(), QDate::currentDate(), problem);
+    const QString day = MakeDayFolder(backupFolderEdit->text(), QDate::currentDate(), problem);
     if (day.isEmpty())
         return QString();
     // A copy never replaces another: a name taken gets the next free time name.
@@ -243,7 +243,7 @@ QString BackupWindow::shownName(const QString &copy) const
     return QDir::toNativeSeparators(QFileInfo(copy).dir().dirName() + '/' + QFileInfo(copy).fileName());
 }
 
-bool BackupWindow::Button1Click()
+bool BackupWindow::backupClicked()
 {
     if (!SeniorMay(this, kNoBackupRights))
         return false;
@@ -256,20 +256,20 @@ bool BackupWindow::Button1Click()
         return false;
     }
     // The box shows the name the copy has; pressing "备份" again makes another copy.
-    LabeledEdit2->setText(QFileInfo(target).fileName());
+    backupFileNameEdit->setText(QFileInfo(target).fileName());
     fillDayFolders();
     fillCopies();
     setStatus(QStringLiteral("数据库备份成功：") + shownName(target));
     return true;
 }
 
-void BackupWindow::Button2Click()
+void BackupWindow::restoreClicked()
 {
     if (!SeniorMay(this, kNoBackupRights))
         return;
     const QString day = dayFolder();
-    const QString source = day.isEmpty() || ComboBox2->currentIndex() < 0 ? QString()
-                                                                          : QDir(day).filePath(ComboBox2->currentText());
+    const QString source = day.isEmpty() || copyCombo->currentIndex() < 0 ? QString()
+                                                                          : QDir(day).filePath(copyCombo->currentText());
     if (source.isEmpty() || !QFileInfo(source).isFile()) {
         setStatus(QStringLiteral("数据库还原失败：请先选择一个备份"), true);
         return;
@@ -282,7 +282,7 @@ void BackupWindow::Button2Click()
         return;
     QString problem;
     QString backupFirst;
-    if (CheckBox1->isChecked()) {
+    if (backupBeforeRestoreCheck->isChecked()) {
         backupFirst = backupTarget(problem);
         if (backupFirst.isEmpty())
             problem = QStringLiteral("还原前的备份失败：") + problem;
@@ -306,7 +306,7 @@ void BackupWindow::Button2Click()
         setStatus(QStringLiteral("数据库还原成功，还原前的数据库备份在：") + shownName(backupFirst));
 }
 
-void BackupWindow::CheckBox1Click()
+void BackupWindow::backupBeforeRestoreClicked()
 {
-    ReportUnsaved(this, *m_settings, SetBackupBeforeRestore(*m_settings, CheckBox1->isChecked()));
+    ReportUnsaved(this, *m_settings, SetBackupBeforeRestore(*m_settings, backupBeforeRestoreCheck->isChecked()));
 }

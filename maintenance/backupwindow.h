@@ -19,17 +19,17 @@ public:
     explicit BackupWindow(QWidget *parent = nullptr);
     ~BackupWindow() override;
 
-    LabeledEdit *LabeledEdit1; // 备份至目录：
-    QToolButton *SpeedButton1; // ...
-    QToolButton *SpeedButton2; // 默认
-    LabeledEdit *LabeledEdit2; // 备份文件名：
-    QPushButton *Button1;      // 备份
-    QLabel *Label1;
-    QComboBox *ComboBox1;      // day folders
-    QComboBox *ComboBox2;      // copies in the chosen day folder
-    QCheckBox *CheckBox1;      // 还原前先备份
-    QPushButton *Button2;      // 还原
-    QStatusBar *StatusBar1;
+    LabeledEdit *backupFolderEdit; // 备份至目录：
+    QToolButton *browseFolderButton; // ...
+    QToolButton *defaultFolderButton; // 默认
+    LabeledEdit *backupFileNameEdit; // 备份文件名：
+    QPushButton *backupButton;      // 备份
+    QLabel *backedUpLabel;
+    QComboBox *dayFolderCombo;      // day folders
+    QComboBox *copyCombo;      // copies in the chosen day folder
+    QCheckBox *backupBeforeRestoreCheck;      // 还原前先备份
+    QPushButton *restoreButton;      // 还原
+    QStatusBar *statusLine;
 
     // What the status bar's one panel shows.
     QString StatusText() const;
@@ -41,12 +41,12 @@ public:
 
 public slots:
     void FormShow();
-    void ComboBox1Click();
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-    bool Button1Click(); // true when the copy was made
-    void Button2Click();
-    void CheckBox1Click();
+    void dayFolderActivated();
+    void browseFolderClicked();
+    void defaultFolderClicked();
+    bool backupClicked(); // true when the copy was made
+    void restoreClicked();
+    void backupBeforeRestoreClicked();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

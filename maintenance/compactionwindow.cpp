@@ -34,38 +34,38 @@ CompactionWindow::CompactionWindow(QWidget *parent) : QWidget(parent)
 {
     MakeToolWindow(this, "Form_Access_Compact", QStringLiteral("数据库压缩"), {338, 231});
 
-    LabeledEdit1 = new LabeledEdit(QStringLiteral("路径："), this);
-    LabeledEdit1->setObjectName(QStringLiteral("LabeledEdit1"));
-    LabeledEdit1->setLabelPosition(LabeledEdit::Left);
-    SpeedButton1 = MakeToolButton(this, "SpeedButton1", QStringLiteral("..."), QRect());
-    SpeedButton1->setAccessibleName(QStringLiteral("选择数据库文件"));
-    SpeedButton2 = MakeToolButton(this, "SpeedButton2", QStringLiteral("默认"), QRect());
-    SpeedButton2->setAccessibleName(QStringLiteral("默认数据库文件"));
-    Button1 = MakeButton(this, "Button1", QStringLiteral("压缩数据库"), QRect());
-    Button1->setAccessibleName(Button1->text());
-    Button1->setAutoDefault(true); // Enter on the focused button presses it
-    StatusBar1 = MakeStatusBar(this, m_status);
+    pathEdit = new LabeledEdit(QStringLiteral("路径："), this);
+    pathEdit->setObjectName(QStringLiteral("LabeledEdit1"));
+    pathEdit->setLabelPosition(LabeledEdit::Left);
+    browseButton = MakeToolButton(this, "SpeedButton1", QStringLiteral("..."), QRect());
+    browseButton->setAccessibleName(QStringLiteral("选择数据库文件"));
+    defaultPathButton = MakeToolButton(this, "SpeedButton2", QStringLiteral("默认"), QRect());
+    defaultPathButton->setAccessibleName(QStringLiteral("默认数据库文件"));
+    compactButton = MakeButton(this, "Button1", QStringLiteral("压缩数据库"), QRect());
+    compactButton->setAccessibleName(compactButton->text());
+    compactButton->setAutoDefault(true); // Enter on the focused button presses it
+    statusLine = MakeStatusBar(this, m_status);
 
     auto *frame = new QGroupBox(this);
     auto *grid = new QGridLayout(frame);
     grid->setRowStretch(0, 1);
-    grid->addWidget(LabeledEdit1, 1, 0);
-    grid->addWidget(SpeedButton1, 1, 1);
-    grid->addWidget(SpeedButton2, 1, 2);
-    grid->addWidget(Button1, 2, 0, 1, 3, Qt::AlignHCenter);
+    grid->addWidget(pathEdit, 1, 0);
+    grid->addWidget(browseButton, 1, 1);
+    grid->addWidget(defaultPathButton, 1, 2);
+    grid->addWidget(compactButton, 2, 0, 1, 3, Qt::AlignHCenter);
     grid->setRowStretch(3, 1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 0);
     layout->addWidget(frame, 1);
-    layout->addWidget(StatusBar1);
+    layout->addWidget(statusLine);
 
-    connect(SpeedButton1, &QToolButton::clicked, this, &CompactionWindow::SpeedButton1Click);
-    connect(SpeedButton2, &QToolButton::clicked, this, &CompactionWindow::SpeedButton2Click);
-    connect(Button1, &QPushButton::clicked, this, &CompactionWindow::Button1Click);
+    connect(browseButton, &QToolButton::clicked, this, &CompactionWindow::browseClicked);
+    connect(defaultPathButton, &QToolButton::clicked, this, &CompactionWindow::defaultPathClicked);
+    connect(compactButton, &QPushButton::clicked, this, &CompactionWindow::compactClicked);
 
     // Creation.
     PrepareLabels(this);
-    LabeledEdit1->setText(defaultDatabase());
+    pathEdit->setText(defaultDatabase());
 }
 
 CompactionWindow::~CompactionWindow()
@@ -79,23 +79,23 @@ QString CompactionWindow::StatusText() const
     return m_status->text();
 }
 
-void CompactionWindow::SpeedButton1Click()
+void CompactionWindow::browseClicked()
 {
     const Dialogs::Answer a =
-        Dialogs::OpenFile(this, QStringLiteral("打开"), QFileInfo(LabeledEdit1->text().trimmed()).absolutePath());
+        Dialogs::OpenFile(this, QStringLiteral("打开"), QFileInfo(pathEdit->text().trimmed()).absolutePath());
     if (a.ok && !a.path.isEmpty())
-        LabeledEdit1->setText(QFileInfo(a.path).absoluteFilePath());
+        pathEdit->setText(QFileInfo(a.path).absoluteFilePath());
 }
 
-void CompactionWindow::SpeedButton2Click()
+void CompactionWindow::defaultPathClicked()
 {
-    LabeledEdit1->setText(defaultDatabase());
+    pathEdit->setText(defaultDatabase());
 }
 
-bool CompactionWindow::Button1Click()
+bool CompactionWindow::compactClicked()
 {
     // A typed relative path is taken from the data folder, as every path of the books is.
-    const QString path = QDir(DataFolder()).absoluteFilePath(LabeledEdit1->text().trimmed());
+    const QString path = QDir(DataFolder()).absoluteFilePath(pathEdit->text().trimmed());
     QString problem;
     if (!QFileInfo(path).isFile())
         problem = QStringLiteral("文件不存在");

@@ -14,19 +14,19 @@ public:
     explicit CompactionWindow(QWidget *parent = nullptr);
     ~CompactionWindow() override;
 
-    LabeledEdit *LabeledEdit1; // 路径：
-    QToolButton *SpeedButton1; // ...
-    QToolButton *SpeedButton2; // 默认
-    QPushButton *Button1;      // 压缩数据库
-    QStatusBar *StatusBar1;
+    LabeledEdit *pathEdit; // 路径：
+    QToolButton *browseButton; // ...
+    QToolButton *defaultPathButton; // 默认
+    QPushButton *compactButton;      // 压缩数据库
+    QStatusBar *statusLine;
 
     // What the status bar's one panel shows.
     QString StatusText() const;
 
 public slots:
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-    bool Button1Click(); // true when the file was compacted
+    void browseClicked();
+    void defaultPathClicked();
+    bool compactClicked(); // true when the file was compacted
 
 private:
     QLabel *m_status;

@@ -36,32 +36,32 @@ ExitBackupWindow::ExitBackupWindow(QWidget *parent) : QWidget(parent)
 
     auto *group = new QGroupBox(this);
     group->setStyleSheet(QStringLiteral("QGroupBox { background: #c0c0c0; }"));
-    Label1 = new QLabel(QStringLiteral("为确保数据安全，请在退出时备份数据！"), group);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    QFont f = Label1->font();
+    adviceLabel = new QLabel(QStringLiteral("为确保数据安全，请在退出时备份数据！"), group);
+    adviceLabel->setObjectName(QStringLiteral("Label1"));
+    QFont f = adviceLabel->font();
     f.setFamilies({QStringLiteral("黑体"), QStringLiteral("WenQuanYi Micro Hei")});
     f.setPixelSize(16);
-    Label1->setFont(f);
-    SetTextColour(Label1, Qt::red);
-    ProgressBar1 = new QProgressBar(group);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    CheckBox1 = new QCheckBox(QStringLiteral("退出系统时自动备份"), group);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    adviceLabel->setFont(f);
+    SetTextColour(adviceLabel, Qt::red);
+    backupProgress = new QProgressBar(group);
+    backupProgress->setObjectName(QStringLiteral("ProgressBar1"));
+    backupProgress->setRange(0, 100);
+    backupProgress->setValue(0);
+    backupOnExitCheck = new QCheckBox(QStringLiteral("退出系统时自动备份"), group);
+    backupOnExitCheck->setObjectName(QStringLiteral("CheckBox1"));
     auto *inner = new QVBoxLayout(group);
-    inner->addWidget(Label1);
-    inner->addWidget(ProgressBar1);
-    inner->addWidget(CheckBox1);
+    inner->addWidget(adviceLabel);
+    inner->addWidget(backupProgress);
+    inner->addWidget(backupOnExitCheck);
 
     auto *buttons = new QGroupBox(this);
     buttons->setStyleSheet(QStringLiteral("QGroupBox { background: #c0c0c0; }"));
     auto *row = new QHBoxLayout(buttons);
-    Button1 = new QPushButton(QStringLiteral("备份数据"), buttons);
-    Button2 = new QPushButton(QStringLiteral("退出系统"), buttons);
-    Button3 = new QPushButton(QStringLiteral("取消"), buttons);
+    backupButton = new QPushButton(QStringLiteral("备份数据"), buttons);
+    exitButton = new QPushButton(QStringLiteral("退出系统"), buttons);
+    cancelButton = new QPushButton(QStringLiteral("取消"), buttons);
     int n = 1;
-    for (QPushButton *b : {Button1, Button2, Button3}) {
+    for (QPushButton *b : {backupButton, exitButton, cancelButton}) {
         b->setObjectName(QStringLiteral("Button%1").arg(n++));
         b->setAccessibleName(b->text());
         b->setAutoDefault(true); // Enter on the focused button presses it
@@ -73,11 +73,11 @@ ExitBackupWindow::ExitBackupWindow(QWidget *parent) : QWidget(parent)
 
     // Creation: the box shows the stored choice.
     m_settings = std::make_unique<IniFile>(DataPath(QStringLiteral("config.ini")));
-    CheckBox1->setChecked(BackupOnExit(*m_settings));
-    connect(CheckBox1, &QCheckBox::clicked, this, &ExitBackupWindow::CheckBox1Click);
-    connect(Button1, &QPushButton::clicked, this, &ExitBackupWindow::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &ExitBackupWindow::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &ExitBackupWindow::Button3Click);
+    backupOnExitCheck->setChecked(BackupOnExit(*m_settings));
+    connect(backupOnExitCheck, &QCheckBox::clicked, this, &ExitBackupWindow::backupOnExitClicked);
+    connect(backupButton, &QPushButton::clicked, this, &ExitBackupWindow::backupClicked);
+    connect(exitButton, &QPushButton::clicked, this, &ExitBackupWindow::exitClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &ExitBackupWindow::cancelClicked);
 }
 
 ExitBackupWindow::~ExitBackupWindow()
@@ -91,12 +91,12 @@ QString ExitBackupWindow::ExitBackupPath(IniFile &settings)
     return QDir(BackupFolder(settings)).filePath(DayFolderName(QDate::currentDate()) + QStringLiteral("/12.mdb"));
 }
 
-void ExitBackupWindow::CheckBox1Click()
+void ExitBackupWindow::backupOnExitClicked()
 {
-    ReportUnsaved(this, *m_settings, SetBackupOnExit(*m_settings, CheckBox1->isChecked()));
+    ReportUnsaved(this, *m_settings, SetBackupOnExit(*m_settings, backupOnExitCheck->isChecked()));
 }
 
-bool ExitBackupWindow::Button1Click()
+bool ExitBackupWindow::backupClicked()
 {
     if (m_copying)
         return false;
@@ -107,8 +107,8 @@ bool ExitBackupWindow::Button1Click()
         // The engine copies from the open connection; no input is handled until it is done.
         problem = g_dataModule ? BackupDatabase(g_dataModule->connection, ExitBackupPath(*m_settings),
                                             [this](int value) {
-                                                ProgressBar1->setValue(value);
-                                                ProgressBar1->repaint();
+                                                backupProgress->setValue(value);
+                                                backupProgress->repaint();
                                             })
                            : QStringLiteral("数据库未打开");
     }
@@ -119,11 +119,11 @@ bool ExitBackupWindow::Button1Click()
     return problem.isEmpty();
 }
 
-void ExitBackupWindow::Button2Click()
+void ExitBackupWindow::exitClicked()
 {
     if (m_copying)
         return;
-    if (CheckBox1->isChecked() && !Button1Click())
+    if (backupOnExitCheck->isChecked() && !backupClicked())
         return; // a failed backup keeps both windows for another try
     ClientState &state = Client();
     state.closeFlag = true;
@@ -133,7 +133,7 @@ void ExitBackupWindow::Button2Click()
         main->close();
 }
 
-void ExitBackupWindow::Button3Click()
+void ExitBackupWindow::cancelClicked()
 {
     if (m_copying)
         return;
@@ -160,6 +160,6 @@ void ExitBackupWindow::closeEvent(QCloseEvent *event)
 
 void ExitBackupWindow::setButtonsEnabled(bool enabled)
 {
-    for (QPushButton *b : {Button1, Button2, Button3})
+    for (QPushButton *b : {backupButton, exitButton, cancelButton})
         b->setEnabled(enabled);
 }

@@ -16,22 +16,22 @@ public:
     explicit ExitBackupWindow(QWidget *parent = nullptr);
     ~ExitBackupWindow() override;
 
-    QLabel *Label1;
-    QProgressBar *ProgressBar1;
-    QCheckBox *CheckBox1;
-    QPushButton *Button1;
-    QPushButton *Button2;
-    QPushButton *Button3;
+    QLabel *adviceLabel;
+    QProgressBar *backupProgress;
+    QCheckBox *backupOnExitCheck;
+    QPushButton *backupButton;
+    QPushButton *exitButton;
+    QPushButton *cancelButton;
 
     bool Copying() const { return m_copying; }
     // Where the exit copy goes today: the backup folder's day folder + "12.mdb".
     static QString ExitBackupPath(IniFile &settings);
 
 public slots:
-    void CheckBox1Click();
-    bool Button1Click(); // true when the copy was made
-    void Button2Click();
-    void Button3Click();
+    void backupOnExitClicked();
+    bool backupClicked(); // true when the copy was made
+    void exitClicked();
+    void cancelClicked();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

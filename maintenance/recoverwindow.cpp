@@ -28,46 +28,46 @@ RecoverWindow::RecoverWindow(Connection &conn, const QString &problem, const QLi
                                  : QStringLiteral("请选择一个备份还原，或按“退出”结束程序（文件都保持原样）。");
     if (refused > 0)
         text += QStringLiteral("\n另有 ") + QString::number(refused) + QStringLiteral(" 个备份未通过检查，不能还原。");
-    Label1 = new QLabel(text, this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setWordWrap(true);
+    problemLabel = new QLabel(text, this);
+    problemLabel->setObjectName(QStringLiteral("Label1"));
+    problemLabel->setWordWrap(true);
     auto *listLabel = new QLabel(QStringLiteral("可还原的备份："), this);
-    ListBox1 = new QListWidget(this);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    LabelFor(listLabel, ListBox1);
+    backupList = new QListWidget(this);
+    backupList->setObjectName(QStringLiteral("ListBox1"));
+    LabelFor(listLabel, backupList);
     for (const RecoveryCandidate &c : candidates)
-        ListBox1->addItem(c.day + QStringLiteral(" / ") + c.name + QStringLiteral("    （写于 ") +
+        backupList->addItem(c.day + QStringLiteral(" / ") + c.name + QStringLiteral("    （写于 ") +
                           DateToStr(c.written.date()) + ' ' + TimeToStr(c.written.time()) + QStringLiteral("）"));
-    ListBox1->setCurrentRow(candidates.isEmpty() ? -1 : 0);
-    Label2 = new QLabel(this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setWordWrap(true);
-    Label2->setStyleSheet(QStringLiteral("color: red;"));
-    Button1 = MakeButton(this, "Button1", QStringLiteral("还原"), QRect());
-    Button1->setAccessibleName(Button1->text());
-    Button1->setEnabled(!candidates.isEmpty());
-    Button2 = MakeButton(this, "Button2", QStringLiteral("退出"), QRect());
-    Button2->setAccessibleName(Button2->text());
+    backupList->setCurrentRow(candidates.isEmpty() ? -1 : 0);
+    failureLabel = new QLabel(this);
+    failureLabel->setObjectName(QStringLiteral("Label2"));
+    failureLabel->setWordWrap(true);
+    failureLabel->setStyleSheet(QStringLiteral("color: red;"));
+    restoreButton = MakeButton(this, "Button1", QStringLiteral("还原"), QRect());
+    restoreButton->setAccessibleName(restoreButton->text());
+    restoreButton->setEnabled(!candidates.isEmpty());
+    exitButton = MakeButton(this, "Button2", QStringLiteral("退出"), QRect());
+    exitButton->setAccessibleName(exitButton->text());
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    buttons->addWidget(restoreButton);
+    buttons->addWidget(exitButton);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
+    layout->addWidget(problemLabel);
     layout->addWidget(listLabel);
-    layout->addWidget(ListBox1, 1);
-    layout->addWidget(Label2);
+    layout->addWidget(backupList, 1);
+    layout->addWidget(failureLabel);
     layout->addLayout(buttons);
 
-    connect(Button1, &QPushButton::clicked, this, &RecoverWindow::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ListBox1, &QListWidget::itemActivated, this, &RecoverWindow::Button1Click);
+    connect(restoreButton, &QPushButton::clicked, this, &RecoverWindow::restoreClicked);
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(backupList, &QListWidget::itemActivated, this, &RecoverWindow::restoreClicked);
 }
 
-void RecoverWindow::Button1Click()
+void RecoverWindow::restoreClicked()
 {
-    const int row = ListBox1->currentRow();
+    const int row = backupList->currentRow();
     if (row < 0 || row >= m_candidates.size())
         return;
     if (!Dialogs::Confirm(this, QStringLiteral("是否确定还原此数据库!")))
@@ -79,7 +79,7 @@ void RecoverWindow::Button1Click()
                          QStringLiteral(".mdb");
     const QString problem = RestoreDatabase(m_conn, m_candidates[row].path, QString(), kept);
     if (!problem.isEmpty()) {
-        Label2->setText(QStringLiteral("数据库还原失败：") + problem);
+        failureLabel->setText(QStringLiteral("数据库还原失败：") + problem);
         return;
     }
     QString text = QStringLiteral("数据库还原成功：") + QDir::toNativeSeparators(m_candidates[row].path);

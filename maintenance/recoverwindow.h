@@ -18,17 +18,17 @@ public:
     RecoverWindow(Connection &conn, const QString &problem, const QList<RecoveryCandidate> &candidates,
                   int refused, QWidget *parent = nullptr);
 
-    QLabel *Label1;        // what is wrong
-    QListWidget *ListBox1; // the backups offered, newest first
-    QPushButton *Button1;  // 还原
-    QPushButton *Button2;  // 退出
-    QLabel *Label2;        // the outcome of a restore that failed
+    QLabel *problemLabel;        // what is wrong
+    QListWidget *backupList; // the backups offered, newest first
+    QPushButton *restoreButton;  // 还原
+    QPushButton *exitButton;  // 退出
+    QLabel *failureLabel;        // the outcome of a restore that failed
 
     // How many backups are offered at most.
     static constexpr int kOffered = 8;
 
 public slots:
-    void Button1Click();
+    void restoreClicked();
 
 private:
     Connection &m_conn;

@@ -27,32 +27,32 @@ SystemOptionsWindow::SystemOptionsWindow(QWidget *parent) : QWidget(parent)
 {
     MakeToolWindow(this, "Form_config", QStringLiteral("系统选项"), {331, 369});
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    TabSheet1 = new QWidget();
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    TabSheet2 = new QWidget();
-    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    PageControl1->addTab(TabSheet1, QStringLiteral("皮肤选择"));
-    PageControl1->addTab(TabSheet2, QStringLiteral("选项设置"));
-    PageControl1->addTab(new ReceiptOptionsPage(), QStringLiteral("小票打印"));
+    optionTabs = new QTabWidget(this);
+    optionTabs->setObjectName(QStringLiteral("PageControl1"));
+    skinPage = new QWidget();
+    skinPage->setObjectName(QStringLiteral("TabSheet1"));
+    optionsPage = new QWidget();
+    optionsPage->setObjectName(QStringLiteral("TabSheet2"));
+    optionTabs->addTab(skinPage, QStringLiteral("皮肤选择"));
+    optionTabs->addTab(optionsPage, QStringLiteral("选项设置"));
+    optionTabs->addTab(new ReceiptOptionsPage(), QStringLiteral("小票打印"));
 
-    auto *skins = new QGroupBox(QStringLiteral("界面皮肤选择"), TabSheet1);
-    ListBox1 = new QListWidget(skins);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setAccessibleName(skins->title());
-    (new QVBoxLayout(skins))->addWidget(ListBox1);
-    (new QVBoxLayout(TabSheet1))->addWidget(skins);
+    auto *skins = new QGroupBox(QStringLiteral("界面皮肤选择"), skinPage);
+    skinList = new QListWidget(skins);
+    skinList->setObjectName(QStringLiteral("ListBox1"));
+    skinList->setAccessibleName(skins->title());
+    (new QVBoxLayout(skins))->addWidget(skinList);
+    (new QVBoxLayout(skinPage))->addWidget(skins);
 
-    auto *options = new QGroupBox(TabSheet2);
-    CheckBox1 = new QCheckBox(QStringLiteral("退出时自动备份数据库"), options);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setAccessibleName(CheckBox1->text());
-    CheckBox2 = new QCheckBox(QStringLiteral("自动记录日志"), options);
-    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
-    CheckBox2->setAccessibleName(CheckBox2->text());
+    auto *options = new QGroupBox(optionsPage);
+    backupOnExitCheck = new QCheckBox(QStringLiteral("退出时自动备份数据库"), options);
+    backupOnExitCheck->setObjectName(QStringLiteral("CheckBox1"));
+    backupOnExitCheck->setAccessibleName(backupOnExitCheck->text());
+    diagnosticLogCheck = new QCheckBox(QStringLiteral("自动记录日志"), options);
+    diagnosticLogCheck->setObjectName(QStringLiteral("CheckBox2"));
+    diagnosticLogCheck->setAccessibleName(diagnosticLogCheck->text());
     auto *optionsLayout = new QVBoxLayout(options);
-    optionsLayout->addWidget(CheckBox1);
+    optionsLayout->addWidget(backupOnExitCheck);
     auto *keeping = new QFormLayout();
     auto makeSpin = [&](const char *name, const QString &caption, const SettingRange &range) {
         auto *spin = new QSpinBox(options);
@@ -64,27 +64,27 @@ SystemOptionsWindow::SystemOptionsWindow(QWidget *parent) : QWidget(parent)
         keeping->addRow(label, spin);
         return spin;
     };
-    SpinEdit1 = makeSpin("SpinEdit1", QStringLiteral("每日自动备份保留天数："), AutoBackupDaysRange);
-    SpinEdit2 = makeSpin("SpinEdit2", QStringLiteral("每月自动备份保留月数："), AutoBackupMonthsRange);
+    backupDaysSpin = makeSpin("SpinEdit1", QStringLiteral("每日自动备份保留天数："), AutoBackupDaysRange);
+    backupMonthsSpin = makeSpin("SpinEdit2", QStringLiteral("每月自动备份保留月数："), AutoBackupMonthsRange);
     optionsLayout->addLayout(keeping);
-    optionsLayout->addWidget(CheckBox2);
+    optionsLayout->addWidget(diagnosticLogCheck);
     optionsLayout->addStretch(1);
-    (new QVBoxLayout(TabSheet2))->addWidget(options);
+    (new QVBoxLayout(optionsPage))->addWidget(options);
 
     TabSheet_scale = new ScalePage();
-    PageControl1->addTab(TabSheet_scale, QStringLiteral("电子秤"));
+    optionTabs->addTab(TabSheet_scale, QStringLiteral("电子秤"));
 
-    (new QVBoxLayout(this))->addWidget(PageControl1);
-    ListBox1->setFocus();
+    (new QVBoxLayout(this))->addWidget(optionTabs);
+    skinList->setFocus();
 
-    connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(skinList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
-            ListBox1Click();
+            skinSelected();
     });
-    connect(CheckBox1, &QCheckBox::clicked, this, &SystemOptionsWindow::CheckBox1Click);
-    connect(SpinEdit1, &QSpinBox::valueChanged, this, &SystemOptionsWindow::SpinEdit1Change);
-    connect(SpinEdit2, &QSpinBox::valueChanged, this, &SystemOptionsWindow::SpinEdit2Change);
-    connect(CheckBox2, &QCheckBox::clicked, this, &SystemOptionsWindow::CheckBox2Click);
+    connect(backupOnExitCheck, &QCheckBox::clicked, this, &SystemOptionsWindow::backupOnExitClicked);
+    connect(backupDaysSpin, &QSpinBox::valueChanged, this, &SystemOptionsWindow::backupDaysChanged);
+    connect(backupMonthsSpin, &QSpinBox::valueChanged, this, &SystemOptionsWindow::backupMonthsChanged);
+    connect(diagnosticLogCheck, &QCheckBox::clicked, this, &SystemOptionsWindow::diagnosticLogClicked);
     OnFirstShow(this, [this] { FormShow(); });
 }
 
@@ -97,25 +97,25 @@ SystemOptionsWindow::~SystemOptionsWindow()
 void SystemOptionsWindow::FormShow()
 {
     m_settings = std::make_unique<IniFile>(DataPath(QStringLiteral("config.ini")));
-    CheckBox1->setChecked(BackupOnExit(*m_settings));
+    backupOnExitCheck->setChecked(BackupOnExit(*m_settings));
     TabSheet_scale->Load();
-    for (auto [spin, value] : {std::pair{SpinEdit1, AutoBackupDays(*m_settings)}, {SpinEdit2, AutoBackupMonths(*m_settings)}}) {
+    for (auto [spin, value] : {std::pair{backupDaysSpin, AutoBackupDays(*m_settings)}, {backupMonthsSpin, AutoBackupMonths(*m_settings)}}) {
         const QSignalBlocker showing(spin);
         spin->setValue(value);
     }
-    CheckBox2->setChecked(DiagnosticLogOn(*m_settings));
+    diagnosticLogCheck->setChecked(DiagnosticLogOn(*m_settings));
     // The skin in use stands selected; selecting it here is not a choice.
-    const QSignalBlocker quiet(ListBox1);
-    ListBox1->clear();
-    ListBox1->addItems(SkinFiles(ProgramPath(QStringLiteral("skins"))));
-    const QList<QListWidgetItem *> current = ListBox1->findItems(SkinFileName(*m_settings), Qt::MatchExactly);
+    const QSignalBlocker quiet(skinList);
+    skinList->clear();
+    skinList->addItems(SkinFiles(ProgramPath(QStringLiteral("skins"))));
+    const QList<QListWidgetItem *> current = skinList->findItems(SkinFileName(*m_settings), Qt::MatchExactly);
     if (!current.isEmpty())
-        ListBox1->setCurrentItem(current.first());
+        skinList->setCurrentItem(current.first());
 }
 
-void SystemOptionsWindow::ListBox1Click()
+void SystemOptionsWindow::skinSelected()
 {
-    const QListWidgetItem *item = ListBox1->currentItem();
+    const QListWidgetItem *item = skinList->currentItem();
     if (!item || !m_settings)
         return;
     const QString path = SkinPath(item->text());
@@ -126,28 +126,28 @@ void SystemOptionsWindow::ListBox1Click()
     ReportUnsaved(this, *m_settings, SetSkinFileName(*m_settings, item->text()));
 }
 
-void SystemOptionsWindow::CheckBox1Click()
+void SystemOptionsWindow::backupOnExitClicked()
 {
     if (m_settings)
-        ReportUnsaved(this, *m_settings, SetBackupOnExit(*m_settings, CheckBox1->isChecked()));
+        ReportUnsaved(this, *m_settings, SetBackupOnExit(*m_settings, backupOnExitCheck->isChecked()));
 }
 
-void SystemOptionsWindow::SpinEdit1Change()
+void SystemOptionsWindow::backupDaysChanged()
 {
     if (m_settings)
-        ReportUnsaved(this, *m_settings, SetAutoBackupDays(*m_settings, SpinEdit1->value()));
+        ReportUnsaved(this, *m_settings, SetAutoBackupDays(*m_settings, backupDaysSpin->value()));
 }
 
-void SystemOptionsWindow::SpinEdit2Change()
+void SystemOptionsWindow::backupMonthsChanged()
 {
     if (m_settings)
-        ReportUnsaved(this, *m_settings, SetAutoBackupMonths(*m_settings, SpinEdit2->value()));
+        ReportUnsaved(this, *m_settings, SetAutoBackupMonths(*m_settings, backupMonthsSpin->value()));
 }
 
-void SystemOptionsWindow::CheckBox2Click()
+void SystemOptionsWindow::diagnosticLogClicked()
 {
     if (m_settings)
-        ReportUnsaved(this, *m_settings, SetDiagnosticLogOn(*m_settings, CheckBox2->isChecked()));
+        ReportUnsaved(this, *m_settings, SetDiagnosticLogOn(*m_settings, diagnosticLogCheck->isChecked()));
 }
 
 void SystemOptionsWindow::closeEvent(QCloseEvent *event)

@@ -17,23 +17,23 @@ public:
     explicit SystemOptionsWindow(QWidget *parent = nullptr);
     ~SystemOptionsWindow() override;
 
-    QTabWidget *PageControl1;
-    QWidget *TabSheet1; // 皮肤选择
-    QWidget *TabSheet2; // 选项设置
-    QListWidget *ListBox1;
-    QCheckBox *CheckBox1; // 退出时自动备份数据库
+    QTabWidget *optionTabs;
+    QWidget *skinPage; // 皮肤选择
+    QWidget *optionsPage; // 选项设置
+    QListWidget *skinList;
+    QCheckBox *backupOnExitCheck; // 退出时自动备份数据库
     ScalePage *TabSheet_scale; // 电子秤
-    QSpinBox *SpinEdit1;  // days of daily automatic copies kept
-    QSpinBox *SpinEdit2;  // months whose last automatic copy is kept
-    QCheckBox *CheckBox2; // 自动记录日志
+    QSpinBox *backupDaysSpin;  // days of daily automatic copies kept
+    QSpinBox *backupMonthsSpin;  // months whose last automatic copy is kept
+    QCheckBox *diagnosticLogCheck; // 自动记录日志
 
 public slots:
     void FormShow();
-    void ListBox1Click();
-    void CheckBox1Click();
-    void SpinEdit1Change();
-    void SpinEdit2Change();
-    void CheckBox2Click();
+    void skinSelected();
+    void backupOnExitClicked();
+    void backupDaysChanged();
+    void backupMonthsChanged();
+    void diagnosticLogClicked();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

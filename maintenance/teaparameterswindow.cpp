@@ -45,13 +45,13 @@ TeaParametersWindow::TeaParametersWindow(QWidget *parent) : QWidget(parent)
         void (TeaParametersWindow::*removeClick)();
         void (TeaParametersWindow::*listClick)();
     } groups[] = {
-        {&GroupBox1, &Edit1, &SpeedButton1, &SpeedButton2, &ListBox1,
+        {&varietyBox, &varietyEdit, &addVarietyButton, &removeVarietyButton, &varietyList,
          {"GroupBox1", "Edit1", "SpeedButton1", "SpeedButton2", "ListBox1"}, "品种管理", "铁观音",
          &TeaParametersWindow::SpeedButton1Click, &TeaParametersWindow::SpeedButton2Click, &TeaParametersWindow::ListBox1Click},
-        {&GroupBox2, &Edit2, &SpeedButton3, &SpeedButton4, &ListBox2,
+        {&originBox, &originEdit, &addOriginButton, &removeOriginButton, &originList,
          {"GroupBox2", "Edit2", "SpeedButton3", "SpeedButton4", "ListBox2"}, "产地管理", "感德",
          &TeaParametersWindow::SpeedButton3Click, &TeaParametersWindow::SpeedButton4Click, &TeaParametersWindow::ListBox2Click},
-        {&GroupBox3, &Edit3, &SpeedButton5, &SpeedButton6, &ListBox3,
+        {&packagingBox, &packagingEdit, &addPackagingButton, &removePackagingButton, &packagingList,
          {"GroupBox3", "Edit3", "SpeedButton5", "SpeedButton6", "ListBox3"}, "包装管理", "散装",
          &TeaParametersWindow::SpeedButton5Click, &TeaParametersWindow::SpeedButton6Click, &TeaParametersWindow::ListBox3Click},
     };
@@ -86,18 +86,18 @@ TeaParametersWindow::TeaParametersWindow(QWidget *parent) : QWidget(parent)
     }
 
     // The minimum stock of the variety chosen in the list, below which it counts as running low.
-    ListBox1->setGeometry(8, 52, 136, 336);
-    auto *minimum = new QLabel(QStringLiteral("最低库存(Kg)："), GroupBox1);
+    varietyList->setGeometry(8, 52, 136, 336);
+    auto *minimum = new QLabel(QStringLiteral("最低库存(Kg)："), varietyBox);
     minimum->setObjectName(QStringLiteral("Label1"));
     minimum->setGeometry(8, 394, 136, 22);
-    Edit4 = new QLineEdit(GroupBox1);
-    Edit4->setObjectName(QStringLiteral("Edit4"));
-    Edit4->setGeometry(8, 420, 86, 24);
-    LabelFor(minimum, Edit4);
-    InstallNumericFilter(Edit4);
-    SpeedButton7 = MakeToolButton(GroupBox1, "SpeedButton7", QStringLiteral("设定"), {98, 420, 46, 24});
-    SpeedButton7->setAccessibleName(QStringLiteral("设定最低库存"));
-    connect(SpeedButton7, &QToolButton::clicked, this, &TeaParametersWindow::SpeedButton7Click);
+    minimumStockEdit = new QLineEdit(varietyBox);
+    minimumStockEdit->setObjectName(QStringLiteral("Edit4"));
+    minimumStockEdit->setGeometry(8, 420, 86, 24);
+    LabelFor(minimum, minimumStockEdit);
+    InstallNumericFilter(minimumStockEdit);
+    setMinimumStockButton = MakeToolButton(varietyBox, "SpeedButton7", QStringLiteral("设定"), {98, 420, 46, 24});
+    setMinimumStockButton->setAccessibleName(QStringLiteral("设定最低库存"));
+    connect(setMinimumStockButton, &QToolButton::clicked, this, &TeaParametersWindow::setMinimumStockClicked);
 
     PrepareLabels(this);
     OnShow(this, [this] { FormShow(); });
@@ -160,23 +160,23 @@ void TeaParametersWindow::copySelection(int group)
         g.edit->setText(selected.first()->text());
     if (group == 0)
         Guarded(this, [&] {
-            Edit4->setText(selected.isEmpty() ? QString()
+            minimumStockEdit->setText(selected.isEmpty() ? QString()
                                               : MinimumStockOf(conn(), selected.first()->data(Qt::UserRole).toLongLong()));
         });
 }
 
-void TeaParametersWindow::SpeedButton7Click()
+void TeaParametersWindow::setMinimumStockClicked()
 {
     // The variety picked in the list: a minimum belongs to the entry on screen or to none.
-    const QList<QListWidgetItem *> selected = ListBox1->selectedItems();
+    const QList<QListWidgetItem *> selected = varietyList->selectedItems();
     if (!Dialogs::RowLoaded(this, !selected.isEmpty()))
         return;
-    const QString problem = MinimumStockProblem(Edit4->text());
+    const QString problem = MinimumStockProblem(minimumStockEdit->text());
     if (!problem.isEmpty()) {
         Dialogs::Notice(this, problem);
         return;
     }
-    if (RunSQLOnRowOrReport(SetMinimumStockStatement(selected.first()->data(Qt::UserRole).toLongLong(), Edit4->text()),
+    if (RunSQLOnRowOrReport(SetMinimumStockStatement(selected.first()->data(Qt::UserRole).toLongLong(), minimumStockEdit->text()),
                             conn(), this) == RowWrite::Done)
         Dialogs::Notice(this, QStringLiteral("“") + selected.first()->text() + QStringLiteral("”的最低库存已设定!"));
 }

@@ -15,12 +15,12 @@ public:
     explicit TeaParametersWindow(QWidget *parent = nullptr);
     ~TeaParametersWindow() override;
 
-    QGroupBox *GroupBox1, *GroupBox2, *GroupBox3;
-    QLineEdit *Edit1, *Edit2, *Edit3;
-    QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton4, *SpeedButton5, *SpeedButton6;
-    QListWidget *ListBox1, *ListBox2, *ListBox3;
-    QLineEdit *Edit4;           // the chosen variety's 最低库存
-    QToolButton *SpeedButton7;  // "设定": stores it
+    QGroupBox *varietyBox, *originBox, *packagingBox;
+    QLineEdit *varietyEdit, *originEdit, *packagingEdit;
+    QToolButton *addVarietyButton, *removeVarietyButton, *addOriginButton, *removeOriginButton, *addPackagingButton, *removePackagingButton;
+    QListWidget *varietyList, *originList, *packagingList;
+    QLineEdit *minimumStockEdit;           // the chosen variety's 最低库存
+    QToolButton *setMinimumStockButton;  // "设定": stores it
 
 public slots:
     void FormShow();
@@ -33,7 +33,7 @@ public slots:
     void ListBox1Click() { copySelection(0); }
     void ListBox2Click() { copySelection(1); }
     void ListBox3Click() { copySelection(2); }
-    void SpeedButton7Click();
+    void setMinimumStockClicked();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

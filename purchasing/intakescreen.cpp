@@ -53,79 +53,79 @@ IntakeScreen::IntakeScreen(QWidget *parent) : ListScreen(parent)
     setWindowTitle(QStringLiteral("进货管理"));
     resize(1140, 769);
 
-    GroupBox1 = FillWithGroupBox(this, "GroupBox1");
+    clientBox = FillWithGroupBox(this, "GroupBox1");
 
-    GroupBox2 = MakeGroupBox(GroupBox1, "GroupBox2", {5, 5, 201, 760});
+    intakeBox = MakeGroupBox(clientBox, "GroupBox2", {5, 5, 201, 760});
 
     int top = 18;
     const int step = 31;
-    RadioButton1 = new QRadioButton(kRaw, GroupBox2);
-    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton1->setGeometry(40, top, 60, 24);
-    RadioButton1->setChecked(true);
-    RadioButton2 = new QRadioButton(kNet, GroupBox2);
-    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-    RadioButton2->setGeometry(110, top, 60, 24);
-    LabeledEdit3 = MakeField(GroupBox2, "LabeledEdit3", QStringLiteral("编号："), top += step, true);
-    ComboBox1 = MakeChoice(GroupBox2, "ComboBox1", QStringLiteral("品种："), top += step, {}, {});
-    ComboBox3 = MakeChoice(GroupBox2, "ComboBox3", QStringLiteral("产地："), top += step, {}, {});
-    ComboBox5 = MakeChoice(GroupBox2, "ComboBox5", QStringLiteral("供应商："), top += step, {}, {});
-    ComboBox5->resize(79, 26);
-    SpeedButton2 = MakeToolButton(GroupBox2, "SpeedButton2", QStringLiteral("+"), {165, top, 28, 26});
-    LabeledEdit1 = MakeField(GroupBox2, "LabeledEdit1", QStringLiteral("毛茶价："), top += step, true, QStringLiteral("0"));
-    LabeledEdit7 = MakeField(GroupBox2, "LabeledEdit7", QStringLiteral("总重量："), top += step, true, QStringLiteral("0"), 155);
-    SpeedButton3 = MakeToolButton(GroupBox2, "SpeedButton3", QStringLiteral("="), {165, top, 28, 26});
-    LabeledEdit14 = MakeField(GroupBox2, "LabeledEdit14", QStringLiteral("剩余重量："), top += step, true);
-    LabeledEdit9 = MakeField(GroupBox2, "LabeledEdit9", QStringLiteral("总金额："), top += step, true, QStringLiteral("0"));
-    for (LabeledEdit *e : {LabeledEdit1, LabeledEdit7, LabeledEdit9})
+    rawTeaRadio = new QRadioButton(kRaw, intakeBox);
+    rawTeaRadio->setObjectName(QStringLiteral("RadioButton1"));
+    rawTeaRadio->setGeometry(40, top, 60, 24);
+    rawTeaRadio->setChecked(true);
+    netTeaRadio = new QRadioButton(kNet, intakeBox);
+    netTeaRadio->setObjectName(QStringLiteral("RadioButton2"));
+    netTeaRadio->setGeometry(110, top, 60, 24);
+    lotNumberEdit = MakeField(intakeBox, "LabeledEdit3", QStringLiteral("编号："), top += step, true);
+    varietyCombo = MakeChoice(intakeBox, "ComboBox1", QStringLiteral("品种："), top += step, {}, {});
+    originCombo = MakeChoice(intakeBox, "ComboBox3", QStringLiteral("产地："), top += step, {}, {});
+    supplierCombo = MakeChoice(intakeBox, "ComboBox5", QStringLiteral("供应商："), top += step, {}, {});
+    supplierCombo->resize(79, 26);
+    supplierBookButton = MakeToolButton(intakeBox, "SpeedButton2", QStringLiteral("+"), {165, top, 28, 26});
+    rawPriceEdit = MakeField(intakeBox, "LabeledEdit1", QStringLiteral("毛茶价："), top += step, true, QStringLiteral("0"));
+    totalWeightEdit = MakeField(intakeBox, "LabeledEdit7", QStringLiteral("总重量："), top += step, true, QStringLiteral("0"), 155);
+    computeTotalButton = MakeToolButton(intakeBox, "SpeedButton3", QStringLiteral("="), {165, top, 28, 26});
+    remainingEdit = MakeField(intakeBox, "LabeledEdit14", QStringLiteral("剩余重量："), top += step, true);
+    totalEdit = MakeField(intakeBox, "LabeledEdit9", QStringLiteral("总金额："), top += step, true, QStringLiteral("0"));
+    for (LabeledEdit *e : {rawPriceEdit, totalWeightEdit, totalEdit})
         SetTextColour(e, Qt::red);
-    ComboBox6 = MakeChoice(GroupBox2, "ComboBox6", QStringLiteral("包装："), top += step,
+    packagingCombo = MakeChoice(intakeBox, "ComboBox6", QStringLiteral("包装："), top += step,
                            {QStringLiteral("贷装"), QStringLiteral("散装")}, QStringLiteral("贷装"));
-    auto *dateLabel = new QLabel(QStringLiteral("入库日期："), GroupBox2);
+    auto *dateLabel = new QLabel(QStringLiteral("入库日期："), intakeBox);
     dateLabel->setGeometry(8, top += step, 70, 26);
-    DateTimePicker1 = MakeDatePicker(GroupBox2, "DateTimePicker1");
-    DateTimePicker1->setGeometry(82, top, 111, 26);
-    LabelFor(dateLabel, DateTimePicker1);
-    LabeledEdit13 = MakeField(GroupBox2, "LabeledEdit13", QStringLiteral("经办人："), top += step, true);
-    LabeledEdit5 = MakeField(GroupBox2, "LabeledEdit5", QStringLiteral("实付款："), top += step, true, QStringLiteral("0"));
-    CheckBox2 = new QCheckBox(ConfigKey::AutoNumber, GroupBox2);
-    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
-    CheckBox2->setGeometry(82, top += step, 111, 24);
+    intakeDatePicker = MakeDatePicker(intakeBox, "DateTimePicker1");
+    intakeDatePicker->setGeometry(82, top, 111, 26);
+    LabelFor(dateLabel, intakeDatePicker);
+    handlerEdit = MakeField(intakeBox, "LabeledEdit13", QStringLiteral("经办人："), top += step, true);
+    paidEdit = MakeField(intakeBox, "LabeledEdit5", QStringLiteral("实付款："), top += step, true, QStringLiteral("0"));
+    autoNumberCheck = new QCheckBox(ConfigKey::AutoNumber, intakeBox);
+    autoNumberCheck->setObjectName(QStringLiteral("CheckBox2"));
+    autoNumberCheck->setGeometry(82, top += step, 111, 24);
     top += step;
-    Button2 = MakeButton(GroupBox2, "Button2", QStringLiteral("进货(&A)"), {5, top, 63, 30});
-    Button3 = MakeButton(GroupBox2, "Button3", QStringLiteral("修改(&E)"), {69, top, 63, 30});
-    Button4 = MakeButton(GroupBox2, "Button4", QStringLiteral("删除(&D)"), {133, top, 63, 30});
-    Memo1 = new QPlainTextEdit(kRemarkStart, GroupBox2);
-    TabThroughRemark(Memo1);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(8, top += 38, 185, 100);
-    NameFor(Memo1, QStringLiteral("备注"));
+    purchaseButton = MakeButton(intakeBox, "Button2", QStringLiteral("进货(&A)"), {5, top, 63, 30});
+    modifyButton = MakeButton(intakeBox, "Button3", QStringLiteral("修改(&E)"), {69, top, 63, 30});
+    deleteButton = MakeButton(intakeBox, "Button4", QStringLiteral("删除(&D)"), {133, top, 63, 30});
+    remarkText = new QPlainTextEdit(kRemarkStart, intakeBox);
+    TabThroughRemark(remarkText);
+    remarkText->setObjectName(QStringLiteral("Memo1"));
+    remarkText->setGeometry(8, top += 38, 185, 100);
+    NameFor(remarkText, QStringLiteral("备注"));
 
-    for (LabeledEdit *e : {LabeledEdit1, LabeledEdit5, LabeledEdit9, LabeledEdit14})
+    for (LabeledEdit *e : {rawPriceEdit, paidEdit, totalEdit, remainingEdit})
         InstallNumericFilter(e->Edit());
-    InstallNumericFilter(LabeledEdit7->Edit(), SpeedButton3);
+    InstallNumericFilter(totalWeightEdit->Edit(), computeTotalButton);
 
-    ComboBox2 = new QComboBox(GroupBox1);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->addItems({QStringLiteral("全部"), QStringLiteral("编号"), QStringLiteral("品种"), QStringLiteral("产地"),
+    filterFieldCombo = new QComboBox(clientBox);
+    filterFieldCombo->setObjectName(QStringLiteral("ComboBox2"));
+    filterFieldCombo->addItems({QStringLiteral("全部"), QStringLiteral("编号"), QStringLiteral("品种"), QStringLiteral("产地"),
                          QStringLiteral("供应商"), QStringLiteral("经办人"), QStringLiteral("入库日期")});
-    ComboBox2->setGeometry(kListLeft, 12, 83, 26);
-    Edit1 = new QLineEdit(GroupBox1);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(302, 12, 150, 26);
-    DateTimePicker3 = MakeDatePicker(GroupBox1, "DateTimePicker3");
-    DateTimePicker3->setGeometry(302, 12, 150, 26);
-    Button1 = MakeButton(GroupBox1, "Button1", QStringLiteral("查询"), {457, 10, 75, 30});
-    Button6 = MakeButton(GroupBox1, "Button6", QStringLiteral("导出"), {1050, 10, 75, 30});
-    Filter = new FilterBar(ComboBox2, Edit1, DateTimePicker3, Button1, this);
+    filterFieldCombo->setGeometry(kListLeft, 12, 83, 26);
+    filterEdit = new QLineEdit(clientBox);
+    filterEdit->setObjectName(QStringLiteral("Edit1"));
+    filterEdit->setGeometry(302, 12, 150, 26);
+    filterDatePicker = MakeDatePicker(clientBox, "DateTimePicker3");
+    filterDatePicker->setGeometry(302, 12, 150, 26);
+    queryButton = MakeButton(clientBox, "Button1", QStringLiteral("查询"), {457, 10, 75, 30});
+    exportButton = MakeButton(clientBox, "Button6", QStringLiteral("导出"), {1050, 10, 75, 30});
+    Filter = new FilterBar(filterFieldCombo, filterEdit, filterDatePicker, queryButton, this);
     Filter->SetDateItems({6});
     Filter->SetDatePosition({302, 12});
 
-    DBGrid1 = new DBGrid(GroupBox1);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setGeometry(kListLeft, 45, 910, 700);
+    lotsGrid = new DBGrid(clientBox);
+    lotsGrid->setObjectName(QStringLiteral("DBGrid1"));
+    lotsGrid->setGeometry(kListLeft, 45, 910, 700);
     const QString kg = QStringLiteral("0.00, Kg"), money = QStringLiteral("￥,0.00");
-    DBGrid1->SetColumns({MakeColumn(QStringLiteral("序号"), {}, 40), MakeColumn(QStringLiteral("编号")),
+    lotsGrid->SetColumns({MakeColumn(QStringLiteral("序号"), {}, 40), MakeColumn(QStringLiteral("编号")),
                          MakeColumn(QStringLiteral("毛净茶")), MakeColumn(QStringLiteral("品种")),
                          MakeColumn(QStringLiteral("产地")), MakeColumn(QStringLiteral("供应商")),
                          WithTotalText(MakeColumn(QStringLiteral("毛茶价"), money)),
@@ -134,47 +134,47 @@ IntakeScreen::IntakeScreen(QWidget *parent) : ListScreen(parent)
                          WithSum(MakeColumn(QStringLiteral("总金额"), money), money), MakeColumn(QStringLiteral("包装")),
                          MakeColumn(QStringLiteral("入库日期")), MakeColumn(QStringLiteral("经办人")),
                          MakeColumn(QStringLiteral("实付款"), money)});
-    DBGrid1->SetFooterVisible(true);
-    DBGrid1->KeepWhole({QStringLiteral("编号")});
+    lotsGrid->SetFooterVisible(true);
+    lotsGrid->KeepWhole({QStringLiteral("编号")});
     // On a narrow screen these step aside first; the loaded row shows them in the fields.
-    DBGrid1->SetNarrowOrder({QStringLiteral("包装"), QStringLiteral("经办人"), QStringLiteral("产地"), QStringLiteral("毛净茶")});
+    lotsGrid->SetNarrowOrder({QStringLiteral("包装"), QStringLiteral("经办人"), QStringLiteral("产地"), QStringLiteral("毛净茶")});
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    D1 = AddMenuItem(PopupMenu1, "D1", QStringLiteral("删除(&D)"), [b = Button4] { b->click(); });
-    PopupMenu1->addSeparator();
-    N1 = Filter->AddReloadItem(PopupMenu1, QStringLiteral("N1"));
-    N7 = Filter->AddFilterItem(PopupMenu1, QStringLiteral("N7"), QStringLiteral("筛选此编号"), 1,
-                               [this] { return LabeledEdit3->text(); });
-    N5 = Filter->AddFilterItem(PopupMenu1, QStringLiteral("N5"), QStringLiteral("筛选此品种"), 2,
-                               [this] { return ComboBox1->currentText(); });
-    N6 = Filter->AddFilterItem(PopupMenu1, QStringLiteral("N6"), QStringLiteral("筛选此产地"), 3,
-                               [this] { return ComboBox3->currentText(); });
-    N2 = Filter->AddFilterItem(PopupMenu1, QStringLiteral("N2"), QStringLiteral("筛选此供应商"), 4,
-                               [this] { return ComboBox5->currentText(); });
-    N4 = Filter->AddFilterItem(PopupMenu1, QStringLiteral("N4"), QStringLiteral("筛选此经办人"), 5,
-                               [this] { return LabeledEdit13->text(); });
-    N3 = Filter->AddFilterItem(PopupMenu1, QStringLiteral("N3"), QStringLiteral("筛选此入库日期"), 6,
-                               [this] { return DateToStr(DateTimePicker1->date()); });
-    AttachPopup(DBGrid1, PopupMenu1);
+    gridMenu = new QMenu(this);
+    gridMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    deleteAction = AddMenuItem(gridMenu, "D1", QStringLiteral("删除(&D)"), [b = deleteButton] { b->click(); });
+    gridMenu->addSeparator();
+    reloadAction = Filter->AddReloadItem(gridMenu, QStringLiteral("N1"));
+    filterByLotNumberAction = Filter->AddFilterItem(gridMenu, QStringLiteral("N7"), QStringLiteral("筛选此编号"), 1,
+                               [this] { return lotNumberEdit->text(); });
+    filterByVarietyAction = Filter->AddFilterItem(gridMenu, QStringLiteral("N5"), QStringLiteral("筛选此品种"), 2,
+                               [this] { return varietyCombo->currentText(); });
+    filterByOriginAction = Filter->AddFilterItem(gridMenu, QStringLiteral("N6"), QStringLiteral("筛选此产地"), 3,
+                               [this] { return originCombo->currentText(); });
+    filterBySupplierAction = Filter->AddFilterItem(gridMenu, QStringLiteral("N2"), QStringLiteral("筛选此供应商"), 4,
+                               [this] { return supplierCombo->currentText(); });
+    filterByHandlerAction = Filter->AddFilterItem(gridMenu, QStringLiteral("N4"), QStringLiteral("筛选此经办人"), 5,
+                               [this] { return handlerEdit->text(); });
+    filterByIntakeDateAction = Filter->AddFilterItem(gridMenu, QStringLiteral("N3"), QStringLiteral("筛选此入库日期"), 6,
+                               [this] { return DateToStr(intakeDatePicker->date()); });
+    AttachPopup(lotsGrid, gridMenu);
 
-    connect(DBGrid1, &DBGrid::CellClick, this, &IntakeScreen::DBGrid1CellClick);
-    ForgetWhenGone(DBGrid1, m_lotId);
-    connect(SpeedButton3, &QToolButton::clicked, this, &IntakeScreen::SpeedButton3Click);
-    connect(SpeedButton2, &QToolButton::clicked, this, &IntakeScreen::SpeedButton2Click);
-    connect(Button2, &QPushButton::clicked, this, &IntakeScreen::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &IntakeScreen::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &IntakeScreen::Button4Click);
-    connect(Button1, &QPushButton::clicked, this, &IntakeScreen::Button1Click);
-    connect(Button6, &QPushButton::clicked, this, &IntakeScreen::Button6Click);
-    connect(CheckBox2, &QCheckBox::clicked, this, &IntakeScreen::CheckBox2Click);
-    connect(ComboBox2, &QComboBox::currentIndexChanged, this, &IntakeScreen::ComboBox2Click);
+    connect(lotsGrid, &DBGrid::CellClick, this, &IntakeScreen::gridCellClicked);
+    ForgetWhenGone(lotsGrid, m_lotId);
+    connect(computeTotalButton, &QToolButton::clicked, this, &IntakeScreen::computeTotalClicked);
+    connect(supplierBookButton, &QToolButton::clicked, this, &IntakeScreen::supplierBookClicked);
+    connect(purchaseButton, &QPushButton::clicked, this, &IntakeScreen::purchaseClicked);
+    connect(modifyButton, &QPushButton::clicked, this, &IntakeScreen::modifyClicked);
+    connect(deleteButton, &QPushButton::clicked, this, &IntakeScreen::deleteClicked);
+    connect(queryButton, &QPushButton::clicked, this, &IntakeScreen::queryClicked);
+    connect(exportButton, &QPushButton::clicked, this, &IntakeScreen::exportClicked);
+    connect(autoNumberCheck, &QCheckBox::clicked, this, &IntakeScreen::autoNumberClicked);
+    connect(filterFieldCombo, &QComboBox::currentIndexChanged, this, &IntakeScreen::filterFieldChanged);
 
     // The supplier book, when it closes, hands its names to this screen's supplier box.
     SupplierBook::SupplierNamesChanged = [this](const QStringList &names) { fillSuppliers(names); };
 
     SetUsedQueries({g_dataModule->sharedQuery, g_dataModule->salesQuery});
-    AddGrid(DBGrid1);
+    AddGrid(lotsGrid);
     PrepareForm(this);
     m_settings = std::make_unique<IniFile>(DataPath(QStringLiteral("config.ini")));
 }
@@ -196,100 +196,100 @@ void IntakeScreen::FormClose()
 
 void IntakeScreen::FormPaint()
 {
-    const int h = GroupBox1->height();
-    GroupBox2->setGeometry(5, 5, 201, qMax(200, h - 10));
-    const int group = GroupBox2->height();
-    Memo1->resize(Memo1->width(), qMax(30, group - Memo1->y() - 30));
-    const int width = qMax(300, GroupBox1->width() - kListLeft - 10);
-    DBGrid1->setGeometry(kListLeft, 45, width, qMax(100, group - 60));
-    Button6->move(kListLeft + width - Button6->width(), 10);
+    const int h = clientBox->height();
+    intakeBox->setGeometry(5, 5, 201, qMax(200, h - 10));
+    const int group = intakeBox->height();
+    remarkText->resize(remarkText->width(), qMax(30, group - remarkText->y() - 30));
+    const int width = qMax(300, clientBox->width() - kListLeft - 10);
+    lotsGrid->setGeometry(kListLeft, 45, width, qMax(100, group - 60));
+    exportButton->move(kListLeft + width - exportButton->width(), 10);
 }
 
 void IntakeScreen::FormShow()
 {
-    DateTimePicker1->setDate(QDate::currentDate());
-    for (QComboBox *box : {ComboBox1, ComboBox3, ComboBox5, ComboBox6}) {
+    intakeDatePicker->setDate(QDate::currentDate());
+    for (QComboBox *box : {varietyCombo, originCombo, supplierCombo, packagingCombo}) {
         box->clear();
         box->clearEditText();
     }
-    FillChoice(ComboBox6, g_dataModule->salesQuery, QStringLiteral("select 包装 from 包装管理"));
-    FillChoice(ComboBox1, g_dataModule->salesQuery, QStringLiteral("select 品种 from 品种管理"));
-    FillChoice(ComboBox3, g_dataModule->salesQuery, QStringLiteral("select 产地 from 产地管理"));
-    FillChoice(ComboBox5, g_dataModule->salesQuery, QStringLiteral("select 名称 from 通讯管理 where 类型='供应商'"));
-    LabeledEdit13->setText(Client().currentUser);
+    FillChoice(packagingCombo, g_dataModule->salesQuery, QStringLiteral("select 包装 from 包装管理"));
+    FillChoice(varietyCombo, g_dataModule->salesQuery, QStringLiteral("select 品种 from 品种管理"));
+    FillChoice(originCombo, g_dataModule->salesQuery, QStringLiteral("select 产地 from 产地管理"));
+    FillChoice(supplierCombo, g_dataModule->salesQuery, QStringLiteral("select 名称 from 通讯管理 where 类型='供应商'"));
+    handlerEdit->setText(Client().currentUser);
     Query *q = g_dataModule->sharedQuery;
-    DBGrid1->SetQuery(q);
+    lotsGrid->SetQuery(q);
     q->Reopen(IntakeAllStatement());
-    CheckBox2->setChecked(AutoNumber(*m_settings));
+    autoNumberCheck->setChecked(AutoNumber(*m_settings));
 }
 
 void IntakeScreen::fillSuppliers(const QStringList &names)
 {
-    const QString typed = ComboBox5->currentText();
-    ComboBox5->clear();
-    ComboBox5->addItems(names);
-    ComboBox5->setCurrentText(typed);
+    const QString typed = supplierCombo->currentText();
+    supplierCombo->clear();
+    supplierCombo->addItems(names);
+    supplierCombo->setCurrentText(typed);
 }
 
-void IntakeScreen::DBGrid1CellClick()
+void IntakeScreen::gridCellClicked()
 {
     Silently([this] {
-        LabeledEdit5->setText(QString());
-        LabeledEdit7->setText(QString());
+        paidEdit->setText(QString());
+        totalWeightEdit->setText(QString());
         Query *q = g_dataModule->sharedQuery;
         m_lotId = q->CurrentKey();
         auto text = [q](const char *name) { return q->FieldByName(QString::fromUtf8(name)).AsString(); };
-        LabeledEdit3->setText(text("编号"));
-        ComboBox1->setCurrentText(text("品种"));
-        ComboBox3->setCurrentText(text("产地"));
-        ComboBox5->setCurrentText(text("供应商"));
-        LabeledEdit1->setText(text("毛茶价"));
-        LabeledEdit7->setText(text("总重量"));
-        LabeledEdit14->setText(text("剩余重量"));
-        LabeledEdit9->setText(text("总金额"));
-        ComboBox6->setCurrentText(text("包装"));
+        lotNumberEdit->setText(text("编号"));
+        varietyCombo->setCurrentText(text("品种"));
+        originCombo->setCurrentText(text("产地"));
+        supplierCombo->setCurrentText(text("供应商"));
+        rawPriceEdit->setText(text("毛茶价"));
+        totalWeightEdit->setText(text("总重量"));
+        remainingEdit->setText(text("剩余重量"));
+        totalEdit->setText(text("总金额"));
+        packagingCombo->setCurrentText(text("包装"));
         const QDate d = StrToDate(text("入库日期").left(10));
         if (d.isValid())
-            DateTimePicker1->setDate(d);
-        LabeledEdit13->setText(text("经办人"));
-        LabeledEdit5->setText(text("实付款"));
-        Memo1->setPlainText(text("备注"));
-        (text("毛净茶") == kRaw ? RadioButton1 : RadioButton2)->setChecked(true);
+            intakeDatePicker->setDate(d);
+        handlerEdit->setText(text("经办人"));
+        paidEdit->setText(text("实付款"));
+        remarkText->setPlainText(text("备注"));
+        (text("毛净茶") == kRaw ? rawTeaRadio : netTeaRadio)->setChecked(true);
     });
 }
 
-void IntakeScreen::SpeedButton3Click()
+void IntakeScreen::computeTotalClicked()
 {
     Guarded(this, [this] {
-        const IntakeAmounts a = ComputeIntakeAmounts(LabeledEdit1->text(), LabeledEdit7->text());
-        LabeledEdit9->setText(a.amount);
-        LabeledEdit5->setText(a.paid);
+        const IntakeAmounts a = ComputeIntakeAmounts(rawPriceEdit->text(), totalWeightEdit->text());
+        totalEdit->setText(a.amount);
+        paidEdit->setText(a.paid);
         // A loaded lot that was sold from or returned keeps its remaining weight unless the
         // user says otherwise: "修改" would otherwise undo every sale and return of it.
         if (m_lotId >= 0 && LotStockMoved(g_dataModule->connection, m_lotId) &&
             !Dialogs::Confirm(this, kResetRemaining))
             return;
-        LabeledEdit14->setText(a.remaining);
+        remainingEdit->setText(a.remaining);
     });
 }
 
 IntakeFields IntakeScreen::fields() const
 {
     IntakeFields f;
-    f.lotNumber = LabeledEdit3->text();
-    f.variety = ComboBox1->currentText();
-    f.origin = ComboBox3->currentText();
-    f.supplier = ComboBox5->currentText();
-    f.rawPrice = LabeledEdit1->text();
-    f.totalWeight = LabeledEdit7->text();
-    f.remaining = LabeledEdit14->text();
-    f.amount = LabeledEdit9->text();
-    f.packaging = ComboBox6->currentText();
-    f.date = DateTimePicker1->date();
-    f.handler = LabeledEdit13->text();
-    f.paid = LabeledEdit5->text();
-    f.remark = Memo1->toPlainText();
-    f.rawNet = RadioButton1->isChecked() ? kRaw : kNet;
+    f.lotNumber = lotNumberEdit->text();
+    f.variety = varietyCombo->currentText();
+    f.origin = originCombo->currentText();
+    f.supplier = supplierCombo->currentText();
+    f.rawPrice = rawPriceEdit->text();
+    f.totalWeight = totalWeightEdit->text();
+    f.remaining = remainingEdit->text();
+    f.amount = totalEdit->text();
+    f.packaging = packagingCombo->currentText();
+    f.date = intakeDatePicker->date();
+    f.handler = handlerEdit->text();
+    f.paid = paidEdit->text();
+    f.remark = remarkText->toPlainText();
+    f.rawNet = rawTeaRadio->isChecked() ? kRaw : kNet;
     return f;
 }
 
@@ -306,18 +306,18 @@ void IntakeScreen::written(RowWrite done)
 
 void IntakeScreen::clearAfterWrite()
 {
-    for (LabeledEdit *e : {LabeledEdit1, LabeledEdit3, LabeledEdit5, LabeledEdit7, LabeledEdit9, LabeledEdit14})
+    for (LabeledEdit *e : {rawPriceEdit, lotNumberEdit, paidEdit, totalWeightEdit, totalEdit, remainingEdit})
         e->setText(QString());
-    Memo1->setPlainText(kRemarkStart);
+    remarkText->setPlainText(kRemarkStart);
     // The panel no longer shows the lot, so a further change or deletion needs a row again.
     m_lotId = -1;
 }
 
-void IntakeScreen::Button2Click()
+void IntakeScreen::purchaseClicked()
 {
     Guarded(this, [this] {
-        if (CheckBox2->isChecked())
-            LabeledEdit3->setText(AutoLotNumber(ComboBox1->currentText(), DateTimePicker1->date(), LabeledEdit7->text()));
+        if (autoNumberCheck->isChecked())
+            lotNumberEdit->setText(AutoLotNumber(varietyCombo->currentText(), intakeDatePicker->date(), totalWeightEdit->text()));
         const IntakeFields f = fields();
         if (const QString problem = IntakeInputProblem(f); !problem.isEmpty()) {
             Dialogs::Notice(this, problem);
@@ -330,7 +330,7 @@ void IntakeScreen::Button2Click()
     });
 }
 
-void IntakeScreen::Button3Click()
+void IntakeScreen::modifyClicked()
 {
     Guarded(this, [this] {
         const IntakeFields f = fields();
@@ -346,10 +346,10 @@ void IntakeScreen::Button3Click()
     });
 }
 
-void IntakeScreen::Button4Click()
+void IntakeScreen::deleteClicked()
 {
     Guarded(this, [this] {
-        if (LabeledEdit3->text().isEmpty())
+        if (lotNumberEdit->text().isEmpty())
             return;
         if (m_lotId < 0) {
             Dialogs::Notice(this, Dialogs::kChooseRow);
@@ -362,13 +362,13 @@ void IntakeScreen::Button4Click()
     });
 }
 
-void IntakeScreen::CheckBox2Click()
+void IntakeScreen::autoNumberClicked()
 {
-    if (!SetAutoNumber(*m_settings, CheckBox2->isChecked()))
+    if (!SetAutoNumber(*m_settings, autoNumberCheck->isChecked()))
         Dialogs::ShowError(this, SettingsNotSaved(*m_settings));
 }
 
-void IntakeScreen::SpeedButton2Click()
+void IntakeScreen::supplierBookClicked()
 {
     if (!g_supplierBook)
         g_supplierBook = new SupplierBook();
@@ -377,27 +377,27 @@ void IntakeScreen::SpeedButton2Click()
     g_supplierBook->activateWindow();
 }
 
-void IntakeScreen::ComboBox2Click()
+void IntakeScreen::filterFieldChanged()
 {
-    Edit1->clear();
+    filterEdit->clear();
     if (Filter->DateChosen())
-        DateTimePicker3->setDate(QDate::currentDate());
+        filterDatePicker->setDate(QDate::currentDate());
 }
 
-void IntakeScreen::Button1Click()
+void IntakeScreen::queryClicked()
 {
     // A statement the engine refuses leaves the list empty, without a word.
     Silently([this] {
         Filter->Run(g_dataModule->sharedQuery, [this](TextMatch match) {
-            return IntakeListStatement(Filter->Choice(), Edit1->text(), DateTimePicker3->date(), match);
+            return IntakeListStatement(Filter->Choice(), filterEdit->text(), filterDatePicker->date(), match);
         });
     });
 }
 
-void IntakeScreen::Button6Click()
+void IntakeScreen::exportClicked()
 {
     Guarded(this, [this] {
-        if (ExportGrid(DBGrid1, g_dataModule->saveDialog, this))
+        if (ExportGrid(lotsGrid, g_dataModule->saveDialog, this))
             Dialogs::Notice(this, QStringLiteral("导出成功!"));
     });
 }

@@ -29,37 +29,37 @@ public:
     explicit IntakeScreen(QWidget *parent = nullptr);
     ~IntakeScreen() override;
 
-    QGroupBox *GroupBox1;        // the whole client area
-    QGroupBox *GroupBox2;        // the input panel
-    QRadioButton *RadioButton1;  // "毛茶"
-    QRadioButton *RadioButton2;  // "净茶"
-    LabeledEdit *LabeledEdit3;   // 编号
-    QComboBox *ComboBox1;        // 品种
-    QComboBox *ComboBox3;        // 产地
-    QComboBox *ComboBox5;        // 供应商
-    QToolButton *SpeedButton2;   // "+"
-    LabeledEdit *LabeledEdit1;   // 毛茶价
-    LabeledEdit *LabeledEdit7;   // 总重量
-    QToolButton *SpeedButton3;   // "="
-    LabeledEdit *LabeledEdit14;  // 剩余重量
-    LabeledEdit *LabeledEdit9;   // 总金额
-    QComboBox *ComboBox6;        // 包装
-    QDateEdit *DateTimePicker1;  // 入库日期
-    LabeledEdit *LabeledEdit13;  // 经办人
-    LabeledEdit *LabeledEdit5;   // 实付款
-    QCheckBox *CheckBox2;        // "自动编号"
-    QPushButton *Button2;        // "进货(&A)"
-    QPushButton *Button3;        // "修改(&E)"
-    QPushButton *Button4;        // "删除(&D)"
-    QPlainTextEdit *Memo1;       // 备注
-    QComboBox *ComboBox2;
-    QLineEdit *Edit1;
-    QDateEdit *DateTimePicker3;
-    QPushButton *Button1;        // "查询"
-    QPushButton *Button6;        // "导出"
-    DBGrid *DBGrid1;
-    QMenu *PopupMenu1;
-    QAction *D1, *N1, *N7, *N5, *N6, *N2, *N4, *N3;
+    QGroupBox *clientBox;        // the whole client area
+    QGroupBox *intakeBox;        // the input panel
+    QRadioButton *rawTeaRadio;  // "毛茶"
+    QRadioButton *netTeaRadio;  // "净茶"
+    LabeledEdit *lotNumberEdit;   // 编号
+    QComboBox *varietyCombo;        // 品种
+    QComboBox *originCombo;        // 产地
+    QComboBox *supplierCombo;        // 供应商
+    QToolButton *supplierBookButton;   // "+"
+    LabeledEdit *rawPriceEdit;   // 毛茶价
+    LabeledEdit *totalWeightEdit;   // 总重量
+    QToolButton *computeTotalButton;   // "="
+    LabeledEdit *remainingEdit;  // 剩余重量
+    LabeledEdit *totalEdit;   // 总金额
+    QComboBox *packagingCombo;        // 包装
+    QDateEdit *intakeDatePicker;  // 入库日期
+    LabeledEdit *handlerEdit;  // 经办人
+    LabeledEdit *paidEdit;   // 实付款
+    QCheckBox *autoNumberCheck;        // "自动编号"
+    QPushButton *purchaseButton;        // "进货(&A)"
+    QPushButton *modifyButton;        // "修改(&E)"
+    QPushButton *deleteButton;        // "删除(&D)"
+    QPlainTextEdit *remarkText;       // 备注
+    QComboBox *filterFieldCombo;
+    QLineEdit *filterEdit;
+    QDateEdit *filterDatePicker;
+    QPushButton *queryButton;        // "查询"
+    QPushButton *exportButton;        // "导出"
+    DBGrid *lotsGrid;
+    QMenu *gridMenu;
+    QAction *deleteAction, *reloadAction, *filterByLotNumberAction, *filterByVarietyAction, *filterByOriginAction, *filterBySupplierAction, *filterByHandlerAction, *filterByIntakeDateAction;
     FilterBar *Filter;
 
     // The key of the lot last loaded from the list; -1 when none.
@@ -68,16 +68,16 @@ public:
 public slots:
     void FormShow() override;
     void FormPaint() override;
-    void DBGrid1CellClick();
-    void SpeedButton3Click();
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
-    void CheckBox2Click();
-    void SpeedButton2Click();
-    void ComboBox2Click();
-    void Button1Click();
-    void Button6Click();
+    void gridCellClicked();
+    void computeTotalClicked();
+    void purchaseClicked();
+    void modifyClicked();
+    void deleteClicked();
+    void autoNumberClicked();
+    void supplierBookClicked();
+    void filterFieldChanged();
+    void queryClicked();
+    void exportClicked();
 
 protected:
     void FormClose() override;

@@ -23,42 +23,42 @@ public:
     explicit ReturnsScreen(QWidget *parent = nullptr);
     ~ReturnsScreen() override;
 
-    QGroupBox *GroupBox1;
-    QGroupBox *GroupBox2;
-    LabeledEdit *LabeledEdit3;  // 编号
-    QToolButton *SpeedButton2;  // "查"
-    LabeledEdit *LabeledEdit5;  // 品种
-    LabeledEdit *LabeledEdit9;  // 供应商
-    LabeledEdit *LabeledEdit7;  // 总重量
-    LabeledEdit *LabeledEdit4;  // 剩余重量
-    LabeledEdit *LabeledEdit13; // 入库日期
-    LabeledEdit *LabeledEdit1;  // 毛茶价
-    QComboBox *ComboBox6;       // 毛净茶
-    LabeledEdit *LabeledEdit6;  // 经办人
-    LabeledEdit *LabeledEdit2;  // 退回重量
-    QToolButton *SpeedButton1;  // "="
-    LabeledEdit *LabeledEdit10; // 退回金额
-    QDateEdit *DateTimePicker2; // 退回日期
-    QPushButton *Button2;       // "退货(&A)"
-    QPushButton *Button3;       // "撤回(&D)"
-    QPlainTextEdit *Memo1;
-    QLabel *Label3;
-    DBGrid *DBGrid1;
-    QComboBox *ComboBox7;
-    QLineEdit *Edit2;
-    QDateEdit *DateTimePicker1;
-    QPushButton *Button4;
-    QLabel *Label1;
-    DBGrid *DBGrid2;
-    QComboBox *ComboBox1;
-    QLineEdit *Edit1;
-    QDateEdit *DateTimePicker3;
-    QPushButton *Button5;
-    QPushButton *Button1; // "导出"
-    QMenu *PopupMenu1;
-    QAction *N2, *N3, *N4, *N6, *N8;
-    QMenu *PopupMenu2;
-    QAction *D1, *N1, *N5, *N7, *N9, *N11, *N12, *N13;
+    QGroupBox *clientBox;
+    QGroupBox *fieldsBox;
+    LabeledEdit *lotNumberEdit;  // 编号
+    QToolButton *lookUpButton;  // "查"
+    LabeledEdit *varietyEdit;  // 品种
+    LabeledEdit *supplierEdit;  // 供应商
+    LabeledEdit *totalWeightEdit;  // 总重量
+    LabeledEdit *remainingEdit;  // 剩余重量
+    LabeledEdit *intakeDateEdit; // 入库日期
+    LabeledEdit *rawPriceEdit;  // 毛茶价
+    QComboBox *teaKindCombo;       // 毛净茶
+    LabeledEdit *handlerEdit;  // 经办人
+    LabeledEdit *returnWeightEdit;  // 退回重量
+    QToolButton *computeAmountButton;  // "="
+    LabeledEdit *returnAmountEdit; // 退回金额
+    QDateEdit *returnDatePicker; // 退回日期
+    QPushButton *returnButton;       // "退货(&A)"
+    QPushButton *withdrawButton;       // "撤回(&D)"
+    QPlainTextEdit *remarkText;
+    QLabel *lotsLabel;
+    DBGrid *lotsGrid;
+    QComboBox *lotFilterCombo;
+    QLineEdit *lotFilterEdit;
+    QDateEdit *lotFilterPicker;
+    QPushButton *lotQueryButton;
+    QLabel *returnsLabel;
+    DBGrid *returnsGrid;
+    QComboBox *returnFilterCombo;
+    QLineEdit *returnFilterEdit;
+    QDateEdit *returnFilterPicker;
+    QPushButton *returnQueryButton;
+    QPushButton *exportButton; // "导出"
+    QMenu *lotsMenu;
+    QAction *reloadLotsAction, *filterByLotNumberAction, *filterByVarietyAction, *filterBySupplierAction, *filterByIntakeDateAction;
+    QMenu *returnsMenu;
+    QAction *withdrawAction, *separatorAction, *reloadReturnsAction, *filterReturnsByLotNumberAction, *filterReturnsByVarietyAction, *filterReturnsBySupplierAction, *filterByHandlerAction, *filterByReturnDateAction;
     FilterBar *LotFilter;
     FilterBar *ReturnFilter;
 
@@ -70,15 +70,15 @@ public:
 
 public slots:
     void FormShow() override;
-    void DBGrid1CellClick();
-    void DBGrid2CellClick();
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
-    void Button5Click();
-    void Button1Click();
+    void lotsGridCellClicked();
+    void returnsGridCellClicked();
+    void computeAmountClicked();
+    void lookUpClicked();
+    void returnClicked();
+    void withdrawClicked();
+    void lotQueryClicked();
+    void returnQueryClicked();
+    void exportClicked();
     void FormPaint() override;
 
 protected:

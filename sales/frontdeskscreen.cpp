@@ -53,42 +53,42 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     setWindowTitle(QStringLiteral("前台销售"));
     resize(1000, 640);
 
-    GroupBox1 = FillWithGroupBox(this, "GroupBox1");
+    clientBox = FillWithGroupBox(this, "GroupBox1");
 
-    GroupBox2 = MakeGroupBox(GroupBox1, "GroupBox2", {5, 10, 201, 600});
+    saleBox = MakeGroupBox(clientBox, "GroupBox2", {5, 10, 201, 600});
 
     int top = 20;
     const int step = 31;
-    LabeledEdit1 = MakeField(GroupBox2, "LabeledEdit1", QStringLiteral("编号："), top, true, {}, 155);
-    SpeedButton2 = MakeToolButton(GroupBox2, "SpeedButton2", QStringLiteral("查"), {165, top, 28, 26});
-    LabeledEdit3 = MakeField(GroupBox2, "LabeledEdit3", QStringLiteral("品种："), top += step, false);
-    LabeledEdit5 = MakeField(GroupBox2, "LabeledEdit5", QStringLiteral("产地："), top += step, false);
-    ComboBox1 = MakeChoice(GroupBox2, "ComboBox1", QStringLiteral("毛/净茶："), top += step,
+    lotNumberEdit = MakeField(saleBox, "LabeledEdit1", QStringLiteral("编号："), top, true, {}, 155);
+    lookUpButton = MakeToolButton(saleBox, "SpeedButton2", QStringLiteral("查"), {165, top, 28, 26});
+    varietyEdit = MakeField(saleBox, "LabeledEdit3", QStringLiteral("品种："), top += step, false);
+    originEdit = MakeField(saleBox, "LabeledEdit5", QStringLiteral("产地："), top += step, false);
+    teaKindCombo = MakeChoice(saleBox, "ComboBox1", QStringLiteral("毛/净茶："), top += step,
                        {QStringLiteral("毛茶"), QStringLiteral("净茶")}, QStringLiteral("净茶"));
-    ComboBox5 = MakeChoice(GroupBox2, "ComboBox5", QStringLiteral("客户："), top += step, {}, QString());
-    ComboBox6 = MakeChoice(GroupBox2, "ComboBox6", QStringLiteral("类型："), top += step,
+    customerCombo = MakeChoice(saleBox, "ComboBox5", QStringLiteral("客户："), top += step, {}, QString());
+    customerTypeCombo = MakeChoice(saleBox, "ComboBox6", QStringLiteral("类型："), top += step,
                        {QStringLiteral("批发客户"), kRetail}, kRetail);
     // A sale is to one of the two kinds of customer and nothing else.
-    ComboBox6->setEditable(false);
-    ComboBox6->setCurrentText(kRetail);
-    auto *dateLabel = new QLabel(QStringLiteral("日期："), GroupBox2);
+    customerTypeCombo->setEditable(false);
+    customerTypeCombo->setCurrentText(kRetail);
+    auto *dateLabel = new QLabel(QStringLiteral("日期："), saleBox);
     dateLabel->setGeometry(8, top += step, 70, 26);
-    DateTimePicker1 = MakeDatePicker(GroupBox2, "DateTimePicker1");
-    DateTimePicker1->setGeometry(82, top, 111, 26);
-    LabelFor(dateLabel, DateTimePicker1);
-    LabeledEdit2 = MakeField(GroupBox2, "LabeledEdit2", QStringLiteral("单价："), top += step, true);
-    LabeledEdit4 = MakeField(GroupBox2, "LabeledEdit4", QStringLiteral("剩余重量："), top += step, false);
-    LabeledEdit7 = MakeField(GroupBox2, "LabeledEdit7", QStringLiteral("重量："), top += step, true, {}, 155);
-    SpeedButton1 = MakeToolButton(GroupBox2, "SpeedButton1", QStringLiteral("="), {165, top, 28, 26});
-    Label_scale = new QLabel(GroupBox2);
+    saleDatePicker = MakeDatePicker(saleBox, "DateTimePicker1");
+    saleDatePicker->setGeometry(82, top, 111, 26);
+    LabelFor(dateLabel, saleDatePicker);
+    priceEdit = MakeField(saleBox, "LabeledEdit2", QStringLiteral("单价："), top += step, true);
+    remainingEdit = MakeField(saleBox, "LabeledEdit4", QStringLiteral("剩余重量："), top += step, false);
+    weightEdit = MakeField(saleBox, "LabeledEdit7", QStringLiteral("重量："), top += step, true, {}, 155);
+    computeTotalButton = MakeToolButton(saleBox, "SpeedButton1", QStringLiteral("="), {165, top, 28, 26});
+    Label_scale = new QLabel(saleBox);
     Label_scale->setObjectName(QStringLiteral("Label_scale"));
     Label_scale->setGeometry(8, top += step, 120, 26);
     Label_scale->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Button_weigh = MakeToolButton(GroupBox2, "Button_weigh", QStringLiteral("称重"), {133, top, 60, 26});
+    Button_weigh = MakeToolButton(saleBox, "Button_weigh", QStringLiteral("称重"), {133, top, 60, 26});
     Button_weigh->setShortcut(Qt::Key_F2);
-    LabeledEdit8 = MakeField(GroupBox2, "LabeledEdit8", QStringLiteral("总金额："), top += step, false);
-    LabeledEdit10 = MakeField(GroupBox2, "LabeledEdit10", QStringLiteral("实收款："), top += step, true);
-    ComboBox_pay = MakeChoice(GroupBox2, "ComboBox_pay", QStringLiteral("付款方式："), top += step, kPaymentMethods, kCash);
+    totalEdit = MakeField(saleBox, "LabeledEdit8", QStringLiteral("总金额："), top += step, false);
+    receivedEdit = MakeField(saleBox, "LabeledEdit10", QStringLiteral("实收款："), top += step, true);
+    ComboBox_pay = MakeChoice(saleBox, "ComboBox_pay", QStringLiteral("付款方式："), top += step, kPaymentMethods, kCash);
     ComboBox_pay->setEditable(false);
     ComboBox_pay->setToolTip(QStringLiteral("这笔销售的付款方式，每笔销售从现金开始（F12 切换）"));
     // One key steps through the methods wherever the focus is on the counter.
@@ -98,54 +98,54 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     nextMethod->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(nextMethod);
     connect(nextMethod, &QAction::triggered, this, &FrontDeskScreen::NextPaymentClick);
-    Edit_tendered = MakeField(GroupBox2, "Edit_tendered", QStringLiteral("付款："), top += step, true);
-    Edit_change = MakeField(GroupBox2, "Edit_change", QStringLiteral("找零："), top += step, false);
-    SetTextColour(LabeledEdit2, Qt::red);
-    SetTextColour(LabeledEdit7, Qt::red);
-    SetTextColour(LabeledEdit8, Qt::red);
-    SetTextColour(LabeledEdit10, Qt::darkGreen);
+    Edit_tendered = MakeField(saleBox, "Edit_tendered", QStringLiteral("付款："), top += step, true);
+    Edit_change = MakeField(saleBox, "Edit_change", QStringLiteral("找零："), top += step, false);
+    SetTextColour(priceEdit, Qt::red);
+    SetTextColour(weightEdit, Qt::red);
+    SetTextColour(totalEdit, Qt::red);
+    SetTextColour(receivedEdit, Qt::darkGreen);
     SetTextColour(Edit_change, Qt::red);
     // The whole sale from the keyboard: the keys are in the tooltips.
-    LabeledEdit1->Edit()->setToolTip(QStringLiteral("输入或扫描编号后按 Enter 查找（同“查”）"));
-    SpeedButton2->setToolTip(QStringLiteral("查找此编号的茶叶（编号框中按 Enter）"));
-    LabeledEdit7->Edit()->setToolTip(QStringLiteral("输入重量（千克）后按 Enter 计算总金额（同“=”）"));
-    SpeedButton1->setToolTip(QStringLiteral("计算总金额（重量框中按 Enter）"));
+    lotNumberEdit->Edit()->setToolTip(QStringLiteral("输入或扫描编号后按 Enter 查找（同“查”）"));
+    lookUpButton->setToolTip(QStringLiteral("查找此编号的茶叶（编号框中按 Enter）"));
+    weightEdit->Edit()->setToolTip(QStringLiteral("输入重量（千克）后按 Enter 计算总金额（同“=”）"));
+    computeTotalButton->setToolTip(QStringLiteral("计算总金额（重量框中按 Enter）"));
     Button_weigh->setToolTip(QStringLiteral("把电子秤的稳定重量填入重量并计算总金额（F2）"));
     Edit_tendered->Edit()->setToolTip(QStringLiteral("顾客付款，可不填；按 Enter 核对找零"));
-    Button2 = MakeButton(GroupBox2, "Button2", QStringLiteral("出售(&C)"), {50, top += step + 4, 100, 30});
-    Button2->setToolTip(QStringLiteral("记录这笔销售（Alt+C）"));
-    Memo1 = new QPlainTextEdit(kRemarkStart, GroupBox2);
-    TabThroughRemark(Memo1);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(8, top += 40, 185, 100);
-    NameFor(Memo1, QStringLiteral("备注"));
+    sellButton = MakeButton(saleBox, "Button2", QStringLiteral("出售(&C)"), {50, top += step + 4, 100, 30});
+    sellButton->setToolTip(QStringLiteral("记录这笔销售（Alt+C）"));
+    remarkText = new QPlainTextEdit(kRemarkStart, saleBox);
+    TabThroughRemark(remarkText);
+    remarkText->setObjectName(QStringLiteral("Memo1"));
+    remarkText->setGeometry(8, top += 40, 185, 100);
+    NameFor(remarkText, QStringLiteral("备注"));
 
-    InstallNumericFilter(LabeledEdit2->Edit());
-    InstallNumericFilter(LabeledEdit4->Edit());
-    InstallNumericFilter(LabeledEdit8->Edit());
-    InstallNumericFilter(LabeledEdit10->Edit());
+    InstallNumericFilter(priceEdit->Edit());
+    InstallNumericFilter(remainingEdit->Edit());
+    InstallNumericFilter(totalEdit->Edit());
+    InstallNumericFilter(receivedEdit->Edit());
     InstallNumericFilter(Edit_tendered->Edit());
-    InstallNumericFilter(LabeledEdit7->Edit(), SpeedButton1);
+    InstallNumericFilter(weightEdit->Edit(), computeTotalButton);
 
-    ComboBox7 = new QComboBox(GroupBox1);
-    ComboBox7->setObjectName(QStringLiteral("ComboBox7"));
-    ComboBox7->addItems({QStringLiteral("全部"), QStringLiteral("编号"), QStringLiteral("品种"), QStringLiteral("产地"),
+    filterFieldCombo = new QComboBox(clientBox);
+    filterFieldCombo->setObjectName(QStringLiteral("ComboBox7"));
+    filterFieldCombo->addItems({QStringLiteral("全部"), QStringLiteral("编号"), QStringLiteral("品种"), QStringLiteral("产地"),
                          QStringLiteral("入库日期")});
-    ComboBox7->setGeometry(215, 15, 100, 26);
-    Edit2 = new QLineEdit(GroupBox1);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setGeometry(320, 15, 150, 26);
-    DateTimePicker3 = new DatePicker(GroupBox1);
-    DateTimePicker3->setObjectName(QStringLiteral("DateTimePicker3"));
-    DateTimePicker3->setGeometry(320, 15, 150, 26);
-    Button3 = MakeButton(GroupBox1, "Button3", QStringLiteral("查询"), {475, 13, 75, 30});
-    Button_printReceipt = MakeButton(GroupBox1, "Button_printReceipt", QStringLiteral("打印小票"), {560, 13, 90, 30});
-    Filter = new FilterBar(ComboBox7, Edit2, DateTimePicker3, Button3, this);
+    filterFieldCombo->setGeometry(215, 15, 100, 26);
+    filterEdit = new QLineEdit(clientBox);
+    filterEdit->setObjectName(QStringLiteral("Edit2"));
+    filterEdit->setGeometry(320, 15, 150, 26);
+    filterDatePicker = new DatePicker(clientBox);
+    filterDatePicker->setObjectName(QStringLiteral("DateTimePicker3"));
+    filterDatePicker->setGeometry(320, 15, 150, 26);
+    queryButton = MakeButton(clientBox, "Button3", QStringLiteral("查询"), {475, 13, 75, 30});
+    Button_printReceipt = MakeButton(clientBox, "Button_printReceipt", QStringLiteral("打印小票"), {560, 13, 90, 30});
+    Filter = new FilterBar(filterFieldCombo, filterEdit, filterDatePicker, queryButton, this);
     Filter->SetDateItems({4});
 
-    DBGrid1 = new DBGrid(GroupBox1);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setGeometry(215, 48, 770, 560);
+    lotsGrid = new DBGrid(clientBox);
+    lotsGrid->setObjectName(QStringLiteral("DBGrid1"));
+    lotsGrid->setGeometry(215, 48, 770, 560);
     std::vector<GridColumn> columns;
     const QString kg = QStringLiteral("0.00, Kg"), money = QStringLiteral("￥,0.00");
     for (const auto &[name, format] : std::vector<std::pair<QString, QString>>{
@@ -158,58 +158,58 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
         c.displayFormat = format;
         columns.push_back(c);
     }
-    DBGrid1->SetColumns(columns);
-    DBGrid1->SetRowColours(true);
-    DBGrid1->SetFooterVisible(false);
+    lotsGrid->SetColumns(columns);
+    lotsGrid->SetRowColours(true);
+    lotsGrid->SetFooterVisible(false);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->addSeparator();
-    N7 = Filter->AddReloadItem(PopupMenu1, QStringLiteral("N7"));
-    N1 = Filter->AddFilterItem(PopupMenu1, QStringLiteral("N1"), QStringLiteral("筛选此编号"), 1,
-                               [this] { return LabeledEdit1->text(); });
-    N2 = Filter->AddFilterItem(PopupMenu1, QStringLiteral("N2"), QStringLiteral("筛选此品种"), 2,
-                               [this] { return LabeledEdit3->text(); });
-    N3 = Filter->AddFilterItem(PopupMenu1, QStringLiteral("N3"), QStringLiteral("筛选此产地"), 3,
-                               [this] { return LabeledEdit5->text(); });
+    gridMenu = new QMenu(this);
+    gridMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    gridMenu->addSeparator();
+    reloadAction = Filter->AddReloadItem(gridMenu, QStringLiteral("N7"));
+    filterByLotNumberAction = Filter->AddFilterItem(gridMenu, QStringLiteral("N1"), QStringLiteral("筛选此编号"), 1,
+                               [this] { return lotNumberEdit->text(); });
+    filterByVarietyAction = Filter->AddFilterItem(gridMenu, QStringLiteral("N2"), QStringLiteral("筛选此品种"), 2,
+                               [this] { return varietyEdit->text(); });
+    filterByOriginAction = Filter->AddFilterItem(gridMenu, QStringLiteral("N3"), QStringLiteral("筛选此产地"), 3,
+                               [this] { return originEdit->text(); });
     // The date last loaded by a row click stays in the filter's own picker.
-    N4 = Filter->AddFilterItem(PopupMenu1, QStringLiteral("N4"), QStringLiteral("筛选此入库日期"), 4,
-                               [this] { return DateToStr(DateTimePicker3->date()); });
-    AttachPopup(DBGrid1, PopupMenu1);
+    filterByIntakeDateAction = Filter->AddFilterItem(gridMenu, QStringLiteral("N4"), QStringLiteral("筛选此入库日期"), 4,
+                               [this] { return DateToStr(filterDatePicker->date()); });
+    AttachPopup(lotsGrid, gridMenu);
 
-    connect(SpeedButton2, &QToolButton::clicked, this, &FrontDeskScreen::SpeedButton2Click);
-    connect(SpeedButton1, &QToolButton::clicked, this, &FrontDeskScreen::SpeedButton1Click);
-    connect(Button2, &QPushButton::clicked, this, &FrontDeskScreen::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &FrontDeskScreen::Button3Click);
+    connect(lookUpButton, &QToolButton::clicked, this, &FrontDeskScreen::lookUpClicked);
+    connect(computeTotalButton, &QToolButton::clicked, this, &FrontDeskScreen::computeTotalClicked);
+    connect(sellButton, &QPushButton::clicked, this, &FrontDeskScreen::sellClicked);
+    connect(queryButton, &QPushButton::clicked, this, &FrontDeskScreen::queryClicked);
     connect(Button_printReceipt, &QPushButton::clicked, this, &FrontDeskScreen::PrintReceiptClick);
-    connect(ComboBox5, &QComboBox::activated, this, &FrontDeskScreen::ComboBox5Click);
+    connect(customerCombo, &QComboBox::activated, this, &FrontDeskScreen::customerChanged);
     // Enter on a name of the list chooses it; on a walk-in name it leaves the type shown.
-    connect(ComboBox5->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        if (ComboBox5->findText(ComboBox5->currentText(), Qt::MatchFixedString) >= 0)
-            ComboBox5Click();
+    connect(customerCombo->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (customerCombo->findText(customerCombo->currentText(), Qt::MatchFixedString) >= 0)
+            customerChanged();
     });
-    connect(ComboBox7, &QComboBox::currentIndexChanged, this, &FrontDeskScreen::ComboBox7Click);
-    connect(DBGrid1, &DBGrid::CellClick, this, &FrontDeskScreen::DBGrid1CellClick);
-    ForgetWhenGone(DBGrid1, m_lotId);
+    connect(filterFieldCombo, &QComboBox::currentIndexChanged, this, &FrontDeskScreen::filterFieldChanged);
+    connect(lotsGrid, &DBGrid::CellClick, this, &FrontDeskScreen::gridCellClicked);
+    ForgetWhenGone(lotsGrid, m_lotId);
     // A number typed by hand no longer names the lot the panel was filled from.
-    connect(LabeledEdit1->Edit(), &QLineEdit::textEdited, this, [this] { m_lotId = -1; });
+    connect(lotNumberEdit->Edit(), &QLineEdit::textEdited, this, [this] { m_lotId = -1; });
     // A scanner types the number and Enter: the same as "查".
-    connect(LabeledEdit1->Edit(), &QLineEdit::returnPressed, this, &FrontDeskScreen::SpeedButton2Click);
+    connect(lotNumberEdit->Edit(), &QLineEdit::returnPressed, this, &FrontDeskScreen::lookUpClicked);
     connect(Button_weigh, &QToolButton::clicked, this, &FrontDeskScreen::WeighClick);
     // A weight typed over the scale's is the clerk's own.
-    connect(LabeledEdit7->Edit(), &QLineEdit::textEdited, this, [this] { m_weighed = false; });
-    connect(LabeledEdit10->Edit(), &QLineEdit::textChanged, this, &FrontDeskScreen::showChange);
+    connect(weightEdit->Edit(), &QLineEdit::textEdited, this, [this] { m_weighed = false; });
+    connect(receivedEdit->Edit(), &QLineEdit::textChanged, this, &FrontDeskScreen::showChange);
     connect(Edit_tendered->Edit(), &QLineEdit::textChanged, this, &FrontDeskScreen::showChange);
     connect(Edit_tendered->Edit(), &QLineEdit::returnPressed, this, [this] {
         if (const QString problem = tenderedProblem(); !problem.isEmpty())
             Dialogs::Notice(this, problem);
         else
-            Button2->setFocus();
+            sellButton->setFocus();
     });
     connect(&SharedScale(), &ScaleReader::Changed, this, &FrontDeskScreen::showScale);
 
     SetUsedQueries({g_dataModule->mainQuery});
-    AddGrid(DBGrid1);
+    AddGrid(lotsGrid);
     PrepareForm(this);
 }
 
@@ -221,10 +221,10 @@ FrontDeskScreen::~FrontDeskScreen()
 
 void FrontDeskScreen::FormPaint()
 {
-    const int h = GroupBox1->height();
-    GroupBox2->setGeometry(5, 10, 201, qMax(100, h - 15));
-    Memo1->resize(Memo1->width(), qMax(30, h - Memo1->y() - 30));
-    DBGrid1->setGeometry(215, 48, qMax(100, GroupBox1->width() - 220), qMax(100, h - 53));
+    const int h = clientBox->height();
+    saleBox->setGeometry(5, 10, 201, qMax(100, h - 15));
+    remarkText->resize(remarkText->width(), qMax(30, h - remarkText->y() - 30));
+    lotsGrid->setGeometry(215, 48, qMax(100, clientBox->width() - 220), qMax(100, h - 53));
 }
 
 void FrontDeskScreen::FormShow()
@@ -233,85 +233,85 @@ void FrontDeskScreen::FormShow()
     SharedScale().Configure(ReadScaleSettings(IniFile(DataPath(QStringLiteral("config.ini")))));
     showScale();
     Query *q = g_dataModule->mainQuery;
-    ComboBox5->clear();
+    customerCombo->clear();
     q->Reopen(CustomerListStatement());
     for (int r = 0; r < q->RecordCount(); ++r)
-        ComboBox5->addItem(q->Text(r, 0));
-    ComboBox5->setCurrentText(QString());
-    DateTimePicker1->setDate(QDate::currentDate());
+        customerCombo->addItem(q->Text(r, 0));
+    customerCombo->setCurrentText(QString());
+    saleDatePicker->setDate(QDate::currentDate());
     q->Close();
-    DBGrid1->SetQuery(q);
+    lotsGrid->SetQuery(q);
     q->SetSQL(QStringLiteral("select ") + SaleColumnList() + QStringLiteral(" from 库存管理"));
     q->Open();
 }
 
-void FrontDeskScreen::SpeedButton2Click()
+void FrontDeskScreen::lookUpClicked()
 {
     Query *q = g_dataModule->mainQuery;
     try {
-        q->Reopen(LotLookupStatement(LabeledEdit1->text()));
+        q->Reopen(LotLookupStatement(lotNumberEdit->text()));
     } catch (const std::exception &) {
         Dialogs::Notice(nullptr, QStringLiteral("请确认编号是否正确!"), QStringLiteral("提示"));
         return;
     }
     Guarded(this, [&] {
         if (q->IsEmpty()) {
-            const QString typed = LabeledEdit1->text().trimmed();
+            const QString typed = lotNumberEdit->text().trimmed();
             m_lotId = -1;
-            for (LabeledEdit *e : {LabeledEdit1, LabeledEdit3, LabeledEdit5, LabeledEdit2, LabeledEdit4})
+            for (LabeledEdit *e : {lotNumberEdit, varietyEdit, originEdit, priceEdit, remainingEdit})
                 e->setText(QString());
-            ComboBox1->setCurrentText(QString());
+            teaKindCombo->setCurrentText(QString());
             // No box in the way of the next scan, but the counter learns why the panel emptied.
             ShowStatusNotice(this, QStringLiteral("没有编号为“") + typed + QStringLiteral("”的茶叶，请确认编号是否正确"));
             return;
         }
         q->First();
         m_lotId = q->CurrentKey();
-        LabeledEdit1->setText(q->FieldByName(QStringLiteral("编号")).AsString());
-        LabeledEdit3->setText(q->FieldByName(QStringLiteral("品种")).AsString());
-        LabeledEdit5->setText(q->FieldByName(QStringLiteral("产地")).AsString());
-        ComboBox1->setCurrentText(q->FieldByName(QStringLiteral("毛净茶")).AsString());
-        LabeledEdit2->setText(q->FieldByName(QStringLiteral("销售单价")).AsString());
-        LabeledEdit4->setText(q->FieldByName(QStringLiteral("剩余重量")).AsString());
-        LabeledEdit7->setFocus();
+        lotNumberEdit->setText(q->FieldByName(QStringLiteral("编号")).AsString());
+        varietyEdit->setText(q->FieldByName(QStringLiteral("品种")).AsString());
+        originEdit->setText(q->FieldByName(QStringLiteral("产地")).AsString());
+        teaKindCombo->setCurrentText(q->FieldByName(QStringLiteral("毛净茶")).AsString());
+        priceEdit->setText(q->FieldByName(QStringLiteral("销售单价")).AsString());
+        remainingEdit->setText(q->FieldByName(QStringLiteral("剩余重量")).AsString());
+        weightEdit->setFocus();
     });
 }
 
-void FrontDeskScreen::DBGrid1CellClick()
+void FrontDeskScreen::gridCellClicked()
 {
     Silently([this] {
         Query *q = g_dataModule->mainQuery;
         m_lotId = q->CurrentKey();
-        LabeledEdit1->setText(q->FieldByName(QStringLiteral("编号")).AsString());
-        LabeledEdit3->setText(q->FieldByName(QStringLiteral("品种")).AsString());
-        LabeledEdit5->setText(q->FieldByName(QStringLiteral("产地")).AsString());
-        ComboBox1->setCurrentText(q->FieldByName(QStringLiteral("毛净茶")).AsString());
-        LabeledEdit2->setText(q->FieldByName(QStringLiteral("销售单价")).AsString());
-        Memo1->setPlainText(q->FieldByName(QStringLiteral("备注")).AsString());
-        LabeledEdit4->setText(q->FieldByName(QStringLiteral("剩余重量")).AsString());
+        lotNumberEdit->setText(q->FieldByName(QStringLiteral("编号")).AsString());
+        varietyEdit->setText(q->FieldByName(QStringLiteral("品种")).AsString());
+        originEdit->setText(q->FieldByName(QStringLiteral("产地")).AsString());
+        teaKindCombo->setCurrentText(q->FieldByName(QStringLiteral("毛净茶")).AsString());
+        priceEdit->setText(q->FieldByName(QStringLiteral("销售单价")).AsString());
+        remarkText->setPlainText(q->FieldByName(QStringLiteral("备注")).AsString());
+        remainingEdit->setText(q->FieldByName(QStringLiteral("剩余重量")).AsString());
         const QDate d = q->FieldByName(QStringLiteral("入库日期")).AsDateTime().date();
         if (d.isValid())
-            DateTimePicker3->setDate(d);
+            filterDatePicker->setDate(d);
     });
 }
 
-void FrontDeskScreen::SpeedButton1Click()
+void FrontDeskScreen::computeTotalClicked()
 {
     Guarded(this, [this] {
-        const QString problem = PricingInputProblem(LabeledEdit2->text(), LabeledEdit4->text(), LabeledEdit7->text());
+        const QString problem = PricingInputProblem(priceEdit->text(), remainingEdit->text(), weightEdit->text());
         if (!problem.isEmpty()) {
             Dialogs::Notice(this, problem);
             return;
         }
-        const double r = StrToFloat(LabeledEdit4->text());
-        const double w = StrToFloat(LabeledEdit7->text());
+        const double r = StrToFloat(remainingEdit->text());
+        const double w = StrToFloat(weightEdit->text());
         if (w > r) {
             Dialogs::Notice(this, kNoStock);
             return;
         }
-        const QString total = FormatFloat(QStringLiteral("0.00"), StrToFloat(LabeledEdit2->text()) * w);
-        LabeledEdit8->setText(total);
-        LabeledEdit10->setText(total);
+        const QString total = FormatFloat(QStringLiteral("0.00"), StrToFloat(priceEdit->text()) * w);
+        totalEdit->setText(total);
+        receivedEdit->setText(total);
         Edit_tendered->setFocus();
     });
 }
@@ -323,9 +323,9 @@ void FrontDeskScreen::WeighClick()
         Dialogs::Notice(this, problem);
         return;
     }
-    LabeledEdit7->setText(scale.WeightText());
+    weightEdit->setText(scale.WeightText());
     m_weighed = true;
-    SpeedButton1Click();
+    computeTotalClicked();
 }
 
 void FrontDeskScreen::showScale()
@@ -354,50 +354,50 @@ QString FrontDeskScreen::Change() const
 
 QString FrontDeskScreen::tenderedProblem() const
 {
-    return TenderedProblem(Tendered(), LabeledEdit10->text());
+    return TenderedProblem(Tendered(), receivedEdit->text());
 }
 
 void FrontDeskScreen::showChange()
 {
-    Edit_change->setText(ChangeDue(Tendered(), LabeledEdit10->text()));
+    Edit_change->setText(ChangeDue(Tendered(), receivedEdit->text()));
 }
 
-void FrontDeskScreen::ComboBox5Click()
+void FrontDeskScreen::customerChanged()
 {
     Guarded(this, [this] {
         Query *q = g_dataModule->userQuery;
-        q->Reopen(CustomerKindStatement(ComboBox5->currentText()));
+        q->Reopen(CustomerKindStatement(customerCombo->currentText()));
         // A customer without a kind (stored before kinds existed) leaves the clerk's choice.
         const QString kind = q->IsEmpty() ? QString() : q->FieldByName(QStringLiteral("客户类型")).AsString();
-        if (ComboBox6->findText(kind) >= 0)
-            ComboBox6->setCurrentText(kind);
+        if (customerTypeCombo->findText(kind) >= 0)
+            customerTypeCombo->setCurrentText(kind);
         q->Close();
     });
 }
 
-void FrontDeskScreen::Button2Click()
+void FrontDeskScreen::sellClicked()
 {
     Guarded(this, [this] {
-        if (LabeledEdit1->text().isEmpty() || LabeledEdit7->text().isEmpty() || LabeledEdit8->text().isEmpty()) {
+        if (lotNumberEdit->text().isEmpty() || weightEdit->text().isEmpty() || totalEdit->text().isEmpty()) {
             Dialogs::Notice(nullptr, QStringLiteral("请确认输入完整出售重量与总价等!"), QStringLiteral("提示"));
             return;
         }
         SaleFields sale;
-        sale.lotNumber = LabeledEdit1->text();
-        sale.variety = LabeledEdit3->text();
-        sale.origin = LabeledEdit5->text();
-        sale.customer = ComboBox5->currentText();
-        sale.customerType = ComboBox6->currentText();
-        sale.date = DateTimePicker1->date();
-        sale.unitPrice = LabeledEdit2->text();
-        sale.weight = LabeledEdit7->text();
-        sale.amount = LabeledEdit8->text();
-        sale.remark = Memo1->toPlainText();
-        sale.rawNet = ComboBox1->currentText();
-        sale.received = LabeledEdit10->text();
+        sale.lotNumber = lotNumberEdit->text();
+        sale.variety = varietyEdit->text();
+        sale.origin = originEdit->text();
+        sale.customer = customerCombo->currentText();
+        sale.customerType = customerTypeCombo->currentText();
+        sale.date = saleDatePicker->date();
+        sale.unitPrice = priceEdit->text();
+        sale.weight = weightEdit->text();
+        sale.amount = totalEdit->text();
+        sale.remark = remarkText->toPlainText();
+        sale.rawNet = teaKindCombo->currentText();
+        sale.received = receivedEdit->text();
         sale.weighed = m_weighed;
         sale.paymentMethod = ComboBox_pay->currentText();
-        QString problem = SaleInputProblem(sale, LabeledEdit4->text());
+        QString problem = SaleInputProblem(sale, remainingEdit->text());
         if (problem.isEmpty() && m_lotId < 0)
             problem = Dialogs::kChooseRow;
         if (problem.isEmpty())
@@ -406,7 +406,7 @@ void FrontDeskScreen::Button2Click()
             Dialogs::Notice(this, problem);
             return;
         }
-        const double r = StrToFloat(LabeledEdit4->text());
+        const double r = StrToFloat(remainingEdit->text());
         const double w = StrToFloat(sale.weight);
         if (w > r) {
             Dialogs::Notice(this, kNoStock);
@@ -424,7 +424,7 @@ void FrontDeskScreen::Button2Click()
         if (!ReportTogether(outcome, conn, this))
             return;
         const double left = RemainingWeight(conn, m_lotId);
-        LabeledEdit4->setText(FormatGeneral(left));
+        remainingEdit->setText(FormatGeneral(left));
         // Stored first; the receipt goes out on its own thread and never holds the counter.
         m_lastSale = ReceiptForSale(sale, Client().currentUser, QDateTime::currentDateTime());
         if (const QString change = Change(); !change.isEmpty()) {
@@ -440,19 +440,19 @@ void FrontDeskScreen::Button2Click()
 
 void FrontDeskScreen::startNextSale(bool keepLot)
 {
-    for (LabeledEdit *e : {LabeledEdit7, LabeledEdit8, LabeledEdit10, Edit_tendered})
+    for (LabeledEdit *e : {weightEdit, totalEdit, receivedEdit, Edit_tendered})
         e->setText(QString());
     if (!keepLot) {
-        for (LabeledEdit *e : {LabeledEdit1, LabeledEdit2, LabeledEdit3, LabeledEdit4, LabeledEdit5})
+        for (LabeledEdit *e : {lotNumberEdit, priceEdit, varietyEdit, remainingEdit, originEdit})
             e->setText(QString());
         m_lotId = -1;
     }
-    Memo1->clear();
-    ComboBox5->setCurrentText(QString());
-    ComboBox6->setCurrentText(kRetail);
+    remarkText->clear();
+    customerCombo->setCurrentText(QString());
+    customerTypeCombo->setCurrentText(kRetail);
     ComboBox_pay->setCurrentText(kCash);
     m_weighed = false;
-    (keepLot ? LabeledEdit7 : LabeledEdit1)->setFocus();
+    (keepLot ? weightEdit : lotNumberEdit)->setFocus();
 }
 
 void FrontDeskScreen::NextPaymentClick()
@@ -460,16 +460,16 @@ void FrontDeskScreen::NextPaymentClick()
     ComboBox_pay->setCurrentText(NextPaymentMethod(ComboBox_pay->currentText()));
 }
 
-void FrontDeskScreen::ComboBox7Click()
+void FrontDeskScreen::filterFieldChanged()
 {
-    Edit2->clear();
+    filterEdit->clear();
 }
 
-void FrontDeskScreen::Button3Click()
+void FrontDeskScreen::queryClicked()
 {
     Guarded(this, [this] {
         Filter->Run(g_dataModule->mainQuery, [this](TextMatch match) {
-            return SaleListStatement(Filter->Choice(), Edit2->text(), DateTimePicker3->date(), match);
+            return SaleListStatement(Filter->Choice(), filterEdit->text(), filterDatePicker->date(), match);
         });
     });
 }

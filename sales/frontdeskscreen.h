@@ -26,40 +26,40 @@ public:
     explicit FrontDeskScreen(QWidget *parent = nullptr);
     ~FrontDeskScreen() override;
 
-    QGroupBox *GroupBox1; // the whole client area
-    QGroupBox *GroupBox2; // the sale panel
-    LabeledEdit *LabeledEdit1; // 编号
-    QToolButton *SpeedButton2; // "查"
-    LabeledEdit *LabeledEdit3; // 品种
-    LabeledEdit *LabeledEdit5; // 产地
-    QComboBox *ComboBox1;      // 毛/净茶
-    QComboBox *ComboBox5;      // 客户
-    QComboBox *ComboBox6;      // 类型
-    QDateEdit *DateTimePicker1; // sale date
-    LabeledEdit *LabeledEdit2; // 单价
-    LabeledEdit *LabeledEdit4; // 剩余重量
-    LabeledEdit *LabeledEdit7; // 重量
-    QToolButton *SpeedButton1; // "="
+    QGroupBox *clientBox; // the whole client area
+    QGroupBox *saleBox; // the sale panel
+    LabeledEdit *lotNumberEdit; // 编号
+    QToolButton *lookUpButton; // "查"
+    LabeledEdit *varietyEdit; // 品种
+    LabeledEdit *originEdit; // 产地
+    QComboBox *teaKindCombo;      // 毛/净茶
+    QComboBox *customerCombo;      // 客户
+    QComboBox *customerTypeCombo;      // 类型
+    QDateEdit *saleDatePicker; // sale date
+    LabeledEdit *priceEdit; // 单价
+    LabeledEdit *remainingEdit; // 剩余重量
+    LabeledEdit *weightEdit; // 重量
+    QToolButton *computeTotalButton; // "="
     QLabel *Label_scale;       // the scale's state, beside 重量
     QToolButton *Button_weigh; // "称重" (F2)
-    LabeledEdit *LabeledEdit8; // 总金额
-    LabeledEdit *LabeledEdit10; // 实收款
+    LabeledEdit *totalEdit; // 总金额
+    LabeledEdit *receivedEdit; // 实收款
     QComboBox *ComboBox_pay;    // 付款方式, 现金 for every new sale; F12 steps through the methods
     LabeledEdit *Edit_tendered; // 付款: what the customer hands over; never stored
     LabeledEdit *Edit_change;   // 找零 = 付款 - 实收款
-    QPushButton *Button2;      // "出售(&C)"
-    QPlainTextEdit *Memo1;
-    QComboBox *ComboBox7;
-    QLineEdit *Edit2;
-    QDateEdit *DateTimePicker3;
-    QPushButton *Button3;      // "查询"
-    DBGrid *DBGrid1;
-    QMenu *PopupMenu1;
-    QAction *N7; // "重新导入"
-    QAction *N1; // "筛选此编号"
-    QAction *N2; // "筛选此品种"
-    QAction *N3; // "筛选此产地"
-    QAction *N4; // "筛选此入库日期"
+    QPushButton *sellButton;      // "出售(&C)"
+    QPlainTextEdit *remarkText;
+    QComboBox *filterFieldCombo;
+    QLineEdit *filterEdit;
+    QDateEdit *filterDatePicker;
+    QPushButton *queryButton;      // "查询"
+    DBGrid *lotsGrid;
+    QMenu *gridMenu;
+    QAction *reloadAction; // "重新导入"
+    QAction *filterByLotNumberAction; // "筛选此编号"
+    QAction *filterByVarietyAction; // "筛选此品种"
+    QAction *filterByOriginAction; // "筛选此产地"
+    QAction *filterByIntakeDateAction; // "筛选此入库日期"
     FilterBar *Filter;
     QPushButton *Button_printReceipt; // "打印小票": the last sale of this counter
 
@@ -76,13 +76,13 @@ public:
 
 public slots:
     void FormShow() override;
-    void SpeedButton2Click();
-    void DBGrid1CellClick();
-    void SpeedButton1Click();
-    void ComboBox5Click();
-    void Button2Click();
-    void ComboBox7Click();
-    void Button3Click();
+    void lookUpClicked();
+    void gridCellClicked();
+    void computeTotalClicked();
+    void customerChanged();
+    void sellClicked();
+    void filterFieldChanged();
+    void queryClicked();
     void FormPaint() override;
     void WeighClick();
     void NextPaymentClick();

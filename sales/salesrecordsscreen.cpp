@@ -63,62 +63,62 @@ SalesRecordsScreen::SalesRecordsScreen(QWidget *parent) : ListScreen(parent)
     setWindowTitle(QStringLiteral("销售记录"));
     resize(1140, 769);
 
-    GroupBox1 = FillWithGroupBox(this, "GroupBox1");
-    GroupBox2 = MakeGroupBox(GroupBox1, "GroupBox2", {5, 10, 201, 750});
+    clientBox = FillWithGroupBox(this, "GroupBox1");
+    saleBox = MakeGroupBox(clientBox, "GroupBox2", {5, 10, 201, 750});
 
     int top = 20;
     const int step = 31;
-    LabeledEdit1 = MakeField(GroupBox2, "LabeledEdit1", QStringLiteral("编号："), top, false);
-    ComboBox9 = MakeChoice(GroupBox2, "ComboBox9", QStringLiteral("毛/净茶："), top += step, kRawNetKinds,
+    lotNumberEdit = MakeField(saleBox, "LabeledEdit1", QStringLiteral("编号："), top, false);
+    teaKindCombo = MakeChoice(saleBox, "ComboBox9", QStringLiteral("毛/净茶："), top += step, kRawNetKinds,
                            QStringLiteral("净茶"));
-    ComboBox1 = MakeChoice(GroupBox2, "ComboBox1", QStringLiteral("品种："), top += step, {}, {});
-    ComboBox3 = MakeChoice(GroupBox2, "ComboBox3", QStringLiteral("产地："), top += step, {}, {});
-    ComboBox5 = MakeChoice(GroupBox2, "ComboBox5", QStringLiteral("客户："), top += step, {}, {});
-    ComboBox6 = MakeChoice(GroupBox2, "ComboBox6", QStringLiteral("客户类型："), top += step,
+    varietyCombo = MakeChoice(saleBox, "ComboBox1", QStringLiteral("品种："), top += step, {}, {});
+    originCombo = MakeChoice(saleBox, "ComboBox3", QStringLiteral("产地："), top += step, {}, {});
+    customerCombo = MakeChoice(saleBox, "ComboBox5", QStringLiteral("客户："), top += step, {}, {});
+    customerTypeCombo = MakeChoice(saleBox, "ComboBox6", QStringLiteral("客户类型："), top += step,
                            {QStringLiteral("批发客户"), QStringLiteral("零售客户")}, QStringLiteral("批发客户"));
-    auto *dateLabel = new QLabel(QStringLiteral("销售日期："), GroupBox2);
+    auto *dateLabel = new QLabel(QStringLiteral("销售日期："), saleBox);
     dateLabel->setGeometry(8, top += step, 70, 26);
-    DateTimePicker1 = MakeDatePicker(GroupBox2, "DateTimePicker1");
-    DateTimePicker1->setGeometry(82, top, 111, 26);
-    LabelFor(dateLabel, DateTimePicker1);
-    LabeledEdit2 = MakeField(GroupBox2, "LabeledEdit2", QStringLiteral("出售单价："), top += step, true);
-    LabeledEdit7 = MakeField(GroupBox2, "LabeledEdit7", QStringLiteral("销售重量："), top += step, true, {}, 155);
-    SpeedButton1 = MakeToolButton(GroupBox2, "SpeedButton1", QStringLiteral("="), {165, top, 28, 26});
-    LabeledEdit8 = MakeField(GroupBox2, "LabeledEdit8", QStringLiteral("总金额："), top += step, false);
-    LabeledEdit3 = MakeField(GroupBox2, "LabeledEdit3", QStringLiteral("实收款："), top += step, true);
-    ComboBox_pay = MakeChoice(GroupBox2, "ComboBox_pay", QStringLiteral("付款方式："), top += step, kPaymentMethods, kCash);
+    saleDatePicker = MakeDatePicker(saleBox, "DateTimePicker1");
+    saleDatePicker->setGeometry(82, top, 111, 26);
+    LabelFor(dateLabel, saleDatePicker);
+    priceEdit = MakeField(saleBox, "LabeledEdit2", QStringLiteral("出售单价："), top += step, true);
+    weightEdit = MakeField(saleBox, "LabeledEdit7", QStringLiteral("销售重量："), top += step, true, {}, 155);
+    computeTotalButton = MakeToolButton(saleBox, "SpeedButton1", QStringLiteral("="), {165, top, 28, 26});
+    totalEdit = MakeField(saleBox, "LabeledEdit8", QStringLiteral("总金额："), top += step, false);
+    receivedEdit = MakeField(saleBox, "LabeledEdit3", QStringLiteral("实收款："), top += step, true);
+    ComboBox_pay = MakeChoice(saleBox, "ComboBox_pay", QStringLiteral("付款方式："), top += step, kPaymentMethods, kCash);
     ComboBox_pay->setEditable(false);
-    for (LabeledEdit *e : {LabeledEdit2, LabeledEdit7, LabeledEdit8, LabeledEdit3})
+    for (LabeledEdit *e : {priceEdit, weightEdit, totalEdit, receivedEdit})
         InstallNumericFilter(e->Edit());
     top += step + 4;
-    Button2 = MakeButton(GroupBox2, "Button2", QStringLiteral("修改(&E)"), {8, top, 88, 30});
-    Button5 = MakeButton(GroupBox2, "Button5", QStringLiteral("删除(&D)"), {105, top, 88, 30});
-    Memo2 = new QPlainTextEdit(kRemarkStart, GroupBox2);
-    TabThroughRemark(Memo2);
-    Memo2->setObjectName(QStringLiteral("Memo2"));
-    Memo2->setGeometry(8, top += 40, 185, 100);
-    NameFor(Memo2, QStringLiteral("备注"));
+    modifyButton = MakeButton(saleBox, "Button2", QStringLiteral("修改(&E)"), {8, top, 88, 30});
+    deleteButton = MakeButton(saleBox, "Button5", QStringLiteral("删除(&D)"), {105, top, 88, 30});
+    remarkText = new QPlainTextEdit(kRemarkStart, saleBox);
+    TabThroughRemark(remarkText);
+    remarkText->setObjectName(QStringLiteral("Memo2"));
+    remarkText->setGeometry(8, top += 40, 185, 100);
+    NameFor(remarkText, QStringLiteral("备注"));
 
-    ComboBox7 = new QComboBox(GroupBox1);
-    ComboBox7->setObjectName(QStringLiteral("ComboBox7"));
-    ComboBox7->addItems({QStringLiteral("全部"), QStringLiteral("编号"), QStringLiteral("品种"), QStringLiteral("产地"),
+    filterFieldCombo = new QComboBox(clientBox);
+    filterFieldCombo->setObjectName(QStringLiteral("ComboBox7"));
+    filterFieldCombo->addItems({QStringLiteral("全部"), QStringLiteral("编号"), QStringLiteral("品种"), QStringLiteral("产地"),
                          QStringLiteral("日期"), QStringLiteral("客户"), kPaymentColumn});
-    ComboBox7->setGeometry(kListLeft, 12, 83, 26);
-    Edit2 = new QLineEdit(GroupBox1);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setGeometry(kListLeft + 87, 12, 150, 26);
-    DateTimePicker2 = MakeDatePicker(GroupBox1, "DateTimePicker2");
-    DateTimePicker2->setGeometry(kListLeft + 87, 12, 150, 26);
-    Button3 = MakeButton(GroupBox1, "Button3", QStringLiteral("查询"), {kListLeft + 242, 10, 75, 30});
-    Button1 = MakeButton(GroupBox1, "Button1", QStringLiteral("导出"), {1050, 10, 75, 30});
-    Filter = new FilterBar(ComboBox7, Edit2, DateTimePicker2, Button3, this);
+    filterFieldCombo->setGeometry(kListLeft, 12, 83, 26);
+    filterEdit = new QLineEdit(clientBox);
+    filterEdit->setObjectName(QStringLiteral("Edit2"));
+    filterEdit->setGeometry(kListLeft + 87, 12, 150, 26);
+    filterDatePicker = MakeDatePicker(clientBox, "DateTimePicker2");
+    filterDatePicker->setGeometry(kListLeft + 87, 12, 150, 26);
+    queryButton = MakeButton(clientBox, "Button3", QStringLiteral("查询"), {kListLeft + 242, 10, 75, 30});
+    exportButton = MakeButton(clientBox, "Button1", QStringLiteral("导出"), {1050, 10, 75, 30});
+    Filter = new FilterBar(filterFieldCombo, filterEdit, filterDatePicker, queryButton, this);
     Filter->SetDateItems({4});
 
-    DBGrid1 = new DBGrid(GroupBox1);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setGeometry(kListLeft, 45, 910, 700);
+    salesGrid = new DBGrid(clientBox);
+    salesGrid->setObjectName(QStringLiteral("DBGrid1"));
+    salesGrid->setGeometry(kListLeft, 45, 910, 700);
     const QString kg = QStringLiteral("0.00, Kg"), money = QStringLiteral("￥,0.00");
-    DBGrid1->SetColumns({MakeColumn(QStringLiteral("序号"), {}, 40), MakeColumn(QStringLiteral("编号")),
+    salesGrid->SetColumns({MakeColumn(QStringLiteral("序号"), {}, 40), MakeColumn(QStringLiteral("编号")),
                          MakeColumn(QStringLiteral("毛净茶")), MakeColumn(QStringLiteral("品种")),
                          MakeColumn(QStringLiteral("产地")), MakeColumn(QStringLiteral("客户")),
                          MakeColumn(QStringLiteral("客户类型")), WithTotalText(MakeColumn(QStringLiteral("单价"), money)),
@@ -127,41 +127,41 @@ SalesRecordsScreen::SalesRecordsScreen(QWidget *parent) : ListScreen(parent)
                          WithSum(MakeColumn(QStringLiteral("实收款"), money), money), MakeColumn(QStringLiteral("日期")),
                          MakeColumn(QStringLiteral("备注")), MakeColumn(QStringLiteral("称重")),
                          MakeColumn(kPaymentColumn)});
-    DBGrid1->SetFooterVisible(true);
+    salesGrid->SetFooterVisible(true);
 
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    D2 = AddMenuItem(PopupMenu2, "D2", QStringLiteral("删除(&D)"), [b = Button5] { b->click(); });
-    N10 = AddMenuItem(PopupMenu2, "N10", QStringLiteral("欠款"), [this] { N10Click(); });
-    N11 = AddMenuItem(PopupMenu2, "N11", QStringLiteral("重印"), [this] { N11Click(); });
-    N2 = PopupMenu2->addSeparator();
-    N2->setObjectName(QStringLiteral("N2"));
-    N3 = Filter->AddReloadItem(PopupMenu2, QStringLiteral("N3"));
-    N4 = Filter->AddFilterItem(PopupMenu2, QStringLiteral("N4"), QStringLiteral("筛选此编号"), 1,
-                               [this] { return LabeledEdit1->text(); });
-    N5 = Filter->AddFilterItem(PopupMenu2, QStringLiteral("N5"), QStringLiteral("筛选此品种"), 2,
-                               [this] { return ComboBox1->currentText(); });
-    N6 = Filter->AddFilterItem(PopupMenu2, QStringLiteral("N6"), QStringLiteral("筛选此产地"), 3,
-                               [this] { return ComboBox3->currentText(); });
-    N9 = Filter->AddFilterItem(PopupMenu2, QStringLiteral("N9"), QStringLiteral("筛选此日期"), 4,
-                               [this] { return DateToStr(DateTimePicker1->date()); });
-    N1 = Filter->AddFilterItem(PopupMenu2, QStringLiteral("N1"), QStringLiteral("筛选此客户"), 5,
-                               [this] { return ComboBox5->currentText(); });
-    N12 = Filter->AddFilterItem(PopupMenu2, QStringLiteral("N12"), QStringLiteral("筛选此付款方式"), 6,
+    gridMenu = new QMenu(this);
+    gridMenu->setObjectName(QStringLiteral("PopupMenu2"));
+    deleteAction = AddMenuItem(gridMenu, "D2", QStringLiteral("删除(&D)"), [b = deleteButton] { b->click(); });
+    debtAction = AddMenuItem(gridMenu, "N10", QStringLiteral("欠款"), [this] { debtTriggered(); });
+    reprintAction = AddMenuItem(gridMenu, "N11", QStringLiteral("重印"), [this] { reprintTriggered(); });
+    filterSeparatorAction = gridMenu->addSeparator();
+    filterSeparatorAction->setObjectName(QStringLiteral("N2"));
+    reloadAction = Filter->AddReloadItem(gridMenu, QStringLiteral("N3"));
+    filterByLotNumberAction = Filter->AddFilterItem(gridMenu, QStringLiteral("N4"), QStringLiteral("筛选此编号"), 1,
+                               [this] { return lotNumberEdit->text(); });
+    filterByVarietyAction = Filter->AddFilterItem(gridMenu, QStringLiteral("N5"), QStringLiteral("筛选此品种"), 2,
+                               [this] { return varietyCombo->currentText(); });
+    filterByOriginAction = Filter->AddFilterItem(gridMenu, QStringLiteral("N6"), QStringLiteral("筛选此产地"), 3,
+                               [this] { return originCombo->currentText(); });
+    filterByDateAction = Filter->AddFilterItem(gridMenu, QStringLiteral("N9"), QStringLiteral("筛选此日期"), 4,
+                               [this] { return DateToStr(saleDatePicker->date()); });
+    filterByCustomerAction = Filter->AddFilterItem(gridMenu, QStringLiteral("N1"), QStringLiteral("筛选此客户"), 5,
+                               [this] { return customerCombo->currentText(); });
+    filterByPaymentMethodAction = Filter->AddFilterItem(gridMenu, QStringLiteral("N12"), QStringLiteral("筛选此付款方式"), 6,
                                 [this] { return ComboBox_pay->currentText(); });
-    AttachPopup(DBGrid1, PopupMenu2);
+    AttachPopup(salesGrid, gridMenu);
 
-    connect(DBGrid1, &DBGrid::CellClick, this, &SalesRecordsScreen::DBGrid1CellClick);
-    ForgetWhenGone(DBGrid1, m_saleId);
-    connect(SpeedButton1, &QToolButton::clicked, this, &SalesRecordsScreen::SpeedButton1Click);
-    connect(Button2, &QPushButton::clicked, this, &SalesRecordsScreen::Button2Click);
-    connect(Button5, &QPushButton::clicked, this, &SalesRecordsScreen::Button5Click);
-    connect(Button3, &QPushButton::clicked, this, &SalesRecordsScreen::Button3Click);
-    connect(Button1, &QPushButton::clicked, this, &SalesRecordsScreen::Button1Click);
-    connect(ComboBox7, &QComboBox::currentIndexChanged, this, &SalesRecordsScreen::ComboBox7Click);
+    connect(salesGrid, &DBGrid::CellClick, this, &SalesRecordsScreen::gridCellClicked);
+    ForgetWhenGone(salesGrid, m_saleId);
+    connect(computeTotalButton, &QToolButton::clicked, this, &SalesRecordsScreen::computeTotalClicked);
+    connect(modifyButton, &QPushButton::clicked, this, &SalesRecordsScreen::modifyClicked);
+    connect(deleteButton, &QPushButton::clicked, this, &SalesRecordsScreen::deleteClicked);
+    connect(queryButton, &QPushButton::clicked, this, &SalesRecordsScreen::queryClicked);
+    connect(exportButton, &QPushButton::clicked, this, &SalesRecordsScreen::exportClicked);
+    connect(filterFieldCombo, &QComboBox::currentIndexChanged, this, &SalesRecordsScreen::filterFieldChanged);
 
     SetUsedQueries({g_dataModule->salesQuery});
-    AddGrid(DBGrid1);
+    AddGrid(salesGrid);
     PrepareForm(this);
 }
 
@@ -179,29 +179,29 @@ void SalesRecordsScreen::FormClose()
 
 void SalesRecordsScreen::FormPaint()
 {
-    const int h = GroupBox1->height();
-    GroupBox2->setGeometry(5, 10, 201, qMax(200, h - 15));
-    Memo2->resize(Memo2->width(), qMax(30, GroupBox2->height() - Memo2->y() - 10));
-    const int width = qMax(300, GroupBox1->width() - kListLeft - 10);
-    DBGrid1->setGeometry(kListLeft, 45, width, qMax(100, h - 55));
-    Button1->move(kListLeft + width - Button1->width(), 10);
+    const int h = clientBox->height();
+    saleBox->setGeometry(5, 10, 201, qMax(200, h - 15));
+    remarkText->resize(remarkText->width(), qMax(30, saleBox->height() - remarkText->y() - 10));
+    const int width = qMax(300, clientBox->width() - kListLeft - 10);
+    salesGrid->setGeometry(kListLeft, 45, width, qMax(100, h - 55));
+    exportButton->move(kListLeft + width - exportButton->width(), 10);
 }
 
 void SalesRecordsScreen::FormShow()
 {
-    DateTimePicker1->setDate(QDate::currentDate());
+    saleDatePicker->setDate(QDate::currentDate());
     Query *q = salesQuery();
-    for (QComboBox *box : {ComboBox1, ComboBox3, ComboBox5})
+    for (QComboBox *box : {varietyCombo, originCombo, customerCombo})
         box->clear();
-    FillChoice(ComboBox1, q, QStringLiteral("select 品种 from 品种管理"));
-    FillChoice(ComboBox3, q, QStringLiteral("select 产地 from 产地管理"));
+    FillChoice(varietyCombo, q, QStringLiteral("select 品种 from 品种管理"));
+    FillChoice(originCombo, q, QStringLiteral("select 产地 from 产地管理"));
     // The customers, as the front desk offers them: a supplier is not a buyer.
-    FillChoice(ComboBox5, q, CustomerListStatement());
-    DBGrid1->SetQuery(q);
+    FillChoice(customerCombo, q, CustomerListStatement());
+    salesGrid->SetQuery(q);
     q->Reopen(SaleRecordFirstStatement());
 }
 
-void SalesRecordsScreen::DBGrid1CellClick()
+void SalesRecordsScreen::gridCellClicked()
 {
     Silently([this] {
         m_saleId = -1;
@@ -209,54 +209,54 @@ void SalesRecordsScreen::DBGrid1CellClick()
         if (q->IsEmpty())
             return;
         auto text = [q](const char *name) { return q->FieldByName(QString::fromUtf8(name)).AsString(); };
-        LabeledEdit1->setText(text("编号"));
-        ComboBox1->setCurrentText(text("品种"));
-        ComboBox3->setCurrentText(text("产地"));
-        ComboBox5->setCurrentText(text("客户"));
-        ComboBox6->setCurrentText(text("客户类型"));
-        LabeledEdit2->setText(text("单价"));
-        LabeledEdit7->setText(text("重量"));
-        LabeledEdit8->setText(text("总金额"));
-        Memo2->setPlainText(text("备注"));
-        LabeledEdit3->setText(text("实收款"));
-        ComboBox9->setCurrentText(text("毛净茶"));
+        lotNumberEdit->setText(text("编号"));
+        varietyCombo->setCurrentText(text("品种"));
+        originCombo->setCurrentText(text("产地"));
+        customerCombo->setCurrentText(text("客户"));
+        customerTypeCombo->setCurrentText(text("客户类型"));
+        priceEdit->setText(text("单价"));
+        weightEdit->setText(text("重量"));
+        totalEdit->setText(text("总金额"));
+        remarkText->setPlainText(text("备注"));
+        receivedEdit->setText(text("实收款"));
+        teaKindCombo->setCurrentText(text("毛净茶"));
         ComboBox_pay->setCurrentText(PaymentMethodOf(text("付款方式")));
         if (const QDate d = StrToDate(text("日期").left(10)); d.isValid())
-            DateTimePicker1->setDate(d);
+            saleDatePicker->setDate(d);
         m_saleId = q->CurrentKey();
     });
 }
 
-void SalesRecordsScreen::SpeedButton1Click()
+void SalesRecordsScreen::computeTotalClicked()
 {
     // Only the arithmetic: a correction never looks at the lot's stock.
-    const QString problem = SaleRecordPricingProblem(LabeledEdit2->text(), LabeledEdit7->text());
+    const QString problem = SaleRecordPricingProblem(priceEdit->text(), weightEdit->text());
     if (!problem.isEmpty()) {
         Dialogs::Notice(this, problem);
         return;
     }
-    LabeledEdit8->setText(SaleRecordTotal(LabeledEdit2->text(), LabeledEdit7->text()));
+    totalEdit->setText(SaleRecordTotal(priceEdit->text(), weightEdit->text()));
 }
 
 SaleRecordFields SalesRecordsScreen::fields() const
 {
     SaleRecordFields f;
-    f.rawNet = ComboBox9->currentText();
-    f.variety = ComboBox1->currentText();
-    f.origin = ComboBox3->currentText();
-    f.customer = ComboBox5->currentText();
-    f.customerType = ComboBox6->currentText();
-    f.date = DateTimePicker1->date();
-    f.unitPrice = LabeledEdit2->text();
-    f.weight = LabeledEdit7->text();
-    f.amount = LabeledEdit8->text();
-    f.received = LabeledEdit3->text();
-    f.remark = Memo2->toPlainText();
+    f.rawNet = teaKindCombo->currentText();
+    f.variety = varietyCombo->currentText();
+    f.origin = originCombo->currentText();
+    f.customer = customerCombo->currentText();
+    f.customerType = customerTypeCombo->currentText();
+    f.date = saleDatePicker->date();
+    f.unitPrice = priceEdit->text();
+    f.weight = weightEdit->text();
+    f.amount = totalEdit->text();
+    f.received = receivedEdit->text();
+    f.remark = remarkText->toPlainText();
     f.paymentMethod = ComboBox_pay->currentText();
     return f;
 }
 
-void SalesRecordsScreen::Button2Click()
+void SalesRecordsScreen::modifyClicked()
 {
     Guarded(this, [this] {
         if (!Dialogs::RowLoaded(this, m_saleId >= 0))
@@ -281,7 +281,7 @@ void SalesRecordsScreen::Button2Click()
     });
 }
 
-void SalesRecordsScreen::Button5Click()
+void SalesRecordsScreen::deleteClicked()
 {
     Guarded(this, [this] {
         if (!Dialogs::RowLoaded(this, m_saleId >= 0))
@@ -297,41 +297,41 @@ void SalesRecordsScreen::Button5Click()
         m_saleId = -1;
         KeepStatisticsCurrent(conn, {before});
         if (done == RowWrite::Done) {
-            for (LabeledEdit *e : {LabeledEdit1, LabeledEdit2, LabeledEdit7, LabeledEdit8})
+            for (LabeledEdit *e : {lotNumberEdit, priceEdit, weightEdit, totalEdit})
                 e->setText(QString());
-            Memo2->clear();
+            remarkText->clear();
         }
         salesQuery()->RequeryRow(key);
     });
 }
 
-void SalesRecordsScreen::ComboBox7Click()
+void SalesRecordsScreen::filterFieldChanged()
 {
-    Edit2->clear();
+    filterEdit->clear();
     if (Filter->DateChosen())
-        DateTimePicker2->setDate(QDate::currentDate());
+        filterDatePicker->setDate(QDate::currentDate());
 }
 
-void SalesRecordsScreen::Button3Click()
+void SalesRecordsScreen::queryClicked()
 {
-    DBGrid1->SetColumnWidth(QStringLiteral("序号"), 30);
+    salesGrid->SetColumnWidth(QStringLiteral("序号"), 30);
     const int choice = Filter->Choice();
-    const QString value = Edit2->text();
-    const QDate date = DateTimePicker2->date();
+    const QString value = filterEdit->text();
+    const QDate date = filterDatePicker->date();
     // A statement the engine refuses leaves the list empty, without a word.
     Silently([&] {
         Filter->Run(salesQuery(), [&](TextMatch match) { return SaleRecordListStatement(choice, value, date, match); });
     });
     if (choice != 0)
-        Edit2->clear();
+        filterEdit->clear();
 }
 
-void SalesRecordsScreen::N10Click()
+void SalesRecordsScreen::debtTriggered()
 {
     Guarded(this, [this] {
-        const QString customer = ComboBox5->currentText();
-        const QDate date = DateTimePicker1->date();
-        const QString owed = SaleDebtAmount(LabeledEdit8->text(), LabeledEdit3->text());
+        const QString customer = customerCombo->currentText();
+        const QDate date = saleDatePicker->date();
+        const QString owed = SaleDebtAmount(totalEdit->text(), receivedEdit->text());
         // The window made with this screen, or a fresh one once that has been closed.
         if (!g_debtsWindow)
             g_debtsWindow = new DebtsWindow();
@@ -344,7 +344,7 @@ void SalesRecordsScreen::N10Click()
     });
 }
 
-void SalesRecordsScreen::N11Click()
+void SalesRecordsScreen::reprintTriggered()
 {
     if (!Dialogs::RowLoaded(this, m_saleId >= 0))
         return;
@@ -361,10 +361,10 @@ void SalesRecordsScreen::N11Click()
     });
 }
 
-void SalesRecordsScreen::Button1Click()
+void SalesRecordsScreen::exportClicked()
 {
     Guarded(this, [this] {
-        if (ExportGrid(DBGrid1, g_dataModule->saveDialog, this))
+        if (ExportGrid(salesGrid, g_dataModule->saveDialog, this))
             Dialogs::Notice(this, QStringLiteral("导出成功!"));
     });
 }

@@ -23,74 +23,74 @@ NetTeaCalculatorWindow::NetTeaCalculatorWindow(QWidget *parent) : QWidget(parent
 {
     MakeToolWindow(this, "Form_jcl", QStringLiteral("净茶率计算工具"), {334, 300}, {.fixedSize = true});
 
-    ComboBox1 = MakeChoice(this, "ComboBox1", QStringLiteral("供应商："), 12, {}, {});
-    ComboBox1->setGeometry(82, 12, 146, 26);
-    ComboBox2 = MakeChoice(this, "ComboBox2", QStringLiteral("品种："), 46, {}, {});
-    ComboBox2->setGeometry(82, 46, 146, 26);
-    Label7 = new QLabel(this);
-    Label7->setObjectName(QStringLiteral("Label7"));
-    Label7->setGeometry(8, 76, 318, 20);
+    supplierCombo = MakeChoice(this, "ComboBox1", QStringLiteral("供应商："), 12, {}, {});
+    supplierCombo->setGeometry(82, 12, 146, 26);
+    varietyCombo = MakeChoice(this, "ComboBox2", QStringLiteral("品种："), 46, {}, {});
+    varietyCombo->setGeometry(82, 46, 146, 26);
+    averageYieldLabel = new QLabel(this);
+    averageYieldLabel->setObjectName(QStringLiteral("Label7"));
+    averageYieldLabel->setGeometry(8, 76, 318, 20);
     const int top = 100;
-    LabeledEdit7 = MakeField(this, "LabeledEdit7", QStringLiteral("总重量："), top, true, {}, 220);
-    LabeledEdit1 = MakeField(this, "LabeledEdit1", QStringLiteral("毛茶价："), top + 34, true, QStringLiteral("150"), 220);
+    totalWeightEdit = MakeField(this, "LabeledEdit7", QStringLiteral("总重量："), top, true, {}, 220);
+    rawPriceEdit = MakeField(this, "LabeledEdit1", QStringLiteral("毛茶价："), top + 34, true, QStringLiteral("150"), 220);
 
-    Label6 = new QLabel(QStringLiteral("净茶率："), this);
-    Label6->setObjectName(QStringLiteral("Label6"));
-    Label6->setGeometry(8, top + 68, 70, 26);
-    ComboBox6 = new QComboBox(this);
-    ComboBox6->setObjectName(QStringLiteral("ComboBox6"));
-    ComboBox6->setEditable(true);
-    ComboBox6->setInsertPolicy(QComboBox::NoInsert); // a typed ratio is used, not added to the list
-    ComboBox6->addItems(kNetTeaRatios);
-    ComboBox6->setCurrentText(QStringLiteral("80%"));
-    ComboBox6->setGeometry(82, top + 68, 146, 26);
-    LabelFor(Label6, ComboBox6);
+    netRatioLabel = new QLabel(QStringLiteral("净茶率："), this);
+    netRatioLabel->setObjectName(QStringLiteral("Label6"));
+    netRatioLabel->setGeometry(8, top + 68, 70, 26);
+    netRatioCombo = new QComboBox(this);
+    netRatioCombo->setObjectName(QStringLiteral("ComboBox6"));
+    netRatioCombo->setEditable(true);
+    netRatioCombo->setInsertPolicy(QComboBox::NoInsert); // a typed ratio is used, not added to the list
+    netRatioCombo->addItems(kNetTeaRatios);
+    netRatioCombo->setCurrentText(QStringLiteral("80%"));
+    netRatioCombo->setGeometry(82, top + 68, 146, 26);
+    LabelFor(netRatioLabel, netRatioCombo);
 
-    SpeedButton1 = MakeToolButton(this, "SpeedButton1", QStringLiteral("="), {236, top + 68, 28, 26});
-    SpeedButton1->setAccessibleName(QStringLiteral("计算"));
+    calculateButton = MakeToolButton(this, "SpeedButton1", QStringLiteral("="), {236, top + 68, 28, 26});
+    calculateButton->setAccessibleName(QStringLiteral("计算"));
 
-    LabeledEdit8 = MakeField(this, "LabeledEdit8", QStringLiteral("净茶重："), top + 118, false, {}, 220);
-    LabeledEdit6 = MakeField(this, "LabeledEdit6", QStringLiteral("净茶价："), top + 152, false, {}, 220);
+    netWeightEdit = MakeField(this, "LabeledEdit8", QStringLiteral("净茶重："), top + 118, false, {}, 220);
+    netPriceEdit = MakeField(this, "LabeledEdit6", QStringLiteral("净茶价："), top + 152, false, {}, 220);
 
-    connect(SpeedButton1, &QToolButton::clicked, this, &NetTeaCalculatorWindow::SpeedButton1Click);
+    connect(calculateButton, &QToolButton::clicked, this, &NetTeaCalculatorWindow::calculateClicked);
     // At the counter Enter in any input gives the answer.
-    for (QLineEdit *input : {LabeledEdit7->Edit(), LabeledEdit1->Edit(), ComboBox6->lineEdit()})
-        connect(input, &QLineEdit::returnPressed, SpeedButton1, &QToolButton::click);
+    for (QLineEdit *input : {totalWeightEdit->Edit(), rawPriceEdit->Edit(), netRatioCombo->lineEdit()})
+        connect(input, &QLineEdit::returnPressed, calculateButton, &QToolButton::click);
     PrepareLabels(this);
 
-    connect(ComboBox1, &QComboBox::currentTextChanged, this, &NetTeaCalculatorWindow::OfferAverageYield);
-    connect(ComboBox2, &QComboBox::currentTextChanged, this, &NetTeaCalculatorWindow::OfferAverageYield);
+    connect(supplierCombo, &QComboBox::currentTextChanged, this, &NetTeaCalculatorWindow::OfferAverageYield);
+    connect(varietyCombo, &QComboBox::currentTextChanged, this, &NetTeaCalculatorWindow::OfferAverageYield);
     OnFirstShow(this, [this] {
         if (!g_dataModule)
             return;
         Guarded(this, [this] {
             Query q(&g_dataModule->connection, QStringLiteral("CalculatorChoices"));
-            FillChoice(ComboBox1, &q, QStringLiteral("select 名称 from 通讯管理 where 类型='供应商'"));
-            FillChoice(ComboBox2, &q, QStringLiteral("select 品种 from 品种管理"));
+            FillChoice(supplierCombo, &q, QStringLiteral("select 名称 from 通讯管理 where 类型='供应商'"));
+            FillChoice(varietyCombo, &q, QStringLiteral("select 品种 from 品种管理"));
         });
         // Nothing chosen yet: the fixed list's 80% stays the first offer until a tea is named.
-        ComboBox1->setCurrentIndex(-1);
-        ComboBox2->setCurrentIndex(-1);
+        supplierCombo->setCurrentIndex(-1);
+        varietyCombo->setCurrentIndex(-1);
     });
 }
 
 void NetTeaCalculatorWindow::OfferAverageYield()
 {
-    for (int i = ComboBox6->count() - 1; i >= 0; --i)
-        if (ComboBox6->itemData(i, Qt::UserRole).toBool())
-            ComboBox6->removeItem(i);
-    Label7->clear();
-    const QString supplier = ComboBox1->currentText().trimmed(), variety = ComboBox2->currentText().trimmed();
+    for (int i = netRatioCombo->count() - 1; i >= 0; --i)
+        if (netRatioCombo->itemData(i, Qt::UserRole).toBool())
+            netRatioCombo->removeItem(i);
+    averageYieldLabel->clear();
+    const QString supplier = supplierCombo->currentText().trimmed(), variety = varietyCombo->currentText().trimmed();
     if (!g_dataModule || supplier.isEmpty() || variety.isEmpty())
         return;
     Guarded(this, [&] {
         const AverageYield average = AverageYieldOf(g_dataModule->connection, supplier, variety);
-        Label7->setText(AverageYieldNote(average));
+        averageYieldLabel->setText(AverageYieldNote(average));
         if (average.cleanings == 0)
             return;
-        ComboBox6->insertItem(0, YieldAsPercent(average.yield), true);
-        ComboBox6->setItemData(0, Label7->text(), Qt::ToolTipRole);
-        ComboBox6->setCurrentIndex(0);
+        netRatioCombo->insertItem(0, YieldAsPercent(average.yield), true);
+        netRatioCombo->setItemData(0, averageYieldLabel->text(), Qt::ToolTipRole);
+        netRatioCombo->setCurrentIndex(0);
     });
 }
 
@@ -100,13 +100,13 @@ NetTeaCalculatorWindow::~NetTeaCalculatorWindow()
         g_netTeaCalculatorWindow = nullptr;
 }
 
-void NetTeaCalculatorWindow::SpeedButton1Click()
+void NetTeaCalculatorWindow::calculateClicked()
 {
-    NetTeaBoxes boxes{LabeledEdit7->text(), LabeledEdit1->text(), ComboBox6->currentText(), LabeledEdit8->text(),
-                      LabeledEdit6->text()};
+    NetTeaBoxes boxes{totalWeightEdit->text(), rawPriceEdit->text(), netRatioCombo->currentText(), netWeightEdit->text(),
+                      netPriceEdit->text()};
     Guarded(this, [&boxes] { CalculateNetTea(boxes); });
-    LabeledEdit8->setText(boxes.netWeight);
-    LabeledEdit6->setText(boxes.netPrice);
+    netWeightEdit->setText(boxes.netWeight);
+    netPriceEdit->setText(boxes.netPrice);
 }
 
 void NetTeaCalculatorWindow::closeEvent(QCloseEvent *event)

@@ -14,19 +14,19 @@ public:
     explicit NetTeaCalculatorWindow(QWidget *parent = nullptr);
     ~NetTeaCalculatorWindow() override;
 
-    QComboBox *ComboBox1;      // 供应商
-    QComboBox *ComboBox2;      // 品种
-    QLabel *Label7;            // what earlier cleanings of that supplier's variety yielded
-    LabeledEdit *LabeledEdit7; // 总重量
-    LabeledEdit *LabeledEdit1; // 毛茶价
-    QLabel *Label6;
-    QComboBox *ComboBox6;      // 净茶率
-    QToolButton *SpeedButton1; // "="
-    LabeledEdit *LabeledEdit8; // 净茶重
-    LabeledEdit *LabeledEdit6; // 净茶价
+    QComboBox *supplierCombo;      // 供应商
+    QComboBox *varietyCombo;      // 品种
+    QLabel *averageYieldLabel;            // what earlier cleanings of that supplier's variety yielded
+    LabeledEdit *totalWeightEdit; // 总重量
+    LabeledEdit *rawPriceEdit; // 毛茶价
+    QLabel *netRatioLabel;
+    QComboBox *netRatioCombo;      // 净茶率
+    QToolButton *calculateButton; // "="
+    LabeledEdit *netWeightEdit; // 净茶重
+    LabeledEdit *netPriceEdit; // 净茶价
 
 public slots:
-    void SpeedButton1Click();
+    void calculateClicked();
     // The ratio box offers the average yield of the chosen supplier's variety first.
     void OfferAverageYield();
 

@@ -31,65 +31,65 @@ NotepadWindow::NotepadWindow(QWidget *parent) : QWidget(parent), m_owner(Client(
 {
     MakeToolWindow(this, "Form_js", QStringLiteral("记事本"), {699, 414});
 
-    ADOQuery1 = new Query(g_dataModule ? &g_dataModule->connection : nullptr, QStringLiteral("ADOQuery1"), this);
+    noteQuery = new Query(g_dataModule ? &g_dataModule->connection : nullptr, QStringLiteral("ADOQuery1"), this);
 
-    Label1 = new QLabel(QStringLiteral("提醒日期："), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    DateTimePicker1 = MakeDatePicker(this, "DateTimePicker1");
-    LabelFor(Label1, DateTimePicker1);
+    reminderDateLabel = new QLabel(QStringLiteral("提醒日期："), this);
+    reminderDateLabel->setObjectName(QStringLiteral("Label1"));
+    reminderDatePicker = MakeDatePicker(this, "DateTimePicker1");
+    LabelFor(reminderDateLabel, reminderDatePicker);
     const QTime now = QTime::currentTime();
-    DateTimePicker2 = new TimePicker(QTime(now.hour(), now.minute()), this);
-    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
-    DateTimePicker2->setDisplayFormat(QString::fromLatin1(kLongTimeFormat));
-    NameFor(DateTimePicker2, QStringLiteral("提醒时间"));
-    CheckBox1 = new QCheckBox(QStringLiteral("提醒"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    reminderTimePicker = new TimePicker(QTime(now.hour(), now.minute()), this);
+    reminderTimePicker->setObjectName(QStringLiteral("DateTimePicker2"));
+    reminderTimePicker->setDisplayFormat(QString::fromLatin1(kLongTimeFormat));
+    NameFor(reminderTimePicker, QStringLiteral("提醒时间"));
+    reminderCheck = new QCheckBox(QStringLiteral("提醒"), this);
+    reminderCheck->setObjectName(QStringLiteral("CheckBox1"));
     auto *reminder = new QHBoxLayout;
-    reminder->addWidget(Label1);
-    reminder->addWidget(DateTimePicker1, 1);
-    reminder->addWidget(DateTimePicker2);
-    reminder->addWidget(CheckBox1);
+    reminder->addWidget(reminderDateLabel);
+    reminder->addWidget(reminderDatePicker, 1);
+    reminder->addWidget(reminderTimePicker);
+    reminder->addWidget(reminderCheck);
 
-    LabeledEdit2 = new LabeledEdit(QStringLiteral("标题："), this);
-    LabeledEdit2->setObjectName(QStringLiteral("LabeledEdit2"));
-    LabeledEdit2->setLabelPosition(LabeledEdit::Left);
+    titleEdit = new LabeledEdit(QStringLiteral("标题："), this);
+    titleEdit->setObjectName(QStringLiteral("LabeledEdit2"));
+    titleEdit->setLabelPosition(LabeledEdit::Left);
 
-    Memo1 = new QPlainTextEdit(kTextStart, this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setAccessibleName(QStringLiteral("内容"));
-    TabThroughRemark(Memo1);
-    Memo1->moveCursor(QTextCursor::End); // typing goes after the first line
+    contentText = new QPlainTextEdit(kTextStart, this);
+    contentText->setObjectName(QStringLiteral("Memo1"));
+    contentText->setAccessibleName(QStringLiteral("内容"));
+    TabThroughRemark(contentText);
+    contentText->moveCursor(QTextCursor::End); // typing goes after the first line
 
-    Button1 = MakeButton(this, "Button1", QStringLiteral("添加"), {});
-    Button2 = MakeButton(this, "Button2", QStringLiteral("修改"), {});
-    Button3 = MakeButton(this, "Button3", QStringLiteral("删除"), {});
+    addButton = MakeButton(this, "Button1", QStringLiteral("添加"), {});
+    changeButton = MakeButton(this, "Button2", QStringLiteral("修改"), {});
+    deleteButton = MakeButton(this, "Button3", QStringLiteral("删除"), {});
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    buttons->addWidget(Button3);
+    buttons->addWidget(addButton);
+    buttons->addWidget(changeButton);
+    buttons->addWidget(deleteButton);
 
     auto *left = new QVBoxLayout;
     left->addLayout(reminder);
-    left->addWidget(LabeledEdit2);
-    left->addWidget(Memo1, 1);
+    left->addWidget(titleEdit);
+    left->addWidget(contentText, 1);
     left->addLayout(buttons);
 
-    DBGrid1 = new DBGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->SetColumns({MakeColumn(QStringLiteral("标题"), {}, 103), MakeColumn(QStringLiteral("修改日期")),
+    noteGrid = new DBGrid(this);
+    noteGrid->setObjectName(QStringLiteral("DBGrid1"));
+    noteGrid->SetColumns({MakeColumn(QStringLiteral("标题"), {}, 103), MakeColumn(QStringLiteral("修改日期")),
                          MakeColumn(QStringLiteral("提醒")), MakeColumn(QStringLiteral("提醒时间"))});
-    DBGrid1->SetTitleSort(false);
-    DBGrid1->setAccessibleName(QStringLiteral("记事列表"));
+    noteGrid->SetTitleSort(false);
+    noteGrid->setAccessibleName(QStringLiteral("记事列表"));
 
     auto *layout = new QHBoxLayout(this);
     layout->addLayout(left);
-    layout->addWidget(DBGrid1, 1); // the list takes what the controls leave
+    layout->addWidget(noteGrid, 1); // the list takes what the controls leave
 
-    connect(DBGrid1, &DBGrid::CellClick, this, &NotepadWindow::DBGrid1CellClick);
-    ForgetWhenGone(DBGrid1, m_id);
-    connect(Button1, &QPushButton::clicked, this, &NotepadWindow::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &NotepadWindow::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &NotepadWindow::Button3Click);
+    connect(noteGrid, &DBGrid::CellClick, this, &NotepadWindow::gridCellClicked);
+    ForgetWhenGone(noteGrid, m_id);
+    connect(addButton, &QPushButton::clicked, this, &NotepadWindow::addClicked);
+    connect(changeButton, &QPushButton::clicked, this, &NotepadWindow::changeClicked);
+    connect(deleteButton, &QPushButton::clicked, this, &NotepadWindow::deleteClicked);
     PrepareForm(this);
     OnShow(this, [this] { FormShow(); });
 }
@@ -103,45 +103,45 @@ NotepadWindow::~NotepadWindow()
 void NotepadWindow::FormShow()
 {
     Guarded(this, [this] {
-        DBGrid1->SetQuery(ADOQuery1);
-        ADOQuery1->Reopen(NotesSql(m_owner));
-        DBGrid1->SetColumnWidth(QStringLiteral("提醒"), 30);
+        noteGrid->SetQuery(noteQuery);
+        noteQuery->Reopen(NotesSql(m_owner));
+        noteGrid->SetColumnWidth(QStringLiteral("提醒"), 30);
     });
 }
 
-void NotepadWindow::DBGrid1CellClick()
+void NotepadWindow::gridCellClicked()
 {
     // Everything is read before anything is shown, so the controls and the remembered key
     // always describe the same note; an empty list changes nothing.
-    if (!ADOQuery1->Active() || ADOQuery1->IsEmpty())
+    if (!noteQuery->Active() || noteQuery->IsEmpty())
         return;
     Silently([this] {
-        const qint64 id = ADOQuery1->FieldByName(QStringLiteral("ID")).AsInteger();
-        const bool remind = ADOQuery1->FieldByName(QStringLiteral("提醒")).AsBoolean();
-        const QDateTime at = ADOQuery1->FieldByName(QStringLiteral("提醒时间")).AsDateTime();
-        const QString title = ADOQuery1->FieldByName(QStringLiteral("标题")).AsString();
-        const QString text = ADOQuery1->FieldByName(QStringLiteral("内容")).AsString();
+        const qint64 id = noteQuery->FieldByName(QStringLiteral("ID")).AsInteger();
+        const bool remind = noteQuery->FieldByName(QStringLiteral("提醒")).AsBoolean();
+        const QDateTime at = noteQuery->FieldByName(QStringLiteral("提醒时间")).AsDateTime();
+        const QString title = noteQuery->FieldByName(QStringLiteral("标题")).AsString();
+        const QString text = noteQuery->FieldByName(QStringLiteral("内容")).AsString();
         m_id = id;
-        CheckBox1->setChecked(remind);
+        reminderCheck->setChecked(remind);
         if (at.isValid()) { // a note without a time keeps the pickers as they are
-            DateTimePicker1->setDate(at.date());
-            DateTimePicker2->setTime(at.time());
+            reminderDatePicker->setDate(at.date());
+            reminderTimePicker->setTime(at.time());
         }
-        LabeledEdit2->setText(title);
-        Memo1->setPlainText(text);
-        Memo1->moveCursor(QTextCursor::End);
+        titleEdit->setText(title);
+        contentText->setPlainText(text);
+        contentText->moveCursor(QTextCursor::End);
     });
 }
 
 NotepadNote NotepadWindow::shownNote() const
 {
-    return {LabeledEdit2->text(), Memo1->toPlainText(), CheckBox1->isChecked(),
-            QDateTime(DateTimePicker1->date(), DateTimePicker2->time())};
+    return {titleEdit->text(), contentText->toPlainText(), reminderCheck->isChecked(),
+            QDateTime(reminderDatePicker->date(), reminderTimePicker->time())};
 }
 
-void NotepadWindow::Button1Click()
+void NotepadWindow::addClicked()
 {
-    if (LabeledEdit2->text().isEmpty())
+    if (titleEdit->text().isEmpty())
         return;
     if (!Dialogs::Confirm(this, QStringLiteral("是否确定添加!")))
         return;
@@ -151,19 +151,19 @@ void NotepadWindow::Button1Click()
     requery();
 }
 
-void NotepadWindow::Button2Click()
+void NotepadWindow::changeClicked()
 {
     writeLoaded(QStringLiteral("是否确定修改!"), ChangeNoteSql(m_owner, m_id, shownNote(), QDate::currentDate()));
 }
 
-void NotepadWindow::Button3Click()
+void NotepadWindow::deleteClicked()
 {
     writeLoaded(QStringLiteral("是否确定删除!"), DeleteNoteSql(m_owner, m_id));
 }
 
 void NotepadWindow::writeLoaded(const QString &question, const QString &sql)
 {
-    if (LabeledEdit2->text().isEmpty())
+    if (titleEdit->text().isEmpty())
         return;
     if (m_id < 0) {
         Dialogs::Notice(this, Dialogs::kChooseRow);
@@ -181,18 +181,18 @@ void NotepadWindow::writeLoaded(const QString &question, const QString &sql)
 
 void NotepadWindow::clearTexts()
 {
-    LabeledEdit2->setText(QString());
-    Memo1->clear();
+    titleEdit->setText(QString());
+    contentText->clear();
     m_id = -1; // the note is no longer on screen
 }
 
 void NotepadWindow::requery()
 {
-    Guarded(this, [this] { ADOQuery1->Requery(); });
+    Guarded(this, [this] { noteQuery->Requery(); });
 }
 
 void NotepadWindow::closeEvent(QCloseEvent *event)
 {
-    DBGrid1->SetQuery(nullptr);
+    noteGrid->SetQuery(nullptr);
     QWidget::closeEvent(event);
 }

@@ -24,15 +24,15 @@ public:
     explicit NotepadWindow(QWidget *parent = nullptr);
     ~NotepadWindow() override;
 
-    QLabel *Label1;
-    QDateEdit *DateTimePicker1;
-    QTimeEdit *DateTimePicker2;
-    QCheckBox *CheckBox1;
-    LabeledEdit *LabeledEdit2;
-    QPlainTextEdit *Memo1;
-    QPushButton *Button1, *Button2, *Button3;
-    DBGrid *DBGrid1;
-    Query *ADOQuery1;
+    QLabel *reminderDateLabel;
+    QDateEdit *reminderDatePicker;
+    QTimeEdit *reminderTimePicker;
+    QCheckBox *reminderCheck;
+    LabeledEdit *titleEdit;
+    QPlainTextEdit *contentText;
+    QPushButton *addButton, *changeButton, *deleteButton;
+    DBGrid *noteGrid;
+    Query *noteQuery;
 
     // The user whose notes the window keeps.
     QString Owner() const { return m_owner; }
@@ -41,10 +41,10 @@ public:
 
 public slots:
     void FormShow();
-    void DBGrid1CellClick();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
+    void gridCellClicked();
+    void addClicked();
+    void changeClicked();
+    void deleteClicked();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -18,24 +18,24 @@ ReminderNotice::ReminderNotice(qint64 id, const QString &remindAt, const QString
     MakeToolWindow(this, QStringLiteral("ReminderNotice"), kCaption, {360, 220}, {.closedByEscape = false});
     setAttribute(Qt::WA_ShowWithoutActivating);
 
-    Label1 = new QLabel(text, this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setWordWrap(true);
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label1->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    Button1 = new QPushButton(QStringLiteral("知道了"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    noteLabel = new QLabel(text, this);
+    noteLabel->setObjectName(QStringLiteral("Label1"));
+    noteLabel->setWordWrap(true);
+    noteLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    noteLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    dismissButton = new QPushButton(QStringLiteral("知道了"), this);
+    dismissButton->setObjectName(QStringLiteral("Button1"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Label1, 1);
-    layout->addWidget(Button1, 0, Qt::AlignRight);
+    layout->addWidget(noteLabel, 1);
+    layout->addWidget(dismissButton, 0, Qt::AlignRight);
 
-    Button1->installEventFilter(this);
-    connect(Button1, &QPushButton::clicked, this, &QWidget::close);
+    dismissButton->installEventFilter(this);
+    connect(dismissButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
 QString ReminderNotice::Text() const
 {
-    return Label1->text();
+    return noteLabel->text();
 }
 
 bool ReminderNotice::TakesKeys() const

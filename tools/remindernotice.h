@@ -24,8 +24,8 @@ public:
     // True once the notice has been up for kIgnoreKeysMs.
     bool TakesKeys() const;
 
-    QLabel *Label1;      // the note
-    QPushButton *Button1; // "知道了"
+    QLabel *noteLabel;      // the note
+    QPushButton *dismissButton; // "知道了"
 
 signals:
     // The clerk dismissed the notice of the note reminded at remindAt; the window closes.

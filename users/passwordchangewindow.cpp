@@ -23,18 +23,18 @@ PasswordChangeWindow::PasswordChangeWindow(QWidget *parent) : QWidget(parent)
     MakeToolWindow(this, "Form_pwbedit", QStringLiteral("密码修改"), {249, 255},
                    {.titleBar = ToolWindowLook::TitleBar::NoButtons, .fixedSize = true, .closedByEscape = true});
 
-    LabeledEdit1 = MakeField(this, "LabeledEdit1", QStringLiteral("用户名："), 16, false, QString(), 225);
-    LabeledEdit2 = MakeField(this, "LabeledEdit2", QStringLiteral("旧密码："), 56, true, QString(), 225);
-    LabeledEdit3 = MakeField(this, "LabeledEdit3", QStringLiteral("新密码："), 96, true, QString(), 225);
-    LabeledEdit4 = MakeField(this, "LabeledEdit4", QStringLiteral("密码确认："), 136, true, QString(), 225);
-    for (LabeledEdit *e : {LabeledEdit2, LabeledEdit3, LabeledEdit4}) {
+    userNameEdit = MakeField(this, "LabeledEdit1", QStringLiteral("用户名："), 16, false, QString(), 225);
+    oldPasswordEdit = MakeField(this, "LabeledEdit2", QStringLiteral("旧密码："), 56, true, QString(), 225);
+    newPasswordEdit = MakeField(this, "LabeledEdit3", QStringLiteral("新密码："), 96, true, QString(), 225);
+    confirmPasswordEdit = MakeField(this, "LabeledEdit4", QStringLiteral("密码确认："), 136, true, QString(), 225);
+    for (LabeledEdit *e : {oldPasswordEdit, newPasswordEdit, confirmPasswordEdit}) {
         e->Edit()->setEchoMode(QLineEdit::Password);
-        connect(e->Edit(), &QLineEdit::returnPressed, this, &PasswordChangeWindow::Button1Click);
+        connect(e->Edit(), &QLineEdit::returnPressed, this, &PasswordChangeWindow::okClicked);
     }
-    Button1 = MakeButton(this, "Button1", QStringLiteral("确定"), {40, 190, 75, 28});
-    Button2 = MakeButton(this, "Button2", QStringLiteral("取消"), {134, 190, 75, 28});
-    connect(Button1, &QPushButton::clicked, this, &PasswordChangeWindow::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &PasswordChangeWindow::Button2Click);
+    okButton = MakeButton(this, "Button1", QStringLiteral("确定"), {40, 190, 75, 28});
+    cancelButton = MakeButton(this, "Button2", QStringLiteral("取消"), {134, 190, 75, 28});
+    connect(okButton, &QPushButton::clicked, this, &PasswordChangeWindow::okClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &PasswordChangeWindow::cancelClicked);
     PrepareLabels(this);
     OnShow(this, [this] { FormShow(); });
 }
@@ -47,22 +47,22 @@ PasswordChangeWindow::~PasswordChangeWindow()
 
 void PasswordChangeWindow::FormShow()
 {
-    LabeledEdit1->setText(Client().currentUser);
-    LabeledEdit2->Edit()->setFocus();
+    userNameEdit->setText(Client().currentUser);
+    oldPasswordEdit->Edit()->setFocus();
 }
 
-void PasswordChangeWindow::Button1Click()
+void PasswordChangeWindow::okClicked()
 {
-    const QString user = LabeledEdit1->text();
-    const QString old = LabeledEdit2->text();
-    const QString fresh = LabeledEdit3->text();
-    const QString again = LabeledEdit4->text();
+    const QString user = userNameEdit->text();
+    const QString old = oldPasswordEdit->text();
+    const QString fresh = newPasswordEdit->text();
+    const QString again = confirmPasswordEdit->text();
     if (user.isEmpty() || old.isEmpty() || fresh.isEmpty() || again.isEmpty())
         return;
     if (fresh != again) {
         Dialogs::Notice(this, QStringLiteral("新密码重复输入不相同!"), QStringLiteral("提示"));
-        LabeledEdit3->setText(QString());
-        LabeledEdit4->setText(QString());
+        newPasswordEdit->setText(QString());
+        confirmPasswordEdit->setText(QString());
         return;
     }
     Guarded(this, [&] {
@@ -79,7 +79,7 @@ void PasswordChangeWindow::Button1Click()
     });
 }
 
-void PasswordChangeWindow::Button2Click()
+void PasswordChangeWindow::cancelClicked()
 {
     close();
 }

@@ -11,16 +11,16 @@ public:
     explicit PasswordChangeWindow(QWidget *parent = nullptr);
     ~PasswordChangeWindow() override;
 
-    LabeledEdit *LabeledEdit1; // 用户名, read-only
-    LabeledEdit *LabeledEdit2; // 旧密码
-    LabeledEdit *LabeledEdit3; // 新密码
-    LabeledEdit *LabeledEdit4; // 密码确认
-    QPushButton *Button1, *Button2;
+    LabeledEdit *userNameEdit; // 用户名, read-only
+    LabeledEdit *oldPasswordEdit; // 旧密码
+    LabeledEdit *newPasswordEdit; // 新密码
+    LabeledEdit *confirmPasswordEdit; // 密码确认
+    QPushButton *okButton, *cancelButton;
 
 public slots:
     void FormShow();
-    void Button1Click();
-    void Button2Click();
+    void okClicked();
+    void cancelClicked();
 
 };
 

@@ -40,52 +40,52 @@ UserManagementWindow::UserManagementWindow(QWidget *parent) : QWidget(parent)
 {
     MakeToolWindow(this, "Form_admin", QStringLiteral("用户管理"), {521, 334}, {.fixedSize = true});
 
-    LabeledEdit1 = MakeField(this, "LabeledEdit1", QStringLiteral("用户名："), 10, true, QString(), 200);
-    LabeledEdit2 = MakeField(this, "LabeledEdit2", QStringLiteral("密    码："), 42, true, QString(), 200);
-    LabeledEdit2->Edit()->setEchoMode(QLineEdit::Password);
+    userNameEdit = MakeField(this, "LabeledEdit1", QStringLiteral("用户名："), 10, true, QString(), 200);
+    passwordEdit = MakeField(this, "LabeledEdit2", QStringLiteral("密    码："), 42, true, QString(), 200);
+    passwordEdit->Edit()->setEchoMode(QLineEdit::Password);
 
-    Label1 = new QLabel(QStringLiteral("权   限："), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(8, 74, 70, 26);
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    permissionLabel = new QLabel(QStringLiteral("权   限："), this);
+    permissionLabel->setObjectName(QStringLiteral("Label1"));
+    permissionLabel->setGeometry(8, 74, 70, 26);
+    permissionCombo = new QComboBox(this);
+    permissionCombo->setObjectName(QStringLiteral("ComboBox1"));
     // A fixed choice: a typed variant ("普通用户 ") would have read as neither permission.
-    ComboBox1->addItems({kOrdinaryUser, kSeniorUser});
-    ComboBox1->setCurrentIndex(0);
-    ComboBox1->setGeometry(82, 74, 126, 26);
-    LabelFor(Label1, ComboBox1);
+    permissionCombo->addItems({kOrdinaryUser, kSeniorUser});
+    permissionCombo->setCurrentIndex(0);
+    permissionCombo->setGeometry(82, 74, 126, 26);
+    LabelFor(permissionLabel, permissionCombo);
 
-    Button1 = MakeButton(this, "Button1", QStringLiteral("添加(&A)"), {8, 108, 64, 26});
-    Button2 = MakeButton(this, "Button2", QStringLiteral("修改(&E)"), {76, 108, 64, 26});
-    Button3 = MakeButton(this, "Button3", QStringLiteral("删除(&D)"), {144, 108, 64, 26});
+    addButton = MakeButton(this, "Button1", QStringLiteral("添加(&A)"), {8, 108, 64, 26});
+    changeButton = MakeButton(this, "Button2", QStringLiteral("修改(&E)"), {76, 108, 64, 26});
+    deleteButton = MakeButton(this, "Button3", QStringLiteral("删除(&D)"), {144, 108, 64, 26});
 
-    Memo1 = new QPlainTextEdit(kRemarkStart, this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setAccessibleName(QStringLiteral("备注"));
-    TabThroughRemark(Memo1);
-    Memo1->setGeometry(8, 142, 200, 184);
+    remarkText = new QPlainTextEdit(kRemarkStart, this);
+    remarkText->setObjectName(QStringLiteral("Memo1"));
+    remarkText->setAccessibleName(QStringLiteral("备注"));
+    TabThroughRemark(remarkText);
+    remarkText->setGeometry(8, 142, 200, 184);
 
     UserList = new Query(&conn(), QStringLiteral("UserList"), this);
-    DBGrid1 = new DBGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setAccessibleName(QStringLiteral("用户列表"));
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->SetColumns({MakeColumn(QStringLiteral("序号"), QString(), 30), MakeColumn(QStringLiteral("用户名")),
+    userGrid = new DBGrid(this);
+    userGrid->setObjectName(QStringLiteral("DBGrid1"));
+    userGrid->setAccessibleName(QStringLiteral("用户列表"));
+    userGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    userGrid->SetColumns({MakeColumn(QStringLiteral("序号"), QString(), 30), MakeColumn(QStringLiteral("用户名")),
                          MakeColumn(QStringLiteral("密码")), MakeColumn(QStringLiteral("权限"))});
-    DBGrid1->setGeometry(216, 8, 297, 318);
+    userGrid->setGeometry(216, 8, 297, 318);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    C1 = AddMenuItem(PopupMenu1, "C1", QStringLiteral("添加(&A)"), [this] { Button1Click(); });
-    D1 = AddMenuItem(PopupMenu1, "D1", QStringLiteral("删除(&D)"), [this] { Button3Click(); });
-    E1 = AddMenuItem(PopupMenu1, "E1", QStringLiteral("修改(&E)"), [this] { Button2Click(); });
-    AttachPopup(DBGrid1, PopupMenu1);
+    gridMenu = new QMenu(this);
+    gridMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    addUserAction = AddMenuItem(gridMenu, "C1", QStringLiteral("添加(&A)"), [this] { addClicked(); });
+    deleteAction = AddMenuItem(gridMenu, "D1", QStringLiteral("删除(&D)"), [this] { deleteClicked(); });
+    changeUserAction = AddMenuItem(gridMenu, "E1", QStringLiteral("修改(&E)"), [this] { changeClicked(); });
+    AttachPopup(userGrid, gridMenu);
 
-    connect(DBGrid1, &DBGrid::CellClick, this, &UserManagementWindow::DBGrid1CellClick);
-    ForgetWhenGone(DBGrid1, m_loadedId);
-    connect(Button1, &QPushButton::clicked, this, &UserManagementWindow::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &UserManagementWindow::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &UserManagementWindow::Button3Click);
+    connect(userGrid, &DBGrid::CellClick, this, &UserManagementWindow::gridCellClicked);
+    ForgetWhenGone(userGrid, m_loadedId);
+    connect(addButton, &QPushButton::clicked, this, &UserManagementWindow::addClicked);
+    connect(changeButton, &QPushButton::clicked, this, &UserManagementWindow::changeClicked);
+    connect(deleteButton, &QPushButton::clicked, this, &UserManagementWindow::deleteClicked);
 
     PrepareForm(this);
     OnShow(this, [this] { FormShow(); });
@@ -100,31 +100,31 @@ UserManagementWindow::~UserManagementWindow()
 void UserManagementWindow::FormShow()
 {
     Guarded(this, [this] {
-        DBGrid1->SetQuery(UserList);
+        userGrid->SetQuery(UserList);
         UserList->Reopen(QStringLiteral("Select * From ") + tables::Users + QStringLiteral(" Order By Id Desc"));
-        DBGrid1->SetColumnWidth(QStringLiteral("序号"), 30);
+        userGrid->SetColumnWidth(QStringLiteral("序号"), 30);
     });
 }
 
-void UserManagementWindow::DBGrid1CellClick()
+void UserManagementWindow::gridCellClicked()
 {
     Silently([this] {
         m_loadedId = UserList->CurrentKey();
-        LabeledEdit1->setText(UserList->FieldByName(QStringLiteral("用户名")).AsString());
+        userNameEdit->setText(UserList->FieldByName(QStringLiteral("用户名")).AsString());
         // The stored password stays unseen; an empty box keeps it at a change.
-        LabeledEdit2->setText(QString());
+        passwordEdit->setText(QString());
         // A stored text other than the two shows as the rights it gives.
         const bool ordinary = IsOrdinaryUser(UserList->FieldByName(QStringLiteral("权限")).AsString());
-        ComboBox1->setCurrentText(ordinary ? kOrdinaryUser : kSeniorUser);
-        Memo1->setPlainText(UserList->FieldByName(QStringLiteral("备注")).AsString());
+        permissionCombo->setCurrentText(ordinary ? kOrdinaryUser : kSeniorUser);
+        remarkText->setPlainText(UserList->FieldByName(QStringLiteral("备注")).AsString());
     });
 }
 
-void UserManagementWindow::Button1Click()
+void UserManagementWindow::addClicked()
 {
-    const QString name = LabeledEdit1->text();
-    const QString password = LabeledEdit2->text();
-    const QString permission = ComboBox1->currentText();
+    const QString name = userNameEdit->text();
+    const QString password = passwordEdit->text();
+    const QString permission = permissionCombo->currentText();
     if (name.isEmpty() || password.isEmpty() || permission.isEmpty())
         return;
     Guarded(this, [&] {
@@ -132,17 +132,17 @@ void UserManagementWindow::Button1Click()
             return;
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定添加此用户资料!")))
             return;
-        if (RunSQLOrReport(AddAccountStatement(name, password, permission, Memo1->toPlainText()), conn(), this))
+        if (RunSQLOrReport(AddAccountStatement(name, password, permission, remarkText->toPlainText()), conn(), this))
             clearNameAndPassword();
         UserList->Requery();
     });
 }
 
-void UserManagementWindow::Button2Click()
+void UserManagementWindow::changeClicked()
 {
-    const QString name = LabeledEdit1->text();
-    const QString password = LabeledEdit2->text();
-    const QString permission = ComboBox1->currentText();
+    const QString name = userNameEdit->text();
+    const QString password = passwordEdit->text();
+    const QString permission = permissionCombo->currentText();
     if (name.isEmpty() || permission.isEmpty())
         return;
     Guarded(this, [&] {
@@ -167,9 +167,9 @@ void UserManagementWindow::Button2Click()
     });
 }
 
-void UserManagementWindow::Button3Click()
+void UserManagementWindow::deleteClicked()
 {
-    const QString name = LabeledEdit1->text();
+    const QString name = userNameEdit->text();
     if (name.isEmpty())
         return;
     Guarded(this, [&] {
@@ -195,7 +195,7 @@ void UserManagementWindow::closeEvent(QCloseEvent *event)
 
 void UserManagementWindow::FormClose()
 {
-    DBGrid1->SetQuery(nullptr);
+    userGrid->SetQuery(nullptr);
     if (QWidget *main = Client().mainWindow)
         main->setEnabled(true);
 }
@@ -226,7 +226,7 @@ bool UserManagementWindow::refused(const QString &why)
 
 void UserManagementWindow::clearNameAndPassword()
 {
-    LabeledEdit1->setText(QString());
-    LabeledEdit2->setText(QString());
+    userNameEdit->setText(QString());
+    passwordEdit->setText(QString());
     m_loadedId = -1; // the next change or delete names its row again
 }

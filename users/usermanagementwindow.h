@@ -21,23 +21,23 @@ public:
     explicit UserManagementWindow(QWidget *parent = nullptr);
     ~UserManagementWindow() override;
 
-    LabeledEdit *LabeledEdit1; // 用户名
-    LabeledEdit *LabeledEdit2; // 密码
-    QLabel *Label1;
-    QComboBox *ComboBox1;      // 权限
-    QPushButton *Button1, *Button2, *Button3;
-    QPlainTextEdit *Memo1;
-    DBGrid *DBGrid1;
-    QMenu *PopupMenu1;
-    QAction *C1, *D1, *E1;
+    LabeledEdit *userNameEdit; // 用户名
+    LabeledEdit *passwordEdit; // 密码
+    QLabel *permissionLabel;
+    QComboBox *permissionCombo;      // 权限
+    QPushButton *addButton, *changeButton, *deleteButton;
+    QPlainTextEdit *remarkText;
+    DBGrid *userGrid;
+    QMenu *gridMenu;
+    QAction *addUserAction, *deleteAction, *changeUserAction;
     Query *UserList; // the window's own list of the accounts
 
 public slots:
     void FormShow();
-    void DBGrid1CellClick();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
+    void gridCellClicked();
+    void addClicked();
+    void changeClicked();
+    void deleteClicked();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -22,22 +22,22 @@ UserSwitchWindow::UserSwitchWindow(QWidget *parent) : QWidget(parent)
     MakeToolWindow(this, "Form_adminqh", QStringLiteral("用户切换"), {225, 187},
                    {.titleBar = ToolWindowLook::TitleBar::NoButtons, .fixedSize = true, .closedByEscape = true});
 
-    Label1 = new QLabel(QStringLiteral("用户名："), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(8, 24, 70, 26);
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->setGeometry(82, 24, 126, 26);
-    LabelFor(Label1, ComboBox1);
-    LabeledEdit1 = MakeField(this, "LabeledEdit1", QStringLiteral("密  码："), 66, true, QString(), 200);
-    LabeledEdit1->Edit()->setEchoMode(QLineEdit::Password);
-    Button1 = MakeButton(this, "Button1", QStringLiteral("登陆"), {30, 120, 75, 28});
-    Button2 = MakeButton(this, "Button2", QStringLiteral("取消"), {120, 120, 75, 28});
-    connect(LabeledEdit1->Edit(), &QLineEdit::returnPressed, this, &UserSwitchWindow::Button1Click);
-    connect(Button1, &QPushButton::clicked, this, &UserSwitchWindow::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &UserSwitchWindow::Button2Click);
+    userNameLabel = new QLabel(QStringLiteral("用户名："), this);
+    userNameLabel->setObjectName(QStringLiteral("Label1"));
+    userNameLabel->setGeometry(8, 24, 70, 26);
+    userNameCombo = new QComboBox(this);
+    userNameCombo->setObjectName(QStringLiteral("ComboBox1"));
+    userNameCombo->setEditable(true);
+    userNameCombo->setInsertPolicy(QComboBox::NoInsert);
+    userNameCombo->setGeometry(82, 24, 126, 26);
+    LabelFor(userNameLabel, userNameCombo);
+    passwordEdit = MakeField(this, "LabeledEdit1", QStringLiteral("密  码："), 66, true, QString(), 200);
+    passwordEdit->Edit()->setEchoMode(QLineEdit::Password);
+    loginButton = MakeButton(this, "Button1", QStringLiteral("登陆"), {30, 120, 75, 28});
+    cancelButton = MakeButton(this, "Button2", QStringLiteral("取消"), {120, 120, 75, 28});
+    connect(passwordEdit->Edit(), &QLineEdit::returnPressed, this, &UserSwitchWindow::loginClicked);
+    connect(loginButton, &QPushButton::clicked, this, &UserSwitchWindow::loginClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &UserSwitchWindow::cancelClicked);
     PrepareLabels(this);
     OnShow(this, [this] { FormShow(); });
 }
@@ -53,21 +53,21 @@ void UserSwitchWindow::FormShow()
     Guarded(this, [this] {
         // Every account in the list; the box shows the last one.
         for (const QString &name : AccountNames(g_dataModule->connection)) {
-            ComboBox1->addItem(name);
-            ComboBox1->setEditText(name);
+            userNameCombo->addItem(name);
+            userNameCombo->setEditText(name);
         }
     });
-    LabeledEdit1->Edit()->setFocus();
+    passwordEdit->Edit()->setFocus();
 }
 
-void UserSwitchWindow::Button1Click()
+void UserSwitchWindow::loginClicked()
 {
     Guarded(this, [this] {
         const std::optional<Account> account =
-            CheckAccount(g_dataModule->connection, ComboBox1->currentText(), LabeledEdit1->text());
+            CheckAccount(g_dataModule->connection, userNameCombo->currentText(), passwordEdit->text());
         if (!account) {
             Dialogs::Notice(this, QStringLiteral("登陆密码错误!"), QStringLiteral("提示"));
-            LabeledEdit1->setText(QString());
+            passwordEdit->setText(QString());
             return;
         }
         TakeOverAccount(*account);
@@ -75,7 +75,7 @@ void UserSwitchWindow::Button1Click()
     });
 }
 
-void UserSwitchWindow::Button2Click()
+void UserSwitchWindow::cancelClicked()
 {
     close();
 }

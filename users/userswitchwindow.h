@@ -13,15 +13,15 @@ public:
     explicit UserSwitchWindow(QWidget *parent = nullptr);
     ~UserSwitchWindow() override;
 
-    QLabel *Label1;
-    QComboBox *ComboBox1;      // 用户名
-    LabeledEdit *LabeledEdit1; // 密码
-    QPushButton *Button1, *Button2;
+    QLabel *userNameLabel;
+    QComboBox *userNameCombo;      // 用户名
+    LabeledEdit *passwordEdit; // 密码
+    QPushButton *loginButton, *cancelButton;
 
 public slots:
     void FormShow();
-    void Button1Click();
-    void Button2Click();
+    void loginClicked();
+    void cancelClicked();
 
 };
 

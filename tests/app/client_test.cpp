@@ -86,11 +86,11 @@ TEST_F(MainWindow, ShowsItsToolbarMenusAndStatus)
     for (QAction *a : w->menuBar()->actions())
         menus << a->text();
     EXPECT_EQ(menus, (QStringList{"系统(&S)", "窗口(&C)", "维护选项(&W)", "数据库(&D)", "工具(&T)", "系统统计(&J)", "帮助(&H)"}));
-    EXPECT_EQ(w->N10->text(), "备份与还原");
-    EXPECT_EQ(w->N27->text(), "库存变动与修改记录");
+    EXPECT_EQ(w->backupRestoreAction->text(), "备份与还原");
+    EXPECT_EQ(w->stockMovesAction->text(), "库存变动与修改记录");
     EXPECT_EQ(w->StatusPanel(0), "当前用户：admin  高级用户");
     EXPECT_EQ(Client().currentUser, "admin");
-    EXPECT_TRUE(w->N4->isEnabled());
+    EXPECT_TRUE(w->manageUsersAction->isEnabled());
 }
 
 TEST_F(MainWindow, OrdinaryUsersLoseUserManagementAndRestore)
@@ -99,9 +99,9 @@ TEST_F(MainWindow, OrdinaryUsersLoseUserManagementAndRestore)
         login("clerk", QString::fromUtf8(permission));
         ::MainWindow *w = open();
         const bool ordinary = QString::fromUtf8(permission) == "普通用户";
-        EXPECT_EQ(w->N4->isEnabled(), !ordinary) << permission;
-        EXPECT_EQ(w->N10->isEnabled(), !ordinary) << permission;
-        EXPECT_TRUE(w->N5->isEnabled());
+        EXPECT_EQ(w->manageUsersAction->isEnabled(), !ordinary) << permission;
+        EXPECT_EQ(w->backupRestoreAction->isEnabled(), !ordinary) << permission;
+        EXPECT_TRUE(w->changePasswordAction->isEnabled());
         delete window.data();
         delete g_dataModule;
     }
@@ -142,14 +142,14 @@ TEST_F(MainWindow, OneListScreenAtATime)
         return w;
     });
     ::MainWindow *w = open();
-    w->ToolButton2->click();
+    w->intakeButton->click();
     ASSERT_EQ(w->MdiArea->subWindowList().size(), 1);
     EXPECT_TRUE(w->MdiArea->subWindowList().first()->isMaximized());
     EXPECT_TRUE(Client().childOpen);
     for (QToolButton *b : w->ToolButtons())
-        EXPECT_EQ(b->isEnabled(), b == w->ToolButton2) << b->text().toStdString();
+        EXPECT_EQ(b->isEnabled(), b == w->intakeButton) << b->text().toStdString();
 
-    w->ToolButton2->click(); // the second press closes it
+    w->intakeButton->click(); // the second press closes it
     QApplication::processEvents();
     QTest::qWait(50);
     EXPECT_TRUE(w->MdiArea->subWindowList().isEmpty());
@@ -157,12 +157,12 @@ TEST_F(MainWindow, OneListScreenAtATime)
     for (QToolButton *b : w->ToolButtons())
         EXPECT_TRUE(b->isEnabled());
 
-    w->ToolButton2->click(); // a fresh instance, closed by its own close box
+    w->intakeButton->click(); // a fresh instance, closed by its own close box
     EXPECT_EQ(made, 2);
     w->MdiArea->subWindowList().first()->close();
     QTest::qWait(50);
     EXPECT_FALSE(Client().childOpen);
-    EXPECT_TRUE(w->ToolButton7->isEnabled());
+    EXPECT_TRUE(w->frontDeskButton->isEnabled());
 }
 
 TEST_F(MainWindow, FunctionKeysOpenTheToolbarScreensAsTheirButtonsDo)
@@ -195,7 +195,7 @@ TEST_F(MainWindow, FunctionKeysOpenTheToolbarScreensAsTheirButtonsDo)
     QTest::keyClick(w, Qt::Key_F3);
     ASSERT_EQ(w->MdiArea->subWindowList().size(), 1);
     EXPECT_EQ(w->MdiArea->subWindowList().first()->widget()->objectName(), "ToolButton2");
-    EXPECT_FALSE(w->ToolButton6->isEnabled());
+    EXPECT_FALSE(w->stockButton->isEnabled());
     // Another screen's key waits, as its button does, while one list screen is open.
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_F4);
     EXPECT_EQ(w->MdiArea->subWindowList().size(), 1);
@@ -227,7 +227,7 @@ TEST_F(MainWindow, AltDPressesTheListScreensDeleteButtonThoughTheDatabaseMenuSha
     EXPECT_NE(QApplication::activePopupWidget(), nullptr);
     if (QWidget *menu = QApplication::activePopupWidget())
         menu->close();
-    w->ToolButton2->click();
+    w->intakeButton->click();
     ASSERT_EQ(w->MdiArea->subWindowList().size(), 1);
     QTest::keyClick(w, Qt::Key_D, Qt::AltModifier);
     QTest::qWait(300); // the button's pressed look lasts a moment
@@ -239,10 +239,10 @@ TEST_F(MainWindow, AScreenThatFailsToOpenLeavesTheToolbarFree)
 {
     RegisterScreen("ToolButton2", OpenWay::ListScreen, []() -> QWidget * { throw std::runtime_error("broken"); });
     ::MainWindow *w = open();
-    w->ToolButton2->click();
+    w->intakeButton->click();
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
     EXPECT_FALSE(Client().childOpen);
-    EXPECT_TRUE(w->ToolButton7->isEnabled());
+    EXPECT_TRUE(w->frontDeskButton->isEnabled());
 }
 
 TEST_F(MainWindow, ToolWindowsDisableTheMainWindowOrNot)
@@ -251,9 +251,9 @@ TEST_F(MainWindow, ToolWindowsDisableTheMainWindowOrNot)
     RegisterScreen("N15", OpenWay::DisablingTool, [&book] { return book = new QWidget(); });
     RegisterScreen("N25", OpenWay::Tool, [&notes] { return notes = new QWidget(); });
     ::MainWindow *w = open();
-    w->N25->trigger();
+    w->notepadAction->trigger();
     EXPECT_TRUE(w->isEnabled());
-    w->N15->trigger();
+    w->customersAction->trigger();
     EXPECT_FALSE(w->isEnabled());
     EXPECT_TRUE(book->isEnabled()); // usable while the main window waits
     book->close();
@@ -267,11 +267,11 @@ TEST_F(MainWindow, HelpAndAboutOpen)
 {
     RegisterScreens();
     ::MainWindow *w = open();
-    w->N13->trigger();
+    w->helpAction->trigger();
     EXPECT_TRUE(w->isEnabled());
     ASSERT_NE(g_helpWindow, nullptr);
     ASSERT_TRUE(g_helpWindow->isVisible());
-    const QString help = g_helpWindow->Memo1->toPlainText();
+    const QString help = g_helpWindow->helpBodyText->toPlainText();
     for (const QString &part : {QStringLiteral("F2 前台销售"), QStringLiteral("F9 系统统计"), QStringLiteral("加入配茶"),
                                 QDir::toNativeSeparators(DataPath("data/datas.mdb")),
                                 QDir::toNativeSeparators(folder.Path("bakdata")), QStringLiteral("还原")})
@@ -282,7 +282,7 @@ TEST_F(MainWindow, HelpAndAboutOpen)
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : g_helpWindow, Qt::Key_Escape);
     QTest::qWait(20);
     EXPECT_TRUE(g_helpWindow == nullptr || !g_helpWindow->isVisible());
-    w->N14->trigger();
+    w->aboutAction->trigger();
     QWidget *box = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets())
         if (top->objectName() == "Form_about" && top->isVisible())
@@ -301,9 +301,9 @@ TEST_F(MainWindow, IntakeAndInventoryComeWithTheirHiddenCompanionsAndTakeThemAlo
         QToolButton *button;
         std::function<QWidget *()> screen, companion;
     };
-    for (const Case &c : {Case{w->ToolButton2, [] { return static_cast<QWidget *>(g_intakeScreen); },
+    for (const Case &c : {Case{w->intakeButton, [] { return static_cast<QWidget *>(g_intakeScreen); },
                                [] { return static_cast<QWidget *>(g_supplierBook); }},
-                          Case{w->ToolButton6, [] { return static_cast<QWidget *>(g_inventoryScreen); },
+                          Case{w->stockButton, [] { return static_cast<QWidget *>(g_inventoryScreen); },
                                [] { return static_cast<QWidget *>(g_blendPortionDialog); }}}) {
         c.button->click();
         QApplication::processEvents();
@@ -326,21 +326,21 @@ TEST_F(MainWindow, AnUnknownLotNumberAtTheFrontDeskIsNamedInTheStatusBar)
     w->ToolButtons().first()->click(); // 前台销售
     QApplication::processEvents();
     ASSERT_NE(g_frontDeskScreen, nullptr);
-    g_frontDeskScreen->LabeledEdit1->setText("T9999");
-    g_frontDeskScreen->SpeedButton2->click();
-    EXPECT_TRUE(g_frontDeskScreen->LabeledEdit1->text().isEmpty());
-    EXPECT_EQ(w->StatusBar1->currentMessage(), "没有编号为“T9999”的茶叶，请确认编号是否正确");
+    g_frontDeskScreen->lotNumberEdit->setText("T9999");
+    g_frontDeskScreen->lookUpButton->click();
+    EXPECT_TRUE(g_frontDeskScreen->lotNumberEdit->text().isEmpty());
+    EXPECT_EQ(w->mainStatusBar->currentMessage(), "没有编号为“T9999”的茶叶，请确认编号是否正确");
     EXPECT_TRUE(dialogs.Requests().empty()) << "no box in the way of the next scan";
 }
 
 TEST_F(MainWindow, CloseIsRefusedUntilTheExitWindowLetsIt)
 {
     ::MainWindow *w = open();
-    w->N7->trigger();
+    w->exitAction->trigger();
     ASSERT_NE(exitWindow(), nullptr);
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(w->isEnabled());
-    exitWindow()->Button3->click(); // 取消: back to work
+    exitWindow()->cancelButton->click(); // 取消: back to work
     QTest::qWait(50);
     EXPECT_TRUE(w->isEnabled());
     EXPECT_FALSE(Client().closeFlag);
@@ -348,7 +348,7 @@ TEST_F(MainWindow, CloseIsRefusedUntilTheExitWindowLetsIt)
 
     w->close(); // again: a new exit window
     ASSERT_NE(exitWindow(), nullptr);
-    exitWindow()->Button2->click(); // 退出系统, unticked: no backup
+    exitWindow()->exitButton->click(); // 退出系统, unticked: no backup
     QTest::qWait(50);
     EXPECT_TRUE(window.isNull());
     EXPECT_FALSE(QDir(folder.Path("bakdata")).exists() && !QDir(folder.Path("bakdata")).isEmpty());
@@ -359,7 +359,7 @@ TEST_F(MainWindow, ADisabledMainWindowRefusesItsCloseBox)
     QPointer<QWidget> book;
     RegisterScreen("N15", OpenWay::DisablingTool, [&book] { return book = new QWidget(); });
     ::MainWindow *w = open();
-    w->N15->trigger();
+    w->customersAction->trigger();
     ASSERT_FALSE(w->isEnabled());
     EXPECT_FALSE(w->close()); // as the window manager's close box asks
     EXPECT_EQ(exitWindow(), nullptr);
@@ -376,12 +376,12 @@ TEST_F(MainWindow, EveryOtherWindowClosesWithTheMainWindow)
 {
     RegisterScreens();
     ::MainWindow *w = open();
-    w->N14->trigger();
+    w->aboutAction->trigger();
     QPointer<QWidget> about = g_aboutWindow;
     ASSERT_TRUE(about && about->isVisible());
-    w->N7->trigger();
+    w->exitAction->trigger();
     ASSERT_NE(exitWindow(), nullptr);
-    exitWindow()->Button2->click(); // 退出系统
+    exitWindow()->exitButton->click(); // 退出系统
     QTest::qWait(50);
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(about.isNull()); // closed, and gone as it closes
@@ -395,13 +395,13 @@ TEST_F(MainWindow, TheInventoryFitsTheDesignSizeWithItsTotalsInSight)
     for (const QSize size : {QSize(1063, 754), QSize(1024, 738)}) {
         ::MainWindow *w = open();
         w->resize(size);
-        w->ToolButton6->click();
+        w->stockButton->click();
         QApplication::processEvents();
         ASSERT_NE(g_inventoryScreen, nullptr);
         const QWidget *area = w->MdiArea->viewport();
         // Lists with their footers, and the field panels (which scroll), all inside the child area.
-        for (QWidget *tab : {g_inventoryScreen->TabSheet1, g_inventoryScreen->TabSheet2}) {
-            g_inventoryScreen->PageControl1->setCurrentWidget(tab);
+        for (QWidget *tab : {g_inventoryScreen->stockPage, g_inventoryScreen->blendPage}) {
+            g_inventoryScreen->screenTabs->setCurrentWidget(tab);
             QApplication::processEvents();
             for (const QWidget *part : tab->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
                 if (!part->isVisible())
@@ -412,7 +412,7 @@ TEST_F(MainWindow, TheInventoryFitsTheDesignSizeWithItsTotalsInSight)
                     << shown.y() << "+" << shown.height() << " in " << area->height();
             }
         }
-        EXPECT_TRUE(g_inventoryScreen->DBGrid1->FooterVisible());
+        EXPECT_TRUE(g_inventoryScreen->stockGrid->FooterVisible());
         delete window.data();
         delete g_dataModule;
     }
@@ -435,7 +435,7 @@ TEST(ProgramEntry, CancelAtLoginEndsWithoutMainWindowDataModuleOrSettings)
     Dialogs::Script dialogs;
     QTimer::singleShot(300, [] {
         if (g_loginDialog)
-            g_loginDialog->Button2->click();
+            g_loginDialog->cancelButton->click();
     });
     EXPECT_EQ(RunClient(*qApp), 0);
     EXPECT_EQ(g_mainWindow, nullptr);
@@ -453,17 +453,17 @@ TEST(ProgramEntry, TheProgramEndsWhenTheMainWindowClosesWhateverElseIsOpen)
     QTimer person;
     QObject::connect(&person, &QTimer::timeout, [&] {
         if (step == 0 && g_loginDialog && g_loginDialog->isVisible() && !g_loginDialog->Checking()) {
-            g_loginDialog->Edit1->setText("admin");
-            g_loginDialog->Button1->click();
+            g_loginDialog->passwordEdit->setText("admin");
+            g_loginDialog->loginButton->click();
             ++step;
         } else if (step == 1 && g_mainWindow && g_mainWindow->isVisible()) {
-            g_mainWindow->N14->trigger(); // the about box stays on top
+            g_mainWindow->aboutAction->trigger(); // the about box stays on top
             ++step;
         } else if (step == 2 && g_aboutWindow && g_aboutWindow->isVisible()) {
-            g_mainWindow->N7->trigger();
+            g_mainWindow->exitAction->trigger();
             ++step;
         } else if (step == 3 && g_exitBackupWindow && g_exitBackupWindow->isVisible()) {
-            g_exitBackupWindow->Button2->click(); // 退出系统
+            g_exitBackupWindow->exitButton->click(); // 退出系统
             ++step;
         }
     });

@@ -52,12 +52,12 @@ TEST_F(LoadedRowScreens, ExpensesDeleteTheRowTheArrowsHighlighted)
     for (const char *what : {"电费", "水费", "茶袋"})
         Run(QStringLiteral("insert into 支出管理(日期,金额,事项) values('2026-03-01',10,") + QuotedStr(what) + ')');
     auto *w = show(g_expensesWindow = new ExpensesWindow());
-    ClickRow(w->DBGrid1, 0);
-    const QString first = Listed(w->DBGrid1, "事项").at(0);
-    press(w->DBGrid1, {Qt::Key_Down, Qt::Key_Down});
-    const QString third = Listed(w->DBGrid1, "事项").at(2);
-    EXPECT_EQ(w->Memo1->toPlainText(), third); // the panel shows the highlighted row
-    w->Button2->click();                       // 删除
+    ClickRow(w->expensesGrid, 0);
+    const QString first = Listed(w->expensesGrid, "事项").at(0);
+    press(w->expensesGrid, {Qt::Key_Down, Qt::Key_Down});
+    const QString third = Listed(w->expensesGrid, "事项").at(2);
+    EXPECT_EQ(w->descriptionText->toPlainText(), third); // the panel shows the highlighted row
+    w->deleteButton->click();                       // 删除
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定删除此事项!"}));
     EXPECT_EQ(Scalar("Select count(*) From 支出管理 where 事项 = " + QuotedStr(third)), "0");
     EXPECT_EQ(Scalar("Select count(*) From 支出管理 where 事项 = " + QuotedStr(first)), "1");
@@ -68,13 +68,13 @@ TEST_F(LoadedRowScreens, ExpensesHomeAndEndLoadTheFirstAndLastRow)
     for (const char *what : {"电费", "水费", "茶袋", "房租"})
         Run(QStringLiteral("insert into 支出管理(日期,金额,事项) values('2026-03-01',10,") + QuotedStr(what) + ')');
     auto *w = show(g_expensesWindow = new ExpensesWindow());
-    ClickRow(w->DBGrid1, 1);
-    press(w->DBGrid1, {Qt::Key_End});
-    EXPECT_EQ(w->Memo1->toPlainText(), Listed(w->DBGrid1, "事项").at(3));
-    EXPECT_EQ(w->SelectedExpense(), w->DBGrid1->query()->CurrentKey());
-    press(w->DBGrid1, {Qt::Key_Home});
-    EXPECT_EQ(w->Memo1->toPlainText(), Listed(w->DBGrid1, "事项").at(0));
-    EXPECT_EQ(w->SelectedExpense(), w->DBGrid1->query()->CurrentKey());
+    ClickRow(w->expensesGrid, 1);
+    press(w->expensesGrid, {Qt::Key_End});
+    EXPECT_EQ(w->descriptionText->toPlainText(), Listed(w->expensesGrid, "事项").at(3));
+    EXPECT_EQ(w->SelectedExpense(), w->expensesGrid->query()->CurrentKey());
+    press(w->expensesGrid, {Qt::Key_Home});
+    EXPECT_EQ(w->descriptionText->toPlainText(), Listed(w->expensesGrid, "事项").at(0));
+    EXPECT_EQ(w->SelectedExpense(), w->expensesGrid->query()->CurrentKey());
 }
 
 TEST_F(LoadedRowScreens, DebtsForgetTheRowAFilterHides)
@@ -82,18 +82,18 @@ TEST_F(LoadedRowScreens, DebtsForgetTheRowAFilterHides)
     Run("insert into 欠款管理(客户名称,联系人,项目,金额,日期,备注) values('甲','','欠款',300,'2026-03-01','')");
     Run("insert into 欠款管理(客户名称,联系人,项目,金额,日期,备注) values('乙','','欠款',70,'2026-03-02','')");
     auto *w = show(g_debtsWindow = new DebtsWindow());
-    const int rowOfA = int(Listed(w->DBGrid1, "客户名称").indexOf("甲"));
-    ClickRow(w->DBGrid1, rowOfA);
+    const int rowOfA = int(Listed(w->debtsGrid, "客户名称").indexOf("甲"));
+    ClickRow(w->debtsGrid, rowOfA);
     ASSERT_GE(w->RowId(), 0);
 
-    w->ComboBox7->setCurrentIndex(2); // 客户名称
-    w->Edit2->setText("乙");
-    w->Button4->click(); // 查询: 甲 is no longer listed
-    EXPECT_EQ(Listed(w->DBGrid1, "客户名称"), QStringList({"乙"}));
+    w->filterFieldCombo->setCurrentIndex(2); // 客户名称
+    w->filterTextEdit->setText("乙");
+    w->queryButton->click(); // 查询: 甲 is no longer listed
+    EXPECT_EQ(Listed(w->debtsGrid, "客户名称"), QStringList({"乙"}));
     EXPECT_EQ(w->RowId(), -1);
 
-    w->Button3->click(); // 删除
-    w->Button2->click(); // 修改
+    w->deleteButton->click(); // 删除
+    w->changeButton->click(); // 修改
     EXPECT_EQ(dialogs.Texts(), QStringList({"请先在列表中选择一条记录!", "请先在列表中选择一条记录!"}));
     EXPECT_EQ(Scalar("Select count(*) From 欠款管理"), "2");
     EXPECT_EQ(Scalar("Select 金额 From 欠款管理 where 客户名称 = '甲'"), "300");
@@ -104,13 +104,13 @@ TEST_F(LoadedRowScreens, DebtsKeepTheRowAFilterStillLists)
     Run("insert into 欠款管理(客户名称,联系人,项目,金额,日期,备注) values('甲','','欠款',300,'2026-03-01','')");
     Run("insert into 欠款管理(客户名称,联系人,项目,金额,日期,备注) values('乙','','欠款',70,'2026-03-02','')");
     auto *w = show(g_debtsWindow = new DebtsWindow());
-    ClickRow(w->DBGrid1, int(Listed(w->DBGrid1, "客户名称").indexOf("乙")));
+    ClickRow(w->debtsGrid, int(Listed(w->debtsGrid, "客户名称").indexOf("乙")));
     const qint64 loaded = w->RowId();
-    w->ComboBox7->setCurrentIndex(2);
-    w->Edit2->setText("乙");
-    w->Button4->click();
+    w->filterFieldCombo->setCurrentIndex(2);
+    w->filterTextEdit->setText("乙");
+    w->queryButton->click();
     EXPECT_EQ(w->RowId(), loaded);
-    EXPECT_EQ(w->DBGrid1->query()->CurrentKey(), loaded);
+    EXPECT_EQ(w->debtsGrid->query()->CurrentKey(), loaded);
 }
 
 TEST_F(LoadedRowScreens, TheNotepadLoadsANoteByArrowsAndEnter)
@@ -120,20 +120,20 @@ TEST_F(LoadedRowScreens, TheNotepadLoadsANoteByArrowsAndEnter)
                               QDateTime(QDate(2026, 3, 1), QTime(9, 0))},
                        QDate(2026, 3, 1)));
     auto *w = show(g_notepadWindow = new NotepadWindow());
-    const QStringList titles = Listed(w->DBGrid1, "标题");
+    const QStringList titles = Listed(w->noteGrid, "标题");
     ASSERT_EQ(titles.size(), 3);
-    ClickRow(w->DBGrid1, 0);
-    EXPECT_EQ(w->LabeledEdit2->text(), titles[0]);
-    press(w->DBGrid1, {Qt::Key_Down});
-    EXPECT_EQ(w->LabeledEdit2->text(), titles[1]);
-    EXPECT_EQ(w->SelectedRecord(), w->DBGrid1->query()->CurrentKey());
+    ClickRow(w->noteGrid, 0);
+    EXPECT_EQ(w->titleEdit->text(), titles[0]);
+    press(w->noteGrid, {Qt::Key_Down});
+    EXPECT_EQ(w->titleEdit->text(), titles[1]);
+    EXPECT_EQ(w->SelectedRecord(), w->noteGrid->query()->CurrentKey());
 
     // Enter loads the highlighted note again, over what was typed meanwhile.
-    w->LabeledEdit2->setText("改了一半");
-    press(w->DBGrid1, {Qt::Key_Return});
-    EXPECT_EQ(w->LabeledEdit2->text(), titles[1]);
+    w->titleEdit->setText("改了一半");
+    press(w->noteGrid, {Qt::Key_Return});
+    EXPECT_EQ(w->titleEdit->text(), titles[1]);
 
-    w->Button3->click(); // 删除 takes the highlighted note
+    w->deleteButton->click(); // 删除 takes the highlighted note
     EXPECT_EQ(Scalar("Select count(*) From 记事本 where 标题 = " + QuotedStr(titles[1])), "0");
     EXPECT_EQ(Scalar("Select count(*) From 记事本"), "2");
 }

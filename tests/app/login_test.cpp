@@ -58,18 +58,18 @@ TEST_F(Login, TheWindowIsBorderlessAndShowsTheUsers)
     LoginDialog *w = open();
     EXPECT_EQ(w->size(), QSize(526, 303));
     EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
-    ASSERT_EQ(w->ComboBox1->count(), 2);
-    EXPECT_EQ(w->ComboBox1->itemText(0), "admin"); // table order
-    EXPECT_EQ(w->ComboBox1->currentText(), "clerk"); // the last name read
-    EXPECT_EQ(w->Edit2->text(), "普通用户");
-    EXPECT_EQ(w->Edit1->echoMode(), QLineEdit::Password);
-    EXPECT_FALSE(w->Label4->isVisible());
+    ASSERT_EQ(w->userCombo->count(), 2);
+    EXPECT_EQ(w->userCombo->itemText(0), "admin"); // table order
+    EXPECT_EQ(w->userCombo->currentText(), "clerk"); // the last name read
+    EXPECT_EQ(w->permissionEdit->text(), "普通用户");
+    EXPECT_EQ(w->passwordEdit->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(w->startingLabel->isVisible());
 }
 
 TEST_F(Login, SuccessWritesTheUserInGbk)
 {
     LoginDialog *w = open();
-    w->Edit1->setText("admin");
+    w->passwordEdit->setText("admin");
     EXPECT_TRUE(press());
     EXPECT_EQ(w->result(), QDialog::Accepted);
     EXPECT_EQ(configBytes(), ToGbk(QStringLiteral("[登陆用户]\r\n用户名=admin\r\n权限=高级用户\r\n")));
@@ -80,16 +80,16 @@ TEST_F(Login, APasswordInAnotherCaseIsAccepted)
 {
     addUser("茶师", "Tea茶", "高级用户");
     LoginDialog *w = open();
-    w->ComboBox1->setEditText("茶师");
-    w->Edit1->setText("tEA茶");
+    w->userCombo->setEditText("茶师");
+    w->passwordEdit->setText("tEA茶");
     EXPECT_TRUE(press());
 }
 
 TEST_F(Login, TheUserIsRecordedAsStoredWhateverCaseWasTyped)
 {
     LoginDialog *w = open();
-    w->ComboBox1->setEditText("ADMIN");
-    w->Edit1->setText("admin");
+    w->userCombo->setEditText("ADMIN");
+    w->passwordEdit->setText("admin");
     EXPECT_TRUE(press());
     EXPECT_EQ(configBytes(), ToGbk(QStringLiteral("[登陆用户]\r\n用户名=admin\r\n权限=高级用户\r\n")));
 }
@@ -105,15 +105,15 @@ TEST_P(LoginRefused, ShowsTheMessageAndEmptiesThePassword)
 {
     addUser("nopass", "", "普通用户");
     LoginDialog *w = open();
-    w->ComboBox1->setEditText(QString::fromUtf8(GetParam().user));
-    w->Edit1->setText(QString::fromUtf8(GetParam().password));
+    w->userCombo->setEditText(QString::fromUtf8(GetParam().user));
+    w->passwordEdit->setText(QString::fromUtf8(GetParam().password));
     EXPECT_FALSE(press());
     ASSERT_EQ(dialogs.Requests().size(), 1u);
     EXPECT_EQ(dialogs.Requests()[0].text, "登陆密码错误!");
     EXPECT_EQ(dialogs.Requests()[0].caption, "提示");
-    EXPECT_EQ(w->Edit1->text(), "");
-    EXPECT_EQ(w->focusWidget(), w->Edit1);
-    EXPECT_EQ(w->ComboBox1->currentText(), QString::fromUtf8(GetParam().user));
+    EXPECT_EQ(w->passwordEdit->text(), "");
+    EXPECT_EQ(w->focusWidget(), w->passwordEdit);
+    EXPECT_EQ(w->userCombo->currentText(), QString::fromUtf8(GetParam().user));
     EXPECT_NE(w->result(), QDialog::Accepted);
     EXPECT_FALSE(QFile::exists(folder.Path("config.ini")));
 }
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoginRefused,
 TEST_F(Login, CancelWritesNothing)
 {
     LoginDialog *w = open();
-    w->Button2->click();
+    w->cancelButton->click();
     EXPECT_EQ(w->result(), QDialog::Rejected);
     EXPECT_FALSE(QFile::exists(folder.Path("config.ini")));
 }
@@ -135,7 +135,7 @@ TEST_F(Login, CancelWritesNothing)
 TEST_F(Login, EscapeDoesNotEndTheLogin)
 {
     LoginDialog *w = open();
-    for (QWidget *target : {static_cast<QWidget *>(w->Edit1), static_cast<QWidget *>(w->ComboBox1), static_cast<QWidget *>(w)}) {
+    for (QWidget *target : {static_cast<QWidget *>(w->passwordEdit), static_cast<QWidget *>(w->userCombo), static_cast<QWidget *>(w)}) {
         QTest::keyClick(target, Qt::Key_Escape);
         EXPECT_TRUE(w->isVisible()) << target->objectName().toStdString();
     }
@@ -171,8 +171,8 @@ TEST_P(LoginSettingsUnwritable, IsReportedAndTheLoginStays)
     }
     const QByteArray before = configBytes();
     LoginDialog *w = open();
-    w->ComboBox1->setEditText(user);
-    w->Edit1->setText("1234");
+    w->userCombo->setEditText(user);
+    w->passwordEdit->setText("1234");
     EXPECT_FALSE(press());
     EXPECT_TRUE(w->isVisible());
     EXPECT_NE(w->result(), QDialog::Accepted);
@@ -180,7 +180,7 @@ TEST_P(LoginSettingsUnwritable, IsReportedAndTheLoginStays)
     EXPECT_EQ(dialogs.Requests()[0].kind, Dialogs::Kind::Error);
     EXPECT_EQ(dialogs.Requests()[0].text, "无法保存设置: " + folder.Path("config.ini"));
     EXPECT_EQ(configBytes(), before); // the previous user and permission, together
-    EXPECT_EQ(w->Edit1->text(), "1234"); // another user may be picked and logged in
+    EXPECT_EQ(w->passwordEdit->text(), "1234"); // another user may be picked and logged in
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoginSettingsUnwritable,
@@ -195,45 +195,45 @@ TEST_F(Login, TheLastUserIsPreselectedWhileStillThere)
         IniFile ini(folder.Path("config.ini"));
         ini.WriteString("登陆用户", "用户名", "admin");
     }
-    EXPECT_EQ(open()->ComboBox1->currentText(), "admin");
-    EXPECT_EQ(window->Edit2->text(), "高级用户");
+    EXPECT_EQ(open()->userCombo->currentText(), "admin");
+    EXPECT_EQ(window->permissionEdit->text(), "高级用户");
     {
         IniFile ini(folder.Path("config.ini"));
         ini.WriteString("登陆用户", "用户名", "deleted");
     }
-    EXPECT_EQ(open()->ComboBox1->currentText(), "clerk");
+    EXPECT_EQ(open()->userCombo->currentText(), "clerk");
 }
 
 TEST_F(Login, PickingShowsThePermissionTypingDoesNot)
 {
     addUser("clerk", "1234", "普通用户");
     LoginDialog *w = open();
-    w->ComboBox1->setCurrentIndex(0);
-    emit w->ComboBox1->activated(0);
-    EXPECT_EQ(w->Edit2->text(), "高级用户");
-    QTest::keyClicks(w->ComboBox1->lineEdit(), "x");
-    EXPECT_EQ(w->Edit2->text(), "高级用户");
+    w->userCombo->setCurrentIndex(0);
+    emit w->userCombo->activated(0);
+    EXPECT_EQ(w->permissionEdit->text(), "高级用户");
+    QTest::keyClicks(w->userCombo->lineEdit(), "x");
+    EXPECT_EQ(w->permissionEdit->text(), "高级用户");
 }
 
 TEST_F(Login, EnterInTheUserBoxDoesNotLogInEnterInThePasswordBoxDoes)
 {
     LoginDialog *w = open();
-    w->Edit1->setText("admin");
-    QTest::keyClick(w->ComboBox1, Qt::Key_Return);
+    w->passwordEdit->setText("admin");
+    QTest::keyClick(w->userCombo, Qt::Key_Return);
     QTest::qWait(200);
     EXPECT_FALSE(w->Checking());
     EXPECT_NE(w->result(), QDialog::Accepted);
-    EXPECT_TRUE(press(w->Edit1));
+    EXPECT_TRUE(press(w->passwordEdit));
 }
 
 TEST_F(Login, EnterInTheReadOnlyPermissionBoxLogsIn)
 {
     LoginDialog *w = open();
-    w->Edit1->setText("admin");
+    w->passwordEdit->setText("admin");
     QApplication::setActiveWindow(w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    w->Edit2->setFocus();
-    EXPECT_TRUE(press(w->Edit2));
+    w->permissionEdit->setFocus();
+    EXPECT_TRUE(press(w->permissionEdit));
     EXPECT_EQ(w->result(), QDialog::Accepted);
 }
 
@@ -242,21 +242,21 @@ TEST_F(Login, TabFromThePasswordReachesTheLoginButtonAndEnterThereLogsIn)
     LoginDialog *w = open();
     QApplication::setActiveWindow(w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    w->Edit1->setFocus();
-    QTest::keyClicks(w->Edit1, "admin");
-    QTest::keyClick(w->Edit1, Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), w->Button1);
-    EXPECT_TRUE(press(w->Button1));
+    w->passwordEdit->setFocus();
+    QTest::keyClicks(w->passwordEdit, "admin");
+    QTest::keyClick(w->passwordEdit, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w->loginButton);
+    EXPECT_TRUE(press(w->loginButton));
     EXPECT_EQ(w->result(), QDialog::Accepted);
 }
 
 TEST_F(Login, ASecondPressWhileACheckRunsIsIgnored)
 {
     LoginDialog *w = open();
-    w->Edit1->setText("wrong");
+    w->passwordEdit->setText("wrong");
     QSignalSpy done(w, &LoginDialog::checkFinished);
-    w->Button1->click();
-    w->Button1->click();
+    w->loginButton->click();
+    w->loginButton->click();
     ASSERT_TRUE(done.wait(10000));
     QTest::qWait(300);
     EXPECT_EQ(done.count(), 1);
@@ -266,12 +266,12 @@ TEST_F(Login, ASecondPressWhileACheckRunsIsIgnored)
 TEST_F(Login, TheAnimationCountsToNineDotsAndStartsAgain)
 {
     LoginDialog *w = open();
-    w->Timer1->stop();
+    w->startingTimer->stop();
     for (int i = 0; i < 9; ++i)
-        w->Timer1Timer();
-    EXPECT_EQ(w->Label4->text(), "系统启动中.........");
-    w->Timer1Timer();
-    EXPECT_EQ(w->Label4->text(), "系统启动中");
+        w->startingTimerTicked();
+    EXPECT_EQ(w->startingLabel->text(), "系统启动中.........");
+    w->startingTimerTicked();
+    EXPECT_EQ(w->startingLabel->text(), "系统启动中");
     EXPECT_EQ(w->Ticks(), 0);
 }
 
@@ -281,7 +281,7 @@ TEST(LoginWithoutDatabase, ShowsTheEngineErrorAndAnEmptyList)
     Dialogs::Script dialogs;
     LoginDialog w;
     w.show();
-    EXPECT_EQ(w.ComboBox1->count(), 0);
+    EXPECT_EQ(w.userCombo->count(), 0);
     ASSERT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
     EXPECT_EQ(dialogs.Requests()[0].text, "unable to open database file");
     EXPECT_TRUE(QDir(folder.Path("data")).exists());
@@ -301,10 +301,10 @@ TEST_F(Login, AnotherProgramOnTheFileIsSaidBeforeSuccess)
         SCOPED_TRACE(hold == OtherProgram::Exclusive ? "exclusive" : "reading");
         dialogs.Clear();
         LoginDialog *w = open(); // the list is read before the other program starts
-        ASSERT_EQ(w->ComboBox1->currentText(), "admin");
+        ASSERT_EQ(w->userCombo->currentText(), "admin");
         OtherProgram other(folder.DatabasePath(), hold);
         ASSERT_TRUE(other.Holding());
-        w->Edit1->setText("admin");
+        w->passwordEdit->setText("admin");
         EXPECT_FALSE(press());
         ASSERT_EQ(dialogs.Count(Dialogs::Kind::Error), 1) << dialogs.Texts().join("|").toStdString();
         EXPECT_EQ(dialogs.Requests().back().text, text);
@@ -314,7 +314,7 @@ TEST_F(Login, AnotherProgramOnTheFileIsSaidBeforeSuccess)
     }
     // Once the other program has let go, the same login goes through.
     LoginDialog *w = open();
-    w->Edit1->setText("admin");
+    w->passwordEdit->setText("admin");
     EXPECT_TRUE(press());
 }
 

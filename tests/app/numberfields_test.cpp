@@ -38,7 +38,7 @@ QWidget *inventory() { return g_inventoryScreen = new InventoryScreen(); }
 QWidget *blending()
 {
     inventory();
-    g_inventoryScreen->PageControl1->setCurrentWidget(g_inventoryScreen->TabSheet2);
+    g_inventoryScreen->screenTabs->setCurrentWidget(g_inventoryScreen->blendPage);
     return g_inventoryScreen;
 }
 QWidget *frontDesk() { return g_frontDeskScreen = new FrontDeskScreen(); }

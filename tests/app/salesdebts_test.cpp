@@ -51,14 +51,14 @@ protected:
 
 TEST_F(SalesAndDebts, TheDebtsWindowOfTheSalesRecordsKeepsOneListScreenAtATime)
 {
-    window->ToolButton1->click();
+    window->salesRecordsButton->click();
     ASSERT_NE(g_salesRecordsScreen, nullptr);
     ASSERT_EQ(window->MdiArea->subWindowList().size(), 1);
     QPointer<DebtsWindow> debts = g_debtsWindow;
     ASSERT_FALSE(debts.isNull()) << "made together with the sales records";
     EXPECT_FALSE(debts->isVisible());
 
-    g_salesRecordsScreen->N10->trigger(); // "欠款"
+    g_salesRecordsScreen->debtAction->trigger(); // "欠款"
     EXPECT_TRUE(debts->isVisible());
     EXPECT_FALSE(window->isEnabled());
     debts->close();
@@ -68,17 +68,17 @@ TEST_F(SalesAndDebts, TheDebtsWindowOfTheSalesRecordsKeepsOneListScreenAtATime)
     EXPECT_EQ(enabledButtons(), QStringList({"销售记录"})) << "no second list screen beside the sales records";
     EXPECT_TRUE(Client().childOpen);
 
-    window->ToolButton1->click(); // the second press closes the screen
+    window->salesRecordsButton->click(); // the second press closes the screen
     QTest::qWait(20);
     EXPECT_EQ(g_salesRecordsScreen, nullptr);
     EXPECT_EQ(enabledButtons().size(), 9);
 
-    window->ToolButton3->click(); // "欠款管理" from the toolbar
+    window->debtsButton->click(); // "欠款管理" from the toolbar
     ASSERT_NE(g_debtsWindow, nullptr);
     debts = g_debtsWindow;
     EXPECT_TRUE(debts->isVisible());
     EXPECT_FALSE(window->isEnabled());
-    EXPECT_EQ(debts->DateTimePicker1->date(), QDate::currentDate());
+    EXPECT_EQ(debts->dayPicker->date(), QDate::currentDate());
     debts->close();
     QTest::qWait(20);
     EXPECT_TRUE(window->isEnabled());
@@ -88,7 +88,7 @@ TEST_F(SalesAndDebts, TheDebtsWindowOfTheSalesRecordsKeepsOneListScreenAtATime)
 
 TEST_F(SalesAndDebts, ADebtsWindowNeverShownGoesWithTheSalesRecords)
 {
-    window->ToolButton1->click();
+    window->salesRecordsButton->click();
     QPointer<DebtsWindow> debts = g_debtsWindow;
     ASSERT_FALSE(debts.isNull());
     window->MdiArea->subWindowList().first()->close();

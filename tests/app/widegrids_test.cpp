@@ -138,8 +138,8 @@ TEST_P(WideGrids, FitTheScreenWithEveryNumberWhole)
 }
 
 const WideList kLists[] = {
-    {"Intake", "ToolButton2", [] { return g_intakeScreen ? g_intakeScreen->DBGrid1 : nullptr; }},
-    {"Stock", "ToolButton6", [] { return g_inventoryScreen ? g_inventoryScreen->DBGrid1 : nullptr; }},
+    {"Intake", "ToolButton2", [] { return g_intakeScreen ? g_intakeScreen->lotsGrid : nullptr; }},
+    {"Stock", "ToolButton6", [] { return g_inventoryScreen ? g_inventoryScreen->stockGrid : nullptr; }},
 };
 
 INSTANTIATE_TEST_SUITE_P(AtScreenWidths, WideGrids, ::testing::Combine(::testing::ValuesIn(kLists), ::testing::Values(1024, 1366)),

@@ -58,19 +58,19 @@ TEST_F(JournalWindow, ListsFiltersAndTotalsTheJournal)
     sell(a, "A1", "1.5");
     sell(b, "B1", "0.25");
     open();
-    EXPECT_EQ(Listed(window->DBGrid1, "类型"), (QStringList{"期初", "期初", "销售", "销售"}));
-    EXPECT_EQ(window->DBGrid1->FooterCellText(window->DBGrid1->ColumnIndex("变动量")), "5.250 Kg");
+    EXPECT_EQ(Listed(window->journalGrid, "类型"), (QStringList{"期初", "期初", "销售", "销售"}));
+    EXPECT_EQ(window->journalGrid->FooterCellText(window->journalGrid->ColumnIndex("变动量")), "5.250 Kg");
 
-    window->ComboBox1->setCurrentText("销售");
-    window->Edit1->setText("A1");
-    window->Button1->click();
-    EXPECT_EQ(Listed(window->DBGrid1, "变动量"), (QStringList{"-1.500 Kg"}));
-    EXPECT_EQ(window->DBGrid1->FooterCellText(window->DBGrid1->ColumnIndex("变动量")), "-1.500 Kg");
+    window->journalKindCombo->setCurrentText("销售");
+    window->lotNumberEdit->setText("A1");
+    window->journalQueryButton->click();
+    EXPECT_EQ(Listed(window->journalGrid, "变动量"), (QStringList{"-1.500 Kg"}));
+    EXPECT_EQ(window->journalGrid->FooterCellText(window->journalGrid->ColumnIndex("变动量")), "-1.500 Kg");
 
-    window->ComboBox1->setCurrentIndex(0);
-    window->Edit1->clear();
-    window->Edit2->setText("别人");
-    window->Button1->click();
+    window->journalKindCombo->setCurrentIndex(0);
+    window->lotNumberEdit->clear();
+    window->journalUserEdit->setText("别人");
+    window->journalQueryButton->click();
     EXPECT_EQ(window->Journal()->RecordCount(), 0);
 }
 
@@ -81,11 +81,11 @@ TEST_F(JournalWindow, ShowsOneLotsJournal)
     const qint64 second = lot("D1", "4");
     sell(second, "D1", "1");
     open()->ShowLot(first, "D1");
-    EXPECT_EQ(Listed(window->DBGrid1, "变动后"), (QStringList{"3.000 Kg"}));
+    EXPECT_EQ(Listed(window->journalGrid, "变动后"), (QStringList{"3.000 Kg"}));
     // Typing a number leaves the lot and lists every lot of that number.
-    window->Edit1->setText("D1");
-    emit window->Edit1->textEdited("D1");
-    window->Button1->click();
+    window->lotNumberEdit->setText("D1");
+    emit window->lotNumberEdit->textEdited("D1");
+    window->journalQueryButton->click();
     EXPECT_EQ(window->Journal()->RecordCount(), 3);
 }
 

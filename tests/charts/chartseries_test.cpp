@@ -50,17 +50,17 @@ protected:
         window->resize(1000, 700);
         window->show();
         QCoreApplication::processEvents();
-        window->DateTimePicker1->setDate(year.first);
-        window->DateTimePicker2->setDate(year.last);
-        window->ComboBox1->setCurrentIndex(int(g));
-        window->ComboBox2->setCurrentIndex(int(kind));
-        window->Button1->click();
+        window->fromPicker->setDate(year.first);
+        window->toPicker->setDate(year.last);
+        window->groupingCombo->setCurrentIndex(int(g));
+        window->chartKindCombo->setCurrentIndex(int(kind));
+        window->queryButton->click();
         return window;
     }
 
     QString footer(const QString &column) const
     {
-        return window->DBGrid1->FooterCellText(window->DBGrid1->ColumnIndex(column));
+        return window->rowsGrid->FooterCellText(window->rowsGrid->ColumnIndex(column));
     }
 
     ~ChartSeriesTest() override { delete window; }
@@ -236,9 +236,9 @@ TEST_F(ChartSeriesTest, RangeBackwardsIsRefusedWithANotice)
 {
     show(ChartKind::Takings);
     const int before = window->Rows()->RecordCount();
-    window->DateTimePicker2->setDate(year.first.addDays(-1));
+    window->toPicker->setDate(year.first.addDays(-1));
     dialogs.Clear();
-    window->Button1->click();
+    window->queryButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList{"结束日期不能早于开始日期!"});
     EXPECT_EQ(window->Rows()->RecordCount(), before);
 }

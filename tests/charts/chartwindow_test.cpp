@@ -30,8 +30,8 @@ protected:
         window->resize(1000, 700);
         window->show();
         QCoreApplication::processEvents();
-        window->DateTimePicker1->setDate(year.first);
-        window->DateTimePicker2->setDate(year.last);
+        window->fromPicker->setDate(year.first);
+        window->toPicker->setDate(year.last);
     }
     ~ChartWindowTest() override { delete window; }
 
@@ -57,13 +57,13 @@ protected:
 
 TEST_F(ChartWindowTest, ExportsThePictureAsShown)
 {
-    window->ComboBox1->setCurrentIndex(2); // 按月
-    window->Button1->click();
+    window->groupingCombo->setCurrentIndex(2); // 按月
+    window->queryButton->click();
     ASSERT_GT(window->Rows()->RecordCount(), 10);
     EXPECT_EQ(window->Chart()->title(), "实收款");
     const QString file = out.filePath("图表");
     dialogs.SaveAs(file, 1);
-    window->Button2->click();
+    window->exportImageButton->click();
     EXPECT_EQ(dialogs.Texts().last(), "导出成功!");
     const QImage image(file + ".png");
     ASSERT_FALSE(image.isNull());
@@ -75,30 +75,30 @@ TEST_F(ChartWindowTest, ExportsThePictureAsShown)
 
 TEST_F(ChartWindowTest, EveryKindDrawsSomething)
 {
-    for (int kind = 0; kind < window->ComboBox2->count(); ++kind) {
-        window->ComboBox2->setCurrentIndex(kind);
-        window->Button1->click();
-        EXPECT_FALSE(window->Chart()->series().isEmpty()) << window->ComboBox2->currentText().toStdString();
-        EXPECT_GT(window->Rows()->RecordCount(), 0) << window->ComboBox2->currentText().toStdString();
+    for (int kind = 0; kind < window->chartKindCombo->count(); ++kind) {
+        window->chartKindCombo->setCurrentIndex(kind);
+        window->queryButton->click();
+        EXPECT_FALSE(window->Chart()->series().isEmpty()) << window->chartKindCombo->currentText().toStdString();
+        EXPECT_GT(window->Rows()->RecordCount(), 0) << window->chartKindCombo->currentText().toStdString();
         const auto [marked, colours] = ink(window->ChartImage());
-        EXPECT_GT(colours, 10) << window->ComboBox2->currentText().toStdString();
+        EXPECT_GT(colours, 10) << window->chartKindCombo->currentText().toStdString();
     }
     // The variety box is for the prices only; the grouping and style for the periods only.
-    window->ComboBox2->setCurrentIndex(int(ChartKind::PriceHistory));
-    EXPECT_TRUE(window->ComboBox4->isEnabled());
-    EXPECT_FALSE(window->ComboBox1->isEnabled());
-    window->ComboBox2->setCurrentIndex(int(ChartKind::Expenses));
-    EXPECT_FALSE(window->ComboBox4->isEnabled());
-    EXPECT_TRUE(window->ComboBox3->isEnabled());
+    window->chartKindCombo->setCurrentIndex(int(ChartKind::PriceHistory));
+    EXPECT_TRUE(window->varietyCombo->isEnabled());
+    EXPECT_FALSE(window->groupingCombo->isEnabled());
+    window->chartKindCombo->setCurrentIndex(int(ChartKind::Expenses));
+    EXPECT_FALSE(window->varietyCombo->isEnabled());
+    EXPECT_TRUE(window->styleCombo->isEnabled());
 }
 
 TEST_F(ChartWindowTest, PdfCarriesTheTitleAndRange)
 {
-    window->ComboBox2->setCurrentIndex(int(ChartKind::Expenses));
-    window->Button1->click();
+    window->chartKindCombo->setCurrentIndex(int(ChartKind::Expenses));
+    window->queryButton->click();
     const QString file = out.filePath("chart.pdf");
     dialogs.SaveAs(file, 1);
-    window->Button4->click();
+    window->exportPdfButton->click();
     ASSERT_TRUE(QFile::exists(file));
     QProcess text;
     text.start("pdftotext", {file, "-"});

@@ -114,17 +114,17 @@ TEST_P(Books, ShowsItsOwnControlsAndOnlyItsOwnContacts)
     auto *item = b->findChild<QAction *>(c.deleteItem);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(), "删除(&D)");
-    EXPECT_EQ(b->DBGrid1->RowColours(), c.rowColours);
-    EXPECT_EQ(b->DBGrid1->ColumnIndex("备注") >= 0, c.remarkColumn);
-    EXPECT_EQ(b->DBGrid1->ColumnIndex("序号"), 0);
+    EXPECT_EQ(b->contactGrid->RowColours(), c.rowColours);
+    EXPECT_EQ(b->contactGrid->ColumnIndex("备注") >= 0, c.remarkColumn);
+    EXPECT_EQ(b->contactGrid->ColumnIndex("序号"), 0);
     EXPECT_EQ(listedNames(b), QStringList({c.kind == Kind::Supplier ? "甲供应商" : "乙客户"}));
 }
 
 TEST_P(Books, AddingOnlyANameStoresEmptyTextsAndTheRemarkLine)
 {
     ContactBook *b = openBook();
-    b->LabeledEdit1->setText("茶源行");
-    b->Button1->click();
+    b->nameEdit->setText("茶源行");
+    b->addButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({question("添加")}));
     EXPECT_EQ(dialogs.Requests().at(0).caption, "提示!");
     const std::vector<Contact> expected{{"茶源行", "", "", "", "", "", "", "", "备注：", GetParam().type}};
@@ -138,7 +138,7 @@ TEST_P(Books, AddingStoresEveryFieldAndTheSameNameTwiceIsListedTwice)
     ContactBook *b = openBook();
     for (int i = 0; i < 2; ++i) {
         fill(b, sample());
-        b->Button1->click();
+        b->addButton->click();
     }
     EXPECT_EQ(rows(), std::vector<Contact>(2, sample()));
     EXPECT_EQ(listedNames(b), QStringList({"茶源行", "茶源行"}));
@@ -163,7 +163,7 @@ TEST_P(Books, ChangeWritesEveryFieldKeepsTheTypeAndEmptiesWhatTheBookEmpties)
     ContactBook *b = openWithLoadedRow();
     const Contact changed{"茶源行二号", "李四", "1", "2", "3", "工商银行", "4", "泉州", "备注：改", GetParam().type};
     fill(b, changed);
-    b->Button2->click();
+    b->changeButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({question("修改")}));
     EXPECT_EQ(rows(), std::vector<Contact>({changed}));
 
@@ -182,7 +182,7 @@ TEST_P(Books, ChangeWritesEveryFieldKeepsTheTypeAndEmptiesWhatTheBookEmpties)
     // The change used the loaded row: a second one must load it again.
     fill(b, sample("第三个名字"));
     dialogs.Clear();
-    b->Button2->click();
+    b->changeButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"请先在列表中选择一条记录!"}));
     EXPECT_EQ(rows(), std::vector<Contact>({changed}));
 }
@@ -191,7 +191,7 @@ TEST_P(Books, DeleteRemovesTheRowAndEmptiesWhatTheBookEmpties)
 {
     ContactBook *b = openWithLoadedRow();
     insert({"留下", {}, {}, {}, {}, {}, {}, {}, {}, GetParam().type});
-    b->Button3->click();
+    b->deleteButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({question("删除")}));
     EXPECT_EQ(rows().size(), 1u);
     EXPECT_EQ(rows().at(0).name, "留下");
@@ -216,7 +216,7 @@ TEST_P(Books, AnEmptyNameDoesNothing)
     for (int n = 1; n <= 3; ++n) {
         SCOPED_TRACE(n);
         ContactBook *b = openWithLoadedRow();
-        b->LabeledEdit1->setText("");
+        b->nameEdit->setText("");
         button(b, n)->click();
         EXPECT_TRUE(dialogs.Requests().empty());
         EXPECT_EQ(rows(), std::vector<Contact>({sample()}));
@@ -230,7 +230,7 @@ TEST_P(Books, CancelAtTheQuestionWritesNothing)
     for (int n = 1; n <= 3; ++n) {
         SCOPED_TRACE(n);
         ContactBook *b = openWithLoadedRow();
-        b->LabeledEdit1->setText("别的名字");
+        b->nameEdit->setText("别的名字");
         const Contact before = shown(b);
         dialogs.Clear();
         dialogs.Cancel();
@@ -302,7 +302,7 @@ TEST_P(Books, AChangeOrDeleteOfARowDeletedMeanwhileIsReportedAndKeepsTheFields)
         ASSERT_TRUE(RunSQL("delete from 通讯管理", conn()));
         fill(b, sample("新名字"));
         dialogs.Clear();
-        (change ? b->Button2 : b->Button3)->click();
+        (change ? b->changeButton : b->deleteButton)->click();
         EXPECT_EQ(dialogs.Texts().last(), "所选记录已不存在，请在列表中重新选择!");
         EXPECT_TRUE(rows().empty());
         EXPECT_EQ(shown(b).name, "新名字");
@@ -319,7 +319,7 @@ TEST_P(Books, QuotesInTextsAreStoredFilteredAndReadBack)
     obrien.person = "D'Arcy";
     obrien.remark = "备注：it's '; drop table 通讯管理; --";
     fill(b, obrien);
-    b->Button1->click();
+    b->addButton->click();
     EXPECT_EQ(rows(), std::vector<Contact>({obrien}));
 
     struct Case {
@@ -327,16 +327,16 @@ TEST_P(Books, QuotesInTextsAreStoredFilteredAndReadBack)
         QString value;
     };
     for (const Case &c : {Case{1, "O'Brien"}, Case{2, "D'Arcy"}}) {
-        b->ComboBox7->setCurrentIndex(c.item);
-        b->Edit1->setText(c.value);
-        b->Button4->click();
+        b->filterCombo->setCurrentIndex(c.item);
+        b->filterEdit->setText(c.value);
+        b->searchButton->click();
         EXPECT_EQ(listedNames(b), QStringList({"O'Brien"})) << c.item;
     }
     clickRow(b, 0);
     obrien.type.clear();
     EXPECT_EQ(shown(b), obrien);
-    b->LabeledEdit1->setText("O'Brien & Sons");
-    b->Button2->click();
+    b->nameEdit->setText("O'Brien & Sons");
+    b->changeButton->click();
     EXPECT_EQ(rows().at(0).name, "O'Brien & Sons");
 }
 
@@ -360,12 +360,12 @@ TEST_P(Books, TheFilterCoversBothKindsNewestFirst)
         {1, "没有", {}},
     };
     for (const Case &c : cases) {
-        b->ComboBox7->setCurrentIndex(c.item);
-        b->Edit1->setText(c.value);
-        b->Button4->click();
+        b->filterCombo->setCurrentIndex(c.item);
+        b->filterEdit->setText(c.value);
+        b->searchButton->click();
         EXPECT_EQ(listedNames(b), c.names) << c.item << " " << c.value.toStdString();
         // 30 pixels as set, or as wide as the title when that needs more.
-        EXPECT_EQ(b->DBGrid1->columnWidth(0), std::max(30, b->DBGrid1->fontMetrics().horizontalAdvance("序号") + 12));
+        EXPECT_EQ(b->contactGrid->columnWidth(0), std::max(30, b->contactGrid->fontMetrics().horizontalAdvance("序号") + 12));
     }
 }
 
@@ -424,10 +424,10 @@ TEST_F(CustomerKind, TheCustomerBookKeepsAndListsEachCustomersKind)
     ASSERT_NE(b->ComboBox_kind, nullptr);
     EXPECT_EQ(b->ComboBox_kind->accessibleName(), "客户类型：");
     EXPECT_FALSE(b->ComboBox_kind->isEditable());
-    EXPECT_GE(b->DBGrid1->ColumnIndex("客户类型"), 0);
-    b->LabeledEdit1->setText("茶楼");
+    EXPECT_GE(b->contactGrid->ColumnIndex("客户类型"), 0);
+    b->nameEdit->setText("茶楼");
     b->ComboBox_kind->setCurrentText("批发客户");
-    b->Button1->click();
+    b->addButton->click();
     EXPECT_EQ(kindOf("茶楼"), "批发客户");
     EXPECT_EQ(b->ComboBox_kind->currentText(), "");
     // Loading a row shows its kind; an old row shows none.
@@ -437,7 +437,7 @@ TEST_F(CustomerKind, TheCustomerBookKeepsAndListsEachCustomersKind)
     clickRow(b, 1);
     EXPECT_EQ(b->ComboBox_kind->currentText(), "批发客户");
     b->ComboBox_kind->setCurrentText("零售客户");
-    b->Button2->click();
+    b->changeButton->click();
     EXPECT_EQ(kindOf("茶楼"), "零售客户");
     EXPECT_EQ(kindOf("老客户"), "");
 }
@@ -446,9 +446,9 @@ TEST_F(CustomerKind, TheSupplierBookHasNone)
 {
     auto *b = open<SupplierBook>();
     EXPECT_EQ(b->ComboBox_kind, nullptr);
-    EXPECT_LT(b->DBGrid1->ColumnIndex("客户类型"), 0);
-    b->LabeledEdit1->setText("茶厂");
-    b->Button1->click();
+    EXPECT_LT(b->contactGrid->ColumnIndex("客户类型"), 0);
+    b->nameEdit->setText("茶厂");
+    b->addButton->click();
     EXPECT_EQ(kindOf("茶厂"), "");
 }
 

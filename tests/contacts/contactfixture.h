@@ -99,16 +99,16 @@ protected:
     static QStringList listedNames(ContactBook *b)
     {
         QStringList names;
-        const int c = b->DBGrid1->ColumnIndex("名称");
-        for (int r = 0; r < b->DBGrid1->model()->rowCount(); ++r)
-            names << b->DBGrid1->CellText(r, c);
+        const int c = b->contactGrid->ColumnIndex("名称");
+        for (int r = 0; r < b->contactGrid->model()->rowCount(); ++r)
+            names << b->contactGrid->CellText(r, c);
         return names;
     }
 
     // A click on a row of the list, as the clerk does it.
     static void clickRow(ContactBook *b, int row)
     {
-        DBGrid *g = b->DBGrid1;
+        DBGrid *g = b->contactGrid;
         const QRect cell = g->visualRect(g->model()->index(row, g->ColumnIndex("名称")));
         ASSERT_TRUE(cell.isValid());
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());

@@ -17,8 +17,8 @@ TEST_F(SupplierBook, ClosingGivesStockIntakeTheCurrentSupplierNames)
     insert({"甲茶厂", {}, {}, {}, {}, {}, {}, {}, {}, kSupplier});
     insert({"乙客户", {}, {}, {}, {}, {}, {}, {}, {}, kCustomer});
     ::SupplierBook *b = open<::SupplierBook>();
-    b->LabeledEdit1->setText("O'Neil 茶庄");
-    b->Button1->click();
+    b->nameEdit->setText("O'Neil 茶庄");
+    b->addButton->click();
     closeBook();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], QStringList({"甲茶厂", "O'Neil 茶庄"}));
@@ -49,9 +49,9 @@ TEST_F(SupplierBook, TheCustomerBookOpenedBesideItLeavesItsListAndRowsAlone)
     EXPECT_EQ(listedNames(customers), QStringList({"乙客户"}));
 
     clickRow(suppliers, 0);
-    EXPECT_EQ(suppliers->LabeledEdit1->text(), "甲茶厂");
-    suppliers->LabeledEdit1->setText("甲茶厂二");
-    suppliers->Button2->click();
+    EXPECT_EQ(suppliers->nameEdit->text(), "甲茶厂");
+    suppliers->nameEdit->setText("甲茶厂二");
+    suppliers->changeButton->click();
     EXPECT_EQ(rows()[0].name, "甲茶厂二");
     EXPECT_EQ(rows()[1].name, "乙客户");
 

@@ -174,7 +174,7 @@ TEST_P(LeavingDuringTheConnect, NothingWaitsForTheServerAndTheCardsStay)
     EXPECT_TRUE(QTest::qWaitFor([&] { return worker.isNull(); }, 30000)); // it ended and went by itself
     EXPECT_EQ(Scalar("select group_concat(ID||'|'||公司名称||'|'||栏位, ';') from TeaGG"), before);
     if (screen)
-        EXPECT_EQ(screen->Label1->text(), "正在从服务器更新经销商信息..."); // no result reached it
+        EXPECT_EQ(screen->refreshStatusLabel->text(), "正在从服务器更新经销商信息..."); // no result reached it
     EXPECT_TRUE(dialogs.Requests().empty());
     delete main;
 }
@@ -200,7 +200,7 @@ TEST_F(DirectoryTest, AnOpenCardStaysWhenTheDirectoryCloses)
     EXPECT_TRUE(screen.isNull());
     ASSERT_NE(g_dealerCardWindow, nullptr);
     EXPECT_TRUE(g_dealerCardWindow->isVisible());
-    g_dealerCardWindow->Button1->click();
+    g_dealerCardWindow->exitButton->click();
     EXPECT_FALSE(g_dealerCardWindow->isVisible());
 }
 

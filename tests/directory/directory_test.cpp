@@ -38,12 +38,12 @@ protected:
     {
         QStringList values;
         for (int r = 0; r < 10; ++r)
-            values << g_dealerCardWindow->StringGrid1->item(r, 1)->text();
+            values << g_dealerCardWindow->cardTable->item(r, 1)->text();
         return values;
     }
     QColor cardLogoColour() const
     {
-        const QImage logo = g_dealerCardWindow->Image2->pixmap().toImage();
+        const QImage logo = g_dealerCardWindow->logoLabel->pixmap().toImage();
         return logo.isNull() ? QColor() : logo.pixelColor(logo.width() / 2, logo.height() / 3);
     }
 };
@@ -60,16 +60,16 @@ TEST_F(Directory, AWallOfFiftyLogosByTheirSlotNumbers)
     conn().Commit();
     ASSERT_EQ(Scalar("select count(*) from TeaGG where length(logoimg) > 0"), "50");
     Open(610);
-    EXPECT_TRUE(screen->GroupBox2->isVisible());
-    EXPECT_EQ(screen->GroupBox2->title(), "系统广告缓存读入中 请稍候..........................");
-    EXPECT_FALSE(screen->ScrollBox1->isVisible());
+    EXPECT_TRUE(screen->progressBox->isVisible());
+    EXPECT_EQ(screen->progressBox->title(), "系统广告缓存读入中 请稍候..........................");
+    EXPECT_FALSE(screen->wallScroll->isVisible());
     ASSERT_TRUE(WaitForWall());
 
-    EXPECT_FALSE(screen->GroupBox2->isVisible());
-    EXPECT_TRUE(screen->ScrollBox1->isVisible());
-    EXPECT_EQ(screen->ProgressBar1->maximum(), 50);
-    EXPECT_EQ(screen->ProgressBar1->value(), 49);
-    EXPECT_EQ(screen->ScrollBox1->width(), 610);
+    EXPECT_FALSE(screen->progressBox->isVisible());
+    EXPECT_TRUE(screen->wallScroll->isVisible());
+    EXPECT_EQ(screen->loadProgress->maximum(), 50);
+    EXPECT_EQ(screen->loadProgress->value(), 49);
+    EXPECT_EQ(screen->wallScroll->width(), 610);
     EXPECT_EQ(screen->TileCount(), 50);
     for (int n = 0; n < 50; ++n) {
         const DealerTile *tile = screen->findChild<DealerTile *>("Image" + QString::number(n));
@@ -84,9 +84,9 @@ TEST_F(Directory, AWallOfFiftyLogosByTheirSlotNumbers)
     // The eighth tile, third row and second column of three.
     EXPECT_EQ(screen->Tile(7)->geometry(), QRect(273, 230, 253, 100));
     // The list holds every card, those without a tile too.
-    EXPECT_EQ(screen->DBGrid1->model()->rowCount(), usedSlots().size() + 3);
-    EXPECT_TRUE(Listed(screen->DBGrid1, "公司名称").contains("没有栏位的茶行"));
-    EXPECT_TRUE(Listed(screen->DBGrid1, "公司名称").contains("栏位不是数字的茶行"));
+    EXPECT_EQ(screen->dealerGrid->model()->rowCount(), usedSlots().size() + 3);
+    EXPECT_TRUE(Listed(screen->dealerGrid, "公司名称").contains("没有栏位的茶行"));
+    EXPECT_TRUE(Listed(screen->dealerGrid, "公司名称").contains("栏位不是数字的茶行"));
 }
 
 TEST_F(Directory, AnEmptyDirectoryShowsTheEmptyPictureEverywhereAndNothingOpens)
@@ -101,8 +101,8 @@ TEST_F(Directory, AnEmptyDirectoryShowsTheEmptyPictureEverywhereAndNothingOpens)
         QTest::mousePress(tile, Qt::LeftButton);
     }
     EXPECT_FALSE(g_dealerCardWindow->isVisible());
-    EXPECT_EQ(screen->DBGrid1->model()->rowCount(), 0);
-    QTest::mouseClick(screen->DBGrid1->viewport(), Qt::LeftButton, {}, QPoint(20, 20)); // no row: nothing happens
+    EXPECT_EQ(screen->dealerGrid->model()->rowCount(), 0);
+    QTest::mouseClick(screen->dealerGrid->viewport(), Qt::LeftButton, {}, QPoint(20, 20)); // no row: nothing happens
     EXPECT_FALSE(g_dealerCardWindow->isVisible());
     EXPECT_TRUE(dialogs.Requests().empty());
 }
@@ -126,7 +126,7 @@ TEST_F(Directory, ABadLogoGivesABlankTileThatStillOpensItsCard)
     QTest::mousePress(screen->Tile(2), Qt::LeftButton);
     ASSERT_TRUE(g_dealerCardWindow->isVisible());
     EXPECT_EQ(cardValues().first(), "坏标志茶行");
-    EXPECT_TRUE(g_dealerCardWindow->Image2->pixmap().isNull());
+    EXPECT_TRUE(g_dealerCardWindow->logoLabel->pixmap().isNull());
     EXPECT_TRUE(dialogs.Requests().empty());
 }
 
@@ -166,7 +166,7 @@ TEST_F(Directory, WithoutTheEmptyPictureTheFreeTilesAreBlank)
     EXPECT_TRUE(CloseColour(TileColour(screen->Tile(0)), SlotColour(0)));
     EXPECT_TRUE(screen->Tile(1)->pixmap().isNull());
     EXPECT_FALSE(screen->Tile(1)->Clickable());
-    EXPECT_EQ(screen->DBGrid1->model()->rowCount(), 1);
+    EXPECT_EQ(screen->dealerGrid->model()->rowCount(), 1);
 }
 
 TEST_F(Directory, ADatabaseErrorStopsTheLayoutWithTheErrorBox)
@@ -178,7 +178,7 @@ TEST_F(Directory, ADatabaseErrorStopsTheLayoutWithTheErrorBox)
     EXPECT_TRUE(dialogs.Requests().front().text.contains("TeaGG"));
     EXPECT_EQ(screen->TileCount(), 0);
     EXPECT_FALSE(screen->WallReady());
-    EXPECT_FALSE(screen->GroupBox2->isVisible());
+    EXPECT_FALSE(screen->progressBox->isVisible());
 }
 
 TEST_F(Directory, PressingATileOrClickingTheListOpensTheRightCard)
@@ -197,8 +197,8 @@ TEST_F(Directory, PressingATileOrClickingTheListOpensTheRightCard)
     EXPECT_EQ(g_dealerCardWindow->Slot(), "7");
     EXPECT_EQ(cardValues(), QStringList({"七号茶行", "联系人7", "商", "0595-7", "0595-97", "1397", "10007",
                                          "tea7@example.com", "www.tea7.com", "安溪7号"}));
-    EXPECT_EQ(g_dealerCardWindow->StringGrid1->item(2, 0)->text(), "商/农：");
-    EXPECT_EQ(g_dealerCardWindow->Memo1->toPlainText(), "简介7");
+    EXPECT_EQ(g_dealerCardWindow->cardTable->item(2, 0)->text(), "商/农：");
+    EXPECT_EQ(g_dealerCardWindow->introText->toPlainText(), "简介7");
     EXPECT_TRUE(CloseColour(cardLogoColour(), SlotColour(7)));
 
     // A second tile while the card is open shows the second card.
@@ -212,12 +212,12 @@ TEST_F(Directory, PressingATileOrClickingTheListOpensTheRightCard)
     QTest::keyClick(screen->Tile(7), Qt::Key_Return);
     EXPECT_EQ(cardValues().first(), "七号茶行");
 
-    g_dealerCardWindow->Button1->click(); // 退出 hides it
+    g_dealerCardWindow->exitButton->click(); // 退出 hides it
     EXPECT_FALSE(g_dealerCardWindow->isVisible());
 
-    const int row = int(Listed(screen->DBGrid1, "公司名称").indexOf("无栏位茶行"));
+    const int row = int(Listed(screen->dealerGrid, "公司名称").indexOf("无栏位茶行"));
     ASSERT_GE(row, 0);
-    ClickRow(screen->DBGrid1, row);
+    ClickRow(screen->dealerGrid, row);
     ASSERT_TRUE(g_dealerCardWindow->isVisible());
     EXPECT_EQ(g_dealerCardWindow->Slot(), "");
     EXPECT_EQ(cardValues().first(), "无栏位茶行");
@@ -235,7 +235,7 @@ TEST_F(Directory, CopyPutsTheCardsTextOnTheClipboard)
     ASSERT_TRUE(WaitForWall());
     QTest::mousePress(screen->Tile(3), Qt::LeftButton);
     QApplication::clipboard()->clear();
-    g_dealerCardWindow->Button2->click();
+    g_dealerCardWindow->copyButton->click();
     EXPECT_EQ(QApplication::clipboard()->text(),
               "公司名称:O'Brien 茶行\n联系人：联系人3\n商/农：商\n电话：0595-3\n传真：0595-93\n手机：1393\n"
               "在线QQ：10003\nE-mail：tea3@example.com\n网站：www.tea3.com\n地址：安溪3号\n简介：简介3");
@@ -247,7 +247,7 @@ TEST_F(Directory, TheListShowsItsFourColumnsWithColoursButNoSortOrNumbers)
     AddCard("2", "乙");
     Open();
     ASSERT_TRUE(WaitForWall());
-    DBGrid *grid = screen->DBGrid1;
+    DBGrid *grid = screen->dealerGrid;
     EXPECT_EQ(grid->query(), g_dataModule->dealerQuery);
     QStringList titles;
     for (int c = 0; c < grid->model()->columnCount(); ++c)
@@ -292,18 +292,18 @@ TEST_F(DirectoryInMainWindow, TheToolbarOpensItAndAMainWindowCloseEndsTheLayout)
     window = new MainWindow();
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
-    window->ToolButton17->click();
+    window->dealerDirectoryButton->click();
     ASSERT_NE(g_dealerDirectoryScreen, nullptr);
     screen = g_dealerDirectoryScreen;
     EXPECT_TRUE(Client().childOpen);
-    EXPECT_FALSE(window->ToolButton7->isEnabled());
+    EXPECT_FALSE(window->frontDeskButton->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([this] { return screen->TileCount() >= 10; }, 20000));
     const QPointer<DealerCardWindow> card = g_dealerCardWindow;
     ASSERT_FALSE(card.isNull());
 
     window->close(); // the exit window asks first
     ASSERT_NE(g_exitBackupWindow, nullptr);
-    g_exitBackupWindow->Button2->click(); // 退出系统
+    g_exitBackupWindow->exitButton->click(); // 退出系统
     QTest::qWait(100);
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(screen.isNull());
@@ -315,16 +315,16 @@ TEST_F(DirectoryInMainWindow, ASecondPressClosesItAndFreesTheToolbar)
     RegisterScreens();
     window = new MainWindow();
     window->show();
-    window->ToolButton17->click();
+    window->dealerDirectoryButton->click();
     screen = g_dealerDirectoryScreen;
     ASSERT_FALSE(screen.isNull());
     EXPECT_EQ(screen->windowTitle(), "在线广告");
     EXPECT_TRUE(window->MdiArea->subWindowList().first()->isMaximized());
-    window->ToolButton17->click();
+    window->dealerDirectoryButton->click();
     QTest::qWait(50);
     EXPECT_TRUE(screen.isNull());
     EXPECT_FALSE(Client().childOpen);
-    EXPECT_TRUE(window->ToolButton7->isEnabled());
+    EXPECT_TRUE(window->frontDeskButton->isEnabled());
 }
 
 } // namespace

@@ -104,7 +104,7 @@ TEST_F(Refresh, WithoutASourceNothingIsRefreshed)
     const QString before = localCards();
     Open();
     ASSERT_TRUE(refreshed());
-    EXPECT_FALSE(screen->Label1->isVisible());
+    EXPECT_FALSE(screen->refreshStatusLabel->isVisible());
     EXPECT_EQ(localCards(), before);
 }
 
@@ -145,12 +145,12 @@ TEST_F(Refresh, AnUnreachableSourceLeavesTheCardsAndSaysSo)
                   .arg(PostgresServer::FreePort()));
     Open();
     ASSERT_TRUE(refreshed());
-    EXPECT_TRUE(screen->Label1->isVisible());
-    EXPECT_TRUE(screen->Label1->text().startsWith("未能从服务器更新经销商信息，显示的是本机保存的信息："))
-        << screen->Label1->text().toStdString();
+    EXPECT_TRUE(screen->refreshStatusLabel->isVisible());
+    EXPECT_TRUE(screen->refreshStatusLabel->text().startsWith("未能从服务器更新经销商信息，显示的是本机保存的信息："))
+        << screen->refreshStatusLabel->text().toStdString();
     EXPECT_EQ(localCards(), before);
     EXPECT_TRUE(screen->Tile(1)->Clickable());
-    EXPECT_EQ(screen->DBGrid1->model()->rowCount(), 2);
+    EXPECT_EQ(screen->dealerGrid->model()->rowCount(), 2);
     EXPECT_TRUE(dialogs.Requests().empty());
 }
 
@@ -177,7 +177,7 @@ TEST_F(RefreshFromServer, NewChangedAndRemovedCardsArrive)
 
     Open(610);
     ASSERT_TRUE(refreshed());
-    EXPECT_EQ(screen->Label1->text(), "经销商信息已更新：新增 2 条，更改 1 条，删除 2 条。");
+    EXPECT_EQ(screen->refreshStatusLabel->text(), "经销商信息已更新：新增 2 条，更改 1 条，删除 2 条。");
     EXPECT_TRUE(dialogs.Requests().empty()) << dialogs.Texts().join('\n').toStdString();
     EXPECT_EQ(Scalar("select group_concat(栏位, ',') from (select 栏位 from TeaGG order by 栏位)"), "1,2,4,5");
     EXPECT_EQ(cardValue("1", "ID"), QString::number(kept));
@@ -197,20 +197,20 @@ TEST_F(RefreshFromServer, NewChangedAndRemovedCardsArrive)
     EXPECT_TRUE(CloseColour(TileColour(screen->Tile(3)), EmptyColour()));
     EXPECT_TRUE(screen->Tile(5)->Clickable());
     EXPECT_TRUE(screen->Tile(5)->pixmap().isNull());
-    QStringList listed = Listed(screen->DBGrid1, "公司名称");
+    QStringList listed = Listed(screen->dealerGrid, "公司名称");
     listed.sort();
     EXPECT_EQ(listed, QStringList({"丁茶行", "乙茶行's 新店", "戊茶行", "甲茶行"}));
     QTest::mousePress(screen->Tile(4), Qt::LeftButton);
     ASSERT_TRUE(g_dealerCardWindow->isVisible());
-    EXPECT_EQ(g_dealerCardWindow->StringGrid1->item(0, 1)->text(), "丁茶行");
-    EXPECT_EQ(g_dealerCardWindow->StringGrid1->item(1, 1)->text(), "远程联系人4");
+    EXPECT_EQ(g_dealerCardWindow->cardTable->item(0, 1)->text(), "丁茶行");
+    EXPECT_EQ(g_dealerCardWindow->cardTable->item(1, 1)->text(), "远程联系人4");
 
     // Nothing new on the server: the next opening changes nothing.
     const QString after = localCards();
     delete screen.data();
     Open(610);
     ASSERT_TRUE(refreshed());
-    EXPECT_EQ(screen->Label1->text(), "经销商信息已是最新。");
+    EXPECT_EQ(screen->refreshStatusLabel->text(), "经销商信息已是最新。");
     EXPECT_EQ(localCards(), after);
 }
 
@@ -234,8 +234,8 @@ TEST_F(RefreshFromServer, AReadThatFailsHalfWayLeavesTheCards)
 
     Open();
     ASSERT_TRUE(refreshed());
-    EXPECT_TRUE(screen->Label1->text().startsWith("未能从服务器更新经销商信息，显示的是本机保存的信息："));
-    EXPECT_TRUE(screen->Label1->text().contains("division by zero")) << screen->Label1->text().toStdString();
+    EXPECT_TRUE(screen->refreshStatusLabel->text().startsWith("未能从服务器更新经销商信息，显示的是本机保存的信息："));
+    EXPECT_TRUE(screen->refreshStatusLabel->text().contains("division by zero")) << screen->refreshStatusLabel->text().toStdString();
     EXPECT_EQ(localCards(), before);
     EXPECT_FALSE(screen->Tile(2)->Clickable());
     EXPECT_TRUE(dialogs.Requests().empty());

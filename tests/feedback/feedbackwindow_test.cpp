@@ -70,31 +70,31 @@ protected:
 TEST_F(FeedbackTest, SendsTheSevenLinesUnderTheMainWindowsCaption)
 {
     Serve(Mode::Auth);
-    form->LabeledEdit1->setText(QStringLiteral("张三"));
-    form->LabeledEdit2->setText(QStringLiteral("0591-8888"));
-    form->LabeledEdit3->setText(QStringLiteral("13800000000"));
-    form->LabeledEdit4->setText(QStringLiteral("zs@example.com"));
-    form->LabeledEdit5->setText(QStringLiteral("12345"));
-    form->LabeledEdit6->setText(QStringLiteral("福州"));
-    form->Memo1->setPlainText(QStringLiteral("建意内容：\n请多进些岩茶"));
+    form->userNameEdit->setText(QStringLiteral("张三"));
+    form->phoneEdit->setText(QStringLiteral("0591-8888"));
+    form->mobileEdit->setText(QStringLiteral("13800000000"));
+    form->emailEdit->setText(QStringLiteral("zs@example.com"));
+    form->qqEdit->setText(QStringLiteral("12345"));
+    form->addressEdit->setText(QStringLiteral("福州"));
+    form->suggestionText->setPlainText(QStringLiteral("建意内容：\n请多进些岩茶"));
     bool disabledDuringNotice = false;
     dialogs.onRequest = [&](const Dialogs::Request &r) {
         if (r.kind == Kind::Notice)
-            disabledDuringNotice = !form->Button1->isEnabled();
+            disabledDuringNotice = !form->submitButton->isEnabled();
     };
-    form->Button1->click();
+    form->submitButton->click();
     ASSERT_EQ(dialogs.Count(Kind::Confirm), 1);
     EXPECT_EQ(dialogs.Requests()[0].text, QStringLiteral("是否确定发送此建意!"));
     EXPECT_EQ(dialogs.Requests()[0].caption, QStringLiteral("提示!"));
-    EXPECT_FALSE(form->Button1->isEnabled()); // while the worker sends
-    EXPECT_FALSE(form->LabeledEdit1->isEnabled());
-    EXPECT_TRUE(form->Label1->isVisible());
+    EXPECT_FALSE(form->submitButton->isEnabled()); // while the worker sends
+    EXPECT_FALSE(form->userNameEdit->isEnabled());
+    EXPECT_TRUE(form->sendingLabel->isVisible());
     ASSERT_TRUE(WaitForNotice());
     EXPECT_EQ(dialogs.Texts().last(), kSent);
     EXPECT_TRUE(disabledDuringNotice);
-    EXPECT_TRUE(form->Button1->isEnabled());
-    EXPECT_TRUE(form->LabeledEdit1->isEnabled());
-    EXPECT_FALSE(form->Label1->isVisible());
+    EXPECT_TRUE(form->submitButton->isEnabled());
+    EXPECT_TRUE(form->userNameEdit->isEnabled());
+    EXPECT_FALSE(form->sendingLabel->isVisible());
 
     ASSERT_EQ(server->Messages().size(), 1);
     const QJsonObject p = Parsed(server->Messages()[0]);
@@ -107,8 +107,8 @@ TEST_F(FeedbackTest, SendsTheSevenLinesUnderTheMainWindowsCaption)
 TEST_F(FeedbackTest, EmptyContactsStillGiveSevenLinesAndTheUntouchedSuggestionIsSent)
 {
     Serve(Mode::Auth);
-    form->LabeledEdit1->setText(QStringLiteral("李四"));
-    form->Button1->click();
+    form->userNameEdit->setText(QStringLiteral("李四"));
+    form->submitButton->click();
     ASSERT_TRUE(WaitForNotice());
     EXPECT_EQ(dialogs.Texts().last(), kSent);
     EXPECT_EQ(Body(), QStringLiteral("用户名 ：李四\r\n电话 ：\r\n手机 ：\r\nQQ号 ：\r\nE_mail ：\r\n地址 ：\r\n内容 ：建意内容：\r\n"));
@@ -116,39 +116,39 @@ TEST_F(FeedbackTest, EmptyContactsStillGiveSevenLinesAndTheUntouchedSuggestionIs
 
 TEST_F(FeedbackTest, EmptyNameIsMarkedAndTheMarkIsNoName)
 {
-    form->Button1->click();
-    EXPECT_EQ(form->LabeledEdit1->text(), QStringLiteral("不能为空"));
+    form->submitButton->click();
+    EXPECT_EQ(form->userNameEdit->text(), QStringLiteral("不能为空"));
     // Marked in red, dark enough to read on the white box.
-    const QColor marked = form->LabeledEdit1->Edit()->palette().color(QPalette::Text);
+    const QColor marked = form->userNameEdit->Edit()->palette().color(QPalette::Text);
     EXPECT_GT(marked.red(), 150);
     EXPECT_EQ(marked.green(), 0);
     EXPECT_EQ(marked.blue(), 0);
     // A second press does not send the mark as the name.
-    form->Button1->click();
+    form->submitButton->click();
     EXPECT_TRUE(dialogs.Requests().empty());
     EXPECT_TRUE(form->isEnabled());
     // Typing replaces the marked text and the colour comes back.
-    QTest::keyClicks(form->LabeledEdit1->Edit(), QStringLiteral("Wang"));
-    EXPECT_EQ(form->LabeledEdit1->text(), QStringLiteral("Wang"));
-    EXPECT_NE(form->LabeledEdit1->Edit()->palette().color(QPalette::Text), marked);
+    QTest::keyClicks(form->userNameEdit->Edit(), QStringLiteral("Wang"));
+    EXPECT_EQ(form->userNameEdit->text(), QStringLiteral("Wang"));
+    EXPECT_NE(form->userNameEdit->Edit()->palette().color(QPalette::Text), marked);
 }
 
 TEST_F(FeedbackTest, EmptySuggestionAsksForOne)
 {
-    form->LabeledEdit1->setText(QStringLiteral("张三"));
-    form->Memo1->clear();
-    form->Button1->click();
-    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("请输入你的建意"));
-    form->Button1->click();
+    form->userNameEdit->setText(QStringLiteral("张三"));
+    form->suggestionText->clear();
+    form->submitButton->click();
+    EXPECT_EQ(form->suggestionText->toPlainText(), QStringLiteral("请输入你的建意"));
+    form->submitButton->click();
     EXPECT_TRUE(dialogs.Requests().empty());
 }
 
 TEST_F(FeedbackTest, CancelSendsNothing)
 {
     Serve(Mode::Auth);
-    form->LabeledEdit1->setText(QStringLiteral("张三"));
+    form->userNameEdit->setText(QStringLiteral("张三"));
     dialogs.Cancel();
-    form->Button1->click();
+    form->submitButton->click();
     EXPECT_EQ(dialogs.Count(Kind::Confirm), 1);
     EXPECT_EQ(dialogs.Count(Kind::Notice), 0);
     EXPECT_TRUE(form->isEnabled());
@@ -159,27 +159,27 @@ TEST_F(FeedbackTest, CancelSendsNothing)
 TEST_F(FeedbackTest, SilentServerFailsAfterTimeOutWhileTheProgramRuns)
 {
     Serve(Mode::Silent, 1500);
-    form->LabeledEdit1->setText(QStringLiteral("张三"));
+    form->userNameEdit->setText(QStringLiteral("张三"));
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(50);
-    form->Button1->click();
-    EXPECT_FALSE(form->Button1->isEnabled());
+    form->submitButton->click();
+    EXPECT_FALSE(form->submitButton->isEnabled());
     ASSERT_TRUE(WaitForNotice());
     EXPECT_TRUE(dialogs.Texts().last().startsWith(kFailed + "\n")) << dialogs.Texts().last().toStdString();
-    EXPECT_TRUE(form->Button1->isEnabled());
+    EXPECT_TRUE(form->submitButton->isEnabled());
     EXPECT_GE(ticks, 10);
 }
 
 TEST_F(FeedbackTest, NoServerSetFailsAtOnce)
 {
     form->Settings = MailSettings();
-    form->LabeledEdit1->setText(QStringLiteral("张三"));
-    form->Button1->click();
+    form->userNameEdit->setText(QStringLiteral("张三"));
+    form->submitButton->click();
     ASSERT_TRUE(WaitForNotice());
     EXPECT_EQ(dialogs.Texts().last(), kFailed + "\n网络错误：没有设置邮件服务器。");
-    EXPECT_TRUE(form->Button1->isEnabled());
+    EXPECT_TRUE(form->submitButton->isEnabled());
 }
 
 // A silent server: the window says it is sending and for how long, the send ends with the
@@ -187,21 +187,21 @@ TEST_F(FeedbackTest, NoServerSetFailsAtOnce)
 TEST_F(FeedbackTest, ASilentServerIsShownAsSendingAndTheFailureGivesItsReason)
 {
     Serve(Mode::Silent, 2500);
-    form->LabeledEdit1->setText(QStringLiteral("张三"));
+    form->userNameEdit->setText(QStringLiteral("张三"));
     QElapsedTimer clock;
     clock.start();
-    form->Button1->click();
-    ASSERT_TRUE(form->Label1->isVisible());
-    EXPECT_TRUE(form->Label1->isEnabled());
-    EXPECT_EQ(form->Label1->text(), QStringLiteral("正在发送，请稍候……已等 0 秒，最多 3 秒"));
+    form->submitButton->click();
+    ASSERT_TRUE(form->sendingLabel->isVisible());
+    EXPECT_TRUE(form->sendingLabel->isEnabled());
+    EXPECT_EQ(form->sendingLabel->text(), QStringLiteral("正在发送，请稍候……已等 0 秒，最多 3 秒"));
     // the count goes on while it waits (a busy machine may tick past 1 straight to 2)
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return form->Label1->text().contains(QRegularExpression(QStringLiteral("已等 [12] 秒"))); }, 5000));
+        [this] { return form->sendingLabel->text().contains(QRegularExpression(QStringLiteral("已等 [12] 秒"))); }, 5000));
     ASSERT_TRUE(WaitForNotice());
     EXPECT_GE(clock.elapsed(), 2000);
     EXPECT_LT(clock.elapsed(), 20000); // ends with the time-out, not a minute later
     EXPECT_EQ(dialogs.Texts().last(), kFailed + QStringLiteral("\n网络错误：等待服务器答复超时。"));
-    EXPECT_FALSE(form->Label1->isVisible());
+    EXPECT_FALSE(form->sendingLabel->isVisible());
 }
 
 // The server's refusal is the reason a wrong setting is found by.
@@ -209,8 +209,8 @@ TEST_F(FeedbackTest, ARefusedLoginGivesTheServersReply)
 {
     Serve(Mode::Auth);
     form->Settings.password = QStringLiteral("wrong");
-    form->LabeledEdit1->setText(QStringLiteral("张三"));
-    form->Button1->click();
+    form->userNameEdit->setText(QStringLiteral("张三"));
+    form->submitButton->click();
     ASSERT_TRUE(WaitForNotice());
     const QStringList lines = dialogs.Texts().last().split(u'\n');
     ASSERT_EQ(lines.size(), 2) << dialogs.Texts().last().toStdString();
@@ -229,8 +229,8 @@ TEST_F(FeedbackTest, TheResultIsShownAfterTheWindowWasClosed)
             form->show();
         }
         Serve(mode, mode == Mode::Silent ? 800 : 10000);
-        form->LabeledEdit1->setText(QStringLiteral("张三"));
-        form->Button1->click();
+        form->userNameEdit->setText(QStringLiteral("张三"));
+        form->submitButton->click();
         form->close();
         ASSERT_TRUE(QTest::qWaitFor([this] { return form.isNull(); }, 5000));
         ASSERT_TRUE(WaitForNotice());
@@ -253,10 +253,10 @@ TEST_F(FeedbackTest, SubjectFollowsTheMainWindowsCaption)
 
 TEST_F(FeedbackTest, EveryControlIsNamedForAssistiveTools)
 {
-    EXPECT_EQ(form->LabeledEdit1->Edit()->accessibleName(), QStringLiteral("用户名："));
-    EXPECT_EQ(form->LabeledEdit5->Edit()->accessibleName(), QStringLiteral("QQ号码："));
-    EXPECT_EQ(form->Memo1->accessibleName(), QStringLiteral("建意内容"));
-    EXPECT_EQ(form->Button1->text(), QStringLiteral("提交建意"));
+    EXPECT_EQ(form->userNameEdit->Edit()->accessibleName(), QStringLiteral("用户名："));
+    EXPECT_EQ(form->qqEdit->Edit()->accessibleName(), QStringLiteral("QQ号码："));
+    EXPECT_EQ(form->suggestionText->accessibleName(), QStringLiteral("建意内容"));
+    EXPECT_EQ(form->submitButton->text(), QStringLiteral("提交建意"));
 }
 
 TEST(FeedbackMenu, HelpSuggestionOpensTheFormBesideTheMainWindow)

@@ -107,7 +107,7 @@ protected:
         window = g_dayCloseWindow = new DayCloseWindow();
         window->show();
         QCoreApplication::processEvents();
-        window->DateTimePicker1->setDate(kDay);
+        window->dayPicker->setDate(kDay);
         return window;
     }
 
@@ -133,13 +133,13 @@ TEST_F(DayClose, TheDrawerIsCountedAgainstTheDayAndTheClosedDayTakesNoMoreWrites
     window->Edit_counted->Edit()->setText("1200");
     EXPECT_EQ(window->Edit_difference->text(), "+0.50");
 
-    window->DateTimePicker1->setDate(QDate::currentDate().addDays(1));
-    window->Button1->click();
+    window->dayPicker->setDate(QDate::currentDate().addDays(1));
+    window->closeDayButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"不能日结今天以后的日期!"}));
     EXPECT_EQ(count("日结"), "0");
     dialogs.Clear();
-    window->DateTimePicker1->setDate(kDay);
-    window->Button1->click();
+    window->dayPicker->setDate(kDay);
+    window->closeDayButton->click();
     ASSERT_EQ(dialogs.Count(Dialogs::Kind::Confirm), 1);
     EXPECT_TRUE(dialogs.Texts()[0].startsWith("是否确定日结 " + DateToStr(kDay))) << dialogs.Texts()[0].toStdString();
     ASSERT_EQ(count("日结"), "1");
@@ -153,7 +153,7 @@ TEST_F(DayClose, TheDrawerIsCountedAgainstTheDayAndTheClosedDayTakesNoMoreWrites
 
     // A second close of the same day is refused.
     dialogs.Clear();
-    window->Button1->click();
+    window->closeDayButton->click();
     EXPECT_EQ(dialogs.Texts().last(), kDayAlreadyClosed);
     EXPECT_EQ(count("日结"), "1");
 
@@ -203,14 +203,14 @@ TEST_F(DayClose, TheDrawerIsCountedAgainstTheDayAndTheClosedDayTakesNoMoreWrites
     Client().currentPermission = kOrdinaryUser;
     window->Edit_reason->setText("点错了");
     dialogs.Clear();
-    window->Button4->click();
+    window->reopenDayButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"普通用户不能撤销日结!"}));
     EXPECT_EQ(Scalar("Select 已撤销 From 日结"), "False");
 
     // A senior user reopens it, with a reason; the change log has both.
     Client().currentPermission = kSeniorUser;
     dialogs.Clear();
-    window->Button4->click();
+    window->reopenDayButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定撤销此日结，重新打开该日的账目!"}));
     EXPECT_EQ(Scalar("Select 已撤销 From 日结"), "True");
     EXPECT_EQ(Scalar("Select 表名||'|'||操作||'|'||用户||'|'||内容 From 修改记录 where 操作 = '撤销日结'"),
@@ -220,7 +220,7 @@ TEST_F(DayClose, TheDrawerIsCountedAgainstTheDayAndTheClosedDayTakesNoMoreWrites
     // Reopened once is enough.
     dialogs.Clear();
     window->Edit_reason->setText("再来");
-    window->Button4->click();
+    window->reopenDayButton->click();
     EXPECT_EQ(dialogs.Texts().last(), kDayAlreadyReopened);
 }
 
@@ -237,12 +237,12 @@ TEST_F(DayClose, AClosedDayIsRefusedOnTheScreenWithTheDayNamed)
     expenses->show();
     QCoreApplication::processEvents();
     const QString rows = count("支出管理");
-    expenses->DateTimePicker1->setDate(kDay.addDays(-10));
-    expenses->LabeledEdit1->setText("12");
-    expenses->Button1->click();
+    expenses->dayPicker->setDate(kDay.addDays(-10));
+    expenses->amountEdit->setText("12");
+    expenses->addButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定加入此事项!", ClosedDayNotice(kDay)}));
     EXPECT_EQ(count("支出管理"), rows);
-    EXPECT_EQ(expenses->LabeledEdit1->text(), "12"); // what was typed stays
+    EXPECT_EQ(expenses->amountEdit->text(), "12"); // what was typed stays
     delete expenses.data();
 }
 
@@ -322,7 +322,7 @@ TEST_F(DayClose, TabGoesFromTheDateToWhatTheClerkTypes)
     open();
     QApplication::setActiveWindow(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    window->DateTimePicker1->setFocus();
+    window->dayPicker->setFocus();
     QStringList path;
     for (int i = 0; i < 3; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

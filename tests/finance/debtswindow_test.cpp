@@ -53,15 +53,15 @@ protected:
     }
     QStringList totals() const
     {
-        return {window->LabeledEdit1->text(), window->LabeledEdit2->text(), window->LabeledEdit3->text()};
+        return {window->debtTotalEdit->text(), window->repaidTotalEdit->text(), window->balanceEdit->text()};
     }
-    QStringList listed(const char *column = "金额") { return Listed(window->DBGrid1, QString::fromUtf8(column)); }
+    QStringList listed(const char *column = "金额") { return Listed(window->debtsGrid, QString::fromUtf8(column)); }
     void load(qint64 id)
     {
         const Query *q = window->ListQuery;
         for (int r = 0; r < q->RecordCount(); ++r)
             if (q->Text(r, q->FieldIndex("ID")) == QString::number(id)) {
-                ClickRow(window->DBGrid1, r);
+                ClickRow(window->debtsGrid, r);
                 ASSERT_EQ(window->RowId(), id);
                 return;
             }
@@ -69,9 +69,9 @@ protected:
     }
     void type(const QString &customer, const QString &kind, const QString &amount)
     {
-        window->ComboBox1->setCurrentText(customer);
-        window->ComboBox2->setCurrentText(kind);
-        window->LabeledEdit4->setText(amount);
+        window->customerCombo->setCurrentText(customer);
+        window->kindCombo->setCurrentText(kind);
+        window->amountEdit->setText(amount);
     }
 
     QPointer<DebtsWindow> window;
@@ -85,9 +85,9 @@ TEST_F(Debts, OpeningTotalsEveryRow)
     open();
     EXPECT_EQ(totals(), QStringList({"500", "120.5", "379.5"}));
     EXPECT_EQ(listed().size(), 3);
-    EXPECT_EQ(window->ComboBox2->currentText(), "欠款");
+    EXPECT_EQ(window->kindCombo->currentText(), "欠款");
     EXPECT_EQ(window->memo1->toPlainText(), "备注：");
-    EXPECT_EQ(window->DateTimePicker1->date(), QDate::currentDate());
+    EXPECT_EQ(window->dayPicker->date(), QDate::currentDate());
     EXPECT_EQ(window->windowTitle(), "欠款管理");
 }
 
@@ -102,29 +102,29 @@ TEST_F(Debts, TheTotalsFollowEveryAddChangeDeleteAndFilter)
         QStringList totals;
         int rows;
     } steps[] = {
-        {"add a repayment", [&] { type("甲", "还款", "100"); window->Button1->click(); }, {"350", "100", "250"}, 3},
+        {"add a repayment", [&] { type("甲", "还款", "100"); window->addButton->click(); }, {"350", "100", "250"}, 3},
         {"change the first debt",
          [&] {
              load(a);
-             window->LabeledEdit4->setText("320.25");
-             window->Button2->click();
+             window->amountEdit->setText("320.25");
+             window->changeButton->click();
          },
          {"370.25", "100", "270.25"}, 3},
         {"filter by customer",
          [&] {
-             window->ComboBox7->setCurrentIndex(2);
-             window->Edit2->setText("甲");
-             window->Button4->click();
+             window->filterFieldCombo->setCurrentIndex(2);
+             window->filterTextEdit->setText("甲");
+             window->queryButton->click();
          },
          {"320.25", "100", "220.25"}, 2},
-        {"filter by contact person", [&] { window->N6->trigger(); }, {"320.25", "0", "320.25"}, 1},
+        {"filter by contact person", [&] { window->filterContactAction->trigger(); }, {"320.25", "0", "320.25"}, 1},
         {"delete it",
          [&] {
              load(a);
-             window->Button3->click();
+             window->deleteButton->click();
          },
          {"0", "0", "0"}, 0},
-        {"全部", [&] { window->N2->trigger(); }, {"50", "100", "-50"}, 2},
+        {"全部", [&] { window->reloadAction->trigger(); }, {"50", "100", "-50"}, 2},
     };
     for (const Step &s : steps) {
         s.act();
@@ -143,10 +143,10 @@ TEST_F(Debts, AFilterListsThatCustomersRowsNewestFirst)
     const qint64 last = row("甲", "欠款", 200, "2026-03-09");
     open();
     load(last);
-    window->N7->trigger(); // 筛选此客户名称
+    window->filterCustomerAction->trigger(); // 筛选此客户名称
     EXPECT_EQ(listed("日期"), QStringList({"2026-03-09", "2026-03-05", "2026-03-01"}));
     EXPECT_EQ(totals(), QStringList({"500", "120.5", "379.5"}));
-    EXPECT_EQ(window->Edit2->text(), "甲"); // the value stays
+    EXPECT_EQ(window->filterTextEdit->text(), "甲"); // the value stays
 }
 
 TEST_F(Debts, ChangeAndDeleteNeedTheRowOnScreen)
@@ -154,24 +154,24 @@ TEST_F(Debts, ChangeAndDeleteNeedTheRowOnScreen)
     const qint64 a = row("甲", "欠款", 300);
     open();
     type("甲", "欠款", "999");
-    window->Button2->click();
-    window->Button3->click();
+    window->changeButton->click();
+    window->deleteButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"请先在列表中选择一条记录!", "请先在列表中选择一条记录!"}));
 
     // After an add the key is forgotten: "修改" must not land on the row clicked before it.
     load(a);
     type("乙", "欠款", "40");
     dialogs.Clear();
-    window->Button1->click();
+    window->addButton->click();
     EXPECT_EQ(rowCount(), 2);
     type("乙", "欠款", "41");
-    window->Button2->click();
+    window->changeButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定添加此欠款资料!", "请先在列表中选择一条记录!"}));
     EXPECT_EQ(stored(a, "金额"), "300");
     EXPECT_EQ(stored(a, "客户名称"), "甲");
     EXPECT_EQ(Scalar("Select 金额 From 欠款管理 where 客户名称='乙'"), "40");
     // What the add left: today, no amount, an empty remark.
-    EXPECT_EQ(window->DateTimePicker1->date(), QDate::currentDate());
+    EXPECT_EQ(window->dayPicker->date(), QDate::currentDate());
     EXPECT_TRUE(window->memo1->toPlainText().isEmpty());
 }
 
@@ -181,7 +181,7 @@ TEST_F(Debts, ARowDeletedMeanwhileIsReported)
     open();
     load(a);
     Run("DELETE FROM 欠款管理 WHERE ID = " + QString::number(a));
-    window->Button2->click();
+    window->changeButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定修改此欠款资料!", "所选记录已不存在，请在列表中重新选择!"}));
     EXPECT_EQ(rowCount(), 0);
     EXPECT_EQ(window->RowId(), -1);
@@ -204,7 +204,7 @@ TEST_P(DebtInputs, AreRefusedBeforeAnyQuestion)
     const BadDebt c = GetParam();
     const qint64 a = row("甲", "欠款", 300);
     open();
-    for (QPushButton *button : {window->Button1, window->Button2}) {
+    for (QPushButton *button : {window->addButton, window->changeButton}) {
         load(a);
         type(c.customer, c.kind, c.amount);
         dialogs.Clear();
@@ -228,16 +228,16 @@ TEST_F(Debts, QuotesInNamesAndRemarksAreStoredExactly)
 {
     open();
     type("O'Neil's 茶行", "欠款", "12.5");
-    window->ComboBox3->setCurrentText("'老王'");
+    window->contactCombo->setCurrentText("'老王'");
     window->memo1->setPlainText("备注：\n'); DELETE FROM 欠款管理; --");
-    window->Button1->click();
+    window->addButton->click();
     ASSERT_EQ(rowCount(), 1);
     EXPECT_EQ(Scalar("Select 客户名称 From 欠款管理"), "O'Neil's 茶行");
     EXPECT_EQ(Scalar("Select 联系人 From 欠款管理"), "'老王'");
     EXPECT_EQ(Scalar("Select 备注 From 欠款管理"), "备注：\n'); DELETE FROM 欠款管理; --");
-    window->ComboBox7->setCurrentIndex(2);
-    window->Edit2->setText("O'Neil's 茶行");
-    window->Button4->click();
+    window->filterFieldCombo->setCurrentIndex(2);
+    window->filterTextEdit->setText("O'Neil's 茶行");
+    window->queryButton->click();
     EXPECT_EQ(listed("客户名称"), QStringList({"O'Neil's 茶行"}));
     EXPECT_EQ(totals(), QStringList({"12.5", "0", "12.5"}));
 }
@@ -249,42 +249,42 @@ TEST_F(Debts, TheLookUpsFillTheOtherBoxAndTheContactCard)
     Run("insert into 通讯管理(名称,联系人,类型) values('乙茶厂','老乙','供应商')");
     open();
     QStringList names, people;
-    for (int i = 0; i < window->ComboBox1->count(); ++i)
-        names << window->ComboBox1->itemText(i);
-    for (int i = 0; i < window->ComboBox3->count(); ++i)
-        people << window->ComboBox3->itemText(i);
+    for (int i = 0; i < window->customerCombo->count(); ++i)
+        names << window->customerCombo->itemText(i);
+    for (int i = 0; i < window->contactCombo->count(); ++i)
+        people << window->contactCombo->itemText(i);
     EXPECT_EQ(names, QStringList({"甲茶庄", "乙茶厂"})); // suppliers and customers, names in reverse order
     EXPECT_EQ(people, QStringList({"老甲", "老乙"}));
-    EXPECT_TRUE(window->ComboBox1->currentText().isEmpty());
+    EXPECT_TRUE(window->customerCombo->currentText().isEmpty());
     // Enter in a box adds no typed name to its list.
-    for (QComboBox *box : {window->ComboBox1, window->ComboBox3, window->ComboBox2}) {
+    for (QComboBox *box : {window->customerCombo, window->contactCombo, window->kindCombo}) {
         const int count = box->count();
         box->setCurrentText("新来的");
         QTest::keyClick(box->lineEdit(), Qt::Key_Return);
         EXPECT_EQ(box->count(), count) << box->objectName().toStdString();
     }
-    window->ComboBox2->setCurrentText("欠款");
+    window->kindCombo->setCurrentText("欠款");
 
-    window->ComboBox1->setCurrentText("甲茶庄");
-    window->SpeedButton1->click();
-    EXPECT_EQ(window->ComboBox3->currentText(), "老甲");
+    window->customerCombo->setCurrentText("甲茶庄");
+    window->findCustomerButton->click();
+    EXPECT_EQ(window->contactCombo->currentText(), "老甲");
     QStringList card;
     for (int r = 0; r < 8; ++r)
         card << window->CardValue(r);
     EXPECT_EQ(card, QStringList({"甲茶庄", "老甲", "0571-1", "139", "0571-2", "农行", "6228", "西湖路1号"}));
 
-    window->ComboBox3->setCurrentText("老乙");
-    window->SpeedButton2->click();
-    EXPECT_EQ(window->ComboBox1->currentText(), "乙茶厂");
+    window->contactCombo->setCurrentText("老乙");
+    window->findContactButton->click();
+    EXPECT_EQ(window->customerCombo->currentText(), "乙茶厂");
     EXPECT_EQ(window->CardValue(0), "乙茶厂");
     EXPECT_TRUE(window->CardValue(2).isEmpty());
 
     // A customer outside the book still records; the card is empty then.
     const qint64 a = row("路人", "欠款", 5);
-    window->N2->trigger();
+    window->reloadAction->trigger();
     load(a);
     EXPECT_TRUE(window->CardValue(0).isEmpty());
-    EXPECT_EQ(window->ComboBox1->currentText(), "路人");
+    EXPECT_EQ(window->customerCombo->currentText(), "路人");
     EXPECT_TRUE(dialogs.Requests().empty());
 }
 
@@ -341,14 +341,14 @@ TEST_F(Debts, EachRowKeepsHowItWasPaidAndAClosedDayTakesNoRow)
 {
     const qint64 old = row("甲", "还款", 20); // from before the method was kept: cash
     open();
-    ClickRow(window->DBGrid1, 0);
+    ClickRow(window->debtsGrid, 0);
     EXPECT_EQ(window->ComboBox_pay->currentText(), "现金");
-    window->ComboBox1->setCurrentText("乙");
-    window->ComboBox2->setCurrentText("还款");
-    window->LabeledEdit4->setText("50");
-    window->DateTimePicker1->setDate(QDate(2026, 3, 5));
+    window->customerCombo->setCurrentText("乙");
+    window->kindCombo->setCurrentText("还款");
+    window->amountEdit->setText("50");
+    window->dayPicker->setDate(QDate(2026, 3, 5));
     window->ComboBox_pay->setCurrentText("微信");
-    window->Button1->click();
+    window->addButton->click();
     const qint64 added = Scalar("Select max(ID) From 欠款管理").toLongLong();
     EXPECT_EQ(stored(added, "付款方式"), "微信");
     EXPECT_EQ(window->ComboBox_pay->currentText(), "现金"); // the next row starts at cash
@@ -356,17 +356,17 @@ TEST_F(Debts, EachRowKeepsHowItWasPaidAndAClosedDayTakesNoRow)
 
     // With 2026-03-05 closed, neither a new row of that day nor a change of an older one goes in.
     Run("insert into 日结(日期,现金,用户,时间) values('2026-03-05',0,'admin','2026-03-05 21:00:00')");
-    window->LabeledEdit4->setText("50");
-    window->DateTimePicker1->setDate(QDate(2026, 3, 4));
+    window->amountEdit->setText("50");
+    window->dayPicker->setDate(QDate(2026, 3, 4));
     dialogs.Clear();
-    window->Button1->click();
+    window->addButton->click();
     EXPECT_EQ(dialogs.Texts().last(), ClosedDayNotice(QDate(2026, 3, 5)));
     EXPECT_EQ(rowCount(), 2);
-    ClickRow(window->DBGrid1, 0);
-    window->LabeledEdit4->setText("21");
-    window->DateTimePicker1->setDate(QDate(2026, 3, 9)); // moving it out of the closed days is no way round
+    ClickRow(window->debtsGrid, 0);
+    window->amountEdit->setText("21");
+    window->dayPicker->setDate(QDate(2026, 3, 9)); // moving it out of the closed days is no way round
     dialogs.Clear();
-    window->Button2->click();
+    window->changeButton->click();
     EXPECT_EQ(dialogs.Texts().last(), ClosedDayNotice(QDate(2026, 3, 5)));
     EXPECT_EQ(stored(old, "金额"), "20");
     EXPECT_EQ(stored(old, "日期"), "2026-03-01");
@@ -379,15 +379,15 @@ TEST_F(Debts, APartOfACustomerListsTheRowsHoldingItTotalsThemAndSaysSo)
     open();
     const QLabel *notice = window->findChild<QLabel *>("ComboBox7Notice");
     ASSERT_NE(notice, nullptr);
-    window->ComboBox7->setCurrentIndex(2);
-    window->Edit2->setText("悦来");
-    window->Button4->click();
+    window->filterFieldCombo->setCurrentIndex(2);
+    window->filterTextEdit->setText("悦来");
+    window->queryButton->click();
     EXPECT_EQ(listed(), QStringList({"￥300.00"}));
     EXPECT_EQ(totals(), QStringList({"300", "0", "300"}));
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->text(), PartialMatchNotice("悦来"));
-    window->Edit2->setText("乙");
-    window->Button4->click();
+    window->filterTextEdit->setText("乙");
+    window->queryButton->click();
     EXPECT_EQ(listed(), QStringList({"￥70.00"}));
     EXPECT_FALSE(notice->isVisible());
 }

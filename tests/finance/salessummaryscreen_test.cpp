@@ -68,8 +68,8 @@ protected:
 
     void toSettlement()
     {
-        screen->PageControl1->setCurrentIndex(1);
-        screen->Button5->click();
+        screen->summaryTabs->setCurrentIndex(1);
+        screen->loadLotsButton->click();
     }
 
     int rowOfLot(qint64 id)
@@ -93,9 +93,9 @@ TEST_F(Summary, TheButtonsFillTheListAndItsFootersInDateOrder)
     Run("insert into 销售记录(编号,日期,毛净茶,重量,总金额,实收款) values('A','2009-04-26','净茶',1.5,60,60)");
     open();
     EXPECT_EQ(screen->windowTitle(), "销售总结");
-    EXPECT_TRUE(Listed(screen->DBGrid1, "日期").isEmpty());
-    screen->Button1->click();
-    DBGrid *g = screen->DBGrid1;
+    EXPECT_TRUE(Listed(screen->statisticsGrid, "日期").isEmpty());
+    screen->rebuildAllButton->click();
+    DBGrid *g = screen->statisticsGrid;
     EXPECT_EQ(Listed(g, "日期"), QStringList({"2009-04-25", "2009-04-26", "2009-04-26", "2009-04-27"}));
     EXPECT_EQ(Listed(g, "毛净茶"), QStringList({"", "毛茶", "净茶", ""}));
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("毛净茶")), "总计：");
@@ -105,17 +105,17 @@ TEST_F(Summary, TheButtonsFillTheListAndItsFootersInDateOrder)
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("总支出")), "￥15.00");
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("欠款总额")), "￥200.00");
 
-    screen->DateTimePicker1->setDate(QDate(2009, 4, 26));
-    screen->Button2->click();
+    screen->dayPicker->setDate(QDate(2009, 4, 26));
+    screen->queryDayButton->click();
     EXPECT_EQ(Listed(g, "毛净茶"), QStringList({"毛茶", "净茶"}));
-    screen->Button9->click();
+    screen->clearStatisticsButton->click();
     EXPECT_TRUE(Listed(g, "日期").isEmpty());
-    screen->Button3->click();
+    screen->loadStatisticsButton->click();
     EXPECT_TRUE(Listed(g, "日期").isEmpty());
-    screen->Button7->click();
+    screen->rebuildExpensesButton->click();
     EXPECT_EQ(Listed(g, "日期"), QStringList({"2009-04-27"}));
-    screen->Button8->click();
-    screen->Button10->click();
+    screen->rebuildSalesButton->click();
+    screen->rebuildDebtsButton->click();
     EXPECT_EQ(Listed(g, "日期").size(), 4);
     EXPECT_EQ(Scalar("Select count(*) From 销售统计"), "4");
 }
@@ -124,11 +124,11 @@ TEST_F(Summary, AFailingPassShowsTheEnginesReasonAndLeavesTheList)
 {
     Run("insert into 支出管理(日期,金额,事项) values('2009-04-27',15,'x')");
     open();
-    screen->Button7->click();
+    screen->rebuildExpensesButton->click();
     // A day more since: the rebuild has a row to write (it writes only the days that differ).
     Run("insert into 支出管理(日期,金额,事项) values('2009-04-28',20,'y')");
     conn().ExecuteNative("CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.销售统计 BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-    screen->Button1->click();
+    screen->rebuildAllButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"disk full"}));
     EXPECT_EQ(Scalar("Select 总支出 From 销售统计"), "15");
 }
@@ -142,16 +142,16 @@ TEST_F(Summary, SettlingALotStoresItsProfitAndClosesItAlone)
     EXPECT_EQ(Scalar("Select " + columns::SaleLotKey + " From 销售记录 where 实收款=120"), QString::number(a));
     open();
     toSettlement();
-    EXPECT_EQ(screen->DBGrid2->Columns()[size_t(screen->DBGrid2->ColumnIndex("入库日期"))].title, "进货日期");
-    ClickRow(screen->DBGrid2, rowOfLot(a));
-    EXPECT_EQ(screen->LabeledEdit1->text(), "L1");
-    EXPECT_EQ(screen->LabeledEdit2->text(), "200");
-    EXPECT_EQ(Listed(screen->DBGrid3, "实收款"), QStringList({"80", "120"}));
+    EXPECT_EQ(screen->lotsGrid->Columns()[size_t(screen->lotsGrid->ColumnIndex("入库日期"))].title, "进货日期");
+    ClickRow(screen->lotsGrid, rowOfLot(a));
+    EXPECT_EQ(screen->lotNumberEdit->text(), "L1");
+    EXPECT_EQ(screen->profitEdit->text(), "200");
+    EXPECT_EQ(Listed(screen->lotSalesGrid, "实收款"), QStringList({"80", "120"}));
     dialogs.Cancel();
-    screen->Button4->click();
+    screen->settleButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定时行清货结算!"}));
     EXPECT_EQ(lotField(a, "结算"), "False");
-    screen->Button4->click();
+    screen->settleButton->click();
     EXPECT_EQ(lotField(a, "利润总额"), "200");
     EXPECT_EQ(lotField(a, "剩余重量"), "0");
     EXPECT_EQ(lotField(a, "结算"), "True");
@@ -160,8 +160,8 @@ TEST_F(Summary, SettlingALotStoresItsProfitAndClosesItAlone)
     EXPECT_TRUE(lotField(b, "利润总额").isEmpty());
     // The lot is forgotten with the write.
     dialogs.Clear();
-    screen->LabeledEdit2->setText("1");
-    screen->Button4->click();
+    screen->profitEdit->setText("1");
+    screen->settleButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({Dialogs::kChooseRow}));
     EXPECT_EQ(lotField(a, "利润总额"), "200");
 }
@@ -175,12 +175,12 @@ TEST_F(Summary, TwoLotsWithOneNumberSettleWithTheirOwnSales)
     Run("insert into 销售记录(编号,日期,毛净茶,重量,总金额,实收款) values('M0426','2009-04-20','毛茶',1,5,5)");
     open();
     toSettlement();
-    ClickRow(screen->DBGrid2, rowOfLot(first));
-    EXPECT_EQ(screen->LabeledEdit2->text(), "35");
-    EXPECT_EQ(Listed(screen->DBGrid3, "实收款"), QStringList({"5", "30"}));
-    ClickRow(screen->DBGrid2, rowOfLot(second));
-    EXPECT_EQ(screen->LabeledEdit2->text(), "75");
-    screen->Button4->click();
+    ClickRow(screen->lotsGrid, rowOfLot(first));
+    EXPECT_EQ(screen->profitEdit->text(), "35");
+    EXPECT_EQ(Listed(screen->lotSalesGrid, "实收款"), QStringList({"5", "30"}));
+    ClickRow(screen->lotsGrid, rowOfLot(second));
+    EXPECT_EQ(screen->profitEdit->text(), "75");
+    screen->settleButton->click();
     EXPECT_EQ(lotField(second, "利润总额"), "75");
     EXPECT_EQ(lotField(first, "结算"), "False");
     EXPECT_EQ(lotField(first, "剩余重量"), "9");
@@ -200,33 +200,33 @@ TEST_F(Summary, SettlingAddressesTheLotOnScreenOrNothing)
         {"no lot loaded", [] {}, Dialogs::kChooseRow},
         {"number retyped",
          [this, a] {
-             ClickRow(screen->DBGrid2, rowOfLot(a));
-             QTest::keyClicks(screen->LabeledEdit1->Edit(), "2");
+             ClickRow(screen->lotsGrid, rowOfLot(a));
+             QTest::keyClicks(screen->lotNumberEdit->Edit(), "2");
          },
          Dialogs::kChooseRow},
         {"lot list reloaded",
          [this, a] {
-             ClickRow(screen->DBGrid2, rowOfLot(a));
-             screen->Button5->click();
+             ClickRow(screen->lotsGrid, rowOfLot(a));
+             screen->loadLotsButton->click();
          },
          Dialogs::kChooseRow},
         {"lots looked up",
          [this, a] {
-             ClickRow(screen->DBGrid2, rowOfLot(a));
-             screen->Button6->click();
+             ClickRow(screen->lotsGrid, rowOfLot(a));
+             screen->findLotButton->click();
          },
          Dialogs::kChooseRow},
-        {"empty profit", [this, a] { ClickRow(screen->DBGrid2, rowOfLot(a)); }, "请输入正确的利润总额!"},
+        {"empty profit", [this, a] { ClickRow(screen->lotsGrid, rowOfLot(a)); }, "请输入正确的利润总额!"},
     };
     for (const Case &c : cases) {
-        screen->LabeledEdit1->setText("L1");
+        screen->lotNumberEdit->setText("L1");
         c.prepare();
         if (c.notice != Dialogs::kChooseRow)
-            screen->LabeledEdit2->setText(QString());
+            screen->profitEdit->setText(QString());
         else
-            screen->LabeledEdit2->setText("100");
+            screen->profitEdit->setText("100");
         dialogs.Clear();
-        screen->Button4->click();
+        screen->settleButton->click();
         EXPECT_EQ(dialogs.Texts(), QStringList({c.notice})) << c.what;
         EXPECT_EQ(Scalar("Select count(*) From 库存管理 where 结算 <> 0"), "0") << c.what;
     }
@@ -237,15 +237,15 @@ TEST_F(Summary, SettlingALotDeletedMeanwhileSaysSoAndKeepsTheProfit)
     const qint64 a = lot("L1", 8);
     open();
     toSettlement();
-    ClickRow(screen->DBGrid2, rowOfLot(a));
+    ClickRow(screen->lotsGrid, rowOfLot(a));
     Run("DELETE FROM 库存管理 WHERE ID = " + QString::number(a));
-    screen->LabeledEdit2->setText("100");
+    screen->profitEdit->setText("100");
     dialogs.Clear();
-    screen->Button4->click();
+    screen->settleButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定时行清货结算!", Dialogs::kRowGone}));
-    EXPECT_EQ(screen->LabeledEdit2->text(), "100");
+    EXPECT_EQ(screen->profitEdit->text(), "100");
     dialogs.Clear();
-    screen->Button4->click(); // the lot is forgotten
+    screen->settleButton->click(); // the lot is forgotten
     EXPECT_EQ(dialogs.Texts(), QStringList({Dialogs::kChooseRow}));
 }
 
@@ -254,11 +254,11 @@ TEST_F(Summary, ALotSettledMeanwhileIsNotSettledAgain)
     const qint64 a = lot("L1", 8);
     open();
     toSettlement();
-    ClickRow(screen->DBGrid2, rowOfLot(a));
+    ClickRow(screen->lotsGrid, rowOfLot(a));
     Run("UPDATE 库存管理 SET 结算 = true, 利润总额 = 55 WHERE ID = " + QString::number(a)); // another counter
-    screen->LabeledEdit2->setText("100");
+    screen->profitEdit->setText("100");
     dialogs.Clear();
-    screen->Button4->click();
+    screen->settleButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定时行清货结算!", kLotSettledAlready}));
     EXPECT_EQ(lotField(a, "利润总额"), "55");
     EXPECT_EQ(Scalar("Select count(*) From 库存变动 where 类型 = '结算'"), "0");
@@ -273,14 +273,14 @@ TEST_F(Summary, ThePickedDaysTakingsAreShownByPaymentMethod)
     Run("UPDATE 销售记录 SET 付款方式 = '微信' WHERE 实收款 = 30");
     Run("UPDATE 销售记录 SET 付款方式 = NULL WHERE 实收款 = 80.5"); // an older row: cash
     open();
-    screen->DateTimePicker1->setDate(QDate(2009, 4, 26));
-    EXPECT_EQ(Listed(screen->DBGrid4, "付款方式"), QStringList({"现金", "微信"}));
-    EXPECT_EQ(Listed(screen->DBGrid4, "笔数"), QStringList({"2", "1"}));
-    EXPECT_EQ(screen->DBGrid4->FooterCellText(screen->DBGrid4->ColumnIndex("实收款")), "￥230.50");
-    screen->DateTimePicker1->setDate(QDate(2009, 4, 27));
-    EXPECT_TRUE(Listed(screen->DBGrid4, "付款方式").isEmpty());
+    screen->dayPicker->setDate(QDate(2009, 4, 26));
+    EXPECT_EQ(Listed(screen->takingsGrid, "付款方式"), QStringList({"现金", "微信"}));
+    EXPECT_EQ(Listed(screen->takingsGrid, "笔数"), QStringList({"2", "1"}));
+    EXPECT_EQ(screen->takingsGrid->FooterCellText(screen->takingsGrid->ColumnIndex("实收款")), "￥230.50");
+    screen->dayPicker->setDate(QDate(2009, 4, 27));
+    EXPECT_TRUE(Listed(screen->takingsGrid, "付款方式").isEmpty());
     // The statistics table keeps its columns.
-    screen->Button1->click();
+    screen->rebuildAllButton->click();
     EXPECT_EQ(g_dataModule->statisticsQuery->FieldIndex("付款方式"), -1);
 }
 
@@ -319,16 +319,16 @@ TEST_F(Summary, TheSettlementIsPrefilledWithTakingsLessCostPlusMoneyBack)
 
     open();
     toSettlement();
-    ClickRow(screen->DBGrid2, rowOfLot(bought));
-    EXPECT_EQ(screen->LabeledEdit3->text(), "620.00");
-    EXPECT_EQ(screen->LabeledEdit4->text(), "500.00");
-    EXPECT_EQ(screen->LabeledEdit5->text(), "40.00");
-    EXPECT_EQ(screen->LabeledEdit2->text(), "160");
-    ClickRow(screen->DBGrid2, rowOfLot(blend));
-    EXPECT_EQ(screen->LabeledEdit4->text(), "440.00");
-    EXPECT_EQ(screen->LabeledEdit2->text(), "-140");
+    ClickRow(screen->lotsGrid, rowOfLot(bought));
+    EXPECT_EQ(screen->lotTakingsEdit->text(), "620.00");
+    EXPECT_EQ(screen->lotCostEdit->text(), "500.00");
+    EXPECT_EQ(screen->returnsBackEdit->text(), "40.00");
+    EXPECT_EQ(screen->profitEdit->text(), "160");
+    ClickRow(screen->lotsGrid, rowOfLot(blend));
+    EXPECT_EQ(screen->lotCostEdit->text(), "440.00");
+    EXPECT_EQ(screen->profitEdit->text(), "-140");
     // The loss is stored as shown; the clerk could have typed another figure.
-    screen->Button4->click();
+    screen->settleButton->click();
     EXPECT_EQ(lotField(blend, "利润总额"), "-140");
     EXPECT_EQ(lotField(blend, "结算"), "True");
 }

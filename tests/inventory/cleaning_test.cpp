@@ -122,34 +122,34 @@ TEST_F(Cleaning, TheScreenOffersTheAverageAndCleansTheLoadedLot)
     const qint64 raw = lot({"M1", "30", "100"});
     ASSERT_EQ(clean(raw, "10", "8", "J0"), "");
     open();
-    clickLot(screen->DBGrid1, "M1");
-    EXPECT_EQ(screen->ComboBox4->itemText(0), "8.0折");
-    EXPECT_EQ(screen->ComboBox4->currentIndex(), 0);
-    EXPECT_EQ(screen->Label3->text(), "平均出成率 80%（1次加工）");
-    emit screen->ComboBox4->activated(0);
-    EXPECT_EQ(screen->LabeledEdit16->text(), "125.00");
+    clickLot(screen->stockGrid, "M1");
+    EXPECT_EQ(screen->yieldCombo->itemText(0), "8.0折");
+    EXPECT_EQ(screen->yieldCombo->currentIndex(), 0);
+    EXPECT_EQ(screen->averageYieldLabel->text(), "平均出成率 80%（1次加工）");
+    emit screen->yieldCombo->activated(0);
+    EXPECT_EQ(screen->netPriceEdit->text(), "125.00");
     // A net lot offers no average, and the box no longer carries the last one.
-    clickLot(screen->DBGrid1, "J0");
-    EXPECT_EQ(screen->ComboBox4->itemText(0), "10.0折");
-    EXPECT_EQ(screen->Label3->text(), "");
+    clickLot(screen->stockGrid, "J0");
+    EXPECT_EQ(screen->yieldCombo->itemText(0), "10.0折");
+    EXPECT_EQ(screen->averageYieldLabel->text(), "");
     dialogs.Clear();
-    screen->Button13->click();
+    screen->cleanButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList{"只有毛茶可以加工，请选择一批毛茶!"});
 
-    clickLot(screen->DBGrid1, "M1");
-    screen->Button13->click();
+    clickLot(screen->stockGrid, "M1");
+    screen->cleanButton->click();
     ASSERT_TRUE(g_cleaningWindow && g_cleaningWindow->isVisible());
-    EXPECT_EQ(g_cleaningWindow->LabeledEdit1->text(), "M1");
-    EXPECT_EQ(g_cleaningWindow->LabeledEdit4->text(), "20");
-    EXPECT_EQ(g_cleaningWindow->LabeledEdit8->text(), "M1J");
-    g_cleaningWindow->LabeledEdit6->setText("10");
-    g_cleaningWindow->LabeledEdit7->setText("7");
-    EXPECT_EQ(g_cleaningWindow->Label1->text(), "出成率：70%　净茶价：￥142.86");
+    EXPECT_EQ(g_cleaningWindow->rawLotNumberEdit->text(), "M1");
+    EXPECT_EQ(g_cleaningWindow->remainingEdit->text(), "20");
+    EXPECT_EQ(g_cleaningWindow->netLotNumberEdit->text(), "M1J");
+    g_cleaningWindow->rawWeightEdit->setText("10");
+    g_cleaningWindow->netWeightEdit->setText("7");
+    EXPECT_EQ(g_cleaningWindow->yieldLabel->text(), "出成率：70%　净茶价：￥142.86");
     dialogs.Clear();
-    g_cleaningWindow->Button1->click();
+    g_cleaningWindow->cleanButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList{"是否确定加工此毛茶!"});
     EXPECT_FALSE(g_cleaningWindow && g_cleaningWindow->isVisible());
-    EXPECT_EQ(listed(screen->DBGrid1).first(), "M1J");
+    EXPECT_EQ(listed(screen->stockGrid).first(), "M1J");
     EXPECT_EQ(column(raw, "剩余重量"), "10");
     EXPECT_EQ(Scalar("Select 净茶价 From 库存管理 Where 编号 = 'M1J'"), "142.86");
 }
@@ -163,17 +163,17 @@ TEST_F(Cleaning, LotsOfAVarietyBelowItsMinimumAreMarked)
     lot({"T1", "30", "100", "90", "150", "铁观音"});
     EXPECT_EQ(LowStockText(LowStockNow(conn())), "龙井：库存 14.00 Kg，低于最低库存 15 Kg");
     open();
-    EXPECT_EQ(screen->Label4->text(), "低于最低库存：龙井");
-    const QStringList rows = listed(screen->DBGrid1);
-    const QColor marked = screen->DBGrid1->RowColour(int(rows.indexOf("L1")));
-    EXPECT_EQ(screen->DBGrid1->RowColour(int(rows.indexOf("L2"))), marked);
-    EXPECT_NE(screen->DBGrid1->RowColour(int(rows.indexOf("T1"))), marked);
+    EXPECT_EQ(screen->lowStockLabel->text(), "低于最低库存：龙井");
+    const QStringList rows = listed(screen->stockGrid);
+    const QColor marked = screen->stockGrid->RowColour(int(rows.indexOf("L1")));
+    EXPECT_EQ(screen->stockGrid->RowColour(int(rows.indexOf("L2"))), marked);
+    EXPECT_NE(screen->stockGrid->RowColour(int(rows.indexOf("T1"))), marked);
     // Stock taken in by hand lifts it above its minimum: the marks go with the list's next reading.
-    clickLot(screen->DBGrid1, "L2");
-    screen->LabeledEdit2->setText("6");
-    screen->Button3->click();
-    EXPECT_EQ(screen->Label4->text(), "");
-    EXPECT_NE(screen->DBGrid1->RowColour(int(listed(screen->DBGrid1).indexOf("L1"))), marked);
+    clickLot(screen->stockGrid, "L2");
+    screen->remainingEdit->setText("6");
+    screen->correctButton->click();
+    EXPECT_EQ(screen->lowStockLabel->text(), "");
+    EXPECT_NE(screen->stockGrid->RowColour(int(listed(screen->stockGrid).indexOf("L1"))), marked);
 }
 
 } // namespace

@@ -88,7 +88,7 @@ protected:
     // Clicks the row of a grid that shows this lot number, on the tab that holds the grid.
     void clickLot(DBGrid *grid, const QString &lotNumber)
     {
-        screen->PageControl1->setCurrentWidget(grid == screen->DBGrid1 ? screen->TabSheet1 : screen->TabSheet2);
+        screen->screenTabs->setCurrentWidget(grid == screen->stockGrid ? screen->stockPage : screen->blendPage);
         QCoreApplication::processEvents();
         const int row = int(listed(grid).indexOf(lotNumber));
         ASSERT_GE(row, 0) << lotNumber.toStdString();
@@ -108,19 +108,19 @@ protected:
     // Offers a lot from the all-stock grid and confirms a weight in the component dialog.
     void addPortion(const QString &lotNumber, const QString &weight)
     {
-        clickLot(screen->DBGrid3, lotNumber);
-        screen->N1->trigger();
+        clickLot(screen->allStockGrid, lotNumber);
+        screen->addToBlendAction->trigger();
         ASSERT_TRUE(g_blendPortionDialog && g_blendPortionDialog->isVisible());
-        g_blendPortionDialog->LabeledEdit4->setText(weight);
-        g_blendPortionDialog->Button1->click();
+        g_blendPortionDialog->weightEdit->setText(weight);
+        g_blendPortionDialog->addButton->click();
     }
 
     // The component list, one "lot|weight|price|amount" text per row.
     QStringList portions() const
     {
         QStringList out;
-        for (int r = 0; r < screen->ListView1->topLevelItemCount(); ++r) {
-            const QTreeWidgetItem *i = screen->ListView1->topLevelItem(r);
+        for (int r = 0; r < screen->portionList->topLevelItemCount(); ++r) {
+            const QTreeWidgetItem *i = screen->portionList->topLevelItem(r);
             out << QStringList{i->text(0), i->text(1), i->text(2), i->text(3)}.join('|');
         }
         return out;
@@ -129,7 +129,7 @@ protected:
     // The three blend totals: weight, amount, unit price.
     QStringList totals() const
     {
-        return {screen->LabeledEdit6->text(), screen->LabeledEdit9->text(), screen->LabeledEdit4->text()};
+        return {screen->blendWeightEdit->text(), screen->blendTotalEdit->text(), screen->costPriceEdit->text()};
     }
 
     QPointer<InventoryScreen> screen;

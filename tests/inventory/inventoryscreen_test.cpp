@@ -33,10 +33,10 @@ TEST_P(YieldRatio, ShowsTheNetPriceWithoutStoringIt)
     r.netPrice = "90";
     const qint64 id = lot(r);
     open();
-    clickLot(screen->DBGrid1, "Y1");
-    ASSERT_EQ(screen->LabeledEdit1->text(), c.rawPrice);
-    choose(screen->ComboBox4, c.ratio);
-    EXPECT_EQ(screen->LabeledEdit16->text(), c.shown);
+    clickLot(screen->stockGrid, "Y1");
+    ASSERT_EQ(screen->rawPriceEdit->text(), c.rawPrice);
+    choose(screen->yieldCombo, c.ratio);
+    EXPECT_EQ(screen->netPriceEdit->text(), c.shown);
     EXPECT_EQ(column(id, "净茶价"), "90");
     EXPECT_TRUE(dialogs.Requests().empty());
 }
@@ -54,27 +54,27 @@ TEST_F(StockTab, RowClickLoadsTheLotAndAnEmptyListLoadsNothing)
     r.remark = "备注：\n陈茶";
     const qint64 id = lot(r);
     open();
-    screen->LabeledEdit5->setText("配茶X");
-    clickLot(screen->DBGrid1, "L1");
+    screen->blendNumberEdit->setText("配茶X");
+    clickLot(screen->stockGrid, "L1");
     EXPECT_EQ(screen->SelectedLot(), QString::number(id));
-    EXPECT_TRUE(screen->LabeledEdit5->text().isEmpty());
-    EXPECT_EQ(screen->LabeledEdit3->text(), "L1");
-    EXPECT_EQ(screen->LabeledEdit20->text(), "甲茶厂");
-    EXPECT_EQ(screen->LabeledEdit22->text(), "2026-03-01");
-    EXPECT_EQ(screen->LabeledEdit2->text(), "10");
-    EXPECT_EQ(screen->LabeledEdit13->text(), "150");
-    EXPECT_EQ(screen->LabeledEdit15->text(), "900");
-    EXPECT_EQ(screen->Memo1->toPlainText(), "备注：\n陈茶");
-    EXPECT_TRUE(screen->RadioButton1->isChecked());
+    EXPECT_TRUE(screen->blendNumberEdit->text().isEmpty());
+    EXPECT_EQ(screen->lotNumberEdit->text(), "L1");
+    EXPECT_EQ(screen->supplierEdit->text(), "甲茶厂");
+    EXPECT_EQ(screen->intakeDateEdit->text(), "2026-03-01");
+    EXPECT_EQ(screen->remainingEdit->text(), "10");
+    EXPECT_EQ(screen->salePriceEdit->text(), "150");
+    EXPECT_EQ(screen->paidEdit->text(), "900");
+    EXPECT_EQ(screen->remarkText->toPlainText(), "备注：\n陈茶");
+    EXPECT_TRUE(screen->rawTeaRadio->isChecked());
 
     // A filter that finds nothing, then a click on the empty grid.
-    screen->ComboBox7->setCurrentIndex(1); // 售完
-    ASSERT_EQ(screen->DBGrid1->model()->rowCount(), 0);
-    QTest::mouseClick(screen->DBGrid1->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    screen->stockFilterCombo->setCurrentIndex(1); // 售完
+    ASSERT_EQ(screen->stockGrid->model()->rowCount(), 0);
+    QTest::mouseClick(screen->stockGrid->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
     EXPECT_TRUE(screen->SelectedLot().isEmpty());
-    EXPECT_TRUE(screen->LabeledEdit3->text().isEmpty());
-    EXPECT_TRUE(screen->LabeledEdit1->text().isEmpty());
-    EXPECT_TRUE(screen->RadioButton2->isChecked());
+    EXPECT_TRUE(screen->lotNumberEdit->text().isEmpty());
+    EXPECT_TRUE(screen->rawPriceEdit->text().isEmpty());
+    EXPECT_TRUE(screen->netTeaRadio->isChecked());
     EXPECT_TRUE(dialogs.Requests().empty());
 }
 
@@ -91,24 +91,24 @@ TEST_F(StockTab, ZeroingTheWeightMovesALotFromInStockToSoldOut)
     lot(b);
     lot(c);
     open();
-    screen->ComboBox7->setCurrentIndex(1);
-    EXPECT_EQ(listed(screen->DBGrid1), QStringList({"B"}));
-    screen->ComboBox7->setCurrentIndex(2);
-    EXPECT_EQ(listed(screen->DBGrid1), QStringList({"A"}));
+    screen->stockFilterCombo->setCurrentIndex(1);
+    EXPECT_EQ(listed(screen->stockGrid), QStringList({"B"}));
+    screen->stockFilterCombo->setCurrentIndex(2);
+    EXPECT_EQ(listed(screen->stockGrid), QStringList({"A"}));
 
-    clickLot(screen->DBGrid1, "A");
-    screen->Button4->click();
-    EXPECT_EQ(screen->LabeledEdit2->text(), "0");
+    clickLot(screen->stockGrid, "A");
+    screen->clearRemainingButton->click();
+    EXPECT_EQ(screen->remainingEdit->text(), "0");
     EXPECT_EQ(column(idA, "剩余重量"), "5"); // nothing stored before "修改(&E)"
-    screen->Button3->click();
+    screen->correctButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定是否进行修改!"}));
     EXPECT_EQ(column(idA, "剩余重量"), "0");
-    EXPECT_TRUE(listed(screen->DBGrid1).isEmpty()); // the 未完 list was run again
+    EXPECT_TRUE(listed(screen->stockGrid).isEmpty()); // the 未完 list was run again
 
-    screen->ComboBox7->setCurrentIndex(1);
-    EXPECT_EQ(listed(screen->DBGrid1), QStringList({"B", "A"}));
-    screen->ComboBox7->setCurrentIndex(2);
-    EXPECT_TRUE(listed(screen->DBGrid1).isEmpty());
+    screen->stockFilterCombo->setCurrentIndex(1);
+    EXPECT_EQ(listed(screen->stockGrid), QStringList({"B", "A"}));
+    screen->stockFilterCombo->setCurrentIndex(2);
+    EXPECT_TRUE(listed(screen->stockGrid).isEmpty());
 }
 
 struct WriteCase {
@@ -126,13 +126,13 @@ TEST_P(AskedWrite, AsksThenWritesAndResetsOrChangesNothing)
     const qint64 id = lot(r);
     ASSERT_TRUE(RunSQL("insert into 销售记录(编号,重量) values('W1',1)", conn()));
     open();
-    clickLot(screen->DBGrid1, "W1");
-    screen->LabeledEdit16->setText("95.5");
-    screen->LabeledEdit13->setText("160");
-    screen->LabeledEdit2->setText("7.25");
+    clickLot(screen->stockGrid, "W1");
+    screen->netPriceEdit->setText("95.5");
+    screen->salePriceEdit->setText("160");
+    screen->remainingEdit->setText("7.25");
     if (!c.ok)
         dialogs.Cancel();
-    (c.deleting ? screen->Button1 : screen->Button3)->click();
+    (c.deleting ? screen->deleteButton : screen->correctButton)->click();
     ASSERT_EQ(dialogs.Count(Dialogs::Kind::Confirm), 1);
     EXPECT_EQ(dialogs.Texts(), QStringList({c.deleting ? "是否确定删除此商品!" : "是否确定是否进行修改!"}));
     const bool gone = scalar("Select count(*) From 库存管理 where ID = " + QString::number(id)) == "0";
@@ -144,18 +144,18 @@ TEST_P(AskedWrite, AsksThenWritesAndResetsOrChangesNothing)
     }
     if (!c.ok) {
         EXPECT_EQ(column(id, "剩余重量"), "10");
-        EXPECT_EQ(screen->LabeledEdit2->text(), "7.25");
-        EXPECT_EQ(screen->LabeledEdit3->text(), "W1");
+        EXPECT_EQ(screen->remainingEdit->text(), "7.25");
+        EXPECT_EQ(screen->lotNumberEdit->text(), "W1");
         return;
     }
-    for (LabeledEdit *e : screen->GroupBox1->findChildren<LabeledEdit *>())
+    for (LabeledEdit *e : screen->stockBox->findChildren<LabeledEdit *>())
         EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
-    EXPECT_EQ(screen->Memo1->toPlainText(), "备注：");
+    EXPECT_EQ(screen->remarkText->toPlainText(), "备注：");
     EXPECT_EQ(scalar("Select count(*) From 销售记录 where 编号 = 'W1'"), "1");
     // With the fields reset neither button does anything until a row is loaded.
     dialogs.Clear();
-    screen->Button3->click();
-    screen->Button1->click();
+    screen->correctButton->click();
+    screen->deleteButton->click();
     EXPECT_TRUE(dialogs.Requests().empty());
 }
 
@@ -171,15 +171,15 @@ TEST_F(StockTab, ARefusedWriteIsReportedAndTheFieldsStay)
     conn().ExecuteNative("CREATE TRIGGER t1 BEFORE UPDATE ON 库存管理 BEGIN SELECT RAISE(ABORT,'库存被锁定'); END");
     conn().ExecuteNative("CREATE TRIGGER t2 BEFORE DELETE ON 库存管理 BEGIN SELECT RAISE(ABORT,'库存被锁定'); END");
     open();
-    clickLot(screen->DBGrid1, "R1");
-    screen->LabeledEdit2->setText("3");
-    for (QPushButton *button : {screen->Button3, screen->Button1}) {
+    clickLot(screen->stockGrid, "R1");
+    screen->remainingEdit->setText("3");
+    for (QPushButton *button : {screen->correctButton, screen->deleteButton}) {
         dialogs.Clear();
         button->click();
         EXPECT_EQ(dialogs.Count(Dialogs::Kind::Error), 1) << button->objectName().toStdString();
         EXPECT_TRUE(dialogs.Texts().last().contains("库存被锁定"));
-        EXPECT_EQ(screen->LabeledEdit2->text(), "3");
-        EXPECT_EQ(screen->LabeledEdit3->text(), "R1");
+        EXPECT_EQ(screen->remainingEdit->text(), "3");
+        EXPECT_EQ(screen->lotNumberEdit->text(), "R1");
     }
     EXPECT_EQ(column(id, "剩余重量"), "10");
 }
@@ -190,14 +190,14 @@ TEST_F(StockTab, ACorrectionOfALotDeletedMeanwhileSaysSo)
     r.number = "G1";
     const qint64 id = lot(r);
     open();
-    clickLot(screen->DBGrid1, "G1");
+    clickLot(screen->stockGrid, "G1");
     Run("DELETE FROM 库存管理 WHERE ID = " + QString::number(id)); // as the blending tab deletes a blend
-    screen->LabeledEdit2->setText("3");
-    screen->Button3->click();
+    screen->remainingEdit->setText("3");
+    screen->correctButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定是否进行修改!", "所选记录已不存在，请在列表中重新选择!"}));
     EXPECT_TRUE(screen->SelectedLot().isEmpty());
-    EXPECT_EQ(screen->LabeledEdit2->text(), "3"); // what was typed stays
-    EXPECT_TRUE(listed(screen->DBGrid1).isEmpty());
+    EXPECT_EQ(screen->remainingEdit->text(), "3"); // what was typed stays
+    EXPECT_TRUE(listed(screen->stockGrid).isEmpty());
 }
 
 TEST_F(StockTab, CorrectingBeforeAnyRowIsLoadedAsksForARow)
@@ -206,11 +206,11 @@ TEST_F(StockTab, CorrectingBeforeAnyRowIsLoadedAsksForARow)
     r.number = "N1";
     lot(r);
     open();
-    ASSERT_EQ(screen->LabeledEdit1->text(), "0");
-    screen->Button3->click();
+    ASSERT_EQ(screen->rawPriceEdit->text(), "0");
+    screen->correctButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"请先在列表中选择一条记录!"}));
     dialogs.Clear();
-    screen->Button1->click(); // no 编号: nothing at all
+    screen->deleteButton->click(); // no 编号: nothing at all
     EXPECT_TRUE(dialogs.Requests().empty());
 }
 
@@ -221,12 +221,12 @@ TEST_F(StockTab, ALotWithoutRawPriceCannotBeCorrectedButCanBeDeleted)
     r.rawPrice = "";
     const qint64 id = lot(r);
     open();
-    clickLot(screen->DBGrid1, "P1");
-    screen->LabeledEdit2->setText("1");
-    screen->Button3->click();
+    clickLot(screen->stockGrid, "P1");
+    screen->remainingEdit->setText("1");
+    screen->correctButton->click();
     EXPECT_TRUE(dialogs.Requests().empty());
     EXPECT_EQ(column(id, "剩余重量"), "10");
-    screen->D1->trigger(); // the popup's "删除(&D)"
+    screen->deleteLotAction->trigger(); // the popup's "删除(&D)"
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定删除此商品!"}));
     EXPECT_EQ(scalar("Select count(*) From 库存管理"), "0");
 }
@@ -245,18 +245,18 @@ TEST_P(StockBadNumber, IsNamedBeforeTheQuestionAndNothingIsWritten)
     r.number = "B1";
     const qint64 id = lot(r);
     open();
-    clickLot(screen->DBGrid1, "B1");
-    screen->LabeledEdit2->setText(c.remaining);
-    screen->LabeledEdit16->setText(c.net);
-    screen->LabeledEdit13->setText(c.sale);
-    screen->Button3->click();
+    clickLot(screen->stockGrid, "B1");
+    screen->remainingEdit->setText(c.remaining);
+    screen->netPriceEdit->setText(c.net);
+    screen->salePriceEdit->setText(c.sale);
+    screen->correctButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({c.message}));
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Confirm), 0);
     EXPECT_EQ(column(id, "剩余重量"), "10");
     EXPECT_EQ(column(id, "净茶价"), "90");
     EXPECT_EQ(column(id, "销售单价"), "150");
-    EXPECT_EQ(screen->LabeledEdit2->text(), c.remaining);
-    EXPECT_EQ(screen->LabeledEdit16->text(), c.net);
+    EXPECT_EQ(screen->remainingEdit->text(), c.remaining);
+    EXPECT_EQ(screen->netPriceEdit->text(), c.net);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StockBadNumber,
@@ -295,12 +295,12 @@ TEST_P(StockFilter, ListsTheMatchingLotsNewestFirst)
     lot(b);
     lot(d);
     open();
-    screen->ComboBox7->setCurrentIndex(c.entry);
-    screen->Edit2->setText(c.value);
-    screen->DateTimePicker4->setDate(c.date);
+    screen->stockFilterCombo->setCurrentIndex(c.entry);
+    screen->stockFilterEdit->setText(c.value);
+    screen->stockFilterPicker->setDate(c.date);
     dialogs.Clear();
-    screen->Button5->click();
-    EXPECT_EQ(listed(screen->DBGrid1), c.expected);
+    screen->stockQueryButton->click();
+    EXPECT_EQ(listed(screen->stockGrid), c.expected);
     EXPECT_TRUE(dialogs.Requests().empty());
 }
 
@@ -325,21 +325,21 @@ TEST_F(StockTab, ChoosingAFilterKindSwitchesTheValueBoxAndRunsOnlyTheFixedLists)
     lot(a);
     lot(b);
     open();
-    screen->Edit2->setText("剩下的字");
-    screen->ComboBox7->setCurrentIndex(1); // 售完 runs at once
-    EXPECT_TRUE(screen->Edit2->text().isEmpty());
-    EXPECT_EQ(listed(screen->DBGrid1), QStringList({"K1"}));
-    screen->ComboBox7->setCurrentIndex(8); // 入库日期 waits for "查询"
-    EXPECT_TRUE(screen->DateTimePicker4->isVisible());
-    EXPECT_FALSE(screen->Edit2->isVisible());
-    EXPECT_EQ(listed(screen->DBGrid1), QStringList({"K1"}));
-    screen->DateTimePicker4->setDate(QDate(2026, 4, 1));
-    screen->Button5->click();
-    EXPECT_EQ(listed(screen->DBGrid1), QStringList({"K1"}));
-    screen->ComboBox7->setCurrentIndex(3); // 编号 waits too
-    EXPECT_TRUE(screen->Edit2->isVisible());
-    EXPECT_FALSE(screen->DateTimePicker4->isVisible());
-    EXPECT_EQ(listed(screen->DBGrid1), QStringList({"K1"}));
+    screen->stockFilterEdit->setText("剩下的字");
+    screen->stockFilterCombo->setCurrentIndex(1); // 售完 runs at once
+    EXPECT_TRUE(screen->stockFilterEdit->text().isEmpty());
+    EXPECT_EQ(listed(screen->stockGrid), QStringList({"K1"}));
+    screen->stockFilterCombo->setCurrentIndex(8); // 入库日期 waits for "查询"
+    EXPECT_TRUE(screen->stockFilterPicker->isVisible());
+    EXPECT_FALSE(screen->stockFilterEdit->isVisible());
+    EXPECT_EQ(listed(screen->stockGrid), QStringList({"K1"}));
+    screen->stockFilterPicker->setDate(QDate(2026, 4, 1));
+    screen->stockQueryButton->click();
+    EXPECT_EQ(listed(screen->stockGrid), QStringList({"K1"}));
+    screen->stockFilterCombo->setCurrentIndex(3); // 编号 waits too
+    EXPECT_TRUE(screen->stockFilterEdit->isVisible());
+    EXPECT_FALSE(screen->stockFilterPicker->isVisible());
+    EXPECT_EQ(listed(screen->stockGrid), QStringList({"K1"}));
 }
 
 TEST_F(StockTab, PopupFiltersTakeTheLoadedLotsValues)
@@ -355,20 +355,20 @@ TEST_F(StockTab, PopupFiltersTakeTheLoadedLotsValues)
     lot(b);
     lot(c);
     open();
-    clickLot(screen->DBGrid1, "M1");
-    screen->N6->trigger(); // 筛选此供应商
-    EXPECT_EQ(screen->ComboBox7->currentText(), "供应商");
-    EXPECT_EQ(screen->Edit2->text(), "乙茶厂");
-    EXPECT_EQ(listed(screen->DBGrid1), QStringList({"M3", "M1"}));
-    screen->N8->trigger(); // 筛选此入库日期
-    EXPECT_TRUE(screen->DateTimePicker4->isVisible());
-    EXPECT_EQ(screen->DateTimePicker4->date(), QDate(2026, 5, 1));
-    EXPECT_EQ(listed(screen->DBGrid1), QStringList({"M1"}));
-    screen->N3->trigger(); // 筛选此编号
-    EXPECT_EQ(listed(screen->DBGrid1), QStringList({"M1"}));
-    screen->N2->trigger(); // 重新导入
-    EXPECT_EQ(screen->ComboBox7->currentText(), "全部");
-    EXPECT_EQ(listed(screen->DBGrid1), QStringList({"M3", "M2", "M1"}));
+    clickLot(screen->stockGrid, "M1");
+    screen->filterBySupplierAction->trigger(); // 筛选此供应商
+    EXPECT_EQ(screen->stockFilterCombo->currentText(), "供应商");
+    EXPECT_EQ(screen->stockFilterEdit->text(), "乙茶厂");
+    EXPECT_EQ(listed(screen->stockGrid), QStringList({"M3", "M1"}));
+    screen->filterByIntakeDateAction->trigger(); // 筛选此入库日期
+    EXPECT_TRUE(screen->stockFilterPicker->isVisible());
+    EXPECT_EQ(screen->stockFilterPicker->date(), QDate(2026, 5, 1));
+    EXPECT_EQ(listed(screen->stockGrid), QStringList({"M1"}));
+    screen->filterByLotNumberAction->trigger(); // 筛选此编号
+    EXPECT_EQ(listed(screen->stockGrid), QStringList({"M1"}));
+    screen->reloadStockAction->trigger(); // 重新导入
+    EXPECT_EQ(screen->stockFilterCombo->currentText(), "全部");
+    EXPECT_EQ(listed(screen->stockGrid), QStringList({"M3", "M2", "M1"}));
 }
 
 TEST_F(StockTab, FooterSumsFollowTheFilter)
@@ -382,14 +382,14 @@ TEST_F(StockTab, FooterSumsFollowTheFilter)
     lot(a);
     lot(b);
     open();
-    DBGrid *g = screen->DBGrid1;
+    DBGrid *g = screen->stockGrid;
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("毛茶价")), "总计：");
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("剩余重量")), "1,235.00 Kg");
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("实付款")), "￥1,800.00");
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("净茶价")), "");
-    screen->ComboBox7->setCurrentIndex(4);
-    screen->Edit2->setText("碧螺春");
-    screen->Button5->click();
+    screen->stockFilterCombo->setCurrentIndex(4);
+    screen->stockFilterEdit->setText("碧螺春");
+    screen->stockQueryButton->click();
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("剩余重量")), "0.50 Kg");
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("总金额")), "￥1,000.00");
 }
@@ -402,13 +402,13 @@ TEST_F(StockTab, ExportWritesTheStockGrid)
     open();
     const QString path = folder.Path("stock.txt");
     dialogs.SaveAs(path, 1);
-    screen->Button10->click();
+    screen->exportButton->click();
     EXPECT_EQ(dialogs.Texts().last(), "导出成功!");
     QFile f(path);
     ASSERT_TRUE(f.exists());
     dialogs.Clear();
     dialogs.Cancel();
-    screen->Button10->click();
+    screen->exportButton->click();
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Notice), 0);
 }
 
@@ -418,14 +418,14 @@ TEST_F(StockTab, ClosingReleasesTheQueriesAndTheDialogGoesWithTheScreen)
     r.number = "Z1";
     lot(r);
     open();
-    screen->PageControl1->setCurrentWidget(screen->TabSheet2);
+    screen->screenTabs->setCurrentWidget(screen->blendPage);
     addPortion("Z1", "99"); // too much: the dialog stays open
     ASSERT_TRUE(g_blendPortionDialog->isVisible());
     screen->close();
     EXPECT_FALSE(g_blendPortionDialog->isVisible());
     EXPECT_FALSE(g_dataModule->sharedQuery->Active());
     EXPECT_FALSE(g_dataModule->salesQuery->Active());
-    EXPECT_EQ(screen->DBGrid1->query(), nullptr);
+    EXPECT_EQ(screen->stockGrid->query(), nullptr);
     delete screen.data();
     EXPECT_EQ(g_blendPortionDialog, nullptr);
     EXPECT_EQ(g_inventoryScreen, nullptr);
@@ -435,20 +435,20 @@ TEST_F(StockTab, AQueryTheDatabaseRefusesReachesTheErrorBox)
 {
     open();
     conn().ExecuteNative("ALTER TABLE 库存管理 RENAME TO 旧库存");
-    for (QPushButton *button : {screen->Button5, screen->Button8, screen->Button9}) {
+    for (QPushButton *button : {screen->stockQueryButton, screen->blendQueryButton, screen->allStockQueryButton}) {
         dialogs.Clear();
         button->click();
         EXPECT_EQ(dialogs.Count(Dialogs::Kind::Error), 1) << button->objectName().toStdString();
     }
-    EXPECT_EQ(screen->DBGrid1->model()->rowCount(), 0);
+    EXPECT_EQ(screen->stockGrid->model()->rowCount(), 0);
     conn().ExecuteNative("ALTER TABLE 旧库存 RENAME TO 库存管理"); // for the journal check after the test
 }
 
 TEST_F(StockTab, NumberFieldsTakeOnlyDigitsAndPoints)
 {
     open();
-    for (LabeledEdit *e : {screen->LabeledEdit2, screen->LabeledEdit16, screen->LabeledEdit13, screen->LabeledEdit11,
-                           screen->LabeledEdit6}) {
+    for (LabeledEdit *e : {screen->remainingEdit, screen->netPriceEdit, screen->salePriceEdit, screen->blendSalePriceEdit,
+                           screen->blendWeightEdit}) {
         e->Edit()->setReadOnly(false);
         e->setText(QString());
         QTest::keyClicks(e->Edit(), "a1-2.5x");
@@ -468,15 +468,15 @@ TEST_F(StockTab, APartOfASupplierListsTheLotsHoldingItAndSaysSo)
     open();
     const QLabel *notice = screen->findChild<QLabel *>("ComboBox7Notice");
     ASSERT_NE(notice, nullptr);
-    screen->ComboBox7->setCurrentIndex(6);
-    screen->Edit2->setText("o'b");
-    screen->Button5->click();
-    EXPECT_EQ(listed(screen->DBGrid1), QStringList({"F2"}));
+    screen->stockFilterCombo->setCurrentIndex(6);
+    screen->stockFilterEdit->setText("o'b");
+    screen->stockQueryButton->click();
+    EXPECT_EQ(listed(screen->stockGrid), QStringList({"F2"}));
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->text(), PartialMatchNotice("o'b"));
-    screen->Edit2->setText("悦来茶庄");
-    screen->Button5->click();
-    EXPECT_EQ(listed(screen->DBGrid1), QStringList({"F1"}));
+    screen->stockFilterEdit->setText("悦来茶庄");
+    screen->stockQueryButton->click();
+    EXPECT_EQ(listed(screen->stockGrid), QStringList({"F1"}));
     EXPECT_FALSE(notice->isVisible());
 }
 

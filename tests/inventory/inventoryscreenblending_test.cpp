@@ -31,24 +31,24 @@ protected:
         idA = lot(a);
         idB = lot(b);
         open();
-        screen->PageControl1->setCurrentWidget(screen->TabSheet2);
+        screen->screenTabs->setCurrentWidget(screen->blendPage);
         QCoreApplication::processEvents();
     }
 
     void selectPortion(int row)
     {
-        QTreeWidgetItem *item = screen->ListView1->topLevelItem(row);
+        QTreeWidgetItem *item = screen->portionList->topLevelItem(row);
         ASSERT_NE(item, nullptr);
-        screen->ListView1->setCurrentItem(item);
+        screen->portionList->setCurrentItem(item);
         item->setSelected(true);
     }
 
     // Stores the blend being composed under a number.
     void store(const QString &number, const QString &salePrice = "120")
     {
-        screen->LabeledEdit5->setText(number);
-        screen->LabeledEdit11->setText(salePrice);
-        screen->Button2->click();
+        screen->blendNumberEdit->setText(number);
+        screen->blendSalePriceEdit->setText(salePrice);
+        screen->addBlendButton->click();
     }
 
     qint64 idA = -1, idB = -1;
@@ -64,11 +64,11 @@ TEST_F(Blending, TwoPortionsAddUpAndComeOutAgain)
     EXPECT_EQ(portions(), QStringList({"A|2|100|200", "B|3|50|150"}));
 
     selectPortion(0);
-    screen->SpeedButton2->click();
+    screen->removePortionButton->click();
     EXPECT_EQ(totals(), QStringList({"3", "150", "50"}));
     EXPECT_EQ(portions(), QStringList({"B|3|50|150"}));
     selectPortion(0);
-    screen->SpeedButton2->click();
+    screen->removePortionButton->click();
     EXPECT_EQ(totals(), QStringList({"0", "0", "0"}));
     EXPECT_TRUE(portions().isEmpty());
     EXPECT_TRUE(dialogs.Requests().empty());
@@ -81,9 +81,9 @@ TEST_F(Blending, RemovingWithoutASelectedPortionDoesNothing)
 {
     twoLots();
     addPortion("A", "2");
-    screen->ListView1->clearSelection();
-    screen->ListView1->setCurrentItem(nullptr);
-    screen->SpeedButton2->click();
+    screen->portionList->clearSelection();
+    screen->portionList->setCurrentItem(nullptr);
+    screen->removePortionButton->click();
     EXPECT_EQ(portions().size(), 1);
     EXPECT_EQ(totals(), QStringList({"2", "200", "100.00"}));
 }
@@ -92,8 +92,8 @@ TEST_F(Blending, ALotAlreadyInTheListIsRefused)
 {
     twoLots();
     addPortion("A", "2");
-    clickLot(screen->DBGrid3, "A");
-    screen->N1->trigger();
+    clickLot(screen->allStockGrid, "A");
+    screen->addToBlendAction->trigger();
     EXPECT_EQ(dialogs.Texts(), QStringList({"已经添加了这个编号的商品!"}));
     EXPECT_FALSE(g_blendPortionDialog->isVisible());
     EXPECT_EQ(portions(), QStringList({"A|2|100|200"}));
@@ -103,19 +103,19 @@ TEST_F(Blending, ALotAlreadyInTheListIsRefused)
 TEST_F(Blending, TheFirstPortionStartsANewBlendAndClearingKeepsTheTotals)
 {
     twoLots();
-    screen->LabeledEdit5->setText("旧编号");
-    screen->LabeledEdit6->setText("7");
-    screen->LabeledEdit11->setText("33");
-    clickLot(screen->DBGrid3, "A");
-    screen->N1->trigger();
-    EXPECT_TRUE(screen->LabeledEdit5->text().isEmpty());
+    screen->blendNumberEdit->setText("旧编号");
+    screen->blendWeightEdit->setText("7");
+    screen->blendSalePriceEdit->setText("33");
+    clickLot(screen->allStockGrid, "A");
+    screen->addToBlendAction->trigger();
+    EXPECT_TRUE(screen->blendNumberEdit->text().isEmpty());
     EXPECT_EQ(totals(), QStringList({"0", "0", "0"}));
-    EXPECT_EQ(screen->LabeledEdit11->text(), "0");
-    EXPECT_EQ(g_blendPortionDialog->LabeledEdit1->text(), "A");
-    EXPECT_EQ(g_blendPortionDialog->LabeledEdit2->text(), "100");
-    EXPECT_EQ(g_blendPortionDialog->LabeledEdit4->text(), "10");
-    g_blendPortionDialog->Button1->click();
-    screen->Button11->click(); // 清空
+    EXPECT_EQ(screen->blendSalePriceEdit->text(), "0");
+    EXPECT_EQ(g_blendPortionDialog->lotNumberEdit->text(), "A");
+    EXPECT_EQ(g_blendPortionDialog->costPriceEdit->text(), "100");
+    EXPECT_EQ(g_blendPortionDialog->weightEdit->text(), "10");
+    g_blendPortionDialog->addButton->click();
+    screen->clearPortionsButton->click(); // 清空
     EXPECT_TRUE(portions().isEmpty());
     EXPECT_EQ(totals(), QStringList({"10", "1000", "100.00"}));
 }
@@ -139,11 +139,11 @@ TEST_P(ComponentDialog, AddsOnlyAValidWeightUpToTheLot)
 {
     const DialogCase c = GetParam();
     twoLots();
-    clickLot(screen->DBGrid3, "A");
-    screen->N1->trigger();
-    g_blendPortionDialog->LabeledEdit2->setText(c.price);
-    g_blendPortionDialog->LabeledEdit4->setText(c.weight);
-    g_blendPortionDialog->Button1->click();
+    clickLot(screen->allStockGrid, "A");
+    screen->addToBlendAction->trigger();
+    g_blendPortionDialog->costPriceEdit->setText(c.price);
+    g_blendPortionDialog->weightEdit->setText(c.weight);
+    g_blendPortionDialog->addButton->click();
     EXPECT_EQ(portions().size(), c.added ? 1 : 0);
     EXPECT_EQ(g_blendPortionDialog->isVisible(), !c.added);
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Error), c.error ? 1 : 0);
@@ -151,7 +151,7 @@ TEST_P(ComponentDialog, AddsOnlyAValidWeightUpToTheLot)
     if (!notice.isEmpty())
         EXPECT_EQ(dialogs.Texts(), QStringList({notice}));
     EXPECT_EQ(dialogs.Requests().size(), c.error || !notice.isEmpty() ? 1u : 0u);
-    EXPECT_EQ(g_blendPortionDialog->LabeledEdit4->text(), c.weightAfter);
+    EXPECT_EQ(g_blendPortionDialog->weightEdit->text(), c.weightAfter);
     if (!c.added)
         EXPECT_EQ(totals(), QStringList({"0", "0", "0"}));
 }
@@ -174,10 +174,10 @@ TEST_F(Blending, TooMuchResetsToTheLotAndASecondPressAddsIt)
     twoLots();
     addPortion("A", "12");
     EXPECT_TRUE(g_blendPortionDialog->isVisible());
-    EXPECT_EQ(g_blendPortionDialog->LabeledEdit4->text(), "10");
+    EXPECT_EQ(g_blendPortionDialog->weightEdit->text(), "10");
     EXPECT_TRUE(portions().isEmpty());
     EXPECT_EQ(dialogs.Texts(), QStringList({"加入重量不能大于剩余重量10Kg!"}));
-    g_blendPortionDialog->Button1->click();
+    g_blendPortionDialog->addButton->click();
     EXPECT_FALSE(g_blendPortionDialog->isVisible());
     EXPECT_EQ(portions(), QStringList({"A|10|100|1000"}));
     EXPECT_EQ(totals(), QStringList({"10", "1000", "100.00"}));
@@ -198,12 +198,12 @@ TEST_F(Blending, TheOfferedLotsDialogTakesTheKeysTypedNext)
     for (const auto &c : cases) {
         QApplication::setActiveWindow(screen);
         ASSERT_TRUE(QTest::qWaitForWindowActive(screen));
-        clickLot(screen->DBGrid3, c.lot);
-        screen->N1->trigger();
+        clickLot(screen->allStockGrid, c.lot);
+        screen->addToBlendAction->trigger();
         ASSERT_TRUE(QTest::qWaitForWindowActive(g_blendPortionDialog)) << c.lot;
         QTest::keyClicks(QApplication::focusWidget(), c.typed);
-        EXPECT_EQ(g_blendPortionDialog->LabeledEdit2->text(), c.price) << c.lot;
-        EXPECT_EQ(g_blendPortionDialog->LabeledEdit4->text(), c.weight) << c.lot;
+        EXPECT_EQ(g_blendPortionDialog->costPriceEdit->text(), c.price) << c.lot;
+        EXPECT_EQ(g_blendPortionDialog->weightEdit->text(), c.weight) << c.lot;
         g_blendPortionDialog->hide();
     }
 }
@@ -211,12 +211,12 @@ TEST_F(Blending, TheOfferedLotsDialogTakesTheKeysTypedNext)
 TEST_F(Blending, TheButtonBesideTheListOffersTheChosenLotAsTheMenuItemDoes)
 {
     twoLots();
-    EXPECT_EQ(screen->Button12->text(), "加入配茶");
-    clickLot(screen->DBGrid3, "B");
-    screen->Button12->click();
+    EXPECT_EQ(screen->addToBlendButton->text(), "加入配茶");
+    clickLot(screen->allStockGrid, "B");
+    screen->addToBlendButton->click();
     ASSERT_TRUE(g_blendPortionDialog->isVisible());
-    EXPECT_EQ(g_blendPortionDialog->LabeledEdit1->text(), "B");
-    g_blendPortionDialog->Button1->click();
+    EXPECT_EQ(g_blendPortionDialog->lotNumberEdit->text(), "B");
+    g_blendPortionDialog->addButton->click();
     EXPECT_EQ(portions().size(), 1);
 }
 
@@ -225,16 +225,16 @@ TEST_F(Blending, EnterInThePortionDialogPressesItsButton)
     twoLots();
     QApplication::setActiveWindow(screen);
     ASSERT_TRUE(QTest::qWaitForWindowActive(screen));
-    clickLot(screen->DBGrid3, "A");
-    screen->N1->trigger();
+    clickLot(screen->allStockGrid, "A");
+    screen->addToBlendAction->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowActive(g_blendPortionDialog));
     QTest::keyClicks(QApplication::focusWidget(), "0");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(dialogs.Texts(), QStringList({"加入重量必须大于0!"})); // refused, and it says why
-    g_blendPortionDialog->LabeledEdit4->Edit()->setFocus();
-    g_blendPortionDialog->LabeledEdit4->Edit()->selectAll();
-    QTest::keyClicks(g_blendPortionDialog->LabeledEdit4->Edit(), "4");
-    QTest::keyClick(g_blendPortionDialog->LabeledEdit4->Edit(), Qt::Key_Enter);
+    g_blendPortionDialog->weightEdit->Edit()->setFocus();
+    g_blendPortionDialog->weightEdit->Edit()->selectAll();
+    QTest::keyClicks(g_blendPortionDialog->weightEdit->Edit(), "4");
+    QTest::keyClick(g_blendPortionDialog->weightEdit->Edit(), Qt::Key_Enter);
     EXPECT_FALSE(g_blendPortionDialog->isVisible());
     EXPECT_EQ(portions(), QStringList({"A|4|100|400"}));
 }
@@ -242,15 +242,15 @@ TEST_F(Blending, EnterInThePortionDialogPressesItsButton)
 TEST_F(Blending, AnOpenDialogRefilledWithAnotherLotTakesThatLotsLimit)
 {
     twoLots();
-    clickLot(screen->DBGrid3, "A");
-    screen->N1->trigger();
+    clickLot(screen->allStockGrid, "A");
+    screen->addToBlendAction->trigger();
     ASSERT_EQ(g_blendPortionDialog->MaximumWeight(), "10");
-    clickLot(screen->DBGrid3, "B"); // the dialog is still open
-    screen->N1->trigger();
+    clickLot(screen->allStockGrid, "B"); // the dialog is still open
+    screen->addToBlendAction->trigger();
     EXPECT_EQ(g_blendPortionDialog->MaximumWeight(), "8");
-    g_blendPortionDialog->LabeledEdit4->setText("9");
-    g_blendPortionDialog->Button1->click();
-    EXPECT_EQ(g_blendPortionDialog->LabeledEdit4->text(), "8");
+    g_blendPortionDialog->weightEdit->setText("9");
+    g_blendPortionDialog->addButton->click();
+    EXPECT_EQ(g_blendPortionDialog->weightEdit->text(), "8");
     EXPECT_TRUE(portions().isEmpty());
 }
 
@@ -259,9 +259,9 @@ TEST_F(Blending, ANewBlendIsStoredWithItsPortionsAndTakesThemFromItsLots)
     twoLots();
     addPortion("A", "2");
     addPortion("B", "3");
-    screen->LabeledEdit17->setText("王师傅");
-    screen->ComboBox2->setCurrentText("大红袍");
-    screen->DateTimePicker2->setDate(QDate(2026, 6, 3));
+    screen->blenderEdit->setText("王师傅");
+    screen->blendVarietyCombo->setCurrentText("大红袍");
+    screen->blendDatePicker->setDate(QDate(2026, 6, 3));
     store("BL-1");
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定添加此商品!"}));
     const QString id = scalar("Select ID From 库存管理 where 配茶 = 1");
@@ -284,22 +284,22 @@ TEST_F(Blending, ANewBlendIsStoredWithItsPortionsAndTakesThemFromItsLots)
     EXPECT_EQ(column(idA, "剩余重量"), "8");
     EXPECT_EQ(column(idB, "剩余重量"), "5");
     // The tab starts over and both lists show the new lot.
-    EXPECT_TRUE(screen->LabeledEdit5->text().isEmpty());
+    EXPECT_TRUE(screen->blendNumberEdit->text().isEmpty());
     EXPECT_EQ(totals(), QStringList({"0", "0", "0"}));
-    EXPECT_EQ(screen->LabeledEdit11->text(), "0");
+    EXPECT_EQ(screen->blendSalePriceEdit->text(), "0");
     EXPECT_TRUE(portions().isEmpty());
-    EXPECT_EQ(listed(screen->DBGrid2), QStringList({"BL-1"}));
-    EXPECT_TRUE(listed(screen->DBGrid3).contains("BL-1"));
+    EXPECT_EQ(listed(screen->blendsGrid), QStringList({"BL-1"}));
+    EXPECT_TRUE(listed(screen->allStockGrid).contains("BL-1"));
 
-    clickLot(screen->DBGrid2, "BL-1");
+    clickLot(screen->blendsGrid, "BL-1");
     EXPECT_EQ(screen->SelectedBlend(), id);
     EXPECT_EQ(portions(), QStringList({"A|2|100|200", "B|3|50|150"}));
     EXPECT_EQ(totals(), QStringList({"5", "350", "70"}));
-    EXPECT_EQ(screen->LabeledEdit5->text(), "BL-1");
-    EXPECT_EQ(screen->LabeledEdit17->text(), "王师傅");
-    EXPECT_EQ(screen->ComboBox2->currentText(), "大红袍");
-    EXPECT_EQ(screen->DateTimePicker2->date(), QDate(2026, 6, 3));
-    EXPECT_EQ(screen->DateTimePicker1->date(), QDate(2026, 6, 3));
+    EXPECT_EQ(screen->blendNumberEdit->text(), "BL-1");
+    EXPECT_EQ(screen->blenderEdit->text(), "王师傅");
+    EXPECT_EQ(screen->blendVarietyCombo->currentText(), "大红袍");
+    EXPECT_EQ(screen->blendDatePicker->date(), QDate(2026, 6, 3));
+    EXPECT_EQ(screen->blendFilterPicker->date(), QDate(2026, 6, 3));
 }
 
 TEST_F(Blending, ALotNumberWithABlankAndAQuoteComesBackWhole)
@@ -311,12 +311,12 @@ TEST_F(Blending, ALotNumberWithABlankAndAQuoteComesBackWhole)
     open();
     addPortion("O'Neil 01", "2.5");
     EXPECT_EQ(portions(), QStringList({"O'Neil 01|2.5|40|100"}));
-    screen->LabeledEdit17->setText("D'Arcy");
+    screen->blenderEdit->setText("D'Arcy");
     store("配'茶 1");
-    ASSERT_EQ(listed(screen->DBGrid2), QStringList({"配'茶 1"}));
-    clickLot(screen->DBGrid2, "配'茶 1");
+    ASSERT_EQ(listed(screen->blendsGrid), QStringList({"配'茶 1"}));
+    clickLot(screen->blendsGrid, "配'茶 1");
     EXPECT_EQ(portions(), QStringList({"O'Neil 01|2.5|40|100"}));
-    EXPECT_EQ(screen->LabeledEdit17->text(), "D'Arcy");
+    EXPECT_EQ(screen->blenderEdit->text(), "D'Arcy");
 }
 
 struct AddGate {
@@ -340,7 +340,7 @@ TEST_P(BlendAddGate, NeedsANumberAPortionAndASalePriceAboveZero)
     twoLots();
     if (c.portion)
         addPortion("A", "2");
-    screen->CheckBox2->setChecked(c.autoNumber);
+    screen->autoNumberCheck->setChecked(c.autoNumber);
     store(c.number, c.salePrice);
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Confirm), c.stored ? 1 : 0);
     const QString notice = QString::fromUtf8(c.notice);
@@ -372,13 +372,13 @@ TEST_F(Blending, AutoNumberingReplacesTheTypedNumber)
     lot(r);
     open();
     addPortion("T1", "1");
-    ASSERT_EQ(screen->LabeledEdit4->text(), "45.60");
-    screen->CheckBox2->setChecked(true);
-    screen->ComboBox2->setCurrentText("铁观音");
-    screen->DateTimePicker2->setDate(QDate(2026, 5, 12));
+    ASSERT_EQ(screen->costPriceEdit->text(), "45.60");
+    screen->autoNumberCheck->setChecked(true);
+    screen->blendVarietyCombo->setCurrentText("铁观音");
+    screen->blendDatePicker->setDate(QDate(2026, 5, 12));
     dialogs.Cancel();
     store("手写编号");
-    EXPECT_EQ(screen->LabeledEdit5->text(), "T0512046"); // a cancelled add keeps the generated number
+    EXPECT_EQ(screen->blendNumberEdit->text(), "T0512046"); // a cancelled add keeps the generated number
     EXPECT_EQ(scalar("Select count(*) From 库存管理 where 配茶 = 1"), "0");
     store("又一个");
     EXPECT_EQ(scalar("Select 编号 From 库存管理 where 配茶 = 1"), "T0512046");
@@ -397,12 +397,12 @@ TEST_P(BlendNumbers, AreNamedBeforeTheQuestion)
     const BlendBadNumber c = GetParam();
     twoLots();
     addPortion("A", "2");
-    screen->LabeledEdit5->setText("BL");
-    screen->LabeledEdit11->setText("120");
+    screen->blendNumberEdit->setText("BL");
+    screen->blendSalePriceEdit->setText("120");
     auto *field = screen->findChild<LabeledEdit *>(c.field);
     ASSERT_NE(field, nullptr);
     field->setText(c.text);
-    screen->Button2->click();
+    screen->addBlendButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({c.message}));
     EXPECT_EQ(scalar("Select count(*) From 库存管理 where 配茶 = 1"), "0");
     EXPECT_EQ(field->text(), c.text);
@@ -424,16 +424,16 @@ TEST_F(Blending, CorrectingALoadedBlendStoresItsPortionsAndMovesTheDifference)
     store("BL-2");
     const qint64 blend = scalar("Select ID From 库存管理 where 配茶 = 1").toLongLong();
     dialogs.Clear();
-    screen->Button6->click(); // no blend loaded yet
+    screen->changeBlendButton->click(); // no blend loaded yet
     EXPECT_EQ(dialogs.Texts(), QStringList({"请先在列表中选择一条记录!"}));
     dialogs.Clear();
 
-    clickLot(screen->DBGrid2, "BL-2");
+    clickLot(screen->blendsGrid, "BL-2");
     selectPortion(0);
-    screen->SpeedButton2->click();
-    screen->LabeledEdit11->setText("99.5");
-    screen->LabeledEdit17->setText("O'Hara");
-    screen->Button6->click();
+    screen->removePortionButton->click();
+    screen->blendSalePriceEdit->setText("99.5");
+    screen->blenderEdit->setText("O'Hara");
+    screen->changeBlendButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定修改此商品资料!"}));
     EXPECT_EQ(column(blend, "总重量"), "3");
     EXPECT_EQ(column(blend, "总金额"), "150");
@@ -446,18 +446,18 @@ TEST_F(Blending, CorrectingALoadedBlendStoresItsPortionsAndMovesTheDifference)
     EXPECT_EQ(column(idA, "剩余重量"), "10");
     EXPECT_EQ(column(idB, "剩余重量"), "5");
     EXPECT_TRUE(portions().isEmpty());
-    EXPECT_TRUE(screen->LabeledEdit5->text().isEmpty());
+    EXPECT_TRUE(screen->blendNumberEdit->text().isEmpty());
 
     // A bad number is named; a cancelled question writes nothing.
-    clickLot(screen->DBGrid2, "BL-2");
-    screen->LabeledEdit11->setText("");
+    clickLot(screen->blendsGrid, "BL-2");
+    screen->blendSalePriceEdit->setText("");
     dialogs.Clear();
-    screen->Button6->click();
+    screen->changeBlendButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"请输入正确的销售单价!"}));
-    screen->LabeledEdit11->setText("1");
+    screen->blendSalePriceEdit->setText("1");
     dialogs.Clear();
     dialogs.Cancel();
-    screen->Button6->click();
+    screen->changeBlendButton->click();
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Confirm), 1);
     EXPECT_EQ(column(blend, "销售单价"), "99.5");
 }
@@ -476,7 +476,7 @@ class BlendWrites : public Blending, public ::testing::WithParamInterface<WriteP
 protected:
     QPushButton *button(const char *caption)
     {
-        for (QPushButton *b : {screen->Button2, screen->Button6, screen->Button7})
+        for (QPushButton *b : {screen->addBlendButton, screen->changeBlendButton, screen->deleteBlendButton})
             if (b->text() == QString::fromUtf8(caption))
                 return b;
         return nullptr;
@@ -490,7 +490,7 @@ TEST_P(BlendWrites, TheLoadedBlendIsForgottenAfterEachWrite)
     addPortion("A", "2");
     store("BL");
     const qint64 blend = scalar("Select ID From 库存管理 where 配茶 = 1").toLongLong();
-    clickLot(screen->DBGrid2, "BL");
+    clickLot(screen->blendsGrid, "BL");
     ASSERT_EQ(screen->SelectedBlend(), QString::number(blend));
     button(c.first)->click();
     EXPECT_TRUE(screen->SelectedBlend().isEmpty());
@@ -516,16 +516,16 @@ TEST_F(Blending, AChangeOfABlendDeletedMeanwhileSaysSoAndKeepsTheTab)
     twoLots();
     addPortion("A", "2");
     store("BL");
-    clickLot(screen->DBGrid2, "BL");
+    clickLot(screen->blendsGrid, "BL");
     Run("delete from 库存管理 where 配茶 = 1"); // as the stock tab's 删除 does
-    screen->LabeledEdit11->setText("130");
+    screen->blendSalePriceEdit->setText("130");
     dialogs.Clear();
-    screen->Button6->click();
+    screen->changeBlendButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定修改此商品资料!", "所选记录已不存在，请在列表中重新选择!"}));
-    EXPECT_EQ(screen->LabeledEdit11->text(), "130");
+    EXPECT_EQ(screen->blendSalePriceEdit->text(), "130");
     EXPECT_EQ(portions(), QStringList({"A|2|100|200"}));
     EXPECT_TRUE(screen->SelectedBlend().isEmpty());
-    EXPECT_TRUE(listed(screen->DBGrid2).isEmpty());
+    EXPECT_TRUE(listed(screen->blendsGrid).isEmpty());
 }
 
 TEST_F(Blending, DeletingABlendLeavesItsLots)
@@ -534,17 +534,17 @@ TEST_F(Blending, DeletingABlendLeavesItsLots)
     addPortion("A", "2");
     store("BL-3");
     dialogs.Clear();
-    screen->Button7->click(); // no blend loaded yet
+    screen->deleteBlendButton->click(); // no blend loaded yet
     EXPECT_EQ(dialogs.Texts(), QStringList({"请先在列表中选择一条记录!"}));
-    clickLot(screen->DBGrid2, "BL-3");
+    clickLot(screen->blendsGrid, "BL-3");
     dialogs.Clear();
     dialogs.Cancel();
-    screen->D2->trigger();
+    screen->deleteBlendAction->trigger();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定删除此商品!"}));
     EXPECT_EQ(scalar("Select count(*) From 库存管理 where 配茶 = 1"), "1");
-    screen->Button7->click();
+    screen->deleteBlendButton->click();
     EXPECT_EQ(scalar("Select count(*) From 库存管理 where 配茶 = 1"), "0");
-    EXPECT_TRUE(listed(screen->DBGrid2).isEmpty());
+    EXPECT_TRUE(listed(screen->blendsGrid).isEmpty());
     EXPECT_EQ(column(idA, "剩余重量"), "10");
 }
 
@@ -556,7 +556,7 @@ TEST_F(Blending, ARefusedBlendWriteIsReportedAndTheTabKeepsItsContents)
     store("BL-4");
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
     EXPECT_TRUE(dialogs.Texts().last().contains("磁盘已满"));
-    EXPECT_EQ(screen->LabeledEdit5->text(), "BL-4");
+    EXPECT_EQ(screen->blendNumberEdit->text(), "BL-4");
     EXPECT_EQ(portions().size(), 1);
     EXPECT_EQ(totals(), QStringList({"2", "200", "100.00"}));
 }
@@ -566,17 +566,17 @@ TEST_F(Blending, ARefusedCorrectionOrDeletionIsReportedAndTheBlendStays)
     twoLots();
     addPortion("A", "2");
     store("BL-5");
-    clickLot(screen->DBGrid2, "BL-5");
+    clickLot(screen->blendsGrid, "BL-5");
     conn().ExecuteNative("CREATE TRIGGER t1 BEFORE UPDATE ON 库存管理 BEGIN SELECT RAISE(ABORT,'只读'); END");
     conn().ExecuteNative("CREATE TRIGGER t2 BEFORE DELETE ON 库存管理 BEGIN SELECT RAISE(ABORT,'只读'); END");
-    screen->LabeledEdit11->setText("77");
-    for (QPushButton *button : {screen->Button6, screen->Button7}) {
+    screen->blendSalePriceEdit->setText("77");
+    for (QPushButton *button : {screen->changeBlendButton, screen->deleteBlendButton}) {
         dialogs.Clear();
         button->click();
         EXPECT_EQ(dialogs.Count(Dialogs::Kind::Error), 1) << button->objectName().toStdString();
         EXPECT_TRUE(dialogs.Texts().last().contains("只读"));
-        EXPECT_EQ(screen->LabeledEdit5->text(), "BL-5");
-        EXPECT_EQ(screen->LabeledEdit11->text(), "77");
+        EXPECT_EQ(screen->blendNumberEdit->text(), "BL-5");
+        EXPECT_EQ(screen->blendSalePriceEdit->text(), "77");
         EXPECT_EQ(portions(), QStringList({"A|2|100|200"}));
     }
     EXPECT_EQ(scalar("Select 销售单价 From 库存管理 where 配茶 = 1"), "120");
@@ -594,69 +594,69 @@ TEST_F(Blending, TheNumberFilterOfAllStockShowsInBothGrids)
     lot(b);
     lot(c);
     open();
-    screen->PageControl1->setCurrentWidget(screen->TabSheet2);
-    screen->ComboBox3->setCurrentIndex(1);
-    screen->Edit3->setText("P2");
-    screen->Button9->click();
-    EXPECT_EQ(listed(screen->DBGrid3).size(), 2);
-    EXPECT_FALSE(listed(screen->DBGrid3).contains("P1"));
-    EXPECT_EQ(listed(screen->DBGrid1), listed(screen->DBGrid3));
+    screen->screenTabs->setCurrentWidget(screen->blendPage);
+    screen->allStockFilterCombo->setCurrentIndex(1);
+    screen->allStockFilterEdit->setText("P2");
+    screen->allStockQueryButton->click();
+    EXPECT_EQ(listed(screen->allStockGrid).size(), 2);
+    EXPECT_FALSE(listed(screen->allStockGrid).contains("P1"));
+    EXPECT_EQ(listed(screen->stockGrid), listed(screen->allStockGrid));
 
-    screen->ComboBox3->setCurrentIndex(2);
-    EXPECT_TRUE(screen->Edit3->text().isEmpty());
-    screen->Edit3->setText("丙茶厂");
-    screen->Button9->click();
-    EXPECT_EQ(listed(screen->DBGrid1), QStringList({"P1"}));
+    screen->allStockFilterCombo->setCurrentIndex(2);
+    EXPECT_TRUE(screen->allStockFilterEdit->text().isEmpty());
+    screen->allStockFilterEdit->setText("丙茶厂");
+    screen->allStockQueryButton->click();
+    EXPECT_EQ(listed(screen->stockGrid), QStringList({"P1"}));
 
-    screen->ComboBox3->setCurrentIndex(3);
-    EXPECT_EQ(screen->DateTimePicker3->date(), QDate::currentDate());
-    EXPECT_TRUE(screen->DateTimePicker3->isVisible());
-    screen->DateTimePicker3->setDate(QDate(2026, 7, 7));
-    screen->Button9->click();
-    EXPECT_EQ(listed(screen->DBGrid3), QStringList({"p2"}));
+    screen->allStockFilterCombo->setCurrentIndex(3);
+    EXPECT_EQ(screen->allStockFilterPicker->date(), QDate::currentDate());
+    EXPECT_TRUE(screen->allStockFilterPicker->isVisible());
+    screen->allStockFilterPicker->setDate(QDate(2026, 7, 7));
+    screen->allStockQueryButton->click();
+    EXPECT_EQ(listed(screen->allStockGrid), QStringList({"p2"}));
 
-    screen->ComboBox3->setCurrentIndex(0);
-    screen->Button9->click();
-    EXPECT_EQ(listed(screen->DBGrid3), QStringList({"P2", "P1", "p2"})); // oldest first
+    screen->allStockFilterCombo->setCurrentIndex(0);
+    screen->allStockQueryButton->click();
+    EXPECT_EQ(listed(screen->allStockGrid), QStringList({"P2", "P1", "p2"})); // oldest first
 }
 
 TEST_F(Blending, BlendFiltersAndPopups)
 {
     twoLots();
     addPortion("A", "1");
-    screen->LabeledEdit17->setText("甲师傅");
-    screen->DateTimePicker2->setDate(QDate(2026, 1, 5));
+    screen->blenderEdit->setText("甲师傅");
+    screen->blendDatePicker->setDate(QDate(2026, 1, 5));
     store("X1");
     addPortion("A", "1");
-    screen->LabeledEdit17->setText("乙师傅");
-    screen->ComboBox2->setCurrentText("水仙");
-    screen->DateTimePicker2->setDate(QDate(2026, 1, 6));
+    screen->blenderEdit->setText("乙师傅");
+    screen->blendVarietyCombo->setCurrentText("水仙");
+    screen->blendDatePicker->setDate(QDate(2026, 1, 6));
     store("X2");
-    EXPECT_EQ(listed(screen->DBGrid2), QStringList({"X2", "X1"})); // newest first when opened
+    EXPECT_EQ(listed(screen->blendsGrid), QStringList({"X2", "X1"})); // newest first when opened
 
-    screen->ComboBox1->setCurrentIndex(3);
-    screen->Edit1->setText("甲师傅");
-    screen->Button8->click();
-    EXPECT_EQ(listed(screen->DBGrid2), QStringList({"X1"}));
-    screen->N11->trigger(); // 重新导入: oldest first
-    EXPECT_EQ(listed(screen->DBGrid2), QStringList({"X1", "X2"}));
-    clickLot(screen->DBGrid2, "X2");
-    screen->N13->trigger(); // 筛选此品种
-    EXPECT_EQ(listed(screen->DBGrid2), QStringList({"X2"}));
-    screen->N11->trigger();
-    clickLot(screen->DBGrid2, "X1");
-    screen->N17->trigger(); // 筛选此入库日期
-    EXPECT_TRUE(screen->DateTimePicker1->isVisible());
-    EXPECT_EQ(listed(screen->DBGrid2), QStringList({"X1"}));
-    screen->N12->trigger(); // 筛选此编号
-    EXPECT_EQ(listed(screen->DBGrid2), QStringList({"X1"}));
-    EXPECT_TRUE(screen->Edit1->isVisible());
-    screen->N16->trigger(); // 筛选此配茶师
-    EXPECT_EQ(listed(screen->DBGrid2), QStringList({"X1"}));
-    EXPECT_EQ(screen->Edit1->text(), "甲师傅");
+    screen->blendFilterCombo->setCurrentIndex(3);
+    screen->blendFilterEdit->setText("甲师傅");
+    screen->blendQueryButton->click();
+    EXPECT_EQ(listed(screen->blendsGrid), QStringList({"X1"}));
+    screen->reloadBlendsAction->trigger(); // 重新导入: oldest first
+    EXPECT_EQ(listed(screen->blendsGrid), QStringList({"X1", "X2"}));
+    clickLot(screen->blendsGrid, "X2");
+    screen->filterBlendByVarietyAction->trigger(); // 筛选此品种
+    EXPECT_EQ(listed(screen->blendsGrid), QStringList({"X2"}));
+    screen->reloadBlendsAction->trigger();
+    clickLot(screen->blendsGrid, "X1");
+    screen->filterBlendByDateAction->trigger(); // 筛选此入库日期
+    EXPECT_TRUE(screen->blendFilterPicker->isVisible());
+    EXPECT_EQ(listed(screen->blendsGrid), QStringList({"X1"}));
+    screen->filterBlendByNumberAction->trigger(); // 筛选此编号
+    EXPECT_EQ(listed(screen->blendsGrid), QStringList({"X1"}));
+    EXPECT_TRUE(screen->blendFilterEdit->isVisible());
+    screen->filterByBlenderAction->trigger(); // 筛选此配茶师
+    EXPECT_EQ(listed(screen->blendsGrid), QStringList({"X1"}));
+    EXPECT_EQ(screen->blendFilterEdit->text(), "甲师傅");
 
-    DBGrid *g = screen->DBGrid2;
-    screen->N11->trigger();
+    DBGrid *g = screen->blendsGrid;
+    screen->reloadBlendsAction->trigger();
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("净茶价")), "总计：");
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("总重量")), "2.00 Kg");
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("总金额")), "￥200.00");
@@ -665,14 +665,14 @@ TEST_F(Blending, BlendFiltersAndPopups)
 TEST_F(Blending, TheAutoNumberTickIsStoredAtOnceAndReadOnTheNextOpening)
 {
     open();
-    EXPECT_FALSE(screen->CheckBox2->isChecked());
-    screen->CheckBox2->click();
+    EXPECT_FALSE(screen->autoNumberCheck->isChecked());
+    screen->autoNumberCheck->click();
     IniFile ini(ProgramPath("config.ini"));
     EXPECT_TRUE(BlendAutoNumber(ini));
     delete screen.data();
     open();
-    EXPECT_TRUE(screen->CheckBox2->isChecked());
-    screen->CheckBox2->click();
+    EXPECT_TRUE(screen->autoNumberCheck->isChecked());
+    screen->autoNumberCheck->click();
     EXPECT_FALSE(BlendAutoNumber(ini));
 }
 
@@ -680,7 +680,7 @@ TEST_F(Blending, ATickThatCannotBeStoredSaysSo)
 {
     QDir().mkpath(ProgramPath("config.ini")); // a folder where the file should be
     open();
-    screen->CheckBox2->click();
+    screen->autoNumberCheck->click();
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
 }
 
@@ -694,18 +694,18 @@ TEST_F(Blending, APartOfASupplierInAllStockListsTheLotsHoldingItAndSaysSo)
     lot(a);
     lot(b);
     open();
-    screen->PageControl1->setCurrentWidget(screen->TabSheet2);
+    screen->screenTabs->setCurrentWidget(screen->blendPage);
     const QLabel *notice = screen->findChild<QLabel *>("ComboBox3Notice");
     ASSERT_NE(notice, nullptr);
-    screen->ComboBox3->setCurrentIndex(2);
-    screen->Edit3->setText("悦来");
-    screen->Button9->click();
-    EXPECT_EQ(listed(screen->DBGrid3), QStringList({"P1"}));
+    screen->allStockFilterCombo->setCurrentIndex(2);
+    screen->allStockFilterEdit->setText("悦来");
+    screen->allStockQueryButton->click();
+    EXPECT_EQ(listed(screen->allStockGrid), QStringList({"P1"}));
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->text(), PartialMatchNotice("悦来"));
-    screen->Edit3->setText("丙茶厂");
-    screen->Button9->click();
-    EXPECT_EQ(listed(screen->DBGrid3), QStringList({"P2"}));
+    screen->allStockFilterEdit->setText("丙茶厂");
+    screen->allStockQueryButton->click();
+    EXPECT_EQ(listed(screen->allStockGrid), QStringList({"P2"}));
     EXPECT_FALSE(notice->isVisible());
 }
 

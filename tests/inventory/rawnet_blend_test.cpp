@@ -12,20 +12,20 @@ TEST_F(BlendKind, AKindOtherThanRawOrNetTeaIsRefusedBeforeTheQuestion)
     a.number = "A";
     lot(a);
     open();
-    screen->PageControl1->setCurrentWidget(screen->TabSheet2);
+    screen->screenTabs->setCurrentWidget(screen->blendPage);
     QCoreApplication::processEvents();
     addPortion("A", "2");
-    screen->LabeledEdit5->setText("BL-1");
-    screen->LabeledEdit11->setText("120");
+    screen->blendNumberEdit->setText("BL-1");
+    screen->blendSalePriceEdit->setText("120");
     dialogs.Clear();
-    screen->ComboBox8->setEditText("净");
-    screen->Button2->click(); // 添加
+    screen->blendTeaKindCombo->setEditText("净");
+    screen->addBlendButton->click(); // 添加
     EXPECT_EQ(dialogs.Texts(), QStringList({"毛/净茶只能选择毛茶或净茶!"}));
     EXPECT_EQ(scalar("Select count(*) From 库存管理 where 配茶 = 1"), "0");
 
     dialogs.Clear();
-    screen->ComboBox8->setEditText("净茶");
-    screen->Button2->click();
+    screen->blendTeaKindCombo->setEditText("净茶");
+    screen->addBlendButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定添加此商品!"}));
     EXPECT_EQ(scalar("Select 毛净茶 From 库存管理 where 配茶 = 1"), "净茶");
 }

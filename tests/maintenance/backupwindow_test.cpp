@@ -60,13 +60,13 @@ TEST_F(BackupWindow, WithoutBackupsBothListsSayThereIsNone)
 {
     ::BackupWindow *w = open();
     EXPECT_EQ(w->windowTitle(), "数据库备份与还原");
-    EXPECT_EQ(w->LabeledEdit1->text(), folder.Path("bakdata/"));
-    EXPECT_EQ(w->ComboBox1->count(), 0);
-    EXPECT_EQ(w->ComboBox1->placeholderText(), "无备份数据库");
-    EXPECT_EQ(w->ComboBox2->count(), 0);
-    EXPECT_EQ(w->ComboBox2->placeholderText(), "无备份数据库");
-    EXPECT_TRUE(w->LabeledEdit2->text().contains(QRegularExpression("^\\d\\d-\\d\\d-\\d\\d\\.mdb$")));
-    w->Button2->click(); // nothing to restore
+    EXPECT_EQ(w->backupFolderEdit->text(), folder.Path("bakdata/"));
+    EXPECT_EQ(w->dayFolderCombo->count(), 0);
+    EXPECT_EQ(w->dayFolderCombo->placeholderText(), "无备份数据库");
+    EXPECT_EQ(w->copyCombo->count(), 0);
+    EXPECT_EQ(w->copyCombo->placeholderText(), "无备份数据库");
+    EXPECT_TRUE(w->backupFileNameEdit->text().contains(QRegularExpression("^\\d\\d-\\d\\d-\\d\\d\\.mdb$")));
+    w->restoreButton->click(); // nothing to restore
     EXPECT_EQ(w->StatusText(), "数据库还原失败：请先选择一个备份");
     EXPECT_EQ(dialogs.Requests().size(), 0u);
 }
@@ -75,26 +75,26 @@ TEST_F(BackupWindow, ABackupIsAnEncryptedCheckedCopyAndASecondOneIsAnotherFile)
 {
     Run("insert into 库存管理(编号) values('K1')");
     ::BackupWindow *w = open();
-    const QString name = w->LabeledEdit2->text();
-    w->Button1->click();
+    const QString name = w->backupFileNameEdit->text();
+    w->backupButton->click();
     EXPECT_EQ(w->StatusText(), "数据库备份成功：" + QDir::toNativeSeparators(DayFolderName(QDate::currentDate()) + "/" + name));
     const QString copy = today() + "/" + name;
     EXPECT_EQ(CheckDatabaseFile(copy), "");
     EXPECT_FALSE(dbfiles::PlainReaderOpens(copy));
     EXPECT_EQ(dbfiles::Scalar(copy, "select 编号 from 库存管理"), "K1");
-    EXPECT_EQ(items(w->ComboBox1), QStringList{DayFolderName(QDate::currentDate())});
-    EXPECT_EQ(items(w->ComboBox2), QStringList{name});
+    EXPECT_EQ(items(w->dayFolderCombo), QStringList{DayFolderName(QDate::currentDate())});
+    EXPECT_EQ(items(w->copyCombo), QStringList{name});
 
     // The same name again: the copy gets the next free time name, and the first stays as it was.
     Run("insert into 库存管理(编号) values('K2')");
     const QByteArray first = dbfiles::Digest(copy);
-    w->Button1->click();
+    w->backupButton->click();
     const QStringList files = QDir(today()).entryList(QDir::Files | QDir::Hidden);
     ASSERT_EQ(files.size(), 2) << files.join(",").toStdString();
     const QString second = files[0] == name ? files[1] : files[0];
     EXPECT_TRUE(second.contains(QRegularExpression("^\\d\\d-\\d\\d-\\d\\d\\.mdb$"))) << second.toStdString();
     EXPECT_EQ(w->StatusText(), "数据库备份成功：" + QDir::toNativeSeparators(DayFolderName(QDate::currentDate()) + "/" + second));
-    EXPECT_EQ(w->LabeledEdit2->text(), second);
+    EXPECT_EQ(w->backupFileNameEdit->text(), second);
     EXPECT_EQ(dbfiles::Digest(copy), first);
     EXPECT_EQ(dbfiles::Scalar(today() + "/" + second, "select count(*) from 库存管理"), "2");
 }
@@ -102,13 +102,13 @@ TEST_F(BackupWindow, ABackupIsAnEncryptedCheckedCopyAndASecondOneIsAnotherFile)
 TEST_F(BackupWindow, ATypedNameThatIsTakenGetsTheNextFreeTimeName)
 {
     ::BackupWindow *w = open();
-    w->LabeledEdit2->setText("月末");
-    w->Button1->click();
+    w->backupFileNameEdit->setText("月末");
+    w->backupButton->click();
     const QByteArray first = dbfiles::Digest(today() + "/月末.mdb");
     Run("insert into 库存管理(编号) values('K1')");
     for (int i = 0; i < 3; ++i) { // more than one a second: each its own name
-        w->LabeledEdit2->setText("月末");
-        w->Button1->click();
+        w->backupFileNameEdit->setText("月末");
+        w->backupButton->click();
         EXPECT_TRUE(w->StatusText().startsWith("数据库备份成功：")) << w->StatusText().toStdString();
     }
     EXPECT_EQ(QDir(today()).entryList(QDir::Files | QDir::Hidden).size(), 4);
@@ -142,20 +142,20 @@ TEST_F(BackupWindow, UnsafeFileNamesAreRefused)
     ::BackupWindow *w = open();
     for (const char *typed : {"", "   ", "a/b", "..\\x", "../x", "x..y", ".hidden", "c:x", "a*b"}) {
         SCOPED_TRACE(typed);
-        w->LabeledEdit2->setText(QString::fromUtf8(typed));
-        w->Button1->click();
+        w->backupFileNameEdit->setText(QString::fromUtf8(typed));
+        w->backupButton->click();
         EXPECT_TRUE(w->StatusText().startsWith("数据库备份失败：")) << w->StatusText().toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(today()));
     EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 
-    w->LabeledEdit2->setText("晚班");
-    w->Button1->click();
+    w->backupFileNameEdit->setText("晚班");
+    w->backupButton->click();
     EXPECT_EQ(w->StatusText(), "数据库备份成功：" + QDir::toNativeSeparators(DayFolderName(QDate::currentDate()) + "/晚班.mdb"));
-    EXPECT_EQ(w->LabeledEdit2->text(), "晚班.mdb");
+    EXPECT_EQ(w->backupFileNameEdit->text(), "晚班.mdb");
     EXPECT_TRUE(QFileInfo::exists(today() + "/晚班.mdb"));
-    w->LabeledEdit2->setText("Night.MDB");
-    w->Button1->click();
+    w->backupFileNameEdit->setText("Night.MDB");
+    w->backupButton->click();
     EXPECT_TRUE(QFileInfo::exists(today() + "/Night.MDB"));
 }
 
@@ -163,18 +163,18 @@ TEST_F(BackupWindow, RestoreBringsBackTheOldRowsAndLaterWritesOutliveARestart)
 {
     Run("insert into 库存管理(编号) values('K1')");
     ::BackupWindow *w = open();
-    w->Button1->click();
+    w->backupButton->click();
     ASSERT_TRUE(w->StatusText().startsWith("数据库备份成功：")) << w->StatusText().toStdString();
     Run("insert into 库存管理(编号) values('K2')");
 
     dialogs.Cancel();
-    w->Button2->click(); // asked first; Cancel changes nothing
+    w->restoreButton->click(); // asked first; Cancel changes nothing
     ASSERT_EQ(dialogs.Count(Dialogs::Kind::Confirm), 1);
     EXPECT_EQ(dialogs.Requests()[0].text, "是否确定还原此数据库!");
     EXPECT_EQ(dialogs.Requests()[0].caption, "提示!");
     EXPECT_EQ(lots(), (QStringList{"K1", "K2"}));
 
-    w->Button2->click();
+    w->restoreButton->click();
     EXPECT_EQ(w->StatusText(), "数据库还原成功");
     EXPECT_EQ(lots(), QStringList{"K1"});
     Run("insert into 库存管理(编号) values('K3')");
@@ -187,37 +187,37 @@ TEST_F(BackupWindow, TheBackupFirstGoesToTodayThenTheRestoreHappens)
 {
     Run("insert into 库存管理(编号) values('K1')");
     ::BackupWindow *w = open();
-    w->LabeledEdit2->setText("one");
-    w->Button1->click();
+    w->backupFileNameEdit->setText("one");
+    w->backupButton->click();
     Run("insert into 库存管理(编号) values('K2')");
-    w->CheckBox1->click();
+    w->backupBeforeRestoreCheck->click();
     EXPECT_TRUE(IniFile(folder.Path("config.ini")).ReadBool("设置", "还原前先备份"));
-    w->LabeledEdit2->setText("before");
-    w->Button2->click();
+    w->backupFileNameEdit->setText("before");
+    w->restoreButton->click();
     EXPECT_EQ(w->StatusText(), "数据库还原成功，还原前的数据库备份在：" +
                                    QDir::toNativeSeparators(DayFolderName(QDate::currentDate()) + "/before.mdb"));
     EXPECT_EQ(lots(), QStringList{"K1"});
     EXPECT_EQ(dbfiles::Scalar(today() + "/before.mdb", "select count(*) from 库存管理"), "2");
-    EXPECT_TRUE(items(w->ComboBox2).contains("before.mdb"));
-    EXPECT_TRUE(open()->CheckBox1->isChecked());
+    EXPECT_TRUE(items(w->copyCombo).contains("before.mdb"));
+    EXPECT_TRUE(open()->backupBeforeRestoreCheck->isChecked());
 }
 
 TEST_F(BackupWindow, AFailedBackupFirstStopsTheRestore)
 {
     Run("insert into 库存管理(编号) values('K1')");
     ::BackupWindow *w = open();
-    w->Button1->click();
+    w->backupButton->click();
     Run("insert into 库存管理(编号) values('K2')");
-    w->CheckBox1->setChecked(true);
-    w->LabeledEdit2->setText("a/b");
-    w->Button2->click();
+    w->backupBeforeRestoreCheck->setChecked(true);
+    w->backupFileNameEdit->setText("a/b");
+    w->restoreButton->click();
     EXPECT_TRUE(w->StatusText().startsWith("数据库还原失败：还原前的备份失败：")) << w->StatusText().toStdString();
     EXPECT_EQ(lots(), (QStringList{"K1", "K2"}));
     // Nor may it overwrite the copy being restored: it gets a name of its own.
-    const QString restored = w->ComboBox2->currentText();
-    w->LabeledEdit2->setText(restored);
+    const QString restored = w->copyCombo->currentText();
+    w->backupFileNameEdit->setText(restored);
     const QByteArray source = dbfiles::Digest(today() + "/" + restored);
-    w->Button2->click();
+    w->restoreButton->click();
     EXPECT_TRUE(w->StatusText().startsWith("数据库还原成功，还原前的数据库备份在：")) << w->StatusText().toStdString();
     EXPECT_EQ(dbfiles::Digest(today() + "/" + restored), source);
     EXPECT_EQ(lots(), QStringList{"K1"});
@@ -229,17 +229,17 @@ TEST_F(BackupWindow, EveryRestoreKeepsItsOwnBackupFirst)
 {
     Run("insert into 库存管理(编号) values('K1')");
     ::BackupWindow *w = open();
-    w->LabeledEdit2->setText("one");
-    w->Button1->click();
+    w->backupFileNameEdit->setText("one");
+    w->backupButton->click();
     Run("insert into 库存管理(编号) values('K2')");
-    w->CheckBox1->setChecked(true);
-    w->LabeledEdit2->setText("safety");
-    w->ComboBox2->setCurrentIndex(w->ComboBox2->findText("one.mdb"));
-    w->Button2->click();
+    w->backupBeforeRestoreCheck->setChecked(true);
+    w->backupFileNameEdit->setText("safety");
+    w->copyCombo->setCurrentIndex(w->copyCombo->findText("one.mdb"));
+    w->restoreButton->click();
     ASSERT_EQ(lots(), QStringList{"K1"});
     Run("insert into 库存管理(编号) values('K3')");
-    w->ComboBox2->setCurrentIndex(w->ComboBox2->findText("one.mdb"));
-    w->Button2->click();
+    w->copyCombo->setCurrentIndex(w->copyCombo->findText("one.mdb"));
+    w->restoreButton->click();
     ASSERT_EQ(lots(), QStringList{"K1"});
     QStringList before;
     for (const QString &name : QDir(today()).entryList(QDir::Files))
@@ -253,8 +253,8 @@ TEST_F(BackupWindow, EveryBadCopyIsRefusedWithTheLiveFileUnchanged)
 {
     Run("insert into 库存管理(编号) values('K1')");
     ::BackupWindow *w = open();
-    w->LabeledEdit2->setText("good");
-    w->Button1->click();
+    w->backupFileNameEdit->setText("good");
+    w->backupButton->click();
     for (const BadSource &bad : BadSources()) {
         SCOPED_TRACE(bad.name);
         const QString name = QString::fromUtf8(bad.name) + ".mdb";
@@ -262,9 +262,9 @@ TEST_F(BackupWindow, EveryBadCopyIsRefusedWithTheLiveFileUnchanged)
         const QByteArray live = dbfiles::Digest(folder.DatabasePath());
         const QByteArray source = dbfiles::Digest(today() + "/" + name);
         w = open();
-        w->ComboBox2->setCurrentIndex(w->ComboBox2->findText(name));
-        ASSERT_EQ(w->ComboBox2->currentText(), name);
-        w->Button2->click();
+        w->copyCombo->setCurrentIndex(w->copyCombo->findText(name));
+        ASSERT_EQ(w->copyCombo->currentText(), name);
+        w->restoreButton->click();
         EXPECT_EQ(w->StatusText(), "数据库还原失败：" + QString::fromUtf8(bad.reason));
         EXPECT_EQ(dbfiles::Digest(folder.DatabasePath()), live);
         EXPECT_EQ(dbfiles::Digest(today() + "/" + name), source);
@@ -275,20 +275,20 @@ TEST_F(BackupWindow, EveryBadCopyIsRefusedWithTheLiveFileUnchanged)
 TEST_F(BackupWindow, RestoreWaitsWhileAListScreenOrAnotherWindowIsOpen)
 {
     ::BackupWindow *w = open();
-    w->Button1->click();
+    w->backupButton->click();
     Run("insert into 库存管理(编号) values('K1')");
     Client().childOpen = true;
-    w->Button2->click();
+    w->restoreButton->click();
     EXPECT_EQ(w->StatusText(), "数据库还原失败：请先关闭其他窗口再还原");
     Client().childOpen = false;
     QWidget notepad;
     notepad.show();
-    w->Button2->click();
+    w->restoreButton->click();
     EXPECT_EQ(w->StatusText(), "数据库还原失败：请先关闭其他窗口再还原");
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Confirm), 0);
     EXPECT_EQ(lots(), QStringList{"K1"});
     notepad.close();
-    w->Button2->click();
+    w->restoreButton->click();
     EXPECT_EQ(w->StatusText(), "数据库还原成功");
 }
 
@@ -311,12 +311,12 @@ TEST_F(BackupWindow, DayFoldersNewestFirstAndCopiesByTheirTime)
     stray.close();
 
     ::BackupWindow *w = open();
-    EXPECT_EQ(items(w->ComboBox1), (QStringList{"2026-01-10", "2026-01-02", "2025-12-31"}));
-    EXPECT_EQ(items(w->ComboBox2), (QStringList{"b.mdb", "c.mdb", "a.mdb"}));
-    w->ComboBox1->setCurrentIndex(1);
-    w->ComboBox1Click();
+    EXPECT_EQ(items(w->dayFolderCombo), (QStringList{"2026-01-10", "2026-01-02", "2025-12-31"}));
+    EXPECT_EQ(items(w->copyCombo), (QStringList{"b.mdb", "c.mdb", "a.mdb"}));
+    w->dayFolderCombo->setCurrentIndex(1);
+    w->dayFolderActivated();
     EXPECT_EQ(w->StatusText(), QDir::toNativeSeparators(folder.Path("bakdata/2026-01-02/")));
-    EXPECT_EQ(w->ComboBox2->count(), 0);
+    EXPECT_EQ(w->copyCombo->count(), 0);
 }
 
 TEST_F(BackupWindow, TheListsFollowTheBackupFolderSet)
@@ -325,27 +325,27 @@ TEST_F(BackupWindow, TheListsFollowTheBackupFolderSet)
     ASSERT_TRUE(QDir().mkpath(other + "/2026-03-01"));
     IniFile(folder.Path("config.ini")).WriteString("设置", "备份路径", other);
     ::BackupWindow *w = open();
-    EXPECT_EQ(w->LabeledEdit1->text(), other);
-    EXPECT_EQ(items(w->ComboBox1), QStringList{"2026-03-01"});
-    w->Button1->click();
+    EXPECT_EQ(w->backupFolderEdit->text(), other);
+    EXPECT_EQ(items(w->dayFolderCombo), QStringList{"2026-03-01"});
+    w->backupButton->click();
     EXPECT_TRUE(QFileInfo::exists(other + "/" + DayFolderName(QDate::currentDate())));
 
-    w->SpeedButton2->click(); // 默认
-    EXPECT_EQ(w->LabeledEdit1->text(), folder.Path("bakdata/"));
+    w->defaultFolderButton->click(); // 默认
+    EXPECT_EQ(w->backupFolderEdit->text(), folder.Path("bakdata/"));
     EXPECT_EQ(IniFile(folder.Path("config.ini")).ReadString("设置", "备份路径"), folder.Path("bakdata/"));
-    EXPECT_EQ(w->ComboBox1->count(), 0);
+    EXPECT_EQ(w->dayFolderCombo->count(), 0);
 
     dialogs.Answer({true, other, 1});
-    w->SpeedButton1->click(); // ...
+    w->browseFolderButton->click(); // ...
     ASSERT_EQ(dialogs.Count(Dialogs::Kind::Folder), 1);
     EXPECT_EQ(dialogs.Requests().back().text, "选择文件夹");
-    EXPECT_EQ(w->LabeledEdit1->text(), other);
+    EXPECT_EQ(w->backupFolderEdit->text(), other);
     EXPECT_EQ(IniFile(folder.Path("config.ini")).ReadString("设置", "备份路径"), other);
-    EXPECT_EQ(w->ComboBox1->count(), 2);
+    EXPECT_EQ(w->dayFolderCombo->count(), 2);
 
     dialogs.Cancel();
-    w->SpeedButton1->click();
-    EXPECT_EQ(w->LabeledEdit1->text(), other);
+    w->browseFolderButton->click();
+    EXPECT_EQ(w->backupFolderEdit->text(), other);
 }
 
 } // namespace

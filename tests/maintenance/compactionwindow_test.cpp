@@ -42,12 +42,12 @@ TEST_F(CompactWindow, TheLiveDatabaseShrinksKeepsItsRowsAndKeyAndTheListsGoOn)
 
     CompactionWindow *w = open();
     EXPECT_EQ(w->windowTitle(), "数据库压缩");
-    EXPECT_EQ(w->LabeledEdit1->text(), folder.DatabasePath());
-    w->Button1->click();
+    EXPECT_EQ(w->pathEdit->text(), folder.DatabasePath());
+    w->compactButton->click();
     EXPECT_EQ(w->StatusText(), "数据库压缩修复成功");
     EXPECT_LT(QFileInfo(folder.DatabasePath()).size(), before / 4);
     EXPECT_FALSE(dbfiles::PlainReaderOpens(folder.DatabasePath()));
-    w->Button1->click(); // twice in a row
+    w->compactButton->click(); // twice in a row
     EXPECT_EQ(w->StatusText(), "数据库压缩修复成功");
 
     list->Requery();
@@ -65,25 +65,25 @@ TEST_F(CompactWindow, AnotherKeyOrAForeignFileIsRefusedAndLeftAsItWas)
         SCOPED_TRACE(name);
         const QByteArray digest = dbfiles::Digest(folder.Path(name));
         dialogs.Answer({true, folder.Path(name), 1});
-        w->SpeedButton1->click(); // ...
+        w->browseButton->click(); // ...
         EXPECT_EQ(dialogs.Requests().back().kind, Dialogs::Kind::OpenFile);
-        EXPECT_EQ(w->LabeledEdit1->text(), folder.Path(name));
-        w->Button1->click();
+        EXPECT_EQ(w->pathEdit->text(), folder.Path(name));
+        w->compactButton->click();
         EXPECT_TRUE(w->StatusText().startsWith("数据库压缩修复失败：")) << w->StatusText().toStdString();
         EXPECT_EQ(dbfiles::Digest(folder.Path(name)), digest);
     }
     dialogs.Cancel();
-    w->SpeedButton1->click();
-    EXPECT_EQ(w->LabeledEdit1->text(), folder.Path("foreign.mdb"));
-    w->SpeedButton2->click(); // 默认
-    EXPECT_EQ(w->LabeledEdit1->text(), folder.DatabasePath());
+    w->browseButton->click();
+    EXPECT_EQ(w->pathEdit->text(), folder.Path("foreign.mdb"));
+    w->defaultPathButton->click(); // 默认
+    EXPECT_EQ(w->pathEdit->text(), folder.DatabasePath());
 }
 
 TEST_F(CompactWindow, AMissingFileIsSaidSo)
 {
     CompactionWindow *w = open();
-    w->LabeledEdit1->setText(folder.Path("none.mdb"));
-    w->Button1->click();
+    w->pathEdit->setText(folder.Path("none.mdb"));
+    w->compactButton->click();
     EXPECT_EQ(w->StatusText(), "数据库压缩修复失败：文件不存在");
     EXPECT_FALSE(QFileInfo::exists(folder.Path("none.mdb")));
 }

@@ -56,28 +56,28 @@ protected:
 TEST_F(ExitBackup, TheTickIsRememberedAndExitCopiesFirst)
 {
     ExitBackupWindow *w = open();
-    EXPECT_FALSE(w->CheckBox1->isChecked());
-    w->CheckBox1->click();
+    EXPECT_FALSE(w->backupOnExitCheck->isChecked());
+    w->backupOnExitCheck->click();
     EXPECT_TRUE(IniFile(folder.Path("config.ini")).ReadBool("设置", "退出备份数据", false));
-    w->Button2->click();
+    w->exitButton->click();
     QTest::qWait(20);
     EXPECT_TRUE(Client().closeFlag);
     EXPECT_FALSE(main.isVisible());
     ASSERT_TRUE(QFile::exists(todays12()));
     EXPECT_EQ(CheckDatabaseFile(todays12()), "");
-    EXPECT_TRUE(open()->CheckBox1->isChecked());
-    g_exitBackupWindow->Button3->click();
+    EXPECT_TRUE(open()->backupOnExitCheck->isChecked());
+    g_exitBackupWindow->cancelButton->click();
 }
 
 TEST_F(ExitBackup, TwoBackupsOnOneDayLeaveTheLaterCopy)
 {
     ExitBackupWindow *w = open();
-    ASSERT_TRUE(w->Button1Click()) << dialogs.Texts().join("\n").toStdString();
-    EXPECT_EQ(w->ProgressBar1->value(), 100);
+    ASSERT_TRUE(w->backupClicked()) << dialogs.Texts().join("\n").toStdString();
+    EXPECT_EQ(w->backupProgress->value(), 100);
     EXPECT_EQ(dbfiles::Scalar(todays12(), "select count(*) from 库存管理"), "0");
     EXPECT_TRUE(g_dataModule->connection.Connected()); // the copy came from the open connection
     sell("T1");
-    ASSERT_TRUE(w->Button1Click());
+    ASSERT_TRUE(w->backupClicked());
     EXPECT_EQ(dbfiles::Scalar(todays12(), "select 编号 from 库存管理"), "T1");
     EXPECT_FALSE(dbfiles::PlainReaderOpens(todays12()));
     EXPECT_EQ(QDir(QFileInfo(todays12()).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{"12.mdb"});
@@ -89,13 +89,13 @@ TEST_F(ExitBackup, TwoBackupsOnOneDayLeaveTheLaterCopy)
 TEST_F(ExitBackup, AFailedCopyIsReportedAndKeepsTheGoodBackup)
 {
     ExitBackupWindow *w = open();
-    ASSERT_TRUE(w->Button1Click());
+    ASSERT_TRUE(w->backupClicked());
     const QByteArray good = dbfiles::Digest(todays12());
     // Where the copy should go, a folder now stands: the rename cannot happen.
     ASSERT_TRUE(QFile::rename(todays12(), folder.Path("kept.mdb")));
     ASSERT_TRUE(QDir().mkdir(todays12()));
-    w->CheckBox1->setChecked(true);
-    w->Button2->click(); // 退出系统 with a failing backup does not end the program
+    w->backupOnExitCheck->setChecked(true);
+    w->exitButton->click(); // 退出系统 with a failing backup does not end the program
     ASSERT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
     EXPECT_TRUE(dialogs.Requests()[0].text.startsWith("数据库备份失败："));
     EXPECT_FALSE(Client().closeFlag);
@@ -105,7 +105,7 @@ TEST_F(ExitBackup, AFailedCopyIsReportedAndKeepsTheGoodBackup)
     // Nothing unfinished is left beside it.
     EXPECT_EQ(QDir(QFileInfo(todays12()).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"12.mdb"});
-    w->Button3->click();
+    w->cancelButton->click();
     EXPECT_TRUE(main.isEnabled());
 }
 
@@ -113,10 +113,10 @@ TEST_F(ExitBackup, ABackupFolderThatCannotBeMadeIsReported)
 {
     IniFile(folder.Path("config.ini")).WriteString("设置", "备份路径", folder.Path("no/such/folder"));
     ExitBackupWindow *w = open();
-    EXPECT_FALSE(w->Button1Click());
+    EXPECT_FALSE(w->backupClicked());
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
     EXPECT_TRUE(g_dataModule->connection.Connected());
-    w->Button3->click();
+    w->cancelButton->click();
 }
 
 } // namespace

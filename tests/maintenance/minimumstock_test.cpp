@@ -27,9 +27,9 @@ protected:
     }
     void pick(const QString &variety)
     {
-        const QList<QListWidgetItem *> items = window->ListBox1->findItems(variety, Qt::MatchExactly);
+        const QList<QListWidgetItem *> items = window->varietyList->findItems(variety, Qt::MatchExactly);
         ASSERT_FALSE(items.isEmpty());
-        window->ListBox1->setCurrentItem(items.first());
+        window->varietyList->setCurrentItem(items.first());
     }
     static QString minimum(const QString &variety)
     {
@@ -43,25 +43,25 @@ protected:
 TEST_F(MinimumStock, IsSetForTheVarietyPickedAndShownWhenPickedAgain)
 {
     dialogs.Clear();
-    window->Edit4->setText("5");
-    window->SpeedButton7->click();
+    window->minimumStockEdit->setText("5");
+    window->setMinimumStockButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList{"请先在列表中选择一条记录!"});
 
     Run("UPDATE 品种管理 SET 低库存提醒日期 = '2026-06-01' WHERE 品种 = '本山'");
     pick("本山");
-    EXPECT_EQ(window->Edit4->text(), "");
-    window->Edit4->setText("7.5");
+    EXPECT_EQ(window->minimumStockEdit->text(), "");
+    window->minimumStockEdit->setText("7.5");
     dialogs.Clear();
-    window->SpeedButton7->click();
+    window->setMinimumStockButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList{"“本山”的最低库存已设定!"});
     EXPECT_EQ(minimum("本山"), "7.5");
     EXPECT_EQ(Scalar("Select coalesce(低库存提醒日期, 'NULL') From 品种管理 Where 品种 = '本山'"), "NULL");
     EXPECT_EQ(minimum("铁观音"), "NULL");
 
     pick("铁观音");
-    EXPECT_EQ(window->Edit4->text(), "");
+    EXPECT_EQ(window->minimumStockEdit->text(), "");
     pick("本山");
-    EXPECT_EQ(window->Edit4->text(), "7.5");
+    EXPECT_EQ(window->minimumStockEdit->text(), "7.5");
 
     const struct {
         const char *typed;
@@ -70,9 +70,9 @@ TEST_F(MinimumStock, IsSetForTheVarietyPickedAndShownWhenPickedAgain)
     } cases[] = {{"", "NULL", "“本山”的最低库存已设定!"}, {"-1", "NULL", "请输入正确的最低库存!"}, {"abc", "NULL", "请输入正确的最低库存!"},
                  {"0", "0", "“本山”的最低库存已设定!"}};
     for (const auto &c : cases) {
-        window->Edit4->setText(c.typed);
+        window->minimumStockEdit->setText(c.typed);
         dialogs.Clear();
-        window->SpeedButton7->click();
+        window->setMinimumStockButton->click();
         EXPECT_EQ(dialogs.Texts(), QStringList{c.notice}) << c.typed;
         EXPECT_EQ(minimum("本山"), c.stored) << c.typed;
     }

@@ -25,7 +25,7 @@ protected:
     {
         g_systemOptionsWindow = new SystemOptionsWindow();
         g_systemOptionsWindow->show();
-        g_systemOptionsWindow->PageControl1->setCurrentWidget(g_systemOptionsWindow->TabSheet_scale);
+        g_systemOptionsWindow->optionTabs->setCurrentWidget(g_systemOptionsWindow->TabSheet_scale);
         return g_systemOptionsWindow->TabSheet_scale;
     }
     IniFile ini() const { return IniFile(folder.Path("config.ini")); }
@@ -41,7 +41,7 @@ protected:
 TEST_F(ScaleOptions, ThePageShowsTheSettingsAndNoScaleByDefault)
 {
     ScalePage *page = open();
-    EXPECT_EQ(g_systemOptionsWindow->PageControl1->tabText(g_systemOptionsWindow->PageControl1->indexOf(page)), "电子秤");
+    EXPECT_EQ(g_systemOptionsWindow->optionTabs->tabText(g_systemOptionsWindow->optionTabs->indexOf(page)), "电子秤");
     EXPECT_EQ(page->ComboBox_port->currentText(), "");
     EXPECT_EQ(page->ComboBox_baud->currentText(), "9600");
     EXPECT_EQ(page->ComboBox_databits->currentText(), "8");

@@ -187,7 +187,7 @@ TEST(Startup, AFileAnotherProgramHoldsIsNoDamage)
     MarkRunning(s.db()); // the other program's mark
     const QMap<QString, QByteArray> before = s.everyFile();
     bool shown = true;
-    EXPECT_TRUE(s.start([](RecoverWindow *w) { w->Button2->click(); }, &shown));
+    EXPECT_TRUE(s.start([](RecoverWindow *w) { w->exitButton->click(); }, &shown));
     EXPECT_FALSE(shown);
     EXPECT_EQ(s.everyFile(), before);
 }
@@ -212,11 +212,11 @@ TEST(Startup, RecoveryOffersTheNewestCheckedBackupsAndRestoresTheChosenOne)
     QStringList offered;
     QString said;
     const bool goOn = s.start([&](RecoverWindow *w) {
-        said = w->Label1->text();
-        for (int i = 0; i < w->ListBox1->count(); ++i)
-            offered << w->ListBox1->item(i)->text().section(' ', 0, 2);
-        w->ListBox1->setCurrentRow(1); // the older exit copy
-        w->Button1->click();
+        said = w->problemLabel->text();
+        for (int i = 0; i < w->backupList->count(); ++i)
+            offered << w->backupList->item(i)->text().section(' ', 0, 2);
+        w->backupList->setCurrentRow(1); // the older exit copy
+        w->restoreButton->click();
     });
     EXPECT_TRUE(goOn);
     EXPECT_TRUE(said.startsWith("数据库无法使用：数据库文件已损坏\n" + QDir::toNativeSeparators(s.db()))) << said.toStdString();
@@ -252,8 +252,8 @@ TEST(Startup, EndingAtTheRecoveryWindowTouchesNothing)
     bool shown = false;
     EXPECT_FALSE(s.start(
         [](RecoverWindow *w) {
-            w->Button1->click(); // asked, and cancelled
-            w->Button2->click();
+            w->restoreButton->click(); // asked, and cancelled
+            w->exitButton->click();
         },
         &shown));
     EXPECT_TRUE(shown);
@@ -268,9 +268,9 @@ TEST(Startup, WithoutACheckedBackupOnlyEndingIsOffered)
     QString said;
     bool restoreOffered = true;
     EXPECT_FALSE(s.start([&](RecoverWindow *w) {
-        said = w->Label1->text();
-        restoreOffered = w->Button1->isEnabled() || w->ListBox1->count() > 0;
-        w->Button2->click();
+        said = w->problemLabel->text();
+        restoreOffered = w->restoreButton->isEnabled() || w->backupList->count() > 0;
+        w->exitButton->click();
     }));
     EXPECT_FALSE(restoreOffered);
     EXPECT_TRUE(said.contains("没有通过检查的备份可以还原")) << said.toStdString();

@@ -57,10 +57,10 @@ TEST_F(SystemOptions, TheSkinListHoldsTheSkinFilesOnly)
         writeFile(folder.Path("skins/") + name, "QToolBar { background: #123456; }");
     SystemOptionsWindow *w = open();
     EXPECT_EQ(w->windowTitle(), "系统选项");
-    EXPECT_EQ(w->PageControl1->currentWidget(), w->TabSheet1);
-    EXPECT_EQ(w->PageControl1->tabText(0), "皮肤选择");
-    EXPECT_EQ(w->PageControl1->tabText(1), "选项设置");
-    EXPECT_EQ(listed(w->ListBox1), (QStringList{"C.SKN", "a.skn", "b.skn"}));
+    EXPECT_EQ(w->optionTabs->currentWidget(), w->skinPage);
+    EXPECT_EQ(w->optionTabs->tabText(0), "皮肤选择");
+    EXPECT_EQ(w->optionTabs->tabText(1), "选项设置");
+    EXPECT_EQ(listed(w->skinList), (QStringList{"C.SKN", "a.skn", "b.skn"}));
 }
 
 TEST_F(SystemOptions, AChosenSkinIsAppliedAtOnceRememberedAndUsedAtTheNextStart)
@@ -71,10 +71,10 @@ TEST_F(SystemOptions, AChosenSkinIsAppliedAtOnceRememberedAndUsedAtTheNextStart)
     QWidget other; // a window already open is re-skinned with the rest
     other.show();
     SystemOptionsWindow *w = open();
-    EXPECT_EQ(w->ListBox1->currentItem()->text(), "skin0076.skn"); // the skin in use
+    EXPECT_EQ(w->skinList->currentItem()->text(), "skin0076.skn"); // the skin in use
     EXPECT_EQ(ini().ReadString("界面选择", "路径"), ""); // standing there is no choice
 
-    w->ListBox1->setCurrentItem(w->ListBox1->findItems("red.skn", Qt::MatchExactly).first());
+    w->skinList->setCurrentItem(w->skinList->findItems("red.skn", Qt::MatchExactly).first());
     EXPECT_EQ(ini().ReadString("界面选择", "路径"), "red.skn");
     EXPECT_EQ(qApp->styleSheet(), "QToolBar { background: #aa0000; }");
     EXPECT_EQ(other.style(), qApp->style());
@@ -91,7 +91,7 @@ TEST_F(SystemOptions, ASkinThatCannotBeReadIsReportedAndNotRemembered)
     writeFile(folder.Path("skins/gone.skn"), "QToolBar { background: #aa0000; }");
     SystemOptionsWindow *w = open();
     ASSERT_TRUE(QFile::remove(folder.Path("skins/gone.skn")));
-    w->ListBox1->setCurrentRow(0);
+    w->skinList->setCurrentRow(0);
     ASSERT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
     EXPECT_EQ(ini().ReadString("界面选择", "路径", "none"), "none");
     EXPECT_EQ(qApp->styleSheet(), "");
@@ -100,18 +100,18 @@ TEST_F(SystemOptions, ASkinThatCannotBeReadIsReportedAndNotRemembered)
 TEST_F(SystemOptions, WithoutSkinsTheExitBackupOptionStillWorksBothWays)
 {
     SystemOptionsWindow *w = open();
-    EXPECT_EQ(w->ListBox1->count(), 0);
-    EXPECT_FALSE(w->CheckBox1->isChecked());
-    EXPECT_EQ(w->CheckBox1->text(), "退出时自动备份数据库");
-    w->PageControl1->setCurrentWidget(w->TabSheet2);
-    w->CheckBox1->click();
+    EXPECT_EQ(w->skinList->count(), 0);
+    EXPECT_FALSE(w->backupOnExitCheck->isChecked());
+    EXPECT_EQ(w->backupOnExitCheck->text(), "退出时自动备份数据库");
+    w->optionTabs->setCurrentWidget(w->optionsPage);
+    w->backupOnExitCheck->click();
     EXPECT_TRUE(ini().ReadBool("设置", "退出备份数据"));
     auto *exit = new ExitBackupWindow();
-    EXPECT_TRUE(exit->CheckBox1->isChecked());
-    w->CheckBox1->click();
+    EXPECT_TRUE(exit->backupOnExitCheck->isChecked());
+    w->backupOnExitCheck->click();
     delete exit;
     exit = new ExitBackupWindow();
-    EXPECT_FALSE(exit->CheckBox1->isChecked());
+    EXPECT_FALSE(exit->backupOnExitCheck->isChecked());
     delete exit;
 }
 
@@ -150,25 +150,25 @@ TEST_F(SystemOptions, TheAutomaticCopiesKeepingTimesShowAndStoreTheSettings)
 {
     IniFile(folder.Path("config.ini")).WriteString("设置", "自动备份保留天数", "45");
     SystemOptionsWindow *w = open();
-    EXPECT_EQ(w->SpinEdit1->value(), 45);
-    EXPECT_EQ(w->SpinEdit2->value(), 12);
-    EXPECT_EQ(w->SpinEdit1->accessibleName(), "每日自动备份保留天数：");
-    EXPECT_EQ(w->SpinEdit2->accessibleName(), "每月自动备份保留月数：");
+    EXPECT_EQ(w->backupDaysSpin->value(), 45);
+    EXPECT_EQ(w->backupMonthsSpin->value(), 12);
+    EXPECT_EQ(w->backupDaysSpin->accessibleName(), "每日自动备份保留天数：");
+    EXPECT_EQ(w->backupMonthsSpin->accessibleName(), "每月自动备份保留月数：");
     EXPECT_EQ(AutoBackupDays(ini()), 45); // showing writes nothing new
     EXPECT_EQ(AutoBackupMonths(ini()), 12);
 
-    w->PageControl1->setCurrentWidget(w->TabSheet2);
-    w->SpinEdit2->setFocus();
-    w->SpinEdit2->selectAll();
-    QTest::keyClicks(w->SpinEdit2, "6");
-    QTest::keyClick(w->SpinEdit2, Qt::Key_Return);
+    w->optionTabs->setCurrentWidget(w->optionsPage);
+    w->backupMonthsSpin->setFocus();
+    w->backupMonthsSpin->selectAll();
+    QTest::keyClicks(w->backupMonthsSpin, "6");
+    QTest::keyClick(w->backupMonthsSpin, Qt::Key_Return);
     EXPECT_EQ(AutoBackupMonths(ini()), 6);
     // A number past the range cannot be typed: the box keeps within it.
-    w->SpinEdit1->selectAll();
-    QTest::keyClicks(w->SpinEdit1, "99999");
-    QTest::keyClick(w->SpinEdit1, Qt::Key_Return);
+    w->backupDaysSpin->selectAll();
+    QTest::keyClicks(w->backupDaysSpin, "99999");
+    QTest::keyClick(w->backupDaysSpin, Qt::Key_Return);
     EXPECT_LE(AutoBackupDays(ini()), AutoBackupDaysRange.high);
-    EXPECT_EQ(AutoBackupDays(ini()), w->SpinEdit1->value());
+    EXPECT_EQ(AutoBackupDays(ini()), w->backupDaysSpin->value());
     EXPECT_TRUE(dialogs.Requests().empty());
 }
 

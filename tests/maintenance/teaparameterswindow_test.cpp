@@ -35,12 +35,12 @@ void PrintTo(const Group &g, std::ostream *os)
 }
 
 const Group kGroups[] = {
-    {"Varieties", "品种管理", "品种", "品种管理", "铁观音", &TeaParametersWindow::Edit1, &TeaParametersWindow::SpeedButton1,
-     &TeaParametersWindow::SpeedButton2, &TeaParametersWindow::ListBox1},
-    {"Origins", "产地管理", "产地", "产地管理", "感德", &TeaParametersWindow::Edit2, &TeaParametersWindow::SpeedButton3,
-     &TeaParametersWindow::SpeedButton4, &TeaParametersWindow::ListBox2},
-    {"Packaging", "包装管理", "包装", "包装管理", "散装", &TeaParametersWindow::Edit3, &TeaParametersWindow::SpeedButton5,
-     &TeaParametersWindow::SpeedButton6, &TeaParametersWindow::ListBox3},
+    {"Varieties", "品种管理", "品种", "品种管理", "铁观音", &TeaParametersWindow::varietyEdit, &TeaParametersWindow::addVarietyButton,
+     &TeaParametersWindow::removeVarietyButton, &TeaParametersWindow::varietyList},
+    {"Origins", "产地管理", "产地", "产地管理", "感德", &TeaParametersWindow::originEdit, &TeaParametersWindow::addOriginButton,
+     &TeaParametersWindow::removeOriginButton, &TeaParametersWindow::originList},
+    {"Packaging", "包装管理", "包装", "包装管理", "散装", &TeaParametersWindow::packagingEdit, &TeaParametersWindow::addPackagingButton,
+     &TeaParametersWindow::removePackagingButton, &TeaParametersWindow::packagingList},
 };
 
 class TeaParameters : public ScreenTest {
@@ -221,12 +221,12 @@ INSTANTIATE_TEST_SUITE_P(TeaParameters, EachList, ::testing::ValuesIn(kGroups),
 TEST_F(TeaParameters, StockIntakeOffersWhatTheListsHoldWhenItOpens)
 {
     TeaParametersWindow *w = open();
-    w->Edit1->setText("龙井");
-    w->SpeedButton1->click();
-    w->Edit2->setText("杭州");
-    w->SpeedButton3->click();
-    w->Edit3->setText("散装");
-    w->SpeedButton6->click();
+    w->varietyEdit->setText("龙井");
+    w->addVarietyButton->click();
+    w->originEdit->setText("杭州");
+    w->addOriginButton->click();
+    w->packagingEdit->setText("散装");
+    w->removePackagingButton->click();
     w->close();
 
     QPointer<IntakeScreen> intake = g_intakeScreen = new IntakeScreen();
@@ -238,10 +238,10 @@ TEST_F(TeaParameters, StockIntakeOffersWhatTheListsHoldWhenItOpens)
             out << box->itemText(i);
         return out;
     };
-    EXPECT_TRUE(items(intake->ComboBox1).contains("龙井"));
-    EXPECT_TRUE(items(intake->ComboBox3).contains("杭州"));
-    EXPECT_FALSE(items(intake->ComboBox6).contains("散装"));
-    EXPECT_EQ(items(intake->ComboBox6), stored("包装管理", "包装"));
+    EXPECT_TRUE(items(intake->varietyCombo).contains("龙井"));
+    EXPECT_TRUE(items(intake->originCombo).contains("杭州"));
+    EXPECT_FALSE(items(intake->packagingCombo).contains("散装"));
+    EXPECT_EQ(items(intake->packagingCombo), stored("包装管理", "包装"));
     delete intake.data();
     delete g_supplierBook;
 }

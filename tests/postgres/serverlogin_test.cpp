@@ -94,11 +94,11 @@ TEST_F(ServerLogin, TheAccountsAreTheServersAndTheDataModuleGetsItsConnection)
     connect(false)->Execute("insert into 用户管理(用户名,密码,权限) values('二号柜台'," + QuotedStr(EncipherHex("茶2")) +
                             ",'普通用户')");
     LoginDialog *w = open(settings());
-    EXPECT_TRUE(w->Label5->isHidden()); // no password asked: the server wants none here
-    ASSERT_EQ(w->ComboBox1->count(), 2);
-    EXPECT_EQ(w->ComboBox1->itemText(1), "二号柜台");
-    w->ComboBox1->setEditText("二号柜台");
-    w->Edit1->setText("茶2");
+    EXPECT_TRUE(w->serverPasswordLabel->isHidden()); // no password asked: the server wants none here
+    ASSERT_EQ(w->userCombo->count(), 2);
+    EXPECT_EQ(w->userCombo->itemText(1), "二号柜台");
+    w->userCombo->setEditText("二号柜台");
+    w->passwordEdit->setText("茶2");
     EXPECT_TRUE(press());
     EXPECT_EQ(w->ServerConninfo(), settings().Conninfo());
     EXPECT_TRUE(texts().isEmpty()) << texts().join('\n').toStdString();
@@ -112,8 +112,8 @@ TEST_F(ServerLogin, AServerOutOfReachIsSaidAtTheLoginAndAgainAtThePress)
     ASSERT_EQ(dialogs.Requests().size(), 1u);
     EXPECT_EQ(dialogs.Requests()[0].kind, Dialogs::Kind::Error);
     EXPECT_TRUE(dialogs.Requests()[0].text.startsWith(servertext::Unreachable)) << texts().join('\n').toStdString();
-    EXPECT_EQ(w->ComboBox1->count(), 0);
-    w->Edit1->setText("admin");
+    EXPECT_EQ(w->userCombo->count(), 0);
+    w->passwordEdit->setText("admin");
     EXPECT_FALSE(press());
     EXPECT_EQ(dialogs.Requests().size(), 2u);
     EXPECT_NE(w->result(), QDialog::Accepted);
@@ -152,23 +152,23 @@ TEST_F(ServerPassword, IsAskedAtTheLoginKeptInMemoryAndGivenToTheDataModule)
     LoginDialog *w = open(settings(m_user));
     ASSERT_EQ(dialogs.Requests().size(), 1u);
     EXPECT_EQ(dialogs.Requests()[0].text, servertext::NeedsPassword);
-    EXPECT_FALSE(w->Edit3->isHidden());
-    EXPECT_EQ(w->Edit3->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(w->Edit3->accessibleName(), "服务器密码：");
-    EXPECT_EQ(w->ComboBox1->count(), 0);
+    EXPECT_FALSE(w->serverPasswordEdit->isHidden());
+    EXPECT_EQ(w->serverPasswordEdit->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(w->serverPasswordEdit->accessibleName(), "服务器密码：");
+    EXPECT_EQ(w->userCombo->count(), 0);
 
-    w->Edit3->setText("wrong");
-    EXPECT_FALSE(press(w->Edit3));
+    w->serverPasswordEdit->setText("wrong");
+    EXPECT_FALSE(press(w->serverPasswordEdit));
     ASSERT_EQ(dialogs.Requests().size(), 2u);
     EXPECT_TRUE(dialogs.Requests()[1].text.startsWith(servertext::PasswordRefused)) << texts().join('\n').toStdString();
-    EXPECT_EQ(w->Edit3->text(), "");
+    EXPECT_EQ(w->serverPasswordEdit->text(), "");
 
-    w->Edit3->setText(kPassword);
-    EXPECT_FALSE(press(w->Edit3)); // the server took it: now the accounts, then the login
-    EXPECT_EQ(w->ComboBox1->currentText(), "admin");
-    EXPECT_FALSE(w->Edit3->isEnabled());
-    w->Edit1->setText("admin");
-    EXPECT_TRUE(press(w->Edit1));
+    w->serverPasswordEdit->setText(kPassword);
+    EXPECT_FALSE(press(w->serverPasswordEdit)); // the server took it: now the accounts, then the login
+    EXPECT_EQ(w->userCombo->currentText(), "admin");
+    EXPECT_FALSE(w->serverPasswordEdit->isEnabled());
+    w->passwordEdit->setText("admin");
+    EXPECT_TRUE(press(w->passwordEdit));
     EXPECT_EQ(dialogs.Requests().size(), 2u);
     EXPECT_EQ(w->ServerConninfo(), settings(m_user).Conninfo(kPassword));
     QFile config(folder.Path("config.ini"));
@@ -185,8 +185,8 @@ TEST_F(ServerPassword, IsNotAskedWhenThePasswordFileGivesIt)
     pgpass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     LoginDialog *w = open(settings(m_user));
     EXPECT_TRUE(texts().isEmpty()) << texts().join('\n').toStdString();
-    EXPECT_TRUE(w->Edit3->isHidden());
-    EXPECT_EQ(w->ComboBox1->currentText(), "admin");
+    EXPECT_TRUE(w->serverPasswordEdit->isHidden());
+    EXPECT_EQ(w->userCombo->currentText(), "admin");
     EXPECT_EQ(w->ServerConninfo(), settings(m_user).Conninfo());
 }
 
@@ -229,13 +229,13 @@ protected:
 TEST_F(ServerMenu, CompactionIsTheFilesOnly)
 {
     start(false);
-    EXPECT_TRUE(main->N9->isVisible());
+    EXPECT_TRUE(main->compactDatabaseAction->isVisible());
     delete main.data();
     delete g_dataModule;
     importInstallation(*connect());
     start(true);
-    EXPECT_FALSE(main->N9->isVisible());
-    EXPECT_TRUE(main->N10->isVisible());
+    EXPECT_FALSE(main->compactDatabaseAction->isVisible());
+    EXPECT_TRUE(main->backupRestoreAction->isVisible());
 }
 
 TEST_F(ServerMenu, ImportMovesTheFileBookTheCounterWorksOnOntoTheServer)
@@ -243,7 +243,7 @@ TEST_F(ServerMenu, ImportMovesTheFileBookTheCounterWorksOnOntoTheServer)
     start(false);
     g_dataModule->connection.Execute("insert into " + tables::Origins + "(产地) values('武夷山')");
     dialogs.Answer({true, folder.DatabasePath(), 1});
-    main->N_import->trigger();
+    main->importToServerAction->trigger();
     ASSERT_EQ(dialogs.Requests().size(), 3u) << texts().join('\n').toStdString();
     EXPECT_EQ(dialogs.Requests()[0].kind, Dialogs::Kind::OpenFile);
     EXPECT_EQ(dialogs.Requests()[1].kind, Dialogs::Kind::Confirm);
@@ -259,8 +259,8 @@ TEST_F(ServerMenu, ImportMovesTheFileBookTheCounterWorksOnOntoTheServer)
 TEST_F(ServerMenu, ImportAndExportAreASeniorUsersAlsoAtThePress)
 {
     start(false, kOrdinaryUser);
-    EXPECT_FALSE(main->N_import->isEnabled());
-    EXPECT_FALSE(main->N_export->isEnabled());
+    EXPECT_FALSE(main->importToServerAction->isEnabled());
+    EXPECT_FALSE(main->exportToFileAction->isEnabled());
     const IniFile ini(folder.Path("config.ini"));
     ImportBookToServer(main, g_dataModule->connection, ini);
     ExportBookToFile(main, g_dataModule->connection, ini);
@@ -285,7 +285,7 @@ TEST_P(ImportRefused, SaysWhyAndMovesNothing)
         importInstallation(*connect());
     start(false, kSeniorUser, c.configured);
     dialogs.Answer({true, folder.DatabasePath(), 1});
-    main->N_import->trigger();
+    main->importToServerAction->trigger();
     ASSERT_FALSE(dialogs.Requests().empty());
     EXPECT_EQ(dialogs.Requests().back().kind, c.kind);
     EXPECT_TRUE(dialogs.Requests().back().text.contains(c.text)) << texts().join('\n').toStdString();
@@ -306,13 +306,13 @@ TEST_F(ServerMenu, ExportWritesTheServerBookIntoANewCheckedFile)
     start(true);
     // A folder that is not there is said as such.
     dialogs.SaveAs(folder.Path("没有的文件夹/导出.mdb"), 1);
-    main->N_export->trigger();
+    main->exportToFileAction->trigger();
     ASSERT_EQ(dialogs.Requests().size(), 2u) << texts().join('\n').toStdString();
     EXPECT_TRUE(dialogs.Requests()[1].text.startsWith("导出到文件失败：文件夹不存在：")) << texts().join('\n').toStdString();
 
     const QString target = folder.Path("导出");
     dialogs.SaveAs(target, 1);
-    main->N_export->trigger();
+    main->exportToFileAction->trigger();
     ASSERT_EQ(dialogs.Requests().size(), 4u) << texts().join('\n').toStdString();
     EXPECT_EQ(dialogs.Requests()[2].kind, Dialogs::Kind::SaveFile);
     EXPECT_EQ(dialogs.Requests()[3].kind, Dialogs::Kind::Notice);
@@ -329,7 +329,7 @@ TEST_F(ServerMenu, ExportWritesTheServerBookIntoANewCheckedFile)
 
     // A second export to the same name replaces nothing.
     dialogs.SaveAs(target + ".mdb", 1);
-    main->N_export->trigger();
+    main->exportToFileAction->trigger();
     ASSERT_EQ(dialogs.Requests().size(), 6u);
     EXPECT_EQ(dialogs.Requests()[5].kind, Dialogs::Kind::Error);
     EXPECT_TRUE(dialogs.Requests()[5].text.startsWith("导出到文件失败：文件已存在"));

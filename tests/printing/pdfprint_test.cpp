@@ -86,7 +86,7 @@ protected:
         records->show();
         QCoreApplication::processEvents();
     }
-    QAction *item(const char *name) { return records->PopupMenu2->findChild<QAction *>(QString::fromLatin1(name)); }
+    QAction *item(const char *name) { return records->gridMenu->findChild<QAction *>(QString::fromLatin1(name)); }
     QString exportPdf()
     {
         const QString file = folder.Path(QStringLiteral("list.pdf"));
@@ -105,10 +105,10 @@ TEST_F(ListOnPaper, PdfHoldsTheTitleTheFilterEveryRowShownAndTheFooterTotals)
     sale("LJ-12", "李四", 70);
     sale("LJ-13", "张三", 100.5);
     open();
-    records->ComboBox7->setCurrentIndex(5); // 客户
-    records->Edit2->setText("张三");
-    records->Button3->click();
-    ASSERT_EQ(Listed(records->DBGrid1), QStringList({"LJ-11", "LJ-13"}));
+    records->filterFieldCombo->setCurrentIndex(5); // 客户
+    records->filterEdit->setText("张三");
+    records->queryButton->click();
+    ASSERT_EQ(Listed(records->salesGrid), QStringList({"LJ-11", "LJ-13"}));
     ASSERT_NE(item("PrintList"), nullptr);
     EXPECT_EQ(item("PrintList")->text(), QStringLiteral("打印"));
     EXPECT_EQ(item("ExportListPdf")->text(), QStringLiteral("导出PDF"));

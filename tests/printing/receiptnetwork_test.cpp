@@ -77,11 +77,11 @@ protected:
     // Looks the lot up, prices the weight and sells, confirming.
     void sell(const QString &number, const QString &weight)
     {
-        screen->LabeledEdit1->setText(number);
-        screen->SpeedButton2->click();
-        screen->LabeledEdit7->setText(weight);
-        screen->SpeedButton1->click();
-        screen->Button2->click();
+        screen->lotNumberEdit->setText(number);
+        screen->lookUpButton->click();
+        screen->weightEdit->setText(weight);
+        screen->computeTotalButton->click();
+        screen->sellButton->click();
     }
     static int sales() { return Scalar("Select count(*) From 销售记录").toInt(); }
 
@@ -175,7 +175,7 @@ TEST_P(FailingPrinter, SaleIsStoredNoticeComesAndTheNextSaleGoesAtOnce)
     // Back from the press: stored, the panel clear for the next customer, no waiting for the printer.
     EXPECT_EQ(sales(), 1);
     EXPECT_EQ(Scalar("Select 剩余重量 From 库存管理 where ID = " + QString::number(id)), "8");
-    EXPECT_TRUE(screen->LabeledEdit7->text().isEmpty());
+    EXPECT_TRUE(screen->weightEdit->text().isEmpty());
     EXPECT_EQ(Notices(), 0);
     sell("LJ-1", "3");
     EXPECT_EQ(sales(), 2);
@@ -206,11 +206,11 @@ TEST_F(Counter, ReprintFromTheSalesRecordsIsMarkedAndReadsTheStoredSale)
     SalesRecordsScreen *records = g_salesRecordsScreen = new SalesRecordsScreen();
     records->show();
     QCoreApplication::processEvents();
-    records->N11->trigger(); // nothing loaded yet
+    records->reprintAction->trigger(); // nothing loaded yet
     EXPECT_EQ(dialogs.Texts(), QStringList({Dialogs::kChooseRow}));
-    ClickRow(records->DBGrid1, 0);
-    records->LabeledEdit7->setText("9"); // typed, not stored: the receipt shows what was sold
-    records->N11->trigger();
+    ClickRow(records->salesGrid, 0);
+    records->weightEdit->setText("9"); // typed, not stored: the receipt shows what was sold
+    records->reprintAction->trigger();
     ASSERT_TRUE(WaitFor([&] { return printer.Received().endsWith(EscPos::StatusQuery); }));
     const QByteArray bytes = printer.Received();
     for (const char *text : {"销售小票（重印）", "LJ-2", "张三", "2026-03-02", "1.250 Kg", "￥50.00", "￥48.00"})

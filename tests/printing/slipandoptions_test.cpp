@@ -66,14 +66,14 @@ TEST_F(Slips, DebtsWindowPrintsTheSlipOfTheLoadedRow)
     auto *window = g_debtsWindow = new DebtsWindow();
     window->show();
     QCoreApplication::processEvents();
-    window->N8->trigger();
+    window->printSlipAction->trigger();
     EXPECT_EQ(dialogs.Texts(), QStringList({Dialogs::kChooseRow}));
     const Query *q = window->ListQuery;
     for (int r = 0; r < q->RecordCount(); ++r)
         if (q->Text(r, q->FieldIndex("ID")) == QString::number(repay))
-            ClickRow(window->DBGrid1, r);
+            ClickRow(window->debtsGrid, r);
     ASSERT_EQ(window->RowId(), repay);
-    window->N8->trigger();
+    window->printSlipAction->trigger();
     ASSERT_TRUE(WaitFor([&] { return printer.Received().endsWith(EscPos::StatusQuery); }));
     const QByteArray bytes = printer.Received();
     for (const char *text : {"还款单", "张三", "￥120.50", "2026-03-02", "尚欠款：", "￥179.50", "admin"})
@@ -99,7 +99,7 @@ protected:
         QCoreApplication::processEvents();
         auto *page = window->findChild<ReceiptOptionsPage *>(QStringLiteral("TabSheet_receipt"));
         EXPECT_NE(page, nullptr);
-        EXPECT_EQ(window->PageControl1->tabText(window->PageControl1->indexOf(page)), QStringLiteral("小票打印"));
+        EXPECT_EQ(window->optionTabs->tabText(window->optionTabs->indexOf(page)), QStringLiteral("小票打印"));
         return page;
     }
     static ReceiptSettings stored() { return CurrentReceiptSettings(); }

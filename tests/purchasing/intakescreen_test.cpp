@@ -62,19 +62,19 @@ protected:
         return screen;
     }
 
-    QStringList listed() { return Listed(screen->DBGrid1); }
-    void clickRow(int row) { ClickRow(screen->DBGrid1, row); }
+    QStringList listed() { return Listed(screen->lotsGrid); }
+    void clickRow(int row) { ClickRow(screen->lotsGrid, row); }
 
     // A purchase typed into the panel, priced with "=".
     void typePurchase(const QString &number, const QString &price, const QString &weight)
     {
-        screen->LabeledEdit3->setText(number);
-        screen->ComboBox1->setCurrentText("铁观音");
-        screen->ComboBox3->setCurrentText("安溪");
-        screen->ComboBox5->setCurrentText("老王");
-        screen->LabeledEdit1->setText(price);
-        screen->LabeledEdit7->setText(weight);
-        screen->SpeedButton3->click();
+        screen->lotNumberEdit->setText(number);
+        screen->varietyCombo->setCurrentText("铁观音");
+        screen->originCombo->setCurrentText("安溪");
+        screen->supplierCombo->setCurrentText("老王");
+        screen->rawPriceEdit->setText(price);
+        screen->totalWeightEdit->setText(weight);
+        screen->computeTotalButton->click();
     }
 
     QPointer<IntakeScreen> screen;
@@ -92,15 +92,15 @@ TEST_F(StockIntake, OpensWithTheChoiceListsTheHandlerAndEveryLotNewestFirst)
     run("insert into 库存管理(编号,总重量,剩余重量,总金额) values('A1',10,4,300)");
     run("insert into 库存管理(编号,总重量,剩余重量,总金额,配茶) values('B1',5,5,250,true)");
     open();
-    EXPECT_EQ(screen->ComboBox1->currentText(), "铁观音");
-    EXPECT_EQ(screen->ComboBox1->count(), 2);
-    EXPECT_EQ(screen->ComboBox3->currentText(), "安溪");
-    EXPECT_EQ(screen->ComboBox5->count(), 1);
-    EXPECT_EQ(screen->ComboBox5->currentText(), "老王");
-    EXPECT_EQ(screen->LabeledEdit13->text(), "张三");
-    EXPECT_EQ(screen->DateTimePicker1->date(), QDate::currentDate());
+    EXPECT_EQ(screen->varietyCombo->currentText(), "铁观音");
+    EXPECT_EQ(screen->varietyCombo->count(), 2);
+    EXPECT_EQ(screen->originCombo->currentText(), "安溪");
+    EXPECT_EQ(screen->supplierCombo->count(), 1);
+    EXPECT_EQ(screen->supplierCombo->currentText(), "老王");
+    EXPECT_EQ(screen->handlerEdit->text(), "张三");
+    EXPECT_EQ(screen->intakeDatePicker->date(), QDate::currentDate());
     EXPECT_EQ(listed(), QStringList({"B1", "A1"})); // blends are lots too
-    const DBGrid *g = screen->DBGrid1;
+    const DBGrid *g = screen->lotsGrid;
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("毛茶价")), "总计：");
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("总重量")), "15.00 Kg");
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("剩余重量")), "9.00 Kg");
@@ -111,30 +111,30 @@ TEST_F(StockIntake, EqualsPricesThePurchaseAndEnterInTheWeightDoesTheSame)
 {
     open();
     typePurchase("", "30", "12.5");
-    EXPECT_EQ(screen->LabeledEdit9->text(), "375.00");
-    EXPECT_EQ(screen->LabeledEdit5->text(), "375.00");
-    EXPECT_EQ(screen->LabeledEdit14->text(), "12.5");
-    screen->LabeledEdit7->setText("2");
-    QTest::keyClick(screen->LabeledEdit7->Edit(), Qt::Key_Return);
-    EXPECT_EQ(screen->LabeledEdit9->text(), "60.00");
-    EXPECT_EQ(screen->LabeledEdit14->text(), "2");
+    EXPECT_EQ(screen->totalEdit->text(), "375.00");
+    EXPECT_EQ(screen->paidEdit->text(), "375.00");
+    EXPECT_EQ(screen->remainingEdit->text(), "12.5");
+    screen->totalWeightEdit->setText("2");
+    QTest::keyClick(screen->totalWeightEdit->Edit(), Qt::Key_Return);
+    EXPECT_EQ(screen->totalEdit->text(), "60.00");
+    EXPECT_EQ(screen->remainingEdit->text(), "2");
     // A weight that is not a number is a conversion error, and nothing moves.
-    screen->LabeledEdit7->setText("");
-    screen->SpeedButton3->click();
+    screen->totalWeightEdit->setText("");
+    screen->computeTotalButton->click();
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
-    EXPECT_EQ(screen->LabeledEdit9->text(), "60.00");
+    EXPECT_EQ(screen->totalEdit->text(), "60.00");
 }
 
 TEST_F(StockIntake, APurchaseStoresEveryFieldAndEmptiesOnlyTheNumbers)
 {
     open();
     typePurchase("T1", "30", "12.5");
-    screen->ComboBox6->setCurrentText("散装");
-    screen->DateTimePicker1->setDate({2026, 4, 26});
-    screen->RadioButton2->setChecked(true);
-    screen->LabeledEdit5->setText("370");
-    screen->Memo1->setPlainText("备注：O'Brien 的茶");
-    screen->Button2->click();
+    screen->packagingCombo->setCurrentText("散装");
+    screen->intakeDatePicker->setDate({2026, 4, 26});
+    screen->netTeaRadio->setChecked(true);
+    screen->paidEdit->setText("370");
+    screen->remarkText->setPlainText("备注：O'Brien 的茶");
+    screen->purchaseButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定购入此商品!"}));
     EXPECT_EQ(lotValue("品种", "T1"), "铁观音");
     EXPECT_EQ(lotValue("供应商", "T1"), "老王");
@@ -149,19 +149,19 @@ TEST_F(StockIntake, APurchaseStoresEveryFieldAndEmptiesOnlyTheNumbers)
     EXPECT_EQ(lotValue("配茶", "T1"), "False");
     EXPECT_EQ(lotValue("销售单价", "T1"), "");
     EXPECT_EQ(listed(), QStringList({"T1"}));
-    for (LabeledEdit *e : {screen->LabeledEdit1, screen->LabeledEdit3, screen->LabeledEdit5, screen->LabeledEdit7,
-                           screen->LabeledEdit9, screen->LabeledEdit14})
+    for (LabeledEdit *e : {screen->rawPriceEdit, screen->lotNumberEdit, screen->paidEdit, screen->totalWeightEdit,
+                           screen->totalEdit, screen->remainingEdit})
         EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
-    EXPECT_EQ(screen->Memo1->toPlainText(), "备注：");
-    EXPECT_EQ(screen->ComboBox1->currentText(), "铁观音");
-    EXPECT_EQ(screen->DateTimePicker1->date(), QDate(2026, 4, 26));
-    EXPECT_EQ(screen->LabeledEdit13->text(), "张三");
-    EXPECT_TRUE(screen->RadioButton2->isChecked());
+    EXPECT_EQ(screen->remarkText->toPlainText(), "备注：");
+    EXPECT_EQ(screen->varietyCombo->currentText(), "铁观音");
+    EXPECT_EQ(screen->intakeDatePicker->date(), QDate(2026, 4, 26));
+    EXPECT_EQ(screen->handlerEdit->text(), "张三");
+    EXPECT_TRUE(screen->netTeaRadio->isChecked());
 
     // Right after it, without "=", the empty fields are named and nothing is asked or written.
     dialogs.Clear();
-    screen->LabeledEdit3->setText("T2");
-    screen->Button2->click();
+    screen->lotNumberEdit->setText("T2");
+    screen->purchaseButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"请输入正确的毛茶价!"}));
     EXPECT_EQ(lotCount(), "1");
 }
@@ -179,18 +179,18 @@ TEST(AutoLotNumber, InitialMonthDayAndTheWeightInAtLeastThreeDigits)
 TEST_F(StockIntake, AutoNumberingNumbersBeforeTheQuestionAndACancelWritesNothing)
 {
     open();
-    screen->CheckBox2->click();
+    screen->autoNumberCheck->click();
     typePurchase("手写", "30", "12.5");
-    screen->DateTimePicker1->setDate({2026, 4, 26});
+    screen->intakeDatePicker->setDate({2026, 4, 26});
     dialogs.Cancel();
-    screen->Button2->click();
-    EXPECT_EQ(screen->LabeledEdit3->text(), "T0426013");
+    screen->purchaseButton->click();
+    EXPECT_EQ(screen->lotNumberEdit->text(), "T0426013");
     EXPECT_EQ(lotCount(), "0");
-    screen->Button2->click();
+    screen->purchaseButton->click();
     EXPECT_EQ(lotValue("总重量", "T0426013"), "12.5");
     // With the weight emptied by that purchase, numbering stops at the conversion error.
     dialogs.Clear();
-    screen->Button2->click();
+    screen->purchaseButton->click();
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Confirm), 0);
     EXPECT_EQ(lotCount(), "1");
@@ -199,22 +199,22 @@ TEST_F(StockIntake, AutoNumberingNumbersBeforeTheQuestionAndACancelWritesNothing
 TEST_F(StockIntake, TheAutoNumberTickSurvivesARestart)
 {
     open();
-    EXPECT_FALSE(screen->CheckBox2->isChecked());
-    screen->CheckBox2->click();
+    EXPECT_FALSE(screen->autoNumberCheck->isChecked());
+    screen->autoNumberCheck->click();
     EXPECT_TRUE(IniFile(ProgramPath("config.ini")).ReadBool("选项", "自动编号"));
     screen->close();
     open();
-    EXPECT_TRUE(screen->CheckBox2->isChecked());
-    screen->CheckBox2->click();
+    EXPECT_TRUE(screen->autoNumberCheck->isChecked());
+    screen->autoNumberCheck->click();
     open();
-    EXPECT_FALSE(screen->CheckBox2->isChecked());
+    EXPECT_FALSE(screen->autoNumberCheck->isChecked());
 }
 
 TEST_F(StockIntake, ATickThatCannotBeStoredSaysSo)
 {
     QDir().mkpath(ProgramPath("config.ini")); // a folder where the file should be
     open();
-    screen->CheckBox2->click();
+    screen->autoNumberCheck->click();
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
 }
 
@@ -226,14 +226,14 @@ TEST_F(StockIntake, ARowLoadsIntoThePanelAndAChangeRewritesThatLotOnly)
         "values('B1','龙井',20,10,8,200,200,'2026-03-02','')");
     open();
     clickRow(1); // A1
-    EXPECT_EQ(screen->LabeledEdit3->text(), "A1");
-    EXPECT_EQ(screen->LabeledEdit14->text(), "8");
-    EXPECT_EQ(screen->DateTimePicker1->date(), QDate(2026, 3, 1));
-    EXPECT_EQ(screen->Memo1->toPlainText(), "第一批");
-    EXPECT_TRUE(screen->RadioButton1->isChecked());
-    screen->LabeledEdit14->setText("6.5");
-    screen->LabeledEdit3->setText("A1'改");
-    screen->Button3->click();
+    EXPECT_EQ(screen->lotNumberEdit->text(), "A1");
+    EXPECT_EQ(screen->remainingEdit->text(), "8");
+    EXPECT_EQ(screen->intakeDatePicker->date(), QDate(2026, 3, 1));
+    EXPECT_EQ(screen->remarkText->toPlainText(), "第一批");
+    EXPECT_TRUE(screen->rawTeaRadio->isChecked());
+    screen->remainingEdit->setText("6.5");
+    screen->lotNumberEdit->setText("A1'改");
+    screen->modifyButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定修改此商品!"}));
     EXPECT_EQ(lotValue("剩余重量", "A1'改"), "6.5");
     EXPECT_EQ(lotValue("备注", "A1'改"), "第一批");
@@ -241,11 +241,11 @@ TEST_F(StockIntake, ARowLoadsIntoThePanelAndAChangeRewritesThatLotOnly)
     EXPECT_EQ(lotCount(), "2");
     // The panel was emptied with the change, so a second change needs a row again.
     dialogs.Clear();
-    screen->Button3->click();
+    screen->modifyButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"请先在列表中选择一条记录!"}));
 
     clickRow(0); // B1, 毛净茶 empty
-    EXPECT_TRUE(screen->RadioButton2->isChecked());
+    EXPECT_TRUE(screen->netTeaRadio->isChecked());
 }
 
 struct EqualsCase {
@@ -276,18 +276,18 @@ TEST_P(IntakeEquals, ResetsTheRemainingWeightOnlyOfALotNothingLeftYet)
     open();
     if (!stored.isEmpty())
         clickRow(0);
-    screen->LabeledEdit1->setText("32");
-    screen->LabeledEdit7->setText("15");
+    screen->rawPriceEdit->setText("32");
+    screen->totalWeightEdit->setText("15");
     if (!c.reset)
         dialogs.Cancel();
-    screen->SpeedButton3->click();
+    screen->computeTotalButton->click();
     EXPECT_EQ(dialogs.Texts(), c.asked ? QStringList({"是否确定将剩余重量重置为总重量(此商品已有售出或退货)!"}) : QStringList());
-    EXPECT_EQ(screen->LabeledEdit9->text(), "480.00");
-    EXPECT_EQ(screen->LabeledEdit14->text(), c.remaining);
+    EXPECT_EQ(screen->totalEdit->text(), "480.00");
+    EXPECT_EQ(screen->remainingEdit->text(), c.remaining);
     if (stored.isEmpty())
         return;
     dialogs.Clear();
-    screen->Button3->click();
+    screen->modifyButton->click();
     EXPECT_EQ(lotValue("剩余重量", "L1"), c.remaining);
     EXPECT_EQ(lotValue("总重量", "L1"), "15");
 }
@@ -304,17 +304,17 @@ TEST_F(StockIntake, DeleteAsksRemovesTheLotAndLeavesItsSales)
     run("insert into 库存管理(编号,剩余重量) values('A1',3)");
     run("insert into 销售记录(编号,重量) values('A1',1)");
     open();
-    screen->Button4->click(); // nothing loaded, 编号 empty: nothing at all
+    screen->deleteButton->click(); // nothing loaded, 编号 empty: nothing at all
     EXPECT_TRUE(dialogs.Requests().empty());
-    screen->LabeledEdit3->setText("A1");
-    screen->Button4->click(); // a typed number names no row
+    screen->lotNumberEdit->setText("A1");
+    screen->deleteButton->click(); // a typed number names no row
     EXPECT_EQ(dialogs.Texts(), QStringList({"请先在列表中选择一条记录!"}));
     dialogs.Clear();
     clickRow(0);
     dialogs.Cancel();
-    screen->D1->trigger();
+    screen->deleteAction->trigger();
     EXPECT_EQ(lotCount(), "1");
-    screen->D1->trigger();
+    screen->deleteAction->trigger();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定删除此商品!", "是否确定删除此商品!"}));
     EXPECT_EQ(lotCount(), "0");
     EXPECT_EQ(Scalar("Select count(*) From 销售记录"), "1");
@@ -326,12 +326,12 @@ TEST_F(StockIntake, ARefusedPurchaseIsReportedAndKeepsEveryField)
     conn().ExecuteNative("CREATE TRIGGER t BEFORE INSERT ON 库存管理 BEGIN SELECT RAISE(ABORT,'磁盘已满'); END");
     open();
     typePurchase("A1", "30", "2");
-    screen->Button2->click();
+    screen->purchaseButton->click();
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
     EXPECT_TRUE(dialogs.Texts().last().contains("磁盘已满"));
-    EXPECT_EQ(screen->LabeledEdit3->text(), "A1");
-    EXPECT_EQ(screen->LabeledEdit9->text(), "60.00");
-    EXPECT_EQ(screen->LabeledEdit14->text(), "2");
+    EXPECT_EQ(screen->lotNumberEdit->text(), "A1");
+    EXPECT_EQ(screen->totalEdit->text(), "60.00");
+    EXPECT_EQ(screen->remainingEdit->text(), "2");
     EXPECT_EQ(lotCount(), "0");
 }
 
@@ -346,22 +346,22 @@ TEST_F(StockIntake, FiltersByEachColumnAndByTheDateOfTheLoadedRow)
         QStringList shown;
     };
     clickRow(2); // A1
-    for (const Case &c : {Case{screen->N7, {"A1"}}, Case{screen->N5, {"B1", "A1"}}, Case{screen->N6, {"A1"}},
-                          Case{screen->N2, {"C'1", "A1"}}, Case{screen->N4, {"C'1", "A1"}},
-                          Case{screen->N3, {"C'1", "A1"}}, Case{screen->N1, {"C'1", "B1", "A1"}}}) {
+    for (const Case &c : {Case{screen->filterByLotNumberAction, {"A1"}}, Case{screen->filterByVarietyAction, {"B1", "A1"}}, Case{screen->filterByOriginAction, {"A1"}},
+                          Case{screen->filterBySupplierAction, {"C'1", "A1"}}, Case{screen->filterByHandlerAction, {"C'1", "A1"}},
+                          Case{screen->filterByIntakeDateAction, {"C'1", "A1"}}, Case{screen->reloadAction, {"C'1", "B1", "A1"}}}) {
         c.item->trigger();
         EXPECT_EQ(listed(), c.shown) << c.item->text().toStdString();
     }
     // A typed value with a quote is a value, not a statement.
-    screen->ComboBox2->setCurrentIndex(1);
-    screen->Edit1->setText("C'1");
-    screen->Button1->click();
+    screen->filterFieldCombo->setCurrentIndex(1);
+    screen->filterEdit->setText("C'1");
+    screen->queryButton->click();
     EXPECT_EQ(listed(), QStringList({"C'1"}));
-    screen->ComboBox2->setCurrentIndex(6);
-    EXPECT_TRUE(screen->Edit1->text().isEmpty());
-    EXPECT_TRUE(screen->DateTimePicker3->isVisible());
-    EXPECT_EQ(screen->DateTimePicker3->pos(), QPoint(302, 12));
-    EXPECT_EQ(screen->DateTimePicker3->date(), QDate::currentDate());
+    screen->filterFieldCombo->setCurrentIndex(6);
+    EXPECT_TRUE(screen->filterEdit->text().isEmpty());
+    EXPECT_TRUE(screen->filterDatePicker->isVisible());
+    EXPECT_EQ(screen->filterDatePicker->pos(), QPoint(302, 12));
+    EXPECT_EQ(screen->filterDatePicker->date(), QDate::currentDate());
     EXPECT_TRUE(dialogs.Requests().empty());
 }
 
@@ -370,18 +370,18 @@ TEST_F(StockIntake, TheSupplierBookShownByPlusRefreshesTheSupplierBoxWhenItClose
     run("insert into 通讯管理(名称,类型) values('老王','供应商')");
     g_supplierBook = new SupplierBook(); // made hidden with the screen
     open();
-    screen->SpeedButton2->click();
+    screen->supplierBookButton->click();
     ASSERT_TRUE(g_supplierBook && g_supplierBook->isVisible());
     run("insert into 通讯管理(名称,类型) values('新供应商','供应商')");
     g_supplierBook->close();
     QCoreApplication::processEvents();
     QStringList items;
-    for (int i = 0; i < screen->ComboBox5->count(); ++i)
-        items << screen->ComboBox5->itemText(i);
+    for (int i = 0; i < screen->supplierCombo->count(); ++i)
+        items << screen->supplierCombo->itemText(i);
     EXPECT_EQ(items, QStringList({"老王", "新供应商"}));
-    EXPECT_EQ(screen->ComboBox5->currentText(), "老王");
+    EXPECT_EQ(screen->supplierCombo->currentText(), "老王");
     // Once closed it is gone; the next "+" shows a fresh one.
-    screen->SpeedButton2->click();
+    screen->supplierBookButton->click();
     ASSERT_TRUE(g_supplierBook && g_supplierBook->isVisible());
 }
 
@@ -391,7 +391,7 @@ TEST_F(StockIntake, ExportWritesTheListAndSaysSo)
     open();
     const QString path = folder.Path("lots.csv");
     dialogs.SaveAs(path, 2);
-    screen->Button6->click();
+    screen->exportButton->click();
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(dialogs.Texts().last(), "导出成功!");
 }
@@ -403,20 +403,20 @@ TEST_F(StockIntake, APartOfASupplierListsTheLotsHoldingItAndSaysSo)
     open();
     const QLabel *notice = screen->findChild<QLabel *>("ComboBox2Notice");
     ASSERT_NE(notice, nullptr);
-    screen->ComboBox2->setCurrentIndex(4);
-    screen->Edit1->setText("悦来");
-    screen->Button1->click();
+    screen->filterFieldCombo->setCurrentIndex(4);
+    screen->filterEdit->setText("悦来");
+    screen->queryButton->click();
     EXPECT_EQ(listed(), QStringList({"A1"}));
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->text(), PartialMatchNotice("悦来"));
-    screen->Edit1->setText("老王");
-    screen->Button1->click();
+    screen->filterEdit->setText("老王");
+    screen->queryButton->click();
     EXPECT_EQ(listed(), QStringList({"B1"}));
     EXPECT_FALSE(notice->isVisible());
     // A part of a lot number finds nothing.
-    screen->ComboBox2->setCurrentIndex(1);
-    screen->Edit1->setText("A");
-    screen->Button1->click();
+    screen->filterFieldCombo->setCurrentIndex(1);
+    screen->filterEdit->setText("A");
+    screen->queryButton->click();
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_FALSE(notice->isVisible());
 }

@@ -27,22 +27,22 @@ TEST_F(ReturnKind, AKindOtherThanRawOrNetTeaIsRefusedBeforeTheQuestion)
     screen = g_returnsScreen = new ReturnsScreen();
     screen->show();
     QCoreApplication::processEvents();
-    ClickRow(screen->DBGrid1, 0);
-    screen->LabeledEdit2->setText("2");
-    screen->SpeedButton1->click(); // =
-    screen->LabeledEdit6->setText("张三");
+    ClickRow(screen->lotsGrid, 0);
+    screen->returnWeightEdit->setText("2");
+    screen->computeAmountButton->click(); // =
+    screen->handlerEdit->setText("张三");
     for (const char *kind : {"毛", "净茶 ", ""}) {
         dialogs.Clear();
-        screen->ComboBox6->setEditText(QString::fromUtf8(kind));
-        screen->Button2->click(); // 退货
+        screen->teaKindCombo->setEditText(QString::fromUtf8(kind));
+        screen->returnButton->click(); // 退货
         EXPECT_EQ(dialogs.Texts(), QStringList({"毛/净茶只能选择毛茶或净茶!"})) << kind;
     }
     EXPECT_EQ(Scalar("Select count(*) From 退货管理"), "0");
     EXPECT_EQ(Scalar("Select 剩余重量 From 库存管理"), "12");
 
     dialogs.Clear();
-    screen->ComboBox6->setEditText("毛茶");
-    screen->Button2->click();
+    screen->teaKindCombo->setEditText("毛茶");
+    screen->returnButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定退回此商品!"}));
     EXPECT_EQ(Scalar("Select count(*) From 退货管理"), "1");
     EXPECT_EQ(Scalar("Select 剩余重量 From 库存管理"), "10");

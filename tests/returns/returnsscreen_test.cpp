@@ -63,11 +63,11 @@ protected:
     // Clicks the lot in the upper list and returns a weight from it at the price of "=".
     void recordReturn(int lotRow, const QString &weight, const QString &handler = "张三")
     {
-        clickRow(screen->DBGrid1, lotRow);
-        screen->LabeledEdit2->setText(weight);
-        screen->SpeedButton1->click();
-        screen->LabeledEdit6->setText(handler);
-        screen->Button2->click();
+        clickRow(screen->lotsGrid, lotRow);
+        screen->returnWeightEdit->setText(weight);
+        screen->computeAmountButton->click();
+        screen->handlerEdit->setText(handler);
+        screen->returnButton->click();
     }
 
     int rowOf(qint64 id)
@@ -86,8 +86,8 @@ TEST_F(Returns, AReturnLowersItsLotAndItsWithdrawalBringsTheWeightBack)
 {
     const qint64 id = lot("R1", 12);
     open();
-    EXPECT_EQ(screen->LabeledEdit6->text(), "admin");
-    screen->Memo1->setPlainText("备注：\n茶叶受潮");
+    EXPECT_EQ(screen->handlerEdit->text(), "admin");
+    screen->remarkText->setPlainText("备注：\n茶叶受潮");
     recordReturn(0, "2.5");
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定退回此商品!"}));
     EXPECT_EQ(remaining(id), "9.5");
@@ -95,24 +95,24 @@ TEST_F(Returns, AReturnLowersItsLotAndItsWithdrawalBringsTheWeightBack)
     EXPECT_EQ(Scalar("Select 退回金额 From 退货管理"), "50");
     EXPECT_EQ(Scalar("Select 备注 From 退货管理"), "备注：\n茶叶受潮");
     EXPECT_EQ(Scalar("Select 经办人 From 退货管理"), "张三");
-    EXPECT_TRUE(screen->LabeledEdit6->text().isEmpty());
-    EXPECT_EQ(screen->Memo1->toPlainText(), "备注：");
-    EXPECT_EQ(listed(screen->DBGrid1, "剩余重量"), QStringList({"9.50 Kg"}));
+    EXPECT_TRUE(screen->handlerEdit->text().isEmpty());
+    EXPECT_EQ(screen->remarkText->toPlainText(), "备注：");
+    EXPECT_EQ(listed(screen->lotsGrid, "剩余重量"), QStringList({"9.50 Kg"}));
 
-    clickRow(screen->DBGrid2, 0);
-    EXPECT_EQ(screen->LabeledEdit2->text(), "2.5");
-    EXPECT_EQ(screen->LabeledEdit4->text(), "9.5");
+    clickRow(screen->returnsGrid, 0);
+    EXPECT_EQ(screen->returnWeightEdit->text(), "2.5");
+    EXPECT_EQ(screen->remainingEdit->text(), "9.5");
     dialogs.Clear();
-    screen->Button3->click();
+    screen->withdrawButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定删除此退回商品!"}));
     EXPECT_EQ(remaining(id), "12");
     EXPECT_EQ(returnCount(), 0);
-    EXPECT_TRUE(screen->LabeledEdit6->text().isEmpty());
+    EXPECT_TRUE(screen->handlerEdit->text().isEmpty());
 
     // The return is gone: a second withdrawal must not add the weight again.
-    screen->LabeledEdit3->setText("R1");
+    screen->lotNumberEdit->setText("R1");
     dialogs.Clear();
-    screen->Button3->click();
+    screen->withdrawButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"请先在列表中选择一条记录!"}));
     EXPECT_EQ(remaining(id), "12");
 }
@@ -131,21 +131,21 @@ TEST_P(ReturnWeights, AreCheckedBeforeAnyQuestion)
     const WeightCase c = GetParam();
     const qint64 id = lot("W1", 10);
     open();
-    clickRow(screen->DBGrid1, 0);
-    screen->LabeledEdit2->setText(c.weight);
+    clickRow(screen->lotsGrid, 0);
+    screen->returnWeightEdit->setText(c.weight);
     if (c.amount)
-        screen->LabeledEdit10->setText(c.amount);
+        screen->returnAmountEdit->setText(c.amount);
     else
-        screen->SpeedButton1->click();
+        screen->computeAmountButton->click();
     dialogs.Clear();
-    screen->Button2->click();
+    screen->returnButton->click();
     if (QString(c.message).isEmpty()) {
         EXPECT_EQ(dialogs.Count(Dialogs::Kind::Confirm), 1);
         EXPECT_EQ(returnCount(), 1);
     } else {
         EXPECT_EQ(dialogs.Texts(), QStringList({c.message}));
         EXPECT_EQ(returnCount(), 0);
-        EXPECT_EQ(screen->LabeledEdit2->text(), c.weight);
+        EXPECT_EQ(screen->returnWeightEdit->text(), c.weight);
     }
     EXPECT_EQ(remaining(id), c.left);
 }
@@ -161,9 +161,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReturnWeights,
 TEST_F(Returns, AReturnWithoutALotIsRefused)
 {
     open();
-    screen->LabeledEdit2->setText("1");
-    screen->LabeledEdit10->setText("1");
-    screen->Button2->click();
+    screen->returnWeightEdit->setText("1");
+    screen->returnAmountEdit->setText("1");
+    screen->returnButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"请先在列表中选择一条记录!"}));
     EXPECT_EQ(returnCount(), 0);
 }
@@ -178,10 +178,10 @@ TEST_F(Returns, OnlyTheLotReturnedFromChangesWhenNumbersRepeat)
     EXPECT_EQ(remaining(b), "10");
 
     // Withdrawing after clicking the other lot still restores the lot the return came from.
-    clickRow(screen->DBGrid2, 0);
-    clickRow(screen->DBGrid1, rowOf(b));
-    EXPECT_EQ(screen->LabeledEdit9->text(), "乙茶厂");
-    screen->Button3->click();
+    clickRow(screen->returnsGrid, 0);
+    clickRow(screen->lotsGrid, rowOf(b));
+    EXPECT_EQ(screen->supplierEdit->text(), "乙茶厂");
+    screen->withdrawButton->click();
     EXPECT_EQ(remaining(a), "10");
     EXPECT_EQ(remaining(b), "10");
     EXPECT_EQ(returnCount(), 0);
@@ -196,10 +196,10 @@ TEST_F(Returns, AWithdrawalRestoresTheLotTheReturnCameFromAmongIdenticalOnes)
     recordReturn(rowOf(a), "3");
     EXPECT_EQ(Scalar("Select 库存ID From 退货管理"), QString::number(a));
     EXPECT_EQ(remaining(a), "7");
-    clickRow(screen->DBGrid2, 0);
-    EXPECT_EQ(screen->LabeledEdit4->text(), "7"); // the panel shows that lot, not the newest of the number
-    clickRow(screen->DBGrid1, rowOf(b)); // a lot clicked meanwhile does not redirect a keyed return
-    screen->Button3->click();
+    clickRow(screen->returnsGrid, 0);
+    EXPECT_EQ(screen->remainingEdit->text(), "7"); // the panel shows that lot, not the newest of the number
+    clickRow(screen->lotsGrid, rowOf(b)); // a lot clicked meanwhile does not redirect a keyed return
+    screen->withdrawButton->click();
     EXPECT_EQ(remaining(a), "10");
     EXPECT_EQ(remaining(b), "6");
     EXPECT_EQ(returnCount(), 0);
@@ -230,11 +230,11 @@ TEST_P(OlderReturns, RestoreTheOnlyMatchingLotOrTheOnePicked)
     Run("insert into 退货管理(编号,品种,供应商,毛净茶,退回重量,退回日期,退回金额,经办人) "
         "values('E1','龙井','甲茶厂','毛茶',3,'2026-03-05',60,'张三')");
     open();
-    clickRow(screen->DBGrid2, 0);
+    clickRow(screen->returnsGrid, 0);
     const QString picked = c.picked;
     if (!picked.isEmpty())
-        clickRow(screen->DBGrid1, rowOf(picked == "A" ? a : picked == "B" ? b : other));
-    screen->Button3->click();
+        clickRow(screen->lotsGrid, rowOf(picked == "A" ? a : picked == "B" ? b : other));
+    screen->withdrawButton->click();
     const QString notice = QString::fromUtf8(c.notice);
     if (notice.isEmpty()) {
         EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定删除此退回商品!"}));
@@ -243,7 +243,7 @@ TEST_P(OlderReturns, RestoreTheOnlyMatchingLotOrTheOnePicked)
         EXPECT_EQ(dialogs.Texts(), QStringList({notice}));
         EXPECT_EQ(returnCount(), 1);
         // The lots to pick from are listed.
-        EXPECT_EQ(listed(screen->DBGrid1, "编号"), QStringList({"E1", "E1"}));
+        EXPECT_EQ(listed(screen->lotsGrid, "编号"), QStringList({"E1", "E1"}));
     }
     EXPECT_EQ(remaining(a), c.a);
     EXPECT_EQ(remaining(b), c.b);
@@ -284,8 +284,8 @@ TEST_F(Returns, AnOlderFileGetsTheLotKeyColumnAndItsReturnsStillWithdraw)
 
     const qint64 id = lot("G1", 8);
     open();
-    clickRow(screen->DBGrid2, 0);
-    screen->Button3->click();
+    clickRow(screen->returnsGrid, 0);
+    screen->withdrawButton->click();
     EXPECT_EQ(remaining(id), "10");
     recordReturn(0, "1");
     EXPECT_EQ(Scalar("Select 库存ID From 退货管理"), QString::number(id));
@@ -299,21 +299,21 @@ TEST_F(Returns, AWithdrawalNeverActsOnAReturnNoLongerOnScreen)
     const qint64 b = lot("W2", 10, "乙茶厂", "2026-03-02");
     open();
     recordReturn(rowOf(a), "2");
-    clickRow(screen->DBGrid2, 0);
+    clickRow(screen->returnsGrid, 0);
     recordReturn(rowOf(b), "3"); // a write after the click
 
-    clickRow(screen->DBGrid1, rowOf(a));
+    clickRow(screen->lotsGrid, rowOf(a));
     dialogs.Clear();
-    screen->Button3->click();
+    screen->withdrawButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"请先在列表中选择一条记录!"}));
 
-    clickRow(screen->DBGrid2, 0);
+    clickRow(screen->returnsGrid, 0);
     screen->close();
     QCoreApplication::processEvents();
     open();
-    clickRow(screen->DBGrid1, rowOf(a));
+    clickRow(screen->lotsGrid, rowOf(a));
     dialogs.Clear();
-    screen->Button3->click();
+    screen->withdrawButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"请先在列表中选择一条记录!"}));
 
     EXPECT_EQ(returnCount(), 2);
@@ -326,11 +326,11 @@ TEST_F(Returns, AWithdrawalWhoseLotIsGoneWritesNothing)
     const qint64 id = lot("T1", 10);
     open();
     recordReturn(0, "4");
-    clickRow(screen->DBGrid2, 0);
+    clickRow(screen->returnsGrid, 0);
     ASSERT_TRUE(RunSQL("DELETE FROM 库存管理 WHERE ID = " + QString::number(id), conn()));
-    screen->LabeledEdit3->setText("T1");
+    screen->lotNumberEdit->setText("T1");
     dialogs.Clear();
-    screen->Button3->click();
+    screen->withdrawButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"此退回商品的原库存已不存在!"}));
     EXPECT_EQ(returnCount(), 1);
 }
@@ -345,16 +345,16 @@ TEST_F(Returns, ARefusedStockChangeUndoesTheReturnAndTheWithdrawal)
     EXPECT_TRUE(dialogs.Texts().last().contains("库存被锁定"));
     EXPECT_EQ(returnCount(), 0);
     EXPECT_EQ(remaining(id), "12");
-    EXPECT_EQ(screen->LabeledEdit2->text(), "2.5");
+    EXPECT_EQ(screen->returnWeightEdit->text(), "2.5");
 
     conn().ExecuteNative("DROP TRIGGER t");
-    screen->Button2->click();
+    screen->returnButton->click();
     ASSERT_EQ(returnCount(), 1);
     ASSERT_EQ(remaining(id), "9.5");
     conn().ExecuteNative("CREATE TRIGGER t BEFORE UPDATE ON 库存管理 BEGIN SELECT RAISE(ABORT,'库存被锁定'); END");
-    clickRow(screen->DBGrid2, 0);
+    clickRow(screen->returnsGrid, 0);
     dialogs.Clear();
-    screen->Button3->click();
+    screen->withdrawButton->click();
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
     EXPECT_EQ(returnCount(), 1);
     EXPECT_EQ(remaining(id), "9.5");
@@ -366,9 +366,9 @@ TEST_F(Returns, ReloadListsLotsOldestFirst)
     lot("V2", 1);
     lot("V3", 1);
     open();
-    EXPECT_EQ(listed(screen->DBGrid1, "编号"), QStringList({"V3", "V2", "V1"}));
-    screen->N2->trigger();
-    EXPECT_EQ(listed(screen->DBGrid1, "编号"), QStringList({"V1", "V2", "V3"}));
+    EXPECT_EQ(listed(screen->lotsGrid, "编号"), QStringList({"V3", "V2", "V1"}));
+    screen->reloadLotsAction->trigger();
+    EXPECT_EQ(listed(screen->lotsGrid, "编号"), QStringList({"V1", "V2", "V3"}));
 }
 
 TEST_F(Returns, LotFiltersEmptyTheirTextAndTheDateItemListsThatDay)
@@ -377,16 +377,16 @@ TEST_F(Returns, LotFiltersEmptyTheirTextAndTheDateItemListsThatDay)
     lot("X2", 1, "乙茶厂", "2026-03-02");
     lot("X3", 1, "甲茶厂", "2026-03-01");
     open();
-    clickRow(screen->DBGrid1, 2); // X1
-    screen->N8->trigger();
-    EXPECT_EQ(listed(screen->DBGrid1, "编号"), QStringList({"X1", "X3"}));
-    EXPECT_EQ(screen->DateTimePicker1->pos(), QPoint(414, 20));
-    EXPECT_TRUE(screen->DateTimePicker1->isVisible());
-    screen->Edit1->setText("keep");
-    screen->N6->trigger();
-    EXPECT_EQ(listed(screen->DBGrid1, "编号"), QStringList({"X1", "X3"}));
-    EXPECT_TRUE(screen->Edit2->text().isEmpty());
-    EXPECT_EQ(screen->Edit1->text(), "keep");
+    clickRow(screen->lotsGrid, 2); // X1
+    screen->filterByIntakeDateAction->trigger();
+    EXPECT_EQ(listed(screen->lotsGrid, "编号"), QStringList({"X1", "X3"}));
+    EXPECT_EQ(screen->lotFilterPicker->pos(), QPoint(414, 20));
+    EXPECT_TRUE(screen->lotFilterPicker->isVisible());
+    screen->returnFilterEdit->setText("keep");
+    screen->filterBySupplierAction->trigger();
+    EXPECT_EQ(listed(screen->lotsGrid, "编号"), QStringList({"X1", "X3"}));
+    EXPECT_TRUE(screen->lotFilterEdit->text().isEmpty());
+    EXPECT_EQ(screen->returnFilterEdit->text(), "keep");
 }
 
 struct FooterCase {
@@ -405,15 +405,15 @@ TEST_P(ReturnsFooter, FollowsEveryFilter)
                             "insert into 退货管理(编号,品种,供应商,毛净茶,退回重量,退回日期,退回金额,经办人) values('Y1','红茶','甲','净茶',0.25,'2026-03-02',5.5,'张三')"})
         ASSERT_TRUE(RunSQL(QString::fromUtf8(sql), conn())) << conn().LastError().toStdString();
     open();
-    DBGrid *g = screen->DBGrid2;
+    DBGrid *g = screen->returnsGrid;
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("毛净茶")), "总计：");
-    screen->ComboBox1->setCurrentIndex(c.choice);
+    screen->returnFilterCombo->setCurrentIndex(c.choice);
     if (c.choice == 5)
-        screen->DateTimePicker3->setDate(StrToDate(c.value));
+        screen->returnFilterPicker->setDate(StrToDate(c.value));
     else
-        screen->Edit1->setText(c.value);
-    screen->Button5->click();
-    EXPECT_TRUE(screen->Edit1->text().isEmpty());
+        screen->returnFilterEdit->setText(c.value);
+    screen->returnQueryButton->click();
+    EXPECT_TRUE(screen->returnFilterEdit->text().isEmpty());
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("退回重量")), c.weight);
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("退回金额")), c.amount);
 }
@@ -434,16 +434,16 @@ TEST_F(Returns, APartOfASupplierListsTheLotsHoldingItAndSaysSo)
     open();
     const QLabel *notice = screen->findChild<QLabel *>("ComboBox7Notice");
     ASSERT_NE(notice, nullptr);
-    screen->ComboBox7->setCurrentIndex(3);
-    screen->Edit2->setText("悦来");
-    screen->Button4->click();
-    EXPECT_EQ(listed(screen->DBGrid1, "编号"), QStringList({"X1"}));
+    screen->lotFilterCombo->setCurrentIndex(3);
+    screen->lotFilterEdit->setText("悦来");
+    screen->lotQueryButton->click();
+    EXPECT_EQ(listed(screen->lotsGrid, "编号"), QStringList({"X1"}));
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->text(), PartialMatchNotice("悦来"));
-    EXPECT_TRUE(screen->Edit2->text().isEmpty());
-    screen->Edit2->setText("乙茶厂");
-    screen->Button4->click();
-    EXPECT_EQ(listed(screen->DBGrid1, "编号"), QStringList({"X2"}));
+    EXPECT_TRUE(screen->lotFilterEdit->text().isEmpty());
+    screen->lotFilterEdit->setText("乙茶厂");
+    screen->lotQueryButton->click();
+    EXPECT_EQ(listed(screen->lotsGrid, "编号"), QStringList({"X2"}));
     EXPECT_FALSE(notice->isVisible());
 }
 

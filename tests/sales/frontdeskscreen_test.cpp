@@ -87,15 +87,15 @@ protected:
     }
 
     // The numbers in 编号 and the remaining weights as the list shows them, top to bottom.
-    QStringList listed(const char *column = "编号") { return Listed(screen->DBGrid1, QString::fromUtf8(column)); }
-    void clickRow(int row) { ClickRow(screen->DBGrid1, row); }
+    QStringList listed(const char *column = "编号") { return Listed(screen->lotsGrid, QString::fromUtf8(column)); }
+    void clickRow(int row) { ClickRow(screen->lotsGrid, row); }
 
     // Looks a lot up with "查" and types the weight.
     void lookUp(const QString &number, const QString &weight)
     {
-        screen->LabeledEdit1->setText(number);
-        screen->SpeedButton2->click();
-        screen->LabeledEdit7->setText(weight);
+        screen->lotNumberEdit->setText(number);
+        screen->lookUpButton->click();
+        screen->weightEdit->setText(weight);
     }
 
     QPointer<FrontDeskScreen> screen;
@@ -116,17 +116,17 @@ TEST_P(SaleStockCheck, SellsWhatTheLotHoldsAndNoMore)
     const qint64 id = lot("A1", QString(c.remaining).toDouble());
     open();
     lookUp("A1", c.weight);
-    screen->SpeedButton1->click();
+    screen->computeTotalButton->click();
     const bool refused = QString(c.left).isEmpty();
     if (refused) {
         EXPECT_EQ(dialogs.Texts(), QStringList({"库存量不足!"}));
-        EXPECT_TRUE(screen->LabeledEdit8->text().isEmpty());
+        EXPECT_TRUE(screen->totalEdit->text().isEmpty());
         // Even with an amount typed by hand the sale is refused before any question.
-        screen->LabeledEdit8->setText("1");
-        screen->LabeledEdit10->setText("1");
+        screen->totalEdit->setText("1");
+        screen->receivedEdit->setText("1");
         dialogs.Clear();
     }
-    screen->Button2->click();
+    screen->sellButton->click();
     if (refused) {
         EXPECT_EQ(dialogs.Texts(), QStringList({"库存量不足!"}));
         EXPECT_TRUE(sales().empty());
@@ -149,12 +149,12 @@ TEST_F(FrontDeskSales, PricesTheWeightAndStoresAChangedAmountReceived)
     const qint64 id = lot("B1", 20, 38);
     open();
     clickRow(0);
-    screen->LabeledEdit7->setText("2.5");
-    QTest::keyClick(screen->LabeledEdit7->Edit(), Qt::Key_Return); // Enter presses "="
-    EXPECT_EQ(screen->LabeledEdit8->text(), "95.00");
-    EXPECT_EQ(screen->LabeledEdit10->text(), "95.00");
-    screen->LabeledEdit10->setText("90");
-    screen->Button2->click();
+    screen->weightEdit->setText("2.5");
+    QTest::keyClick(screen->weightEdit->Edit(), Qt::Key_Return); // Enter presses "="
+    EXPECT_EQ(screen->totalEdit->text(), "95.00");
+    EXPECT_EQ(screen->receivedEdit->text(), "95.00");
+    screen->receivedEdit->setText("90");
+    screen->sellButton->click();
     ASSERT_EQ(sales().size(), 1u);
     const Sale s = sales()[0];
     EXPECT_EQ(s.lot, "B1");
@@ -173,10 +173,10 @@ TEST_F(FrontDeskSales, LookUpLoadsTheNewerOfTwoLotsAndOnlyThatOneFalls)
     open();
     lookUp("C1", "3");
     EXPECT_EQ(screen->LotId(), newer);
-    EXPECT_EQ(screen->LabeledEdit4->text(), "8");
-    EXPECT_EQ(screen->LabeledEdit2->text(), "40");
-    screen->SpeedButton1->click();
-    screen->Button2->click();
+    EXPECT_EQ(screen->remainingEdit->text(), "8");
+    EXPECT_EQ(screen->priceEdit->text(), "40");
+    screen->computeTotalButton->click();
+    screen->sellButton->click();
     EXPECT_EQ(remaining(newer), "5");
     EXPECT_EQ(remaining(older), "10");
 }
@@ -188,9 +188,9 @@ TEST_F(FrontDeskSales, ASaleFromAClickedOlderLotLowersOnlyThatLot)
     open(); // every lot in the database's order: the older first
     clickRow(0);
     ASSERT_EQ(screen->LotId(), older);
-    screen->LabeledEdit7->setText("4");
-    screen->SpeedButton1->click();
-    screen->Button2->click();
+    screen->weightEdit->setText("4");
+    screen->computeTotalButton->click();
+    screen->sellButton->click();
     EXPECT_EQ(remaining(older), "6");
     EXPECT_EQ(remaining(newer), "8");
 }
@@ -200,13 +200,13 @@ TEST_F(FrontDeskSales, AnUnknownNumberEmptiesThePanelSilently)
     lot("D1", 5);
     open();
     lookUp("D1", "1");
-    screen->LabeledEdit1->setText("无此编号");
-    screen->SpeedButton2->click();
+    screen->lotNumberEdit->setText("无此编号");
+    screen->lookUpButton->click();
     EXPECT_TRUE(dialogs.Requests().empty());
-    for (LabeledEdit *e : {screen->LabeledEdit1, screen->LabeledEdit3, screen->LabeledEdit5, screen->LabeledEdit2,
-                           screen->LabeledEdit4})
+    for (LabeledEdit *e : {screen->lotNumberEdit, screen->varietyEdit, screen->originEdit, screen->priceEdit,
+                           screen->remainingEdit})
         EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
-    EXPECT_EQ(screen->DBGrid1->model()->rowCount(), 0);
+    EXPECT_EQ(screen->lotsGrid->model()->rowCount(), 0);
     EXPECT_EQ(screen->LotId(), -1);
 }
 
@@ -219,28 +219,28 @@ TEST_F(FrontDeskSales, OnlyCustomersAreOfferedAndTheirKindSetsTheType)
     lot("E1", 5);
     open();
     QStringList offered;
-    for (int i = 0; i < screen->ComboBox5->count(); ++i)
-        offered << screen->ComboBox5->itemText(i);
+    for (int i = 0; i < screen->customerCombo->count(); ++i)
+        offered << screen->customerCombo->itemText(i);
     EXPECT_EQ(offered, QStringList({"王'五", "赵六", "老客户"}));
-    EXPECT_FALSE(screen->ComboBox6->isEditable());
-    EXPECT_EQ(screen->ComboBox6->count(), 2);
-    EXPECT_EQ(screen->ComboBox6->currentText(), "零售客户");
+    EXPECT_FALSE(screen->customerTypeCombo->isEditable());
+    EXPECT_EQ(screen->customerTypeCombo->count(), 2);
+    EXPECT_EQ(screen->customerTypeCombo->currentText(), "零售客户");
     auto pick = [&](int i) {
-        screen->ComboBox5->setCurrentIndex(i);
-        emit screen->ComboBox5->activated(i);
+        screen->customerCombo->setCurrentIndex(i);
+        emit screen->customerCombo->activated(i);
     };
     pick(0);
-    EXPECT_EQ(screen->ComboBox6->currentText(), "批发客户");
+    EXPECT_EQ(screen->customerTypeCombo->currentText(), "批发客户");
     pick(1);
-    EXPECT_EQ(screen->ComboBox6->currentText(), "零售客户");
+    EXPECT_EQ(screen->customerTypeCombo->currentText(), "零售客户");
     // A customer without a kind keeps the kind the clerk chose; never "客户".
-    screen->ComboBox6->setCurrentText("批发客户");
+    screen->customerTypeCombo->setCurrentText("批发客户");
     pick(2);
-    EXPECT_EQ(screen->ComboBox6->currentText(), "批发客户");
+    EXPECT_EQ(screen->customerTypeCombo->currentText(), "批发客户");
     pick(0);
     lookUp("E1", "1");
-    screen->SpeedButton1->click();
-    screen->Button2->click();
+    screen->computeTotalButton->click();
+    screen->sellButton->click();
     ASSERT_EQ(sales().size(), 1u);
     EXPECT_EQ(sales()[0].customer, "王'五");
     EXPECT_EQ(sales()[0].type, "批发客户");
@@ -251,7 +251,7 @@ TEST_F(FrontDeskSales, EnterInTheCustomerBoxKeepsTheTypeAndAddsNothing)
     Run("insert into 通讯管理(名称,类型,客户类型) values('小李','客户','批发客户')");
     lot("C1", 5);
     open();
-    QLineEdit *box = screen->ComboBox5->lineEdit();
+    QLineEdit *box = screen->customerCombo->lineEdit();
     // Chinese names come from an input method, which commits them whole.
     auto type = [box](const QString &text) {
         QInputMethodEvent e;
@@ -261,12 +261,12 @@ TEST_F(FrontDeskSales, EnterInTheCustomerBoxKeepsTheTypeAndAddsNothing)
     // A walk-in customer: the name is typed, the type shown stays.
     type("路人甲");
     QTest::keyClick(box, Qt::Key_Return);
-    EXPECT_EQ(screen->ComboBox5->count(), 1);
-    EXPECT_EQ(screen->ComboBox5->currentText(), "路人甲");
-    EXPECT_EQ(screen->ComboBox6->currentText(), "零售客户");
+    EXPECT_EQ(screen->customerCombo->count(), 1);
+    EXPECT_EQ(screen->customerCombo->currentText(), "路人甲");
+    EXPECT_EQ(screen->customerTypeCombo->currentText(), "零售客户");
     lookUp("C1", "1");
-    screen->SpeedButton1->click();
-    screen->Button2->click();
+    screen->computeTotalButton->click();
+    screen->sellButton->click();
     ASSERT_EQ(sales().size(), 1u);
     EXPECT_EQ(sales()[0].customer, "路人甲");
     EXPECT_EQ(sales()[0].type, "零售客户");
@@ -274,33 +274,33 @@ TEST_F(FrontDeskSales, EnterInTheCustomerBoxKeepsTheTypeAndAddsNothing)
     box->clear();
     type("小李");
     QTest::keyClick(box, Qt::Key_Return);
-    EXPECT_EQ(screen->ComboBox6->currentText(), "批发客户");
-    EXPECT_EQ(screen->ComboBox5->count(), 1);
+    EXPECT_EQ(screen->customerTypeCombo->currentText(), "批发客户");
+    EXPECT_EQ(screen->customerCombo->count(), 1);
 }
 
 TEST_F(FrontDeskSales, TheRemarkComesFromTheClickedLotAndIsGoneAfterTheSale)
 {
     lot("F1", 5, 38, "备注：\n老客户的茶");
     open();
-    EXPECT_EQ(screen->Memo1->toPlainText(), "备注：");
-    screen->ComboBox1->setCurrentText("毛茶");
+    EXPECT_EQ(screen->remarkText->toPlainText(), "备注：");
+    screen->teaKindCombo->setCurrentText("毛茶");
     clickRow(0);
-    EXPECT_EQ(screen->Memo1->toPlainText(), "备注：\n老客户的茶");
-    EXPECT_EQ(screen->DateTimePicker3->date(), QDate(2026, 3, 1));
-    screen->LabeledEdit7->setText("1");
-    screen->SpeedButton1->click();
-    screen->DateTimePicker1->setDate(QDate(2026, 4, 2));
-    screen->Button2->click();
+    EXPECT_EQ(screen->remarkText->toPlainText(), "备注：\n老客户的茶");
+    EXPECT_EQ(screen->filterDatePicker->date(), QDate(2026, 3, 1));
+    screen->weightEdit->setText("1");
+    screen->computeTotalButton->click();
+    screen->saleDatePicker->setDate(QDate(2026, 4, 2));
+    screen->sellButton->click();
     ASSERT_EQ(sales().size(), 1u);
     EXPECT_EQ(sales()[0].remark, "备注：\n老客户的茶");
     EXPECT_EQ(sales()[0].date, "2026-04-02");
-    EXPECT_EQ(screen->Memo1->toPlainText(), "");
-    for (LabeledEdit *e : {screen->LabeledEdit7, screen->LabeledEdit8, screen->LabeledEdit10})
+    EXPECT_EQ(screen->remarkText->toPlainText(), "");
+    for (LabeledEdit *e : {screen->weightEdit, screen->totalEdit, screen->receivedEdit})
         EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
-    EXPECT_EQ(screen->LabeledEdit1->text(), "F1"); // stock is left: the lot stays for the next weighing
-    EXPECT_EQ(screen->LabeledEdit4->text(), "4");
-    EXPECT_EQ(screen->DateTimePicker1->date(), QDate(2026, 4, 2));
-    EXPECT_EQ(screen->ComboBox1->currentText(), "净茶"); // the row click loaded the lot's kind and it stays
+    EXPECT_EQ(screen->lotNumberEdit->text(), "F1"); // stock is left: the lot stays for the next weighing
+    EXPECT_EQ(screen->remainingEdit->text(), "4");
+    EXPECT_EQ(screen->saleDatePicker->date(), QDate(2026, 4, 2));
+    EXPECT_EQ(screen->teaKindCombo->currentText(), "净茶"); // the row click loaded the lot's kind and it stays
 }
 
 struct BadInput {
@@ -316,15 +316,15 @@ TEST_P(SaleBadInput, IsNamedBeforeAnyQuestionAndWritesNothing)
     const qint64 id = lot("G1", 5);
     open();
     lookUp("G1", c.weight);
-    screen->LabeledEdit2->setText(c.price);
-    screen->LabeledEdit8->setText(c.amount);
-    screen->LabeledEdit10->setText(c.received);
-    screen->Button2->click();
+    screen->priceEdit->setText(c.price);
+    screen->totalEdit->setText(c.amount);
+    screen->receivedEdit->setText(c.received);
+    screen->sellButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({c.message}));
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Confirm), 0);
     EXPECT_TRUE(sales().empty());
     EXPECT_EQ(remaining(id), "5");
-    EXPECT_EQ(screen->LabeledEdit7->text(), c.weight);
+    EXPECT_EQ(screen->weightEdit->text(), c.weight);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -343,11 +343,11 @@ TEST_F(FrontDeskSales, ANumberTypedByHandMustBeLookedUpFirst)
     const qint64 id = lot("H1", 5);
     open();
     clickRow(0);
-    screen->LabeledEdit1->Edit()->clear();
-    QTest::keyClicks(screen->LabeledEdit1->Edit(), "H1");
-    screen->LabeledEdit7->setText("1");
-    screen->SpeedButton1->click();
-    screen->Button2->click();
+    screen->lotNumberEdit->Edit()->clear();
+    QTest::keyClicks(screen->lotNumberEdit->Edit(), "H1");
+    screen->weightEdit->setText("1");
+    screen->computeTotalButton->click();
+    screen->sellButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"请先在列表中选择一条记录!"}));
     EXPECT_EQ(remaining(id), "5");
 }
@@ -358,13 +358,13 @@ TEST_F(FrontDeskSales, ARefusedStockChangeLeavesNoSaleAndSaysWhy)
     conn().ExecuteNative("CREATE TRIGGER t BEFORE UPDATE ON 库存管理 BEGIN SELECT RAISE(ABORT,'库存被锁定'); END");
     open();
     lookUp("J1", "2");
-    screen->SpeedButton1->click();
-    screen->Button2->click();
+    screen->computeTotalButton->click();
+    screen->sellButton->click();
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
     EXPECT_TRUE(dialogs.Texts().last().contains("库存被锁定"));
     EXPECT_TRUE(sales().empty());
     EXPECT_EQ(remaining(id), "5");
-    EXPECT_EQ(screen->LabeledEdit7->text(), "2"); // the clerk can try again
+    EXPECT_EQ(screen->weightEdit->text(), "2"); // the clerk can try again
 }
 
 // A sale reported failed may be stored all the same (the reply lost on the way back): pressing
@@ -376,8 +376,8 @@ TEST_F(FrontDeskSales, ASaleTriedAgainAfterAFailureIsNotStoredTwice)
     conn().ExecuteNative("CREATE TRIGGER t BEFORE UPDATE ON 库存管理 BEGIN SELECT RAISE(ABORT,'连接中断'); END");
     open();
     lookUp("J1", "2");
-    screen->SpeedButton1->click();
-    screen->Button2->click();
+    screen->computeTotalButton->click();
+    screen->sellButton->click();
     ASSERT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
     const QString key = screen->SaleKey();
     ASSERT_FALSE(key.isEmpty());
@@ -395,14 +395,14 @@ TEST_F(FrontDeskSales, ASaleTriedAgainAfterAFailureIsNotStoredTwice)
     ASSERT_EQ(RecordSale(stored, id, conn()), Together::Done);
 
     dialogs.Clear();
-    screen->Button2->click();
+    screen->sellButton->click();
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Error), 0);
     EXPECT_EQ(sales().size(), 1u);
     EXPECT_EQ(remaining(id), "3");
 
     lookUp("J1", "2");
-    screen->SpeedButton1->click();
-    screen->Button2->click();
+    screen->computeTotalButton->click();
+    screen->sellButton->click();
     EXPECT_EQ(sales().size(), 2u);
     EXPECT_EQ(remaining(id), "1");
     EXPECT_NE(screen->SaleKey(), key);
@@ -416,21 +416,21 @@ TEST_F(FrontDeskSales, AllListsNewestFirstAndKeyedListsOldestFirst)
     lot("K4", 1, 38, "", "2026-03-01", "龙井");
     open();
     EXPECT_EQ(listed(), QStringList({"K1", "K2", "K3", "K4"}));
-    screen->N7->trigger(); // "重新导入"
+    screen->reloadAction->trigger(); // "重新导入"
     EXPECT_EQ(listed(), QStringList({"K4", "K3", "K2", "K1"}));
     clickRow(3); // K1
-    screen->N2->trigger(); // "筛选此品种"
+    screen->filterByVarietyAction->trigger(); // "筛选此品种"
     EXPECT_EQ(listed(), QStringList({"K1", "K2", "K4"}));
     clickRow(0);
-    screen->N4->trigger(); // "筛选此入库日期"
+    screen->filterByIntakeDateAction->trigger(); // "筛选此入库日期"
     EXPECT_EQ(listed(), QStringList({"K1", "K3", "K4"}));
-    EXPECT_TRUE(screen->DateTimePicker3->isVisible());
-    EXPECT_FALSE(screen->Edit2->isVisible());
-    screen->N1->trigger(); // "筛选此编号"
+    EXPECT_TRUE(screen->filterDatePicker->isVisible());
+    EXPECT_FALSE(screen->filterEdit->isVisible());
+    screen->filterByLotNumberAction->trigger(); // "筛选此编号"
     EXPECT_EQ(listed(), QStringList({"K1"}));
-    EXPECT_TRUE(screen->Edit2->isVisible());
-    screen->ComboBox7->setCurrentIndex(3);
-    EXPECT_TRUE(screen->Edit2->text().isEmpty());
+    EXPECT_TRUE(screen->filterEdit->isVisible());
+    screen->filterFieldCombo->setCurrentIndex(3);
+    EXPECT_TRUE(screen->filterEdit->text().isEmpty());
 }
 
 // The counter as a clerk works it: one customer after the other, from the keyboard.
@@ -461,36 +461,36 @@ TEST_F(Counter, EachSaleStartsCleanAndTheLotStaysWhileStockIsLeft)
     const qint64 id = lot("L1", 5, 100);
     open();
     lookUp("L1", "1");
-    screen->ComboBox5->setCurrentIndex(0);
-    emit screen->ComboBox5->activated(0);
-    ASSERT_EQ(screen->ComboBox6->currentText(), "批发客户");
-    screen->SpeedButton1->click();
+    screen->customerCombo->setCurrentIndex(0);
+    emit screen->customerCombo->activated(0);
+    ASSERT_EQ(screen->customerTypeCombo->currentText(), "批发客户");
+    screen->computeTotalButton->click();
     screen->Edit_tendered->setText("200");
-    screen->Button2->click();
+    screen->sellButton->click();
     ASSERT_EQ(sales().size(), 1u);
     EXPECT_EQ(sales()[0].type, "批发客户");
     // An anonymous retail customer, no weight, no money: the next customer.
-    EXPECT_EQ(screen->ComboBox5->currentText(), "");
-    EXPECT_EQ(screen->ComboBox6->currentText(), "零售客户");
-    for (LabeledEdit *e : {screen->LabeledEdit7, screen->LabeledEdit8, screen->LabeledEdit10, screen->Edit_tendered,
+    EXPECT_EQ(screen->customerCombo->currentText(), "");
+    EXPECT_EQ(screen->customerTypeCombo->currentText(), "零售客户");
+    for (LabeledEdit *e : {screen->weightEdit, screen->totalEdit, screen->receivedEdit, screen->Edit_tendered,
                            screen->Edit_change})
         EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
     EXPECT_EQ(screen->LotId(), id);
-    EXPECT_EQ(screen->LabeledEdit1->text(), "L1");
-    EXPECT_EQ(screen->LabeledEdit4->text(), "4");
-    EXPECT_EQ(screen->LabeledEdit2->text(), "100");
+    EXPECT_EQ(screen->lotNumberEdit->text(), "L1");
+    EXPECT_EQ(screen->remainingEdit->text(), "4");
+    EXPECT_EQ(screen->priceEdit->text(), "100");
     // The next weighing of the same tea needs only the weight.
-    screen->LabeledEdit7->setText("4");
-    screen->SpeedButton1->click();
-    screen->Button2->click();
+    screen->weightEdit->setText("4");
+    screen->computeTotalButton->click();
+    screen->sellButton->click();
     ASSERT_EQ(sales().size(), 2u);
     EXPECT_EQ(sales()[1].type, "零售客户");
     EXPECT_EQ(sales()[1].customer, "");
     EXPECT_EQ(remaining(id), "0");
     // Sold out: nothing is left loaded to sell from.
     EXPECT_EQ(screen->LotId(), -1);
-    EXPECT_TRUE(screen->LabeledEdit1->text().isEmpty());
-    EXPECT_TRUE(screen->LabeledEdit4->text().isEmpty());
+    EXPECT_TRUE(screen->lotNumberEdit->text().isEmpty());
+    EXPECT_TRUE(screen->remainingEdit->text().isEmpty());
 }
 
 TEST_F(Counter, AScannedNumberAndEnterLoadTheLotAndTheWholeSaleGoesByKeys)
@@ -499,17 +499,17 @@ TEST_F(Counter, AScannedNumberAndEnterLoadTheLotAndTheWholeSaleGoesByKeys)
     const qint64 id = lot("X9", 9, 10);
     open();
     activate();
-    screen->LabeledEdit1->Edit()->setFocus();
+    screen->lotNumberEdit->Edit()->setFocus();
     // A keyboard-like scanner: the code, then Enter.
     QTest::keyClicks(QApplication::focusWidget(), "6901234567890");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(screen->LabeledEdit3->text(), "龙井");
-    EXPECT_EQ(screen->LabeledEdit4->text(), "3");
+    EXPECT_EQ(screen->varietyEdit->text(), "龙井");
+    EXPECT_EQ(screen->remainingEdit->text(), "3");
     EXPECT_EQ(screen->LotId(), id - 1);
-    ASSERT_EQ(QApplication::focusWidget(), screen->LabeledEdit7->Edit());
+    ASSERT_EQ(QApplication::focusWidget(), screen->weightEdit->Edit());
     QTest::keyClicks(QApplication::focusWidget(), "0.5");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // "="
-    EXPECT_EQ(screen->LabeledEdit8->text(), "60.00");
+    EXPECT_EQ(screen->totalEdit->text(), "60.00");
     ASSERT_EQ(QApplication::focusWidget(), screen->Edit_tendered->Edit());
     QTest::keyClicks(QApplication::focusWidget(), "100");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -520,9 +520,9 @@ TEST_F(Counter, AScannedNumberAndEnterLoadTheLotAndTheWholeSaleGoesByKeys)
     EXPECT_EQ(remaining(id - 1), "2.5");
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定出售此商品!"}));
     // The keys are told where the clerk looks.
-    EXPECT_TRUE(screen->LabeledEdit1->Edit()->toolTip().contains("Enter"));
+    EXPECT_TRUE(screen->lotNumberEdit->Edit()->toolTip().contains("Enter"));
     EXPECT_TRUE(screen->Button_weigh->toolTip().contains("F2"));
-    EXPECT_TRUE(screen->Button2->toolTip().contains("Alt+C"));
+    EXPECT_TRUE(screen->sellButton->toolTip().contains("Alt+C"));
 }
 
 struct ChangeCase {
@@ -539,14 +539,14 @@ TEST_P(ChangeDueCases, ShowsTheChangeAndRefusesTooLittle)
     const qint64 id = lot("M1", 10, 38);
     open();
     lookUp("M1", "2.5");
-    screen->SpeedButton1->click();
-    screen->LabeledEdit10->setText(c.received);
+    screen->computeTotalButton->click();
+    screen->receivedEdit->setText(c.received);
     screen->Edit_tendered->setText(c.tendered);
     EXPECT_EQ(screen->Edit_change->text(), c.change);
     EXPECT_EQ(screen->Change(), c.change);
     EXPECT_EQ(screen->Tendered(), QString(c.tendered).trimmed());
     QTest::keyClick(screen->Edit_tendered->Edit(), Qt::Key_Return);
-    screen->Button2->click();
+    screen->sellButton->click();
     if (QString(c.problem).isEmpty()) {
         EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定出售此商品!"}));
         ASSERT_EQ(sales().size(), 1u);
@@ -601,16 +601,16 @@ TEST_F(CounterScale, OnlyTheStableWeightIsTakenAndSold)
     ASSERT_TRUE(shows("未稳定 1.200 kg"));
     press(Qt::Key_F2);
     EXPECT_EQ(dialogs.Texts(), QStringList({"电子秤读数未稳定，请稍候再称!"}));
-    EXPECT_TRUE(screen->LabeledEdit7->text().isEmpty());
+    EXPECT_TRUE(screen->weightEdit->text().isEmpty());
     dialogs.Clear();
     rig->Weigh(1.234, "stable");
     ASSERT_TRUE(shows("1.234 kg"));
     press(Qt::Key_F2); // "称重"
-    EXPECT_EQ(screen->LabeledEdit7->text(), "1.234");
-    EXPECT_EQ(screen->LabeledEdit8->text(), "246.80");
-    EXPECT_EQ(screen->LabeledEdit10->text(), "246.80");
+    EXPECT_EQ(screen->weightEdit->text(), "1.234");
+    EXPECT_EQ(screen->totalEdit->text(), "246.80");
+    EXPECT_EQ(screen->receivedEdit->text(), "246.80");
     EXPECT_TRUE(screen->WeightFromScale());
-    screen->Button2->click();
+    screen->sellButton->click();
     ASSERT_EQ(sales().size(), 1u);
     EXPECT_DOUBLE_EQ(sales()[0].weight, 1.234);
     EXPECT_EQ(weighedOf(lastSale()), "True");
@@ -626,18 +626,18 @@ TEST_F(CounterScale, APulledCableShowsAndATypedWeightStillSells)
     ASSERT_TRUE(shows("2.000 kg"));
     lookUp("S2", "");
     screen->Button_weigh->click();
-    ASSERT_EQ(screen->LabeledEdit7->text(), "2.000");
+    ASSERT_EQ(screen->weightEdit->text(), "2.000");
     rig->Kill();
     ASSERT_TRUE(shows("电子秤未连接", 2000));
     dialogs.Clear();
     screen->Button_weigh->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"电子秤未连接!"}));
     // A weight typed over the scale's is the clerk's.
-    screen->LabeledEdit7->Edit()->clear();
-    QTest::keyClicks(screen->LabeledEdit7->Edit(), "0.5");
+    screen->weightEdit->Edit()->clear();
+    QTest::keyClicks(screen->weightEdit->Edit(), "0.5");
     EXPECT_FALSE(screen->WeightFromScale());
-    screen->SpeedButton1->click();
-    screen->Button2->click();
+    screen->computeTotalButton->click();
+    screen->sellButton->click();
     ASSERT_EQ(sales().size(), 1u);
     EXPECT_EQ(weighedOf(lastSale()), "False");
     EXPECT_EQ(remaining(id), "9.5");
@@ -656,8 +656,8 @@ TEST_F(CounterScale, WithoutAScaleTheCounterIsAsBefore)
     press(Qt::Key_F2);
     EXPECT_TRUE(dialogs.Requests().empty());
     lookUp("S3", "1");
-    screen->SpeedButton1->click();
-    screen->Button2->click();
+    screen->computeTotalButton->click();
+    screen->sellButton->click();
     EXPECT_EQ(weighedOf(lastSale()), "False");
 }
 
@@ -677,9 +677,9 @@ TEST_F(FrontDeskSales, ASaleRefreshesItsLotsRowAndTheDaysStatistics)
     const int row = int(numbers.indexOf("R2"));
     ASSERT_GE(row, 0);
     clickRow(row);
-    screen->LabeledEdit7->setText("2.5");
-    screen->SpeedButton1->click();
-    screen->Button2->click();
+    screen->weightEdit->setText("2.5");
+    screen->computeTotalButton->click();
+    screen->sellButton->click();
     EXPECT_EQ(listed(), numbers);
     QStringList left = listed("剩余重量");
     EXPECT_EQ(left[row], "5.50 Kg");
@@ -697,8 +697,8 @@ TEST_F(Counter, EverySaleStartsAtCashAndOneKeyStepsThroughTheMethods)
     EXPECT_EQ(screen->ComboBox_pay->accessibleName(), "付款方式：");
     EXPECT_TRUE(screen->ComboBox_pay->toolTip().contains("F12"));
     lookUp("P1", "1");
-    screen->SpeedButton1->click();
-    screen->LabeledEdit7->Edit()->setFocus();
+    screen->computeTotalButton->click();
+    screen->weightEdit->Edit()->setFocus();
     press(Qt::Key_F12);
     EXPECT_EQ(screen->ComboBox_pay->currentText(), "微信");
     press(Qt::Key_F12);
@@ -706,13 +706,13 @@ TEST_F(Counter, EverySaleStartsAtCashAndOneKeyStepsThroughTheMethods)
     press(Qt::Key_F12); // 支付宝, 银行卡 and round to 现金
     EXPECT_EQ(screen->ComboBox_pay->currentText(), "现金");
     press(Qt::Key_F12);
-    screen->Button2->click();
+    screen->sellButton->click();
     EXPECT_EQ(Scalar("Select 付款方式 From 销售记录 where ID = " + QString::number(lastSale())), "微信");
     // The next customer pays cash unless the clerk says otherwise.
     EXPECT_EQ(screen->ComboBox_pay->currentText(), "现金");
-    screen->LabeledEdit7->setText("1");
-    screen->SpeedButton1->click();
-    screen->Button2->click();
+    screen->weightEdit->setText("1");
+    screen->computeTotalButton->click();
+    screen->sellButton->click();
     EXPECT_EQ(Scalar("Select 付款方式 From 销售记录 where ID = " + QString::number(lastSale())), "现金");
     EXPECT_EQ(remaining(id), "3");
 }
@@ -724,14 +724,14 @@ TEST_F(FrontDeskSales, APartOfAVarietyListsTheLotsHoldingItAndSaysSo)
     open();
     const QLabel *notice = screen->findChild<QLabel *>("ComboBox7Notice");
     ASSERT_NE(notice, nullptr);
-    screen->ComboBox7->setCurrentIndex(2);
-    screen->Edit2->setText("铁观音");
-    screen->Button3->click();
+    screen->filterFieldCombo->setCurrentIndex(2);
+    screen->filterEdit->setText("铁观音");
+    screen->queryButton->click();
     EXPECT_EQ(listed(), QStringList({"D1"}));
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->text(), PartialMatchNotice("铁观音"));
-    screen->Edit2->setText("龙井");
-    screen->Button3->click();
+    screen->filterEdit->setText("龙井");
+    screen->queryButton->click();
     EXPECT_EQ(listed(), QStringList({"D2"}));
     EXPECT_FALSE(notice->isVisible());
 }

@@ -34,13 +34,13 @@ TEST_P(FrontDeskKind, OnlyRawOrNetTeaIsSoldAndTheRefusalComesBeforeAnyQuestion)
     screen = g_frontDeskScreen = new FrontDeskScreen();
     screen->show();
     QCoreApplication::processEvents();
-    screen->LabeledEdit1->setText("A1");
-    screen->SpeedButton2->click(); // 查
-    screen->LabeledEdit7->setText("2");
-    screen->SpeedButton1->click(); // =
-    screen->ComboBox1->setEditText(QString::fromUtf8(c.kind));
+    screen->lotNumberEdit->setText("A1");
+    screen->lookUpButton->click(); // 查
+    screen->weightEdit->setText("2");
+    screen->computeTotalButton->click(); // =
+    screen->teaKindCombo->setEditText(QString::fromUtf8(c.kind));
     dialogs.Clear();
-    screen->Button2->click(); // 出售
+    screen->sellButton->click(); // 出售
 
     const QString sold = Scalar("Select count(*) From 销售记录");
     if (c.sold) {
@@ -51,7 +51,7 @@ TEST_P(FrontDeskKind, OnlyRawOrNetTeaIsSoldAndTheRefusalComesBeforeAnyQuestion)
         EXPECT_EQ(dialogs.Texts(), QStringList({"毛/净茶只能选择毛茶或净茶!"}));
         EXPECT_EQ(sold, "0");
         EXPECT_EQ(Scalar("Select 剩余重量 From 库存管理"), "10");
-        EXPECT_EQ(screen->LabeledEdit7->text(), "2"); // what was typed stays
+        EXPECT_EQ(screen->weightEdit->text(), "2"); // what was typed stays
     }
 }
 

@@ -74,10 +74,10 @@ protected:
         QCoreApplication::processEvents();
         return screen;
     }
-    QStringList listed(const char *column = "编号") { return Listed(screen->DBGrid1, QString::fromUtf8(column)); }
+    QStringList listed(const char *column = "编号") { return Listed(screen->salesGrid, QString::fromUtf8(column)); }
     QString footer(const char *column)
     {
-        return screen->DBGrid1->FooterCellText(screen->DBGrid1->ColumnIndex(QString::fromUtf8(column)));
+        return screen->salesGrid->FooterCellText(screen->salesGrid->ColumnIndex(QString::fromUtf8(column)));
     }
     // Loads the sale with this key, wherever the list shows it.
     void load(qint64 id)
@@ -85,7 +85,7 @@ protected:
         const Query *q = g_dataModule->salesQuery;
         for (int r = 0; r < q->RecordCount(); ++r)
             if (q->Text(r, q->FieldIndex("ID")) == QString::number(id)) {
-                ClickRow(screen->DBGrid1, r);
+                ClickRow(screen->salesGrid, r);
                 ASSERT_EQ(screen->SaleId(), id);
                 return;
             }
@@ -93,9 +93,9 @@ protected:
     }
     void filter(int choice, const QString &value)
     {
-        screen->ComboBox7->setCurrentIndex(choice);
-        screen->Edit2->setText(value);
-        screen->Button3->click();
+        screen->filterFieldCombo->setCurrentIndex(choice);
+        screen->filterEdit->setText(value);
+        screen->queryButton->click();
     }
 
     QPointer<SalesRecordsScreen> screen;
@@ -125,8 +125,8 @@ TEST_P(SaleCorrections, StoreExactlyWhatTheBoxesShowAndMoveStockByTheWeightChang
     load(id);
     c.edit(screen);
     if (c.pressEquals)
-        screen->SpeedButton1->click();
-    screen->Button2->click();
+        screen->computeTotalButton->click();
+    screen->modifyButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定修改此销售记录!"})) << c.what;
     EXPECT_EQ(stored(id, "单价"), c.price) << c.what;
     EXPECT_EQ(stored(id, "重量"), c.weight) << c.what;
@@ -139,22 +139,22 @@ TEST_P(SaleCorrections, StoreExactlyWhatTheBoxesShowAndMoveStockByTheWeightChang
     EXPECT_EQ(stored(id - 1, "重量"), "1") << "the other sale of the lot stays as it was";
     // The fields keep their values and still name the sale: it can be saved again.
     EXPECT_EQ(screen->SaleId(), id);
-    EXPECT_EQ(screen->LabeledEdit8->text().toDouble(), QString(c.amount).toDouble());
+    EXPECT_EQ(screen->totalEdit->text().toDouble(), QString(c.amount).toDouble());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaleCorrections,
     ::testing::Values(
-        Correction{"weight, total kept", [](SalesRecordsScreen *s) { s->LabeledEdit7->setText("3"); }, false, "40", "3", "100",
+        Correction{"weight, total kept", [](SalesRecordsScreen *s) { s->weightEdit->setText("3"); }, false, "40", "3", "100",
                    "80", "李四"},
-        Correction{"weight, then =", [](SalesRecordsScreen *s) { s->LabeledEdit7->setText("3"); }, true, "40", "3", "120", "80",
+        Correction{"weight, then =", [](SalesRecordsScreen *s) { s->weightEdit->setText("3"); }, true, "40", "3", "120", "80",
                    "李四"},
-        Correction{"price, then =", [](SalesRecordsScreen *s) { s->LabeledEdit2->setText("36.5"); }, true, "36.5", "2.5",
+        Correction{"price, then =", [](SalesRecordsScreen *s) { s->priceEdit->setText("36.5"); }, true, "36.5", "2.5",
                    "91.25", "80", "李四"},
         Correction{"customer with a quote",
                    [](SalesRecordsScreen *s) {
-                       s->ComboBox5->setCurrentText("O'Brien茶庄");
-                       s->LabeledEdit3->setText("100");
+                       s->customerCombo->setCurrentText("O'Brien茶庄");
+                       s->receivedEdit->setText("100");
                    },
                    false, "40", "2.5", "100", "100", "O'Brien茶庄"}));
 
@@ -163,13 +163,13 @@ TEST_F(SalesRecords, EverythingElseOnThePanelIsStoredToo)
     const qint64 id = sale("B1", "张三", 20, 1, 20);
     open();
     load(id);
-    screen->ComboBox9->setCurrentText("毛茶");
-    screen->ComboBox1->setCurrentText("碧螺春");
-    screen->ComboBox3->setCurrentText("苏州");
-    screen->ComboBox6->setCurrentText("批发客户");
-    screen->DateTimePicker1->setDate(QDate(2026, 4, 5));
-    screen->Memo2->setPlainText("备注：\n'赊账' 一周");
-    screen->Button2->click();
+    screen->teaKindCombo->setCurrentText("毛茶");
+    screen->varietyCombo->setCurrentText("碧螺春");
+    screen->originCombo->setCurrentText("苏州");
+    screen->customerTypeCombo->setCurrentText("批发客户");
+    screen->saleDatePicker->setDate(QDate(2026, 4, 5));
+    screen->remarkText->setPlainText("备注：\n'赊账' 一周");
+    screen->modifyButton->click();
     EXPECT_EQ(stored(id, "毛净茶"), "毛茶");
     EXPECT_EQ(stored(id, "品种"), "碧螺春");
     EXPECT_EQ(stored(id, "产地"), "苏州");
@@ -177,8 +177,8 @@ TEST_F(SalesRecords, EverythingElseOnThePanelIsStoredToo)
     EXPECT_EQ(stored(id, "日期"), "2026-04-05");
     EXPECT_EQ(stored(id, "备注"), "备注：\n'赊账' 一周");
     // The lot number box cannot be typed in: a correction stays with its lot.
-    EXPECT_TRUE(screen->LabeledEdit1->Edit()->isReadOnly());
-    EXPECT_TRUE(screen->LabeledEdit8->Edit()->isReadOnly());
+    EXPECT_TRUE(screen->lotNumberEdit->Edit()->isReadOnly());
+    EXPECT_TRUE(screen->totalEdit->Edit()->isReadOnly());
 }
 
 struct BadInput {
@@ -200,7 +200,7 @@ TEST_P(SaleInputs, AreCheckedBeforeAnyQuestionAndWriteNothing)
     open();
     load(id);
     GetParam().edit(screen);
-    screen->Button2->click();
+    screen->modifyButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({GetParam().notice}));
     EXPECT_EQ(stored(id, "单价"), "40");
     EXPECT_EQ(stored(id, "重量"), "2.5");
@@ -210,14 +210,14 @@ TEST_P(SaleInputs, AreCheckedBeforeAnyQuestionAndWriteNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaleInputs,
-    ::testing::Values(BadInput{"empty price", [](SalesRecordsScreen *s) { s->LabeledEdit2->setText(""); }, "请输入正确的出售单价!"},
-                      BadInput{"price 4..0", [](SalesRecordsScreen *s) { s->LabeledEdit2->setText("4..0"); }, "请输入正确的出售单价!"},
-                      BadInput{"weight abc", [](SalesRecordsScreen *s) { s->LabeledEdit7->setText("abc"); }, "请输入正确的销售重量!"},
-                      BadInput{"weight 0", [](SalesRecordsScreen *s) { s->LabeledEdit7->setText("0"); }, "请输入正确的销售重量!"},
-                      BadInput{"empty total", [](SalesRecordsScreen *s) { s->LabeledEdit8->setText(""); }, "请输入正确的总金额!"},
-                      BadInput{"received 1,000", [](SalesRecordsScreen *s) { s->LabeledEdit3->setText("1,000"); }, "请输入正确的实收款!"},
-                      BadInput{"received -5", [](SalesRecordsScreen *s) { s->LabeledEdit3->setText("-5"); }, "请输入正确的实收款!"},
-                      BadInput{"kind 红茶", [](SalesRecordsScreen *s) { s->ComboBox9->setCurrentText("红茶"); },
+    ::testing::Values(BadInput{"empty price", [](SalesRecordsScreen *s) { s->priceEdit->setText(""); }, "请输入正确的出售单价!"},
+                      BadInput{"price 4..0", [](SalesRecordsScreen *s) { s->priceEdit->setText("4..0"); }, "请输入正确的出售单价!"},
+                      BadInput{"weight abc", [](SalesRecordsScreen *s) { s->weightEdit->setText("abc"); }, "请输入正确的销售重量!"},
+                      BadInput{"weight 0", [](SalesRecordsScreen *s) { s->weightEdit->setText("0"); }, "请输入正确的销售重量!"},
+                      BadInput{"empty total", [](SalesRecordsScreen *s) { s->totalEdit->setText(""); }, "请输入正确的总金额!"},
+                      BadInput{"received 1,000", [](SalesRecordsScreen *s) { s->receivedEdit->setText("1,000"); }, "请输入正确的实收款!"},
+                      BadInput{"received -5", [](SalesRecordsScreen *s) { s->receivedEdit->setText("-5"); }, "请输入正确的实收款!"},
+                      BadInput{"kind 红茶", [](SalesRecordsScreen *s) { s->teaKindCombo->setCurrentText("红茶"); },
                                "毛/净茶只能选择毛茶或净茶!"}));
 
 struct Pricing {
@@ -238,12 +238,12 @@ TEST_P(SaleEquals, RecomputesTheTotalOnlyFromGoodNumbers)
     const qint64 id = sale("D1", "张三", 40, 2.5, 80);
     open();
     load(id);
-    screen->LabeledEdit2->setText(c.price);
-    screen->LabeledEdit7->setText(c.weight);
-    screen->SpeedButton1->click();
+    screen->priceEdit->setText(c.price);
+    screen->weightEdit->setText(c.weight);
+    screen->computeTotalButton->click();
     EXPECT_EQ(dialogs.Texts(), QString(c.notice).isEmpty() ? QStringList() : QStringList({c.notice}));
-    EXPECT_EQ(screen->LabeledEdit8->text(), c.total);
-    EXPECT_EQ(screen->LabeledEdit3->text(), "80"); // 实收款 is left as typed
+    EXPECT_EQ(screen->totalEdit->text(), c.total);
+    EXPECT_EQ(screen->receivedEdit->text(), "80"); // 实收款 is left as typed
     EXPECT_EQ(remaining(l), "1");
 }
 
@@ -262,7 +262,7 @@ TEST_F(SalesRecords, DeletingOneSaleOfSeveralLeavesTheOthersAndGivesItsWeightBac
     const qint64 c = sale("E1", "王五", 38, 3, 114);
     open();
     load(b);
-    screen->Button5->click();
+    screen->deleteButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定删除此销售记录!"}));
     EXPECT_EQ(saleCount(), 2);
     EXPECT_EQ(stored(a, "客户"), "张三");
@@ -270,17 +270,17 @@ TEST_F(SalesRecords, DeletingOneSaleOfSeveralLeavesTheOthersAndGivesItsWeightBac
     EXPECT_TRUE(stored(b, "客户").isEmpty());
     EXPECT_EQ(remaining(l), "6") << "a deleted sale gives its weight back to its lot";
     EXPECT_EQ(listed("客户"), QStringList({"张三", "王五"}));
-    for (LabeledEdit *e : {screen->LabeledEdit1, screen->LabeledEdit2, screen->LabeledEdit7, screen->LabeledEdit8})
+    for (LabeledEdit *e : {screen->lotNumberEdit, screen->priceEdit, screen->weightEdit, screen->totalEdit})
         EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
-    EXPECT_TRUE(screen->Memo2->toPlainText().isEmpty());
+    EXPECT_TRUE(screen->remarkText->toPlainText().isEmpty());
 
     // The key went with the row: neither button addresses anything now.
     dialogs.Clear();
-    screen->Button5->click();
-    screen->LabeledEdit2->setText("1");
-    screen->LabeledEdit7->setText("1");
-    screen->LabeledEdit8->setText("1");
-    screen->Button2->click();
+    screen->deleteButton->click();
+    screen->priceEdit->setText("1");
+    screen->weightEdit->setText("1");
+    screen->totalEdit->setText("1");
+    screen->modifyButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"请先在列表中选择一条记录!", "请先在列表中选择一条记录!"}));
     EXPECT_EQ(saleCount(), 2);
     EXPECT_EQ(stored(a, "重量"), "1");
@@ -293,10 +293,10 @@ TEST_F(SalesRecords, TheDeleteItemOfThePopupPressesTheButton)
     open();
     load(id);
     dialogs.Cancel();
-    screen->D2->trigger();
+    screen->deleteAction->trigger();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定删除此销售记录!"}));
     EXPECT_EQ(saleCount(), 1) << "cancelled";
-    screen->D2->trigger();
+    screen->deleteAction->trigger();
     EXPECT_EQ(saleCount(), 0);
 }
 
@@ -304,12 +304,12 @@ TEST_F(SalesRecords, NothingIsWrittenWithoutALoadedRow)
 {
     sale("F1", "张三", 38, 1, 38);
     open();
-    screen->LabeledEdit2->setText("50");
-    screen->LabeledEdit7->setText("9");
-    screen->LabeledEdit8->setText("450");
-    screen->LabeledEdit3->setText("450");
-    screen->Button2->click();
-    screen->Button5->click();
+    screen->priceEdit->setText("50");
+    screen->weightEdit->setText("9");
+    screen->totalEdit->setText("450");
+    screen->receivedEdit->setText("450");
+    screen->modifyButton->click();
+    screen->deleteButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"请先在列表中选择一条记录!", "请先在列表中选择一条记录!"}));
     EXPECT_EQ(Scalar("Select 重量 From 销售记录"), "1");
     EXPECT_EQ(saleCount(), 1);
@@ -321,7 +321,7 @@ TEST_F(SalesRecords, ASaleDeletedMeanwhileIsReportedNotCorrected)
     open();
     load(id);
     Run("DELETE FROM 销售记录 WHERE ID = " + QString::number(id));
-    screen->Button2->click();
+    screen->modifyButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定修改此销售记录!", "所选记录已不存在，请在列表中重新选择!"}));
     EXPECT_EQ(saleCount(), 0);
     EXPECT_EQ(screen->SaleId(), -1);
@@ -352,12 +352,12 @@ TEST_P(SaleFilters, ListTheirRowsAndTheFooterSumsThem)
     open();
     EXPECT_EQ(listed(), QStringList({"H1", "H2", "H1"}));
     EXPECT_EQ(footer("单价"), "总计：");
-    screen->ComboBox7->setCurrentIndex(c.choice);
+    screen->filterFieldCombo->setCurrentIndex(c.choice);
     if (c.date.isValid())
-        screen->DateTimePicker2->setDate(c.date);
+        screen->filterDatePicker->setDate(c.date);
     else
-        screen->Edit2->setText(c.value);
-    screen->Button3->click();
+        screen->filterEdit->setText(c.value);
+    screen->queryButton->click();
     QStringList lots = listed(); // rows equal in the sorted column come in no fixed order
     lots.sort();
     EXPECT_EQ(lots, c.lots);
@@ -365,7 +365,7 @@ TEST_P(SaleFilters, ListTheirRowsAndTheFooterSumsThem)
     EXPECT_EQ(footer("总金额"), c.amount);
     EXPECT_EQ(footer("实收款"), c.received);
     if (c.choice != 0)
-        EXPECT_TRUE(screen->Edit2->text().isEmpty()) << "the value box is emptied after a keyed query";
+        EXPECT_TRUE(screen->filterEdit->text().isEmpty()) << "the value box is emptied after a keyed query";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -385,16 +385,16 @@ TEST_F(SalesRecords, PopupItemsFilterByTheLoadedSale)
     sale("I3", "李四", 30, 3, 90, "2026-03-03");
     open();
     load(b);
-    screen->N1->trigger(); // 筛选此客户
+    screen->filterByCustomerAction->trigger(); // 筛选此客户
     EXPECT_EQ(listed(), QStringList({"I2", "I3"}));
-    EXPECT_EQ(screen->ComboBox7->currentText(), "客户");
-    screen->N9->trigger(); // 筛选此日期
+    EXPECT_EQ(screen->filterFieldCombo->currentText(), "客户");
+    screen->filterByDateAction->trigger(); // 筛选此日期
     EXPECT_EQ(listed(), QStringList({"I2"}));
-    EXPECT_TRUE(screen->DateTimePicker2->isVisibleTo(screen));
-    EXPECT_FALSE(screen->Edit2->isVisibleTo(screen));
-    screen->N4->trigger(); // 筛选此编号
+    EXPECT_TRUE(screen->filterDatePicker->isVisibleTo(screen));
+    EXPECT_FALSE(screen->filterEdit->isVisibleTo(screen));
+    screen->filterByLotNumberAction->trigger(); // 筛选此编号
     EXPECT_EQ(listed(), QStringList({"I2"}));
-    screen->N3->trigger(); // 重新导入
+    screen->reloadAction->trigger(); // 重新导入
     EXPECT_EQ(listed(), QStringList({"I1", "I2", "I3"}));
     EXPECT_EQ(footer("重量"), "6.00 Kg");
 }
@@ -406,16 +406,16 @@ TEST_F(SalesRecords, TheListsHoldTheReferenceValuesAndTheCustomers)
     Run("insert into 通讯管理(名称,类型,客户类型) values('新主顾','客户','零售客户')");
     open();
     QStringList customers;
-    for (int i = 0; i < screen->ComboBox5->count(); ++i)
-        customers << screen->ComboBox5->itemText(i);
+    for (int i = 0; i < screen->customerCombo->count(); ++i)
+        customers << screen->customerCombo->itemText(i);
     EXPECT_EQ(customers, QStringList({"老主顾", "新主顾"})); // a supplier is not a buyer
-    EXPECT_EQ(screen->ComboBox5->currentText(), "老主顾");
-    EXPECT_EQ(screen->ComboBox9->currentText(), "净茶");
-    EXPECT_EQ(screen->ComboBox6->currentText(), "批发客户");
-    EXPECT_EQ(screen->ComboBox1->count(), Scalar("Select count(*) From 品种管理").toInt());
-    EXPECT_EQ(screen->ComboBox1->currentText(), Scalar("Select 品种 From 品种管理"));
-    EXPECT_EQ(screen->DateTimePicker1->date(), QDate::currentDate());
-    EXPECT_EQ(screen->Memo2->toPlainText(), "备注：");
+    EXPECT_EQ(screen->customerCombo->currentText(), "老主顾");
+    EXPECT_EQ(screen->teaKindCombo->currentText(), "净茶");
+    EXPECT_EQ(screen->customerTypeCombo->currentText(), "批发客户");
+    EXPECT_EQ(screen->varietyCombo->count(), Scalar("Select count(*) From 品种管理").toInt());
+    EXPECT_EQ(screen->varietyCombo->currentText(), Scalar("Select 品种 From 品种管理"));
+    EXPECT_EQ(screen->saleDatePicker->date(), QDate::currentDate());
+    EXPECT_EQ(screen->remarkText->toPlainText(), "备注：");
 }
 
 TEST_F(SalesRecords, ExportWritesTheListedSales)
@@ -424,7 +424,7 @@ TEST_F(SalesRecords, ExportWritesTheListedSales)
     open();
     const QString path = folder.Path("sales.csv");
     dialogs.SaveAs(path, 2);
-    screen->Button1->click();
+    screen->exportButton->click();
     EXPECT_EQ(dialogs.Texts().last(), "导出成功!");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -459,17 +459,17 @@ TEST_F(SaleDebts, TheDebtIsPresetFromTheSaleOnAFreshWindowEachTime)
     g_debtsWindow = new DebtsWindow(); // made with the screen, as the main window does
     QPointer<DebtsWindow> first = g_debtsWindow;
     load(a);
-    screen->N10->trigger();
+    screen->debtAction->trigger();
     ASSERT_EQ(g_debtsWindow, first.data()) << "the window made with the screen serves first";
     EXPECT_TRUE(first->isVisible());
     EXPECT_FALSE(mainWindow.isEnabled());
-    EXPECT_EQ(first->ComboBox1->currentText(), "O'Brien茶庄");
-    EXPECT_EQ(first->ComboBox3->currentText(), "小王");
+    EXPECT_EQ(first->customerCombo->currentText(), "O'Brien茶庄");
+    EXPECT_EQ(first->contactCombo->currentText(), "小王");
     EXPECT_EQ(first->CardValue(2), "555");
-    EXPECT_EQ(first->ComboBox2->currentText(), "欠款");
-    EXPECT_EQ(first->LabeledEdit4->text(), "70.00");
-    EXPECT_EQ(first->DateTimePicker1->date(), QDate(2026, 3, 2));
-    first->Button1->click();
+    EXPECT_EQ(first->kindCombo->currentText(), "欠款");
+    EXPECT_EQ(first->amountEdit->text(), "70.00");
+    EXPECT_EQ(first->dayPicker->date(), QDate(2026, 3, 2));
+    first->addButton->click();
     EXPECT_EQ(Scalar("Select 客户名称 From 欠款管理"), "O'Brien茶庄");
     EXPECT_EQ(Scalar("Select 金额 From 欠款管理"), "70");
     EXPECT_EQ(Scalar("Select 日期 From 欠款管理"), "2026-03-02");
@@ -482,15 +482,15 @@ TEST_F(SaleDebts, TheDebtIsPresetFromTheSaleOnAFreshWindowEachTime)
 
     // Again, from another sale: a fresh window, preset after its own opening filled its boxes.
     load(b);
-    screen->N10->trigger();
+    screen->debtAction->trigger();
     QPointer<DebtsWindow> second = g_debtsWindow;
     ASSERT_FALSE(second.isNull());
     EXPECT_TRUE(second->isVisible());
-    EXPECT_EQ(second->ComboBox1->currentText(), "张三");
-    EXPECT_EQ(second->ComboBox1->count(), 1); // the contact book's names
-    EXPECT_TRUE(second->LabeledEdit4->text().isEmpty()) << "paid in full: nothing owed";
-    EXPECT_EQ(second->DateTimePicker1->date(), QDate(2026, 3, 4));
-    EXPECT_EQ(second->LabeledEdit1->text(), "70"); // the ledger's totals
+    EXPECT_EQ(second->customerCombo->currentText(), "张三");
+    EXPECT_EQ(second->customerCombo->count(), 1); // the contact book's names
+    EXPECT_TRUE(second->amountEdit->text().isEmpty()) << "paid in full: nothing owed";
+    EXPECT_EQ(second->dayPicker->date(), QDate(2026, 3, 4));
+    EXPECT_EQ(second->debtTotalEdit->text(), "70"); // the ledger's totals
     second->close();
     QTest::qWait(20);
     EXPECT_TRUE(second.isNull());
@@ -521,14 +521,14 @@ TEST_F(SalesRecords, AWriteRefreshesItsOwnRowAndTheStatisticsOfItsDays)
     const qint64 b = sale("R1", "李四", 38, 2, 76, "2026-03-03");
     const qint64 c = sale("R1", "王五", 38, 3, 114);
     open();
-    screen->DBGrid1->TitleBtnClick(screen->DBGrid1->ColumnIndex("客户")); // 李四, 王五, 张三
+    screen->salesGrid->TitleBtnClick(screen->salesGrid->ColumnIndex("客户")); // 李四, 王五, 张三
     ASSERT_EQ(listed("客户"), QStringList({"李四", "王五", "张三"}));
     sale("R1", "外人", 1, 1, 1);
 
     load(c);
-    screen->ComboBox5->setCurrentText("赵六");
-    screen->DateTimePicker1->setDate(QDate(2026, 3, 4));
-    screen->Button2->click();
+    screen->customerCombo->setCurrentText("赵六");
+    screen->saleDatePicker->setDate(QDate(2026, 3, 4));
+    screen->modifyButton->click();
     EXPECT_EQ(listed("客户"), QStringList({"李四", "赵六", "张三"}));
     EXPECT_EQ(listed("日期"), QStringList({"2026-03-03", "2026-03-04", "2026-03-02"}));
     EXPECT_EQ(footer("实收款"), "￥228.00");
@@ -536,7 +536,7 @@ TEST_F(SalesRecords, AWriteRefreshesItsOwnRowAndTheStatisticsOfItsDays)
     EXPECT_EQ(Scalar("Select 实收款 From 销售统计 where 日期 = '2026-03-02'"), "39"); // 张三 and 外人
 
     load(a);
-    screen->Button5->click();
+    screen->deleteButton->click();
     EXPECT_EQ(listed("客户"), QStringList({"李四", "赵六"}));
     EXPECT_EQ(footer("实收款"), "￥190.00");
     EXPECT_EQ(Scalar("Select 实收款 From 销售统计 where 日期 = '2026-03-02'"), "1");
@@ -558,12 +558,12 @@ TEST_F(SalesRecords, ThePaymentMethodIsShownFilteredAndCorrectedThroughTheChange
     load(old);
     EXPECT_EQ(screen->ComboBox_pay->currentText(), "现金");
     screen->ComboBox_pay->setCurrentText("银行卡");
-    screen->Button2->click();
+    screen->modifyButton->click();
     EXPECT_EQ(stored(old, "付款方式"), "银行卡");
     EXPECT_EQ(Scalar("Select 内容 From 修改记录 where 表名 = '销售记录' and 记录ID = " + QString::number(old)),
               "付款方式: 现金 → 银行卡");
     // "筛选此付款方式" lists the sales paid as the loaded one was.
-    screen->N12->trigger();
+    screen->filterByPaymentMethodAction->trigger();
     EXPECT_EQ(listed("客户"), QStringList({"张三"}));
 }
 
@@ -574,15 +574,15 @@ TEST_F(SalesRecords, APartOfACustomerListsTheSalesHoldingItTotalsThemAndSaysSo)
     open();
     const QLabel *notice = screen->findChild<QLabel *>("ComboBox7Notice");
     ASSERT_NE(notice, nullptr);
-    screen->ComboBox7->setCurrentIndex(5);
-    screen->Edit2->setText("悦来");
-    screen->Button3->click();
+    screen->filterFieldCombo->setCurrentIndex(5);
+    screen->filterEdit->setText("悦来");
+    screen->queryButton->click();
     EXPECT_EQ(listed(), QStringList({"H1"}));
     EXPECT_EQ(footer("重量"), "1.00 Kg");
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->text(), PartialMatchNotice("悦来"));
-    screen->Edit2->setText("李四");
-    screen->Button3->click();
+    screen->filterEdit->setText("李四");
+    screen->queryButton->click();
     EXPECT_EQ(listed(), QStringList({"H2"}));
     EXPECT_FALSE(notice->isVisible());
 }

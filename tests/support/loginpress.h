@@ -14,7 +14,7 @@ inline bool PressLogin(LoginDialog *window, QWidget *target = nullptr)
     if (target)
         QTest::keyClick(target, Qt::Key_Return);
     else
-        window->Button1->click();
+        window->loginButton->click();
     // A press that goes no further than the window answers at once.
     if (done.isEmpty())
         EXPECT_TRUE(done.wait(10000));

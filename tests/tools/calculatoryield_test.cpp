@@ -28,22 +28,22 @@ protected:
 
 TEST_F(CalculatorYield, TheChosenSuppliersVarietyOffersItsAverageYieldFirst)
 {
-    EXPECT_EQ(window->ComboBox6->currentText(), "80%"); // nothing chosen: the fixed list
-    EXPECT_GE(window->ComboBox1->findText("甲茶厂"), 0);
-    window->ComboBox1->setCurrentText("甲茶厂");
-    window->ComboBox2->setCurrentText("本山");
-    EXPECT_EQ(window->ComboBox6->itemText(0), "82.5%"); // 33 kg of net tea from 40 kg of raw
-    EXPECT_EQ(window->ComboBox6->currentIndex(), 0);
-    EXPECT_EQ(window->Label7->text(), "平均出成率 82.5%（2次加工）");
-    window->LabeledEdit7->setText("100");
-    window->LabeledEdit1->setText("165");
-    window->SpeedButton1->click();
-    EXPECT_EQ(window->LabeledEdit8->text(), "82.5");
-    EXPECT_EQ(window->LabeledEdit6->text(), "200");
+    EXPECT_EQ(window->netRatioCombo->currentText(), "80%"); // nothing chosen: the fixed list
+    EXPECT_GE(window->supplierCombo->findText("甲茶厂"), 0);
+    window->supplierCombo->setCurrentText("甲茶厂");
+    window->varietyCombo->setCurrentText("本山");
+    EXPECT_EQ(window->netRatioCombo->itemText(0), "82.5%"); // 33 kg of net tea from 40 kg of raw
+    EXPECT_EQ(window->netRatioCombo->currentIndex(), 0);
+    EXPECT_EQ(window->averageYieldLabel->text(), "平均出成率 82.5%（2次加工）");
+    window->totalWeightEdit->setText("100");
+    window->rawPriceEdit->setText("165");
+    window->calculateButton->click();
+    EXPECT_EQ(window->netWeightEdit->text(), "82.5");
+    EXPECT_EQ(window->netPriceEdit->text(), "200");
     // Another variety has no cleanings: its average leaves the list.
-    window->ComboBox2->setCurrentText("铁观音");
-    EXPECT_EQ(window->ComboBox6->itemText(0), "100%");
-    EXPECT_EQ(window->Label7->text(), "尚无加工记录");
+    window->varietyCombo->setCurrentText("铁观音");
+    EXPECT_EQ(window->netRatioCombo->itemText(0), "100%");
+    EXPECT_EQ(window->averageYieldLabel->text(), "尚无加工记录");
 }
 
 } // namespace

@@ -51,7 +51,7 @@ TEST_F(LowStockWatch, BelowItsMinimumAfterASaleTellsOnceThatDay)
     // Up still: no second notice; dismissed: none the next minute, nor later that day.
     now = now.addSecs(60);
     EXPECT_EQ(watch.Check(), 0);
-    watch.OpenNotices().first()->Button1->click();
+    watch.OpenNotices().first()->dismissButton->click();
     EXPECT_EQ(Scalar("Select 低库存提醒日期 From 品种管理 Where 品种 = '铁观音'"), "2026-06-01");
     now = now.addSecs(60);
     EXPECT_EQ(watch.Check(), 0);

@@ -109,76 +109,76 @@ TEST_F(Calculator, ShowsItsInputsTheRatioListAndNoResults)
         LabeledEdit *edit;
         const char *label;
         const char *text;
-    } fields[] = {{screen->LabeledEdit7, "总重量：", ""},
-                  {screen->LabeledEdit1, "毛茶价：", "150"},
-                  {screen->LabeledEdit8, "净茶重：", ""},
-                  {screen->LabeledEdit6, "净茶价：", ""}};
+    } fields[] = {{screen->totalWeightEdit, "总重量：", ""},
+                  {screen->rawPriceEdit, "毛茶价：", "150"},
+                  {screen->netWeightEdit, "净茶重：", ""},
+                  {screen->netPriceEdit, "净茶价：", ""}};
     for (const auto &f : fields) {
         EXPECT_EQ(f.edit->EditLabel()->text(), f.label);
         EXPECT_EQ(f.edit->text(), f.text) << f.label;
         EXPECT_EQ(f.edit->Edit()->accessibleName(), LabelName(f.label));
     }
-    EXPECT_EQ(screen->Label6->text(), "净茶率：");
-    EXPECT_EQ(screen->Label6->buddy(), screen->ComboBox6);
-    EXPECT_TRUE(screen->ComboBox6->isEditable());
-    EXPECT_EQ(screen->ComboBox6->currentText(), "80%");
+    EXPECT_EQ(screen->netRatioLabel->text(), "净茶率：");
+    EXPECT_EQ(screen->netRatioLabel->buddy(), screen->netRatioCombo);
+    EXPECT_TRUE(screen->netRatioCombo->isEditable());
+    EXPECT_EQ(screen->netRatioCombo->currentText(), "80%");
     QStringList items;
-    for (int i = 0; i < screen->ComboBox6->count(); ++i)
-        items << screen->ComboBox6->itemText(i);
+    for (int i = 0; i < screen->netRatioCombo->count(); ++i)
+        items << screen->netRatioCombo->itemText(i);
     EXPECT_EQ(items, QStringList({"100%", "95%", "90%", "85%", "80%", "75%", "70%", "65%", "60%", "55%", "50%", "45%",
                                   "40%", "35%", "30%", "20%", "10%"}));
-    EXPECT_EQ(screen->SpeedButton1->text(), "=");
+    EXPECT_EQ(screen->calculateButton->text(), "=");
 }
 
 TEST_F(Calculator, EqualsFillsBothResultsAndATypedRatioStaysOutOfTheList)
 {
-    screen->LabeledEdit7->setText("100");
-    screen->ComboBox6->setCurrentIndex(screen->ComboBox6->findText("85%"));
-    screen->SpeedButton1->click();
-    EXPECT_EQ(screen->LabeledEdit8->text(), "85");
-    EXPECT_EQ(screen->LabeledEdit6->text(), "176.470588235294");
+    screen->totalWeightEdit->setText("100");
+    screen->netRatioCombo->setCurrentIndex(screen->netRatioCombo->findText("85%"));
+    screen->calculateButton->click();
+    EXPECT_EQ(screen->netWeightEdit->text(), "85");
+    EXPECT_EQ(screen->netPriceEdit->text(), "176.470588235294");
 
     // Enter in the ratio box answers as "=" does.
-    screen->ComboBox6->lineEdit()->selectAll();
-    QTest::keyClicks(screen->ComboBox6->lineEdit(), "82.5%");
-    QTest::keyClick(screen->ComboBox6->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(screen->LabeledEdit8->text(), "82.5");
-    EXPECT_EQ(screen->ComboBox6->count(), 17);
+    screen->netRatioCombo->lineEdit()->selectAll();
+    QTest::keyClicks(screen->netRatioCombo->lineEdit(), "82.5%");
+    QTest::keyClick(screen->netRatioCombo->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(screen->netWeightEdit->text(), "82.5");
+    EXPECT_EQ(screen->netRatioCombo->count(), 17);
     EXPECT_TRUE(dialogs.Requests().empty());
 }
 
 TEST_F(Calculator, AnErrorShowsInTheErrorBoxAndKeepsBothResults)
 {
-    screen->LabeledEdit7->setText("100");
-    screen->LabeledEdit8->setText("old");
-    screen->LabeledEdit6->setText("old");
-    screen->ComboBox6->setCurrentText("0%");
-    screen->SpeedButton1->click();
+    screen->totalWeightEdit->setText("100");
+    screen->netWeightEdit->setText("old");
+    screen->netPriceEdit->setText("old");
+    screen->netRatioCombo->setCurrentText("0%");
+    screen->calculateButton->click();
     ASSERT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
     EXPECT_EQ(dialogs.Texts(), QStringList({"Floating point division by zero"}));
-    EXPECT_EQ(screen->LabeledEdit8->text(), "old");
-    EXPECT_EQ(screen->LabeledEdit6->text(), "old");
+    EXPECT_EQ(screen->netWeightEdit->text(), "old");
+    EXPECT_EQ(screen->netPriceEdit->text(), "old");
 }
 
 TEST_F(Calculator, FullWidthTextPastedIntoTheBoxesIsTheNumberItShows)
 {
     QGuiApplication::clipboard()->setText("１００");
-    screen->LabeledEdit7->Edit()->paste();
-    screen->ComboBox6->lineEdit()->selectAll();
+    screen->totalWeightEdit->Edit()->paste();
+    screen->netRatioCombo->lineEdit()->selectAll();
     QGuiApplication::clipboard()->setText("８０％");
-    screen->ComboBox6->lineEdit()->paste();
-    screen->SpeedButton1->click();
+    screen->netRatioCombo->lineEdit()->paste();
+    screen->calculateButton->click();
     EXPECT_TRUE(dialogs.Requests().empty()) << dialogs.Texts().join(u'\n').toStdString();
-    EXPECT_EQ(screen->LabeledEdit8->text(), "80");
-    EXPECT_EQ(screen->LabeledEdit6->text(), "187.5");
+    EXPECT_EQ(screen->netWeightEdit->text(), "80");
+    EXPECT_EQ(screen->netPriceEdit->text(), "187.5");
 }
 
 TEST_F(Calculator, EnterInTheWeightAnswersAndClosingGivesTheMainWindowBack)
 {
-    QTest::keyClicks(screen->LabeledEdit7->Edit(), "50");
-    QTest::keyClick(screen->LabeledEdit7->Edit(), Qt::Key_Return);
-    EXPECT_EQ(screen->LabeledEdit8->text(), "40");
-    EXPECT_EQ(screen->LabeledEdit6->text(), "187.5");
+    QTest::keyClicks(screen->totalWeightEdit->Edit(), "50");
+    QTest::keyClick(screen->totalWeightEdit->Edit(), Qt::Key_Return);
+    EXPECT_EQ(screen->netWeightEdit->text(), "40");
+    EXPECT_EQ(screen->netPriceEdit->text(), "187.5");
     screen->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(main.isEnabled());

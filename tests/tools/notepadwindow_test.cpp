@@ -75,12 +75,12 @@ protected:
         return Scalar(QString("Select 提醒 From 记事本 where ID=%1").arg(id));
     }
 
-    static QStringList titles(NotepadWindow *w) { return Listed(w->DBGrid1, "标题"); }
+    static QStringList titles(NotepadWindow *w) { return Listed(w->noteGrid, "标题"); }
 
     static void fill(NotepadWindow *w, const QString &title, const QString &text)
     {
-        w->LabeledEdit2->setText(title);
-        w->Memo1->setPlainText(text);
+        w->titleEdit->setText(title);
+        w->contentText->setPlainText(text);
     }
 
     static QString today() { return DateToStr(QDate::currentDate()); }
@@ -99,25 +99,25 @@ TEST_F(Notepad, ShowsItsControlsAndOnlyTheCurrentUsersNotes)
     EXPECT_EQ(w->size(), QSize(699, 414));
     EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-    EXPECT_EQ(w->Label1->text(), "提醒日期：");
-    EXPECT_EQ(w->Label1->buddy(), w->DateTimePicker1);
-    EXPECT_EQ(w->DateTimePicker2->accessibleName(), "提醒时间");
-    EXPECT_EQ(w->CheckBox1->text(), "提醒");
-    EXPECT_EQ(w->LabeledEdit2->EditLabel()->text(), "标题：");
-    EXPECT_EQ(w->Memo1->toPlainText(), "内容：");
-    EXPECT_TRUE(w->Memo1->tabChangesFocus());
-    EXPECT_EQ(w->Button1->text(), "添加");
-    EXPECT_EQ(w->Button2->text(), "修改");
-    EXPECT_EQ(w->Button3->text(), "删除");
+    EXPECT_EQ(w->reminderDateLabel->text(), "提醒日期：");
+    EXPECT_EQ(w->reminderDateLabel->buddy(), w->reminderDatePicker);
+    EXPECT_EQ(w->reminderTimePicker->accessibleName(), "提醒时间");
+    EXPECT_EQ(w->reminderCheck->text(), "提醒");
+    EXPECT_EQ(w->titleEdit->EditLabel()->text(), "标题：");
+    EXPECT_EQ(w->contentText->toPlainText(), "内容：");
+    EXPECT_TRUE(w->contentText->tabChangesFocus());
+    EXPECT_EQ(w->addButton->text(), "添加");
+    EXPECT_EQ(w->changeButton->text(), "修改");
+    EXPECT_EQ(w->deleteButton->text(), "删除");
     QStringList columns;
-    for (const GridColumn &c : w->DBGrid1->Columns())
+    for (const GridColumn &c : w->noteGrid->Columns())
         columns << c.fieldName;
     EXPECT_EQ(columns, QStringList({"标题", "修改日期", "提醒", "提醒时间"}));
-    EXPECT_EQ(w->DBGrid1->columnWidth(0), 103);
+    EXPECT_EQ(w->noteGrid->columnWidth(0), 103);
     // 30 pixels as set, or as wide as the title when that needs more.
-    EXPECT_EQ(w->DBGrid1->columnWidth(2), std::max(30, w->DBGrid1->fontMetrics().horizontalAdvance("提醒") + 18));
+    EXPECT_EQ(w->noteGrid->columnWidth(2), std::max(30, w->noteGrid->fontMetrics().horizontalAdvance("提醒") + 18));
     EXPECT_EQ(titles(w), QStringList({"自己的"}));
-    EXPECT_EQ(Listed(w->DBGrid1, "提醒时间"), QStringList({"2009-04-30 14:05:00"}));
+    EXPECT_EQ(Listed(w->noteGrid, "提醒时间"), QStringList({"2009-04-30 14:05:00"}));
 }
 
 struct AddCase {
@@ -136,17 +136,17 @@ class Adding : public Notepad, public ::testing::WithParamInterface<AddCase> {};
 TEST_P(Adding, StoresTheOwnerTodayTheFlagTheTimeTextAndTheUntouchedTextLine)
 {
     NotepadWindow *w = open();
-    w->DateTimePicker1->setDate(kAt.date());
-    w->DateTimePicker2->setTime(kAt.time());
-    w->CheckBox1->setChecked(GetParam().ticked);
-    w->LabeledEdit2->setText("秋季乌龙");
-    w->Button1->click();
+    w->reminderDatePicker->setDate(kAt.date());
+    w->reminderTimePicker->setTime(kAt.time());
+    w->reminderCheck->setChecked(GetParam().ticked);
+    w->titleEdit->setText("秋季乌龙");
+    w->addButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定添加!"}));
     EXPECT_EQ(dialogs.Requests().at(0).caption, "提示!");
     EXPECT_EQ(stored(), std::vector<StoredNote>({{"admin", today(), GetParam().flag, "2009-04-30 14:05:00", "秋季乌龙",
                                                   "内容："}}));
-    EXPECT_EQ(w->LabeledEdit2->text(), "");
-    EXPECT_EQ(w->Memo1->toPlainText(), "");
+    EXPECT_EQ(w->titleEdit->text(), "");
+    EXPECT_EQ(w->contentText->toPlainText(), "");
     EXPECT_EQ(titles(w), QStringList({"秋季乌龙"}));
 }
 
@@ -160,7 +160,7 @@ TEST_F(Notepad, QuotesAndCommentMarksAreStoredAsTyped)
     const QString title = "O'Brien's '); delete from 记事本; --";
     const QString text = "内容：\nit's 100% -- \"fine\"";
     fill(w, title, text);
-    w->Button1->click();
+    w->addButton->click();
     ASSERT_EQ(stored().size(), 1u);
     EXPECT_EQ(stored().at(0).title, title);
     EXPECT_EQ(stored().at(0).text, text);
@@ -170,21 +170,21 @@ TEST_F(Notepad, AClickFillsEveryControlAndAChangedTimeKeepsTheDate)
 {
     const qint64 id = addNote("admin", "乌龙");
     NotepadWindow *w = open();
-    ClickRow(w->DBGrid1, 0);
+    ClickRow(w->noteGrid, 0);
     EXPECT_EQ(w->SelectedRecord(), id);
-    EXPECT_TRUE(w->CheckBox1->isChecked());
-    EXPECT_EQ(w->DateTimePicker1->date(), QDate(2009, 4, 30));
-    EXPECT_EQ(w->DateTimePicker2->time(), QTime(14, 5, 0));
-    EXPECT_EQ(w->LabeledEdit2->text(), "乌龙");
-    EXPECT_EQ(w->Memo1->toPlainText(), "内容：\n给供应商打电话");
+    EXPECT_TRUE(w->reminderCheck->isChecked());
+    EXPECT_EQ(w->reminderDatePicker->date(), QDate(2009, 4, 30));
+    EXPECT_EQ(w->reminderTimePicker->time(), QTime(14, 5, 0));
+    EXPECT_EQ(w->titleEdit->text(), "乌龙");
+    EXPECT_EQ(w->contentText->toPlainText(), "内容：\n给供应商打电话");
 
-    w->DateTimePicker2->setTime(QTime(15, 30, 0));
-    w->Button2->click();
+    w->reminderTimePicker->setTime(QTime(15, 30, 0));
+    w->changeButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定修改!"}));
     EXPECT_EQ(stored(), std::vector<StoredNote>({{"admin", today(), "1", "2009-04-30 15:30:00", "乌龙",
                                                   "内容：\n给供应商打电话"}}));
-    EXPECT_EQ(w->LabeledEdit2->text(), "");
-    EXPECT_EQ(w->Memo1->toPlainText(), "");
+    EXPECT_EQ(w->titleEdit->text(), "");
+    EXPECT_EQ(w->contentText->toPlainText(), "");
     EXPECT_EQ(w->SelectedRecord(), -1);
 }
 
@@ -192,8 +192,8 @@ TEST_F(Notepad, AClickOnAnEmptyListChangesNothing)
 {
     NotepadWindow *w = open();
     fill(w, "typed", "text");
-    QTest::mouseClick(w->DBGrid1->viewport(), Qt::LeftButton, {}, {10, 10});
-    EXPECT_EQ(w->LabeledEdit2->text(), "typed");
+    QTest::mouseClick(w->noteGrid->viewport(), Qt::LeftButton, {}, {10, 10});
+    EXPECT_EQ(w->titleEdit->text(), "typed");
     EXPECT_EQ(w->SelectedRecord(), -1);
     EXPECT_TRUE(dialogs.Requests().empty());
 }
@@ -227,15 +227,15 @@ TEST_P(Buttons, CancelChangesNothingAndKeepsTheTexts)
 {
     addNote("admin", "乌龙");
     NotepadWindow *w = open();
-    ClickRow(w->DBGrid1, 0);
+    ClickRow(w->noteGrid, 0);
     const auto before = stored();
     fill(w, "新标题", "新内容");
     dialogs.Cancel();
     pressed(w)->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({GetParam().question}));
     EXPECT_EQ(stored(), before);
-    EXPECT_EQ(w->LabeledEdit2->text(), "新标题");
-    EXPECT_EQ(w->Memo1->toPlainText(), "新内容");
+    EXPECT_EQ(w->titleEdit->text(), "新标题");
+    EXPECT_EQ(w->contentText->toPlainText(), "新内容");
     EXPECT_EQ(titles(w), QStringList({"乌龙"}));
 }
 
@@ -243,9 +243,9 @@ TEST_P(Buttons, AnEmptyTitleDoesNothing)
 {
     addNote("admin", "乌龙");
     NotepadWindow *w = open();
-    ClickRow(w->DBGrid1, 0);
+    ClickRow(w->noteGrid, 0);
     const auto before = stored();
-    w->LabeledEdit2->setText("");
+    w->titleEdit->setText("");
     pressed(w)->click();
     EXPECT_TRUE(dialogs.Requests().empty());
     EXPECT_EQ(stored(), before);
@@ -265,8 +265,8 @@ TEST_P(WithoutANote, ChangeAndDeleteAskForANoteAndKeepTheTexts)
     EXPECT_EQ(dialogs.Texts(), QStringList({Dialogs::kChooseRow}));
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Confirm), 0);
     EXPECT_EQ(titles(w), QStringList({"乌龙"}));
-    EXPECT_EQ(w->LabeledEdit2->text(), "打字");
-    EXPECT_EQ(w->Memo1->toPlainText(), "没选记事");
+    EXPECT_EQ(w->titleEdit->text(), "打字");
+    EXPECT_EQ(w->contentText->toPlainText(), "没选记事");
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, WithoutANote, ::testing::Values(kChange, kDelete), caseName);
@@ -276,21 +276,21 @@ TEST_F(Notepad, DeleteForgetsTheNoteSoALaterChangeAsksForOne)
     addNote("admin", "留下");
     const qint64 gone = addNote("admin", "删掉");
     NotepadWindow *w = open();
-    ClickRow(w->DBGrid1, 0); // newest on top
+    ClickRow(w->noteGrid, 0); // newest on top
     ASSERT_EQ(w->SelectedRecord(), gone);
-    w->Button3->click();
+    w->deleteButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定删除!"}));
     EXPECT_EQ(titles(w), QStringList({"留下"}));
     EXPECT_EQ(w->SelectedRecord(), -1);
-    EXPECT_EQ(w->LabeledEdit2->text(), "");
+    EXPECT_EQ(w->titleEdit->text(), "");
 
     dialogs.Clear();
     fill(w, "删掉", "再改");
-    w->Button2->click();
+    w->changeButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({Dialogs::kChooseRow}));
     EXPECT_EQ(stored().size(), 1u);
     EXPECT_EQ(stored().at(0).title, "留下");
-    EXPECT_EQ(w->LabeledEdit2->text(), "删掉");
+    EXPECT_EQ(w->titleEdit->text(), "删掉");
 }
 
 class NoteGone : public Buttons {};
@@ -300,9 +300,9 @@ TEST_P(NoteGone, AWriteOnANoteDeletedElsewhereSaysSoAndKeepsTheTexts)
     addNote("admin", "乌龙");
     NotepadWindow *first = open();
     NotepadWindow *second = open();
-    ClickRow(first->DBGrid1, 0);
-    ClickRow(second->DBGrid1, 0);
-    second->Button3->click();
+    ClickRow(first->noteGrid, 0);
+    ClickRow(second->noteGrid, 0);
+    second->deleteButton->click();
     ASSERT_TRUE(stored().empty());
     dialogs.Clear();
 
@@ -312,8 +312,8 @@ TEST_P(NoteGone, AWriteOnANoteDeletedElsewhereSaysSoAndKeepsTheTexts)
     EXPECT_TRUE(stored().empty());
     EXPECT_TRUE(titles(first).isEmpty());
     EXPECT_EQ(first->SelectedRecord(), -1);
-    EXPECT_EQ(first->LabeledEdit2->text(), "乌龙");
-    EXPECT_EQ(first->Memo1->toPlainText(), "改过的内容");
+    EXPECT_EQ(first->titleEdit->text(), "乌龙");
+    EXPECT_EQ(first->contentText->toPlainText(), "改过的内容");
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, NoteGone, ::testing::Values(kChange, kDelete), caseName);
@@ -323,13 +323,13 @@ TEST_F(Notepad, TheWindowKeepsItsOwnerAcrossAUserSwitch)
     const qint64 id = addNote("admin", "乌龙");
     addNote("李四", "李四的");
     NotepadWindow *w = open();
-    ClickRow(w->DBGrid1, 0);
+    ClickRow(w->noteGrid, 0);
     Client().currentUser = "李四";
     fill(w, "乌龙改", "改");
-    w->Button2->click();
+    w->changeButton->click();
     EXPECT_EQ(Scalar(QString("Select 用户名 From 记事本 where ID=%1").arg(id)), "admin");
     fill(w, "新记事", "新");
-    w->Button1->click();
+    w->addButton->click();
     EXPECT_EQ(Scalar("Select 用户名 From 记事本 where 标题='新记事'"), "admin");
     EXPECT_EQ(titles(w), QStringList({"新记事", "乌龙改"}));
     EXPECT_EQ(w->Owner(), "admin");
@@ -358,7 +358,7 @@ TEST_F(Notepad, ReadsThroughAQueryOfItsOwnAndIsDestroyedWhenClosed)
     shared->SetSQL("Select 用户名 From 用户管理");
     shared->Open();
     EXPECT_EQ(titles(w), QStringList({"乌龙"}));
-    EXPECT_NE(w->DBGrid1->query(), shared);
+    EXPECT_NE(w->noteGrid->query(), shared);
 
     QPointer<NotepadWindow> alive(w);
     w->close();

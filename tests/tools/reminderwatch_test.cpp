@@ -49,7 +49,7 @@ protected:
     static void dismissAll(const ReminderWatch &w)
     {
         for (ReminderNotice *n : w.OpenNotices())
-            n->Button1->click();
+            n->dismissButton->click();
     }
     void dismissAll() { dismissAll(watch); }
     // The reminder time a note was last marked as shown for; empty when never.
@@ -160,16 +160,16 @@ TEST_F(Reminders, AChangedReminderTimeRemindsAgainAndOtherChangesDoNot)
     QPointer<NotepadWindow> window(w);
     w->show();
     QCoreApplication::processEvents();
-    ClickRow(w->DBGrid1, 0);
-    w->LabeledEdit2->setText("乌龙，文字改了");
-    w->Button2->click();
+    ClickRow(w->noteGrid, 0);
+    w->titleEdit->setText("乌龙，文字改了");
+    w->changeButton->click();
     dialogs.Clear(); // the question
     now = kDue.addSecs(120);
     EXPECT_EQ(watch.Check(), 0);
 
-    ClickRow(w->DBGrid1, 0);
-    w->DateTimePicker2->setTime(QTime(16, 0, 0));
-    w->Button2->click();
+    ClickRow(w->noteGrid, 0);
+    w->reminderTimePicker->setTime(QTime(16, 0, 0));
+    w->changeButton->click();
     dialogs.Clear();
     now = QDateTime(kDue.date(), QTime(15, 59, 59));
     EXPECT_EQ(watch.Check(), 0);
@@ -188,7 +188,7 @@ TEST_F(Reminders, ACheckWhileANoticeIsOpenShowsNothingTwice)
     now = kDue.addSecs(60); // the next minute's check, both notices still up
     EXPECT_EQ(watch.Check(), 0);
     EXPECT_EQ(shown(), QStringList({notice("一"), notice("二")}));
-    watch.OpenNotices().at(0)->Button1->click();
+    watch.OpenNotices().at(0)->dismissButton->click();
     EXPECT_EQ(marked(one), "2009-04-30 14:05:00");
     EXPECT_EQ(watch.Check(), 0);
     EXPECT_EQ(shown(), QStringList({notice("二")}));
@@ -248,7 +248,7 @@ TEST_F(Reminders, KeysReachingTheNoticeInItsFirstSecondAreIgnored)
     ASSERT_TRUE(QTest::qWaitForWindowActive(shownNotice.data()));
     ASSERT_FALSE(shownNotice->TakesKeys());
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-        QTest::keyClick(shownNotice->Button1, key);
+        QTest::keyClick(shownNotice->dismissButton, key);
         QTest::keyClick(shownNotice.data(), key);
     }
     QTest::qWait(50);
@@ -256,7 +256,7 @@ TEST_F(Reminders, KeysReachingTheNoticeInItsFirstSecondAreIgnored)
     EXPECT_TRUE(shownNotice->isVisible());
     EXPECT_EQ(marked(id), "");
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownNotice->TakesKeys(); }, 5000));
-    QTest::keyClick(shownNotice->Button1, Qt::Key_Space); // "知道了" pressed with Space
+    QTest::keyClick(shownNotice->dismissButton, Qt::Key_Space); // "知道了" pressed with Space
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownNotice.isNull(); }, 5000));
     EXPECT_EQ(marked(id), "2009-04-30 14:05:00");
 }
@@ -378,7 +378,7 @@ TEST_F(OlderNotepad, GetsTheMarkAndStillRemindsOnce)
     EXPECT_EQ(watch.Check(), 1);
     ASSERT_EQ(watch.OpenNotices().size(), 1);
     EXPECT_EQ(watch.OpenNotices().at(0)->Text(), ReminderWatch::NoticeText("旧记事", "2009-04-30 14:05:00", "内容：旧"));
-    watch.OpenNotices().at(0)->Button1->click();
+    watch.OpenNotices().at(0)->dismissButton->click();
     EXPECT_EQ(watch.Check(), 0);
 }
 

@@ -53,7 +53,7 @@ protected:
 TEST_F(AfterLogin, TheCalculatorHoldsTheMainWindowAndTheNotepadDoesNot)
 {
     MainWindow *w = open();
-    w->N24->trigger();
+    w->netRateCalculatorAction->trigger();
     QPointer<NetTeaCalculatorWindow> calculator = g_netTeaCalculatorWindow;
     ASSERT_FALSE(calculator.isNull());
     EXPECT_TRUE(calculator->isVisible());
@@ -63,7 +63,7 @@ TEST_F(AfterLogin, TheCalculatorHoldsTheMainWindowAndTheNotepadDoesNot)
     EXPECT_TRUE(calculator.isNull());
     EXPECT_TRUE(w->isEnabled());
 
-    w->N25->trigger();
+    w->notepadAction->trigger();
     QPointer<NotepadWindow> notepad = g_notepadWindow;
     ASSERT_FALSE(notepad.isNull());
     EXPECT_TRUE(notepad->isVisible());

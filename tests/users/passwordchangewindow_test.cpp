@@ -20,9 +20,9 @@ protected:
     }
     void type(const QString &old, const QString &fresh, const QString &again)
     {
-        w->LabeledEdit2->setText(old);
-        w->LabeledEdit3->setText(fresh);
-        w->LabeledEdit4->setText(again);
+        w->oldPasswordEdit->setText(old);
+        w->newPasswordEdit->setText(fresh);
+        w->confirmPasswordEdit->setText(again);
     }
     PasswordChangeWindow *w = nullptr;
 };
@@ -32,23 +32,23 @@ TEST_F(PasswordChange, ShowsTheCurrentUserReadOnly)
     EXPECT_EQ(w->windowTitle(), "密码修改");
     EXPECT_EQ(w->size(), QSize(249, 255));
     EXPECT_FALSE(w->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint));
-    EXPECT_EQ(w->LabeledEdit1->text(), "clerk");
-    EXPECT_TRUE(w->LabeledEdit1->Edit()->isReadOnly());
+    EXPECT_EQ(w->userNameEdit->text(), "clerk");
+    EXPECT_TRUE(w->userNameEdit->Edit()->isReadOnly());
     const QStringList labels{"用户名：", "旧密码：", "新密码：", "密码确认："};
-    const LabeledEdit *edits[] = {w->LabeledEdit1, w->LabeledEdit2, w->LabeledEdit3, w->LabeledEdit4};
+    const LabeledEdit *edits[] = {w->userNameEdit, w->oldPasswordEdit, w->newPasswordEdit, w->confirmPasswordEdit};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(edits[i]->EditLabel()->text(), labels[i]);
         EXPECT_EQ(edits[i]->Edit()->echoMode(), i == 0 ? QLineEdit::Normal : QLineEdit::Password);
     }
-    EXPECT_EQ(w->Button1->text(), "确定");
-    EXPECT_EQ(w->Button2->text(), "取消");
+    EXPECT_EQ(w->okButton->text(), "确定");
+    EXPECT_EQ(w->cancelButton->text(), "取消");
     EXPECT_TRUE(main.isEnabled() == false); // the window does not touch the main window
 }
 
 TEST_F(PasswordChange, TheOldPasswordInAnyLetterCaseLetsTheNewOneIn)
 {
     type("TEA", "Leaf9", "Leaf9");
-    w->Button1->click();
+    w->okButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"密码修改成功!"}));
     EXPECT_EQ(dialogs.Requests().front().caption, "提示");
     EXPECT_TRUE(windowGone());
@@ -72,12 +72,12 @@ TEST_F(PasswordChange, RefusalsKeepTheStoredPassword)
     for (const auto &c : cases) {
         dialogs.Clear();
         type(c.old, c.fresh, c.again);
-        w->Button1->click();
+        w->okButton->click();
         EXPECT_EQ(dialogs.Texts(), QStringList({c.notice})) << c.what;
         EXPECT_EQ(dialogs.Requests().front().caption, "提示") << c.what;
-        EXPECT_EQ(w->LabeledEdit2->text(), c.oldAfter) << c.what;
-        EXPECT_EQ(w->LabeledEdit3->text(), c.freshAfter) << c.what;
-        EXPECT_EQ(w->LabeledEdit4->text(), c.againAfter) << c.what;
+        EXPECT_EQ(w->oldPasswordEdit->text(), c.oldAfter) << c.what;
+        EXPECT_EQ(w->newPasswordEdit->text(), c.freshAfter) << c.what;
+        EXPECT_EQ(w->confirmPasswordEdit->text(), c.againAfter) << c.what;
         EXPECT_FALSE(windowGone()) << c.what;
     }
     EXPECT_TRUE(logsIn("clerk", "Tea"));
@@ -88,20 +88,20 @@ TEST_F(PasswordChange, AnEmptyBoxDoesNothing)
     const QString boxes[][3] = {{"", "a", "a"}, {"Tea", "", "a"}, {"Tea", "a", ""}};
     for (const auto &b : boxes) {
         type(b[0], b[1], b[2]);
-        w->Button1->click();
+        w->okButton->click();
     }
-    w->LabeledEdit1->setText("");
+    w->userNameEdit->setText("");
     type("Tea", "a", "a");
-    w->Button1->click();
+    w->okButton->click();
     EXPECT_TRUE(dialogs.Requests().empty());
     EXPECT_TRUE(logsIn("clerk", "Tea"));
 }
 
 TEST_F(PasswordChange, AUserWithoutAnAccountHasAWrongOldPassword)
 {
-    w->LabeledEdit1->setText("x' or '1'='1");
+    w->userNameEdit->setText("x' or '1'='1");
     type("Tea", "a", "a");
-    w->Button1->click();
+    w->okButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"旧密码错误!"}));
     EXPECT_TRUE(logsIn("clerk", "Tea"));
     EXPECT_TRUE(logsIn("admin", "admin"));
@@ -110,17 +110,17 @@ TEST_F(PasswordChange, AUserWithoutAnAccountHasAWrongOldPassword)
 TEST_F(PasswordChange, EnterConfirmsAndEscapeCancels)
 {
     type("Tea", "leaf", "leaf");
-    QTest::keyClick(w->LabeledEdit4->Edit(), Qt::Key_Return);
+    QTest::keyClick(w->confirmPasswordEdit->Edit(), Qt::Key_Return);
     EXPECT_EQ(dialogs.Texts(), QStringList({"密码修改成功!"}));
     EXPECT_TRUE(windowGone());
 
     w = g_passwordChangeWindow = open<PasswordChangeWindow>();
     w->activateWindow();
-    QTest::keyClick(w->LabeledEdit2->Edit(), Qt::Key_Escape);
+    QTest::keyClick(w->oldPasswordEdit->Edit(), Qt::Key_Escape);
     EXPECT_TRUE(windowGone());
 
     w = g_passwordChangeWindow = open<PasswordChangeWindow>();
-    w->Button2->click();
+    w->cancelButton->click();
     EXPECT_TRUE(windowGone());
     EXPECT_TRUE(logsIn("clerk", "leaf"));
 }

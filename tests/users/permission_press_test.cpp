@@ -59,9 +59,9 @@ protected:
     {
         main->OpenScreen("N6");
         ASSERT_NE(g_userSwitchWindow, nullptr);
-        g_userSwitchWindow->ComboBox1->setEditText(name);
-        g_userSwitchWindow->LabeledEdit1->setText(password);
-        g_userSwitchWindow->Button1->click();
+        g_userSwitchWindow->userNameCombo->setEditText(name);
+        g_userSwitchWindow->passwordEdit->setText(password);
+        g_userSwitchWindow->loginButton->click();
         settle();
     }
 
@@ -76,26 +76,26 @@ protected:
 TEST_F(PermissionAtThePress, AnOpenBackupWindowRefusesAfterASwitchToAnOrdinaryUser)
 {
     start("高级用户");
-    main->N10->trigger();
+    main->backupRestoreAction->trigger();
     BackupWindow *w = g_backupWindow;
     ASSERT_NE(w, nullptr);
-    w->LabeledEdit2->setText("早班");
-    w->Button1->click();
+    w->backupFileNameEdit->setText("早班");
+    w->backupButton->click();
     ASSERT_EQ(w->StatusText(), "数据库备份成功：" + DayFolderName(QDate::currentDate()) + "/早班.mdb");
     ASSERT_EQ(copies(), QStringList({"早班.mdb"}));
     Run("insert into 库存管理(编号) values('after')");
 
     switchTo("clerk", "tea");
     ASSERT_EQ(Client().currentUser, "clerk");
-    EXPECT_FALSE(main->N10->isEnabled());
+    EXPECT_FALSE(main->backupRestoreAction->isEnabled());
     const QString status = w->StatusText();
     dialogs.Clear();
 
-    w->LabeledEdit2->setText("晚班");
-    w->Button1->click(); // 备份
-    w->ComboBox2->setCurrentIndex(w->ComboBox2->findText("早班.mdb"));
-    w->Button2->click(); // 还原
-    w->SpeedButton2->click(); // 默认
+    w->backupFileNameEdit->setText("晚班");
+    w->backupButton->click(); // 备份
+    w->copyCombo->setCurrentIndex(w->copyCombo->findText("早班.mdb"));
+    w->restoreButton->click(); // 还原
+    w->defaultFolderButton->click(); // 默认
     EXPECT_EQ(dialogs.Texts(), QStringList({"普通用户不能备份与还原数据库!", "普通用户不能备份与还原数据库!",
                                             "普通用户不能备份与还原数据库!"}));
     EXPECT_EQ(copies(), QStringList({"早班.mdb"}));
@@ -120,9 +120,9 @@ TEST_F(PermissionAtThePress, TheSeniorMenuItemsRefuseAnOrdinaryUserWhenPressed)
 TEST_F(PermissionAtThePress, APermissionWithBlanksAroundItIsStillOrdinary)
 {
     start(" 普通用户 ");
-    EXPECT_FALSE(main->N4->isEnabled());
-    EXPECT_FALSE(main->N10->isEnabled());
-    EXPECT_TRUE(main->N5->isEnabled());
+    EXPECT_FALSE(main->manageUsersAction->isEnabled());
+    EXPECT_FALSE(main->backupRestoreAction->isEnabled());
+    EXPECT_TRUE(main->changePasswordAction->isEnabled());
 }
 
 } // namespace

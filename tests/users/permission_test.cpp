@@ -35,9 +35,9 @@ protected:
     UserManagementWindow *openAdmin() { return w = g_userManagementWindow = open<UserManagementWindow>(); }
     void clickName(const QString &name)
     {
-        const int row = int(Listed(w->DBGrid1, "用户名").indexOf(name));
+        const int row = int(Listed(w->userGrid, "用户名").indexOf(name));
         ASSERT_GE(row, 0) << name.toStdString();
-        ClickRow(w->DBGrid1, row);
+        ClickRow(w->userGrid, row);
     }
     UserManagementWindow *w = nullptr;
 };
@@ -45,12 +45,12 @@ protected:
 TEST_F(PermissionChoice, IsAFixedChoiceOfTheTwoPermissions)
 {
     openAdmin();
-    EXPECT_FALSE(w->ComboBox1->isEditable());
+    EXPECT_FALSE(w->permissionCombo->isEditable());
     QStringList items;
-    for (int i = 0; i < w->ComboBox1->count(); ++i)
-        items << w->ComboBox1->itemText(i);
+    for (int i = 0; i < w->permissionCombo->count(); ++i)
+        items << w->permissionCombo->itemText(i);
     EXPECT_EQ(items, QStringList({"普通用户", "高级用户"}));
-    EXPECT_EQ(w->ComboBox1->currentText(), "普通用户");
+    EXPECT_EQ(w->permissionCombo->currentText(), "普通用户");
 }
 
 TEST_F(PermissionChoice, AStoredVariantShowsAsTheRightsItGives)
@@ -59,12 +59,12 @@ TEST_F(PermissionChoice, AStoredVariantShowsAsTheRightsItGives)
     addAccount("boss", "pw", "店长");
     openAdmin();
     clickName("blank");
-    EXPECT_EQ(w->ComboBox1->currentText(), "普通用户");
+    EXPECT_EQ(w->permissionCombo->currentText(), "普通用户");
     clickName("boss");
-    EXPECT_EQ(w->ComboBox1->currentText(), "高级用户");
+    EXPECT_EQ(w->permissionCombo->currentText(), "高级用户");
     // A change stores one of the two values.
-    w->LabeledEdit2->setText("pw");
-    w->Button2->click();
+    w->passwordEdit->setText("pw");
+    w->changeButton->click();
     EXPECT_EQ(accounts().back().permission, "高级用户");
 }
 
@@ -74,12 +74,12 @@ TEST_F(PermissionChoice, AnOrdinaryUserWithATrailingBlankCannotManageAccounts)
     openAdmin();
     const auto before = accounts();
     TakeOverAccount({-1, "clerk", QString(), "普通用户 "});
-    w->LabeledEdit1->setText("new");
-    w->LabeledEdit2->setText("pw");
-    w->Button1->click(); // 添加
+    w->userNameEdit->setText("new");
+    w->passwordEdit->setText("pw");
+    w->addButton->click(); // 添加
     clickName("clerk");
-    w->Button2->click(); // 修改
-    w->Button3->click(); // 删除
+    w->changeButton->click(); // 修改
+    w->deleteButton->click(); // 删除
     EXPECT_EQ(dialogs.Texts(), QStringList({"普通用户不能管理用户资料!", "普通用户不能管理用户资料!",
                                             "普通用户不能管理用户资料!"}));
     EXPECT_EQ(accounts(), before);
@@ -91,8 +91,8 @@ TEST_F(PermissionChoice, TheLastSeniorIsKeptWhateverBlanksSurroundItsPermission)
     addAccount("clerk", "tea", "普通用户");
     openAdmin();
     clickName("admin");
-    w->ComboBox1->setCurrentText("普通用户");
-    w->Button2->click();
+    w->permissionCombo->setCurrentText("普通用户");
+    w->changeButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"不能修改最后一个高级用户的权限!"}));
     EXPECT_EQ(accounts().front().permission, " 高级用户 ");
 }

@@ -59,18 +59,18 @@ protected:
 
     void switchTo(const QString &name, const QString &password)
     {
-        main->N6->trigger();
+        main->switchUserAction->trigger();
         ASSERT_NE(g_userSwitchWindow, nullptr);
-        g_userSwitchWindow->ComboBox1->setEditText(name);
-        g_userSwitchWindow->LabeledEdit1->setText(password);
-        g_userSwitchWindow->Button1->click();
+        g_userSwitchWindow->userNameCombo->setEditText(name);
+        g_userSwitchWindow->passwordEdit->setText(password);
+        g_userSwitchWindow->loginButton->click();
         settle();
         EXPECT_EQ(g_userSwitchWindow, nullptr) << "the switch window stayed open";
     }
 
     IntakeScreen *openIntake()
     {
-        main->ToolButton2->click();
+        main->intakeButton->click();
         settle();
         return g_intakeScreen;
     }
@@ -79,12 +79,12 @@ protected:
     QString buy(const QString &number)
     {
         IntakeScreen *s = g_intakeScreen;
-        s->LabeledEdit3->setText(number);
-        s->ComboBox1->setCurrentText("铁观音");
-        s->LabeledEdit1->setText("30");
-        s->LabeledEdit7->setText("2");
-        s->SpeedButton3->click();
-        s->Button2->click();
+        s->lotNumberEdit->setText(number);
+        s->varietyCombo->setCurrentText("铁观音");
+        s->rawPriceEdit->setText("30");
+        s->totalWeightEdit->setText("2");
+        s->computeTotalButton->click();
+        s->purchaseButton->click();
         return Scalar("Select 经办人 From 库存管理 where 编号=" + QuotedStr(number));
     }
 
@@ -93,21 +93,21 @@ protected:
 
 TEST_F(SwitchInTheMainWindow, APermissionSwitchAppliesTheMenuRuleBothWays)
 {
-    EXPECT_TRUE(main->N4->isEnabled());
-    EXPECT_TRUE(main->N10->isEnabled());
+    EXPECT_TRUE(main->manageUsersAction->isEnabled());
+    EXPECT_TRUE(main->backupRestoreAction->isEnabled());
 
     switchTo("clerk", "TEA");
     EXPECT_EQ(Client().currentUser, "clerk");
     EXPECT_EQ(Client().currentPermission, "普通用户");
-    EXPECT_FALSE(main->N4->isEnabled());
-    EXPECT_FALSE(main->N10->isEnabled());
-    EXPECT_TRUE(main->N5->isEnabled());
+    EXPECT_FALSE(main->manageUsersAction->isEnabled());
+    EXPECT_FALSE(main->backupRestoreAction->isEnabled());
+    EXPECT_TRUE(main->changePasswordAction->isEnabled());
     EXPECT_EQ(main->StatusPanel(0), "当前用户:clerk 普通用户");
 
     switchTo("Admin", "admin");
     EXPECT_EQ(Client().currentUser, "admin");
-    EXPECT_TRUE(main->N4->isEnabled());
-    EXPECT_TRUE(main->N10->isEnabled());
+    EXPECT_TRUE(main->manageUsersAction->isEnabled());
+    EXPECT_TRUE(main->backupRestoreAction->isEnabled());
     EXPECT_EQ(main->StatusPanel(0), "当前用户:admin 高级用户");
 
     // The next login still starts from what the login wrote.
@@ -119,17 +119,17 @@ TEST_F(SwitchInTheMainWindow, AnIntakeOpenedAfterTheSwitchRecordsTheNewHandler)
 {
     IntakeScreen *before = openIntake();
     ASSERT_NE(before, nullptr);
-    EXPECT_EQ(before->LabeledEdit13->text(), "admin");
+    EXPECT_EQ(before->handlerEdit->text(), "admin");
     switchTo("CLERK", "tea");
     // The screen already open keeps the handler it showed.
-    EXPECT_EQ(before->LabeledEdit13->text(), "admin");
+    EXPECT_EQ(before->handlerEdit->text(), "admin");
     EXPECT_EQ(buy("A1"), "admin");
 
-    main->ToolButton2->click(); // closes it
+    main->intakeButton->click(); // closes it
     settle();
     IntakeScreen *after = openIntake();
     ASSERT_NE(after, nullptr);
-    EXPECT_EQ(after->LabeledEdit13->text(), "clerk"); // the stored name, not as typed
+    EXPECT_EQ(after->handlerEdit->text(), "clerk"); // the stored name, not as typed
     EXPECT_EQ(buy("A2"), "clerk");
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Error), 0);
 }
@@ -140,39 +140,39 @@ TEST_F(SwitchInTheMainWindow, TheAccountAndTeaWindowsLeaveAnOpenListAlone)
     Run("insert into 库存管理(编号,总重量,剩余重量,总金额) values('L2',5,5,100)");
     IntakeScreen *intake = openIntake();
     ASSERT_NE(intake, nullptr);
-    const QStringList lots = Listed(intake->DBGrid1);
+    const QStringList lots = Listed(intake->lotsGrid);
     const QString statement = g_dataModule->sharedQuery->SQL();
     ASSERT_EQ(lots, QStringList({"L2", "L1"}));
     auto unchanged = [&](const char *after) {
-        EXPECT_EQ(Listed(intake->DBGrid1), lots) << after;
+        EXPECT_EQ(Listed(intake->lotsGrid), lots) << after;
         EXPECT_EQ(g_dataModule->sharedQuery->SQL(), statement) << after;
         EXPECT_EQ(g_dataModule->sharedQuery->RecordCount(), 2) << after;
     };
 
-    main->N4->trigger();
+    main->manageUsersAction->trigger();
     ASSERT_NE(g_userManagementWindow, nullptr);
-    g_userManagementWindow->LabeledEdit1->setText("boss");
-    g_userManagementWindow->LabeledEdit2->setText("b");
-    g_userManagementWindow->ComboBox1->setCurrentText("高级用户");
-    g_userManagementWindow->Button1->click();
+    g_userManagementWindow->userNameEdit->setText("boss");
+    g_userManagementWindow->passwordEdit->setText("b");
+    g_userManagementWindow->permissionCombo->setCurrentText("高级用户");
+    g_userManagementWindow->addButton->click();
     unchanged("user management");
     g_userManagementWindow->close();
     settle();
 
-    main->N16->trigger();
+    main->teaParametersAction->trigger();
     ASSERT_NE(g_teaParametersWindow, nullptr);
-    g_teaParametersWindow->Edit1->setText("龙井");
-    g_teaParametersWindow->SpeedButton1->click();
+    g_teaParametersWindow->varietyEdit->setText("龙井");
+    g_teaParametersWindow->addVarietyButton->click();
     unchanged("tea parameters");
     g_teaParametersWindow->close();
     settle();
 
-    main->N5->trigger();
+    main->changePasswordAction->trigger();
     ASSERT_NE(g_passwordChangeWindow, nullptr);
-    g_passwordChangeWindow->LabeledEdit2->setText("admin");
-    g_passwordChangeWindow->LabeledEdit3->setText("new");
-    g_passwordChangeWindow->LabeledEdit4->setText("new");
-    g_passwordChangeWindow->Button1->click();
+    g_passwordChangeWindow->oldPasswordEdit->setText("admin");
+    g_passwordChangeWindow->newPasswordEdit->setText("new");
+    g_passwordChangeWindow->confirmPasswordEdit->setText("new");
+    g_passwordChangeWindow->okButton->click();
     settle();
     unchanged("password change");
 

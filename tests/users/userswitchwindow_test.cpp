@@ -27,16 +27,16 @@ TEST_F(UserSwitch, OffersEveryAccountAndShowsTheLast)
     EXPECT_EQ(w->windowTitle(), "用户切换");
     EXPECT_EQ(w->size(), QSize(225, 187));
     EXPECT_FALSE(w->windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_EQ(w->Label1->text(), "用户名：");
-    EXPECT_EQ(w->Label1->buddy(), w->ComboBox1);
-    EXPECT_EQ(w->LabeledEdit1->EditLabel()->text(), "密  码：");
-    EXPECT_EQ(w->LabeledEdit1->Edit()->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(w->Button1->text(), "登陆");
-    EXPECT_EQ(w->Button2->text(), "取消");
+    EXPECT_EQ(w->userNameLabel->text(), "用户名：");
+    EXPECT_EQ(w->userNameLabel->buddy(), w->userNameCombo);
+    EXPECT_EQ(w->passwordEdit->EditLabel()->text(), "密  码：");
+    EXPECT_EQ(w->passwordEdit->Edit()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(w->loginButton->text(), "登陆");
+    EXPECT_EQ(w->cancelButton->text(), "取消");
     QStringList names;
-    for (int i = 0; i < w->ComboBox1->count(); ++i)
-        names << w->ComboBox1->itemText(i);
-    EXPECT_EQ(w->ComboBox1->currentText(), names.last()); // in the order the table gives them
+    for (int i = 0; i < w->userNameCombo->count(); ++i)
+        names << w->userNameCombo->itemText(i);
+    EXPECT_EQ(w->userNameCombo->currentText(), names.last()); // in the order the table gives them
     names.sort();
     EXPECT_EQ(names, QStringList({"Clerk", "admin", "boss"}));
 }
@@ -48,12 +48,12 @@ TEST_F(UserSwitch, AWrongOrEmptyPasswordSwitchesNothing)
     } cases[] = {{"Clerk", ""}, {"Clerk", "coffee"}, {"nobody", "Tea"}, {"x' or '1'='1", "Tea"}};
     for (const auto &c : cases) {
         dialogs.Clear();
-        w->ComboBox1->setEditText(c.name);
-        w->LabeledEdit1->setText(c.password);
-        w->Button1->click();
+        w->userNameCombo->setEditText(c.name);
+        w->passwordEdit->setText(c.password);
+        w->loginButton->click();
         EXPECT_EQ(dialogs.Texts(), QStringList({"登陆密码错误!"})) << c.name.toStdString();
         EXPECT_EQ(dialogs.Requests().front().caption, "提示");
-        EXPECT_EQ(w->LabeledEdit1->text(), "");
+        EXPECT_EQ(w->passwordEdit->text(), "");
         EXPECT_FALSE(windowGone());
     }
     EXPECT_EQ(Client().currentUser, "admin");
@@ -64,9 +64,9 @@ TEST_F(UserSwitch, AWrongOrEmptyPasswordSwitchesNothing)
 
 TEST_F(UserSwitch, TheAccountTakesOverWithItsStoredNameAndPermission)
 {
-    w->ComboBox1->setEditText("CLERK");
-    w->LabeledEdit1->setText("tEA");
-    QTest::keyClick(w->LabeledEdit1->Edit(), Qt::Key_Return);
+    w->userNameCombo->setEditText("CLERK");
+    w->passwordEdit->setText("tEA");
+    QTest::keyClick(w->passwordEdit->Edit(), Qt::Key_Return);
     EXPECT_TRUE(dialogs.Requests().empty());
     EXPECT_TRUE(windowGone());
     EXPECT_EQ(Client().currentUser, "Clerk");
@@ -77,10 +77,10 @@ TEST_F(UserSwitch, TheAccountTakesOverWithItsStoredNameAndPermission)
 
 TEST_F(UserSwitch, CancelAndEscapeCloseIt)
 {
-    w->Button2->click();
+    w->cancelButton->click();
     EXPECT_TRUE(windowGone());
     w = g_userSwitchWindow = open<UserSwitchWindow>();
-    QTest::keyClick(w->LabeledEdit1->Edit(), Qt::Key_Escape);
+    QTest::keyClick(w->passwordEdit->Edit(), Qt::Key_Escape);
     EXPECT_TRUE(windowGone());
     EXPECT_EQ(Client().currentUser, "admin");
 }
