@@ -1,7 +1,7 @@
 #include "app/aboutwindow.h"
 #include "app/textwindow.h"
 
-#include "datalayer/formparts.h"
+#include "widgets/formparts.h"
 #include "datalayer/programfolder.h"
 
 #include <QDir>

@@ -3,13 +3,14 @@
 #include "datalayer/clientstate.h"
 #include "datalayer/connection.h"
 #include "datalayer/dberror.h"
-#include "datalayer/dialogs.h"
+#include "widgets/dialogs.h"
 #include "datalayer/inifile.h"
 #include "datalayer/programfolder.h"
 #include "postgres/bookcopies.h"
 #include "postgres/bookmove.h"
 #include "postgres/pgconnection.h"
 #include "postgres/serversettings.h"
+#include "widgets/reportedwrites.h"
 
 #include <QDate>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "app/logindialog.h"
 #include "app/screens.h"
 #include "datalayer/dberror.h"
-#include "datalayer/dialogs.h"
+#include "widgets/dialogs.h"
 #include "datalayer/inifile.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/settings.h"

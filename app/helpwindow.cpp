@@ -1,7 +1,7 @@
 #include "app/helpwindow.h"
 #include "app/textwindow.h"
 
-#include "datalayer/formparts.h"
+#include "widgets/formparts.h"
 #include "datalayer/inifile.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/settings.h"

@@ -2,14 +2,14 @@
 
 #include "app/aboutwindow.h"
 #include "app/bookmovemenu.h"
-#include "datalayer/dropdownwidth.h"
+#include "widgets/dropdownwidth.h"
 #include "datalayer/inifile.h"
 #include "datalayer/settings.h"
 #include "app/screenregistry.h"
 #include "datalayer/clientstate.h"
-#include "datalayer/dialogs.h"
-#include "datalayer/formparts.h"
-#include "datalayer/guards.h"
+#include "widgets/dialogs.h"
+#include "widgets/formparts.h"
+#include "widgets/guards.h"
 #include "datalayer/jpegimage.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/datamodule.h"
@@ -19,6 +19,8 @@
 #include "tools/reminderwatch.h"
 #include "maintenance/skin.h"
 #include "users/accounts.h"
+#include "widgets/reportedwrites.h"
+#include "widgets/formpreparation.h"
 
 #include <QAbstractButton>
 #include <QApplication>

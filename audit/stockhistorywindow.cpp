@@ -1,15 +1,16 @@
 #include "audit/stockhistorywindow.h"
 
 #include "audit/auditstatements.h"
-#include "datalayer/dbgrid.h"
-#include "datalayer/dialogs.h"
-#include "datalayer/formparts.h"
-#include "datalayer/guards.h"
-#include "datalayer/labelfor.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dialogs.h"
+#include "widgets/formparts.h"
+#include "widgets/guards.h"
+#include "widgets/labelfor.h"
 #include "datalayer/query.h"
 #include "datalayer/datamodule.h"
 #include "datalayer/sysfun.h"
 #include "reporting/exportgrid.h"
+#include "widgets/formpreparation.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "bench/report.h"
 #include "datalayer/connection.h"
 #include "datalayer/query.h"
-#include "maintenance/databasecopy.h"
+#include "datalayer/databasecopy.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 #include "bench/report.h"
 #include "bench/timing.h"
 #include "datalayer/connection.h"
-#include "datalayer/formparts.h"
+#include "widgets/formparts.h"
 #include "datalayer/query.h"
 #include "reporting/exportwriters.h"
 #include "sales/salerecordstatements.h"

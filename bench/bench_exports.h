@@ -1,5 +1,5 @@
 #pragma once
-#include "datalayer/dbgrid.h"
+#include "widgets/dbgrid.h"
 
 #include <QString>
 #include <vector>

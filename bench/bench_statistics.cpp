@@ -4,7 +4,7 @@
 #include "bench/report.h"
 #include "bench/timing.h"
 #include "datalayer/connection.h"
-#include "datalayer/dbgrid.h"
+#include "widgets/dbgrid.h"
 #include "datalayer/query.h"
 #include "finance/settlementstatements.h"
 #include "finance/statisticsstatements.h"

@@ -1,15 +1,16 @@
 #include "charts/chartswindow.h"
 
-#include "datalayer/dbgrid.h"
-#include "datalayer/dialogs.h"
-#include "datalayer/formparts.h"
-#include "datalayer/guards.h"
-#include "datalayer/labelfor.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dialogs.h"
+#include "widgets/formparts.h"
+#include "widgets/guards.h"
+#include "widgets/labelfor.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/datamodule.h"
 #include "datalayer/sysfun.h"
 #include "printing/pagepreview.h"
+#include "widgets/formpreparation.h"
 
 #include <QChart>
 #include <QChartView>

@@ -1,6 +1,6 @@
 #include "contacts/supplierbook.h"
 
-#include "datalayer/guards.h"
+#include "widgets/guards.h"
 #include "datalayer/query.h"
 #include "datalayer/schema.h"
 #include "datalayer/datamodule.h"

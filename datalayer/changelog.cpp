@@ -3,7 +3,7 @@
 #include "datalayer/clientstate.h"
 #include "datalayer/connection.h"
 #include "datalayer/dialect.h"
-#include "datalayer/dialogs.h"
+#include "datalayer/dialogtexts.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/transaction.h"
@@ -84,25 +84,3 @@ int LoggedRowWrite(Connection &conn, const QString &table, qint64 id, const QStr
     return rows;
 }
 
-RowWrite RunLoggedOnRowOrReport(Connection &conn, QWidget *owner, const QString &table, qint64 id, const QString &op,
-                                const QString &sql)
-{
-    return RunRowWriteOrReport(conn, owner, [&] { return LoggedRowWrite(conn, table, id, op, sql); });
-}
-
-bool RunLoggedOrReport(Connection &conn, QWidget *owner, const QString &table, qint64 id, const QString &op,
-                       const QString &sql)
-{
-    return RunTogetherOrReport(conn, owner, [&] { LoggedRowWrite(conn, table, id, op, sql); });
-}
-
-RowWrite RunRowWriteOrReport(Connection &conn, QWidget *owner, const std::function<int()> &work)
-{
-    int rows = 0;
-    if (!RunTogetherOrReport(conn, owner, [&] { rows = work(); }))
-        return RowWrite::Refused;
-    if (rows > 0)
-        return RowWrite::Done;
-    Dialogs::Notice(owner, Dialogs::kRowGone);
-    return RowWrite::NoRow;
-}

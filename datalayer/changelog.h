@@ -24,17 +24,5 @@ inline const QString Reopen = QStringLiteral("撤销日结");
 int LoggedRowWrite(Connection &conn, const QString &table, qint64 id, const QString &op, const QString &sql,
                    const QString &reason = QString());
 
-// Runs work, which gives the rows it changed, as one transaction for a write the user asked for:
-// a refusal as a notice, an engine error in the standard error box, no row changed (the row is
-// gone) as the notice Dialogs::kRowGone.
-RowWrite RunRowWriteOrReport(Connection &conn, QWidget *owner, const std::function<int()> &work);
 
-// LoggedRowWrite in a transaction of its own, reported like RunSQLOrReport: true when it ran,
-// whether or not a row matched.
-bool RunLoggedOrReport(Connection &conn, QWidget *owner, const QString &table, qint64 id, const QString &op,
-                       const QString &sql);
 
-// LoggedRowWrite in a transaction of its own, for a write the user asked for: an engine error in
-// the standard error box, a row gone meanwhile as the notice Dialogs::kRowGone.
-RowWrite RunLoggedOnRowOrReport(Connection &conn, QWidget *owner, const QString &table, qint64 id, const QString &op,
-                                const QString &sql);

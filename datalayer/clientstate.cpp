@@ -1,6 +1,6 @@
 #include "datalayer/clientstate.h"
 
-#include "datalayer/dialogs.h"
+#include "datalayer/dialogtexts.h"
 
 ClientState &Client()
 {
@@ -13,10 +13,3 @@ bool IsOrdinaryUser(const QString &permission)
     return permission.trimmed() == kOrdinaryUser;
 }
 
-bool SeniorMay(QWidget *owner, const QString &refusal)
-{
-    if (!IsOrdinaryUser(Client().currentPermission))
-        return true;
-    Dialogs::Notice(owner, refusal);
-    return false;
-}

@@ -35,6 +35,3 @@ struct ClientState {
 
 ClientState &Client();
 
-// Permission at the press: true when the current user may do what only a senior user may;
-// otherwise shows the refusal and gives false. A window opened earlier checks again here.
-bool SeniorMay(QWidget *owner, const QString &refusal);

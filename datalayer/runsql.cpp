@@ -2,7 +2,7 @@
 
 #include "datalayer/connection.h"
 #include "datalayer/dberror.h"
-#include "datalayer/dialogs.h"
+#include "datalayer/dialogtexts.h"
 #include "datalayer/transaction.h"
 
 bool RunSQL(const QString &sql, Connection &conn)
@@ -34,20 +34,3 @@ bool RunSQLTogether(const QStringList &statements, Connection &conn)
     }
 }
 
-bool RunSQLOrReport(const QString &sql, Connection &conn, QWidget *owner)
-{
-    if (RunSQL(sql, conn))
-        return true;
-    Dialogs::ShowError(owner, conn.LastError());
-    return false;
-}
-
-RowWrite RunSQLOnRowOrReport(const QString &sql, Connection &conn, QWidget *owner)
-{
-    if (!RunSQLOrReport(sql, conn, owner))
-        return RowWrite::Refused;
-    if (conn.RowsAffected() > 0)
-        return RowWrite::Done;
-    Dialogs::Notice(owner, Dialogs::kRowGone);
-    return RowWrite::NoRow;
-}

@@ -4,7 +4,7 @@
 #include "datalayer/clientstate.h"
 #include "datalayer/connection.h"
 #include "datalayer/dialect.h"
-#include "datalayer/dialogs.h"
+#include "datalayer/dialogtexts.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/schema.h"

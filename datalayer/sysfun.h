@@ -3,15 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-class QWidget;
-
-// Shared routines the screens call; none keeps state of its own.
-
-// Makes every label of the form transparent and as wide as its caption, lets Tab pass the boxes
-// that only show figures, and prepares its grids.
-void PrepareForm(QWidget *form);
-// The label and box steps alone, for windows that have no grids to prepare.
-void PrepareLabels(QWidget *form);
+// Shared routines: the names in a folder, and the pinyin initial of a text.
 
 // Adds the names of the folder's entries, files and sub-folders alike, except names that
 // begin with "."; returns how many names the list then holds. A missing folder adds nothing.

@@ -2,7 +2,7 @@
 
 #include "datalayer/connection.h"
 #include "datalayer/dberror.h"
-#include "datalayer/dialogs.h"
+#include "datalayer/dialogtexts.h"
 
 void RollBackFailed(Connection &conn)
 {
@@ -42,22 +42,3 @@ Together RunTogether(Connection &conn, const std::function<void()> &work)
     return outcome;
 }
 
-bool RunTogetherOrReport(Connection &conn, QWidget *owner, const std::function<void()> &work)
-{
-    return ReportTogether(RunTogether(conn, work), conn, owner);
-}
-
-bool ReportTogether(Together outcome, Connection &conn, QWidget *owner)
-{
-    switch (outcome) {
-    case Together::Done:
-        return true;
-    case Together::Refused:
-        Dialogs::Notice(owner, conn.LastError());
-        return false;
-    case Together::Failed:
-        Dialogs::ShowError(owner, conn.LastError());
-        return false;
-    }
-    return false;
-}

@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 class Connection;
-class QWidget;
 
 // A write the books refuse while it runs (too little stock, a lot changed meanwhile): the
 // transaction is rolled back and the text shown as a notice.
@@ -27,10 +26,4 @@ Together RunTogether(Connection &conn, const std::function<void()> &work);
 // transaction stays aborted until rolled back: every later statement of the connection fails.
 void RollBackFailed(Connection &conn);
 
-// Shows what kept a write from happening: a refusal as a notice, an engine error in the standard
-// error box. True when it was Done.
-bool ReportTogether(Together outcome, Connection &conn, QWidget *owner);
 
-// RunTogether for a write the user asked for: a refusal is shown as a notice, an engine error
-// in the standard error box. True when it was written.
-bool RunTogetherOrReport(Connection &conn, QWidget *owner, const std::function<void()> &work);

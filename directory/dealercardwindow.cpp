@@ -1,6 +1,6 @@
 #include "directory/dealercardwindow.h"
 
-#include "datalayer/formparts.h"
+#include "widgets/formparts.h"
 #include "datalayer/jpegimage.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/query.h"

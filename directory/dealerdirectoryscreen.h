@@ -1,5 +1,5 @@
 #pragma once
-#include "datalayer/listscreen.h"
+#include "widgets/listscreen.h"
 #include "directory/tilelayout.h"
 
 #include <QList>

@@ -2,9 +2,9 @@
 
 #include "datalayer/diaglog.h"
 #include "datalayer/clientstate.h"
-#include "datalayer/dialogs.h"
-#include "datalayer/formparts.h"
-#include "datalayer/labelededit.h"
+#include "widgets/dialogs.h"
+#include "widgets/formparts.h"
+#include "widgets/labelededit.h"
 #include "mail/sendmailmessage.h"
 
 #include <QApplication>

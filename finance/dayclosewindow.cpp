@@ -1,14 +1,14 @@
 #include "finance/dayclosewindow.h"
 
 #include "datalayer/clientstate.h"
-#include "datalayer/dbgrid.h"
-#include "datalayer/dialogs.h"
-#include "datalayer/formparts.h"
-#include "datalayer/guards.h"
-#include "datalayer/labelededit.h"
-#include "datalayer/labelfor.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dialogs.h"
+#include "widgets/formparts.h"
+#include "widgets/guards.h"
+#include "widgets/labelededit.h"
+#include "widgets/labelfor.h"
 #include "datalayer/numbertext.h"
-#include "datalayer/numerickeyfilter.h"
+#include "widgets/numerickeyfilter.h"
 #include "datalayer/paymentmethods.h"
 #include "datalayer/query.h"
 #include "datalayer/changelog.h"
@@ -17,6 +17,8 @@
 #include "datalayer/transaction.h"
 #include "printing/receiptsend.h"
 #include "reporting/exportgrid.h"
+#include "widgets/reportedwrites.h"
+#include "widgets/formpreparation.h"
 
 #include <QDateEdit>
 #include <QGridLayout>

@@ -2,14 +2,14 @@
 
 #include "datalayer/changelog.h"
 #include "datalayer/schema.h"
-#include "datalayer/dbgrid.h"
-#include "datalayer/dialogs.h"
-#include "datalayer/formparts.h"
-#include "datalayer/guards.h"
-#include "datalayer/labelededit.h"
-#include "datalayer/labelfor.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dialogs.h"
+#include "widgets/formparts.h"
+#include "widgets/guards.h"
+#include "widgets/labelededit.h"
+#include "widgets/labelfor.h"
 #include "datalayer/numbertext.h"
-#include "datalayer/numerickeyfilter.h"
+#include "widgets/numerickeyfilter.h"
 #include "datalayer/paymentmethods.h"
 #include "datalayer/transaction.h"
 #include "datalayer/query.h"
@@ -20,6 +20,8 @@
 #include "finance/expensestatements.h"
 #include "finance/statisticsstatements.h"
 #include "reporting/exportgrid.h"
+#include "widgets/reportedwrites.h"
+#include "widgets/formpreparation.h"
 
 #include <QAction>
 #include <QCloseEvent>

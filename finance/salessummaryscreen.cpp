@@ -1,11 +1,11 @@
 #include "finance/salessummaryscreen.h"
 
-#include "datalayer/dbgrid.h"
-#include "datalayer/dialogs.h"
-#include "datalayer/formparts.h"
-#include "datalayer/guards.h"
-#include "datalayer/labelededit.h"
-#include "datalayer/labelfor.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dialogs.h"
+#include "widgets/formparts.h"
+#include "widgets/guards.h"
+#include "widgets/labelededit.h"
+#include "widgets/labelfor.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/changelog.h"
@@ -15,6 +15,8 @@
 #include "finance/settlementstatements.h"
 #include "finance/statisticsstatements.h"
 #include "reporting/exportgrid.h"
+#include "widgets/reportedwrites.h"
+#include "widgets/formpreparation.h"
 
 #include <QDateEdit>
 #include <QGroupBox>

@@ -1,13 +1,14 @@
 #include "inventory/blendportiondialog.h"
 
-#include "datalayer/dialogs.h"
-#include "datalayer/formparts.h"
-#include "datalayer/guards.h"
-#include "datalayer/labelededit.h"
+#include "widgets/dialogs.h"
+#include "widgets/formparts.h"
+#include "widgets/guards.h"
+#include "widgets/labelededit.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/sysfun.h"
 #include "inventory/blendstatements.h"
 #include "inventory/inventoryscreen.h"
+#include "widgets/formpreparation.h"
 
 #include <QLabel>
 #include <QLineEdit>

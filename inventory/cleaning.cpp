@@ -2,7 +2,7 @@
 
 #include "datalayer/connection.h"
 #include "datalayer/dialect.h"
-#include "datalayer/dialogs.h"
+#include "widgets/dialogs.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/schema.h"

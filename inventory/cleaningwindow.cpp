@@ -1,17 +1,19 @@
 #include "inventory/cleaningwindow.h"
 
 #include "datalayer/clientstate.h"
-#include "datalayer/dialogs.h"
-#include "datalayer/formparts.h"
-#include "datalayer/guards.h"
-#include "datalayer/labelededit.h"
+#include "widgets/dialogs.h"
+#include "widgets/formparts.h"
+#include "widgets/guards.h"
+#include "widgets/labelededit.h"
 #include "datalayer/numbertext.h"
-#include "datalayer/numerickeyfilter.h"
+#include "widgets/numerickeyfilter.h"
 #include "datalayer/query.h"
 #include "datalayer/datamodule.h"
 #include "datalayer/sysfun.h"
 #include "datalayer/transaction.h"
 #include "inventory/cleaning.h"
+#include "widgets/reportedwrites.h"
+#include "widgets/formpreparation.h"
 
 #include <QLabel>
 #include <QLineEdit>

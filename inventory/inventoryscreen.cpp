@@ -1,16 +1,16 @@
 #include "inventory/inventoryscreen.h"
 
 #include "audit/stockhistorywindow.h"
-#include "datalayer/dbgrid.h"
-#include "datalayer/dialogs.h"
-#include "datalayer/filterbar.h"
-#include "datalayer/formparts.h"
-#include "datalayer/guards.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dialogs.h"
+#include "widgets/filterbar.h"
+#include "widgets/formparts.h"
+#include "widgets/guards.h"
 #include "datalayer/inifile.h"
-#include "datalayer/labelededit.h"
-#include "datalayer/labelfor.h"
+#include "widgets/labelededit.h"
+#include "widgets/labelfor.h"
 #include "datalayer/numbertext.h"
-#include "datalayer/numerickeyfilter.h"
+#include "widgets/numerickeyfilter.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/query.h"
 #include "datalayer/changelog.h"
@@ -25,6 +25,8 @@
 #include "inventory/lowstock.h"
 #include "inventory/stockstatements.h"
 #include "reporting/exportgrid.h"
+#include "widgets/reportedwrites.h"
+#include "widgets/formpreparation.h"
 
 #include <QAction>
 #include <QCheckBox>

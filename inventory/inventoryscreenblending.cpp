@@ -2,16 +2,16 @@
 #include "inventory/inventoryscreen.h"
 
 #include "datalayer/clientstate.h"
-#include "datalayer/labelfor.h"
-#include "datalayer/dbgrid.h"
-#include "datalayer/dialogs.h"
-#include "datalayer/filterbar.h"
-#include "datalayer/formparts.h"
-#include "datalayer/guards.h"
+#include "widgets/labelfor.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dialogs.h"
+#include "widgets/filterbar.h"
+#include "widgets/formparts.h"
+#include "widgets/guards.h"
 #include "datalayer/inifile.h"
-#include "datalayer/labelededit.h"
+#include "widgets/labelededit.h"
 #include "datalayer/numbertext.h"
-#include "datalayer/numerickeyfilter.h"
+#include "widgets/numerickeyfilter.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/query.h"
 #include "datalayer/changelog.h"
@@ -22,6 +22,7 @@
 #include "inventory/blendstock.h"
 #include "inventory/blendportiondialog.h"
 #include "inventory/stockstatements.h"
+#include "widgets/reportedwrites.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 #include "maintenance/autobackup.h"
 
-#include "datalayer/dialogs.h"
+#include "widgets/dialogs.h"
 #include "datalayer/inifile.h"
 #include "datalayer/settings.h"
 #include "maintenance/backupfolders.h"
-#include "maintenance/databasecopy.h"
+#include "datalayer/databasecopy.h"
 
 #include <QDir>
 #include <QFile>

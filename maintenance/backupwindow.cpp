@@ -2,20 +2,22 @@
 
 #include "datalayer/diaglog.h"
 #include "datalayer/clientstate.h"
-#include "datalayer/dialogs.h"
-#include "datalayer/formparts.h"
+#include "widgets/dialogs.h"
+#include "widgets/formparts.h"
 #include "datalayer/inifile.h"
-#include "datalayer/labelededit.h"
-#include "datalayer/labelfor.h"
+#include "widgets/labelededit.h"
+#include "widgets/labelfor.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/query.h"
 #include "datalayer/settings.h"
 #include "datalayer/datamodule.h"
 #include "datalayer/sysfun.h"
 #include "maintenance/backupfolders.h"
-#include "maintenance/databasecopy.h"
+#include "datalayer/databasecopy.h"
 #include "maintenance/unsaved.h"
 #include "maintenance/windowparts.h"
+#include "widgets/reportedwrites.h"
+#include "widgets/formpreparation.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,14 +1,15 @@
 #include "maintenance/compactionwindow.h"
 
 #include "datalayer/diaglog.h"
-#include "datalayer/dialogs.h"
-#include "datalayer/formparts.h"
-#include "datalayer/labelededit.h"
+#include "widgets/dialogs.h"
+#include "widgets/formparts.h"
+#include "widgets/labelededit.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/datamodule.h"
 #include "datalayer/sysfun.h"
-#include "maintenance/databasecopy.h"
+#include "datalayer/databasecopy.h"
 #include "maintenance/windowparts.h"
+#include "widgets/formpreparation.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,14 +1,14 @@
 #include "maintenance/exitbackupwindow.h"
 
 #include "datalayer/clientstate.h"
-#include "datalayer/dialogs.h"
-#include "datalayer/formparts.h"
+#include "widgets/dialogs.h"
+#include "widgets/formparts.h"
 #include "datalayer/inifile.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/settings.h"
 #include "datalayer/datamodule.h"
 #include "maintenance/backupfolders.h"
-#include "maintenance/databasecopy.h"
+#include "datalayer/databasecopy.h"
 #include "maintenance/unsaved.h"
 
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 #include "maintenance/recoverwindow.h"
 
 #include "datalayer/connection.h"
-#include "datalayer/dialogs.h"
-#include "datalayer/formparts.h"
-#include "datalayer/labelfor.h"
+#include "widgets/dialogs.h"
+#include "widgets/formparts.h"
+#include "widgets/labelfor.h"
 #include "datalayer/numbertext.h"
-#include "maintenance/databasecopy.h"
+#include "datalayer/databasecopy.h"
 
 #include <QDateTime>
 #include <QDir>

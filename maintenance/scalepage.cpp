@@ -1,7 +1,7 @@
 #include "maintenance/scalepage.h"
 
 #include "datalayer/inifile.h"
-#include "datalayer/labelfor.h"
+#include "widgets/labelfor.h"
 #include "datalayer/programfolder.h"
 #include "maintenance/unsaved.h"
 #include "scale/scalereader.h"

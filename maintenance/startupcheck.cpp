@@ -4,8 +4,8 @@
 #include "datalayer/dberror.h"
 #include "datalayer/query.h"
 #include "maintenance/backupfolders.h"
-#include "maintenance/copytemporary.h"
-#include "maintenance/databasecheck.h"
+#include "datalayer/copytemporary.h"
+#include "datalayer/databasecheck.h"
 
 #include <QDir>
 #include <QFile>

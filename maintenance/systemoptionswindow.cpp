@@ -1,9 +1,9 @@
 #include "maintenance/systemoptionswindow.h"
 
-#include "datalayer/dialogs.h"
-#include "datalayer/formparts.h"
+#include "widgets/dialogs.h"
+#include "widgets/formparts.h"
 #include "datalayer/inifile.h"
-#include "datalayer/labelfor.h"
+#include "widgets/labelfor.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/settings.h"
 #include "maintenance/scalepage.h"

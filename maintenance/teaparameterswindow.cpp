@@ -1,15 +1,17 @@
 #include "maintenance/teaparameterswindow.h"
 
 #include "datalayer/clientstate.h"
-#include "datalayer/dialogs.h"
-#include "datalayer/formparts.h"
-#include "datalayer/guards.h"
-#include "datalayer/labelfor.h"
-#include "datalayer/numerickeyfilter.h"
+#include "widgets/dialogs.h"
+#include "widgets/formparts.h"
+#include "widgets/guards.h"
+#include "widgets/labelfor.h"
+#include "widgets/numerickeyfilter.h"
 #include "datalayer/runsql.h"
 #include "datalayer/datamodule.h"
 #include "datalayer/sysfun.h"
 #include "maintenance/teaparameters.h"
+#include "widgets/reportedwrites.h"
+#include "widgets/formpreparation.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

@@ -1,5 +1,5 @@
 #pragma once
-#include "datalayer/dialogs.h"
+#include "widgets/dialogs.h"
 #include "datalayer/inifile.h"
 
 // A choice config.ini could not take is reported, so the user knows it will not last.

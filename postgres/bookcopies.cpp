@@ -2,7 +2,7 @@
 
 #include "datalayer/connection.h"
 #include "datalayer/dberror.h"
-#include "maintenance/databasecopy.h"
+#include "datalayer/databasecopy.h"
 #include "postgres/bookmove.h"
 #include "postgres/pgconnection.h"
 #include "postgres/pgengine.h"

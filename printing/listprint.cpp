@@ -1,9 +1,9 @@
 #include "printing/listprint.h"
 
-#include "datalayer/dbgrid.h"
-#include "datalayer/dialogs.h"
-#include "datalayer/filterbar.h"
-#include "datalayer/formparts.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dialogs.h"
+#include "widgets/filterbar.h"
+#include "widgets/formparts.h"
 #include "datalayer/gridcontent.h"
 #include "datalayer/numbertext.h"
 #include "printing/pagepreview.h"

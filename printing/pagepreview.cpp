@@ -1,6 +1,6 @@
 #include "printing/pagepreview.h"
 
-#include "datalayer/dialogs.h"
+#include "widgets/dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "printing/receiptoptions.h"
 
-#include "datalayer/dialogs.h"
+#include "widgets/dialogs.h"
 #include "datalayer/inifile.h"
-#include "datalayer/labelfor.h"
+#include "widgets/labelfor.h"
 #include "datalayer/settings.h"
 #include "printing/receiptdoc.h"
 #include "printing/receiptsend.h"

@@ -1,6 +1,6 @@
 #include "printing/receiptsend.h"
 
-#include "datalayer/dialogs.h"
+#include "widgets/dialogs.h"
 #include "printing/escpos.h"
 #include "printing/receiptdoc.h"
 #include "printing/receiptpage.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "datalayer/runsql.h"
-#include "datalayer/listscreen.h"
+#include "widgets/listscreen.h"
 
 #include <memory>
 

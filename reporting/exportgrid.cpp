@@ -1,7 +1,7 @@
 #include "reporting/exportgrid.h"
 
-#include "datalayer/dbgrid.h"
-#include "datalayer/dialogs.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dialogs.h"
 #include "datalayer/datamodule.h"
 #include "reporting/exportwriters.h"
 

@@ -1,7 +1,7 @@
 #include "returns/returnstatements.h"
 
 #include "datalayer/dialect.h"
-#include "datalayer/dialogs.h"
+#include "widgets/dialogs.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/changelog.h"
 #include "datalayer/closeddays.h"

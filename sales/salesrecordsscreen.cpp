@@ -1,14 +1,14 @@
 #include "sales/salesrecordsscreen.h"
 
-#include "datalayer/dbgrid.h"
-#include "datalayer/dialogs.h"
-#include "datalayer/filterbar.h"
-#include "datalayer/formparts.h"
-#include "datalayer/guards.h"
-#include "datalayer/labelededit.h"
-#include "datalayer/labelfor.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dialogs.h"
+#include "widgets/filterbar.h"
+#include "widgets/formparts.h"
+#include "widgets/guards.h"
+#include "widgets/labelededit.h"
+#include "widgets/labelfor.h"
 #include "datalayer/numbertext.h"
-#include "datalayer/numerickeyfilter.h"
+#include "widgets/numerickeyfilter.h"
 #include "datalayer/paymentmethods.h"
 #include "datalayer/query.h"
 #include "datalayer/changelog.h"
@@ -24,6 +24,8 @@
 #include "sales/customers.h"
 #include "sales/salereceipt.h"
 #include "sales/salerecordstatements.h"
+#include "widgets/reportedwrites.h"
+#include "widgets/formpreparation.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,15 +1,16 @@
 #include "tools/netteacalculatorwindow.h"
 
 #include "datalayer/clientstate.h"
-#include "datalayer/formparts.h"
-#include "datalayer/guards.h"
-#include "datalayer/labelededit.h"
-#include "datalayer/labelfor.h"
+#include "widgets/formparts.h"
+#include "widgets/guards.h"
+#include "widgets/labelededit.h"
+#include "widgets/labelfor.h"
 #include "datalayer/query.h"
 #include "datalayer/datamodule.h"
 #include "datalayer/sysfun.h"
 #include "inventory/cleaning.h"
 #include "tools/nettearatio.h"
+#include "widgets/formpreparation.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "tools/nettearatio.h"
 
 #include "datalayer/numbertext.h"
-#include "datalayer/numerickeyfilter.h"
+#include "widgets/numerickeyfilter.h"
 
 #include <cmath>
 

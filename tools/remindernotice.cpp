@@ -1,6 +1,6 @@
 #include "tools/remindernotice.h"
 
-#include "datalayer/formparts.h"
+#include "widgets/formparts.h"
 
 #include <QApplication>
 #include <QCloseEvent>

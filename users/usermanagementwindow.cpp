@@ -2,18 +2,20 @@
 
 #include "datalayer/changelog.h"
 #include "datalayer/clientstate.h"
-#include "datalayer/dbgrid.h"
-#include "datalayer/dialogs.h"
-#include "datalayer/formparts.h"
-#include "datalayer/guards.h"
-#include "datalayer/labelededit.h"
-#include "datalayer/labelfor.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dialogs.h"
+#include "widgets/formparts.h"
+#include "widgets/guards.h"
+#include "widgets/labelededit.h"
+#include "widgets/labelfor.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "datalayer/schema.h"
 #include "datalayer/datamodule.h"
 #include "datalayer/sysfun.h"
 #include "users/accounts.h"
+#include "widgets/reportedwrites.h"
+#include "widgets/formpreparation.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,13 +1,14 @@
 #include "users/userswitchwindow.h"
 
-#include "datalayer/dialogs.h"
-#include "datalayer/formparts.h"
-#include "datalayer/guards.h"
-#include "datalayer/labelededit.h"
-#include "datalayer/labelfor.h"
+#include "widgets/dialogs.h"
+#include "widgets/formparts.h"
+#include "widgets/guards.h"
+#include "widgets/labelededit.h"
+#include "widgets/labelfor.h"
 #include "datalayer/datamodule.h"
 #include "datalayer/sysfun.h"
 #include "users/accounts.h"
+#include "widgets/formpreparation.h"
 
 #include <QComboBox>
 #include <QLabel>

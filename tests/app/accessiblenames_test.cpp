@@ -1,6 +1,6 @@
 #include "inventory/cleaningwindow.h"
 #include "app/logindialog.h"
-#include "datalayer/labelfor.h"
+#include "widgets/labelfor.h"
 #include "tests/app/everywindow.h"
 #include "tests/support/testfolder.h"
 

@@ -1,7 +1,7 @@
 #include "app/mainwindow.h"
 #include "inventory/cleaningwindow.h"
-#include "datalayer/dbgrid.h"
-#include "datalayer/textcolour.h"
+#include "widgets/dbgrid.h"
+#include "widgets/textcolour.h"
 #include "tests/app/everywindow.h"
 
 #include <QAbstractButton>

@@ -3,7 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/screenregistry.h"
 #include "app/screens.h"
-#include "datalayer/dialogs.h"
+#include "widgets/dialogs.h"
 #include "datalayer/datamodule.h"
 #include "tests/support/testfolder.h"
 

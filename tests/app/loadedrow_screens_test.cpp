@@ -1,9 +1,9 @@
 // A write addresses the row the clerk sees highlighted, reached by keys on an active window,
 // or nothing when a requery no longer lists the loaded row.
 
-#include "datalayer/dbgrid.h"
+#include "widgets/dbgrid.h"
 #include "datalayer/dialect.h"
-#include "datalayer/labelededit.h"
+#include "widgets/labelededit.h"
 #include "datalayer/query.h"
 #include "finance/debtswindow.h"
 #include "finance/expenseswindow.h"

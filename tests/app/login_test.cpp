@@ -1,7 +1,7 @@
 #include "app/logindialog.h"
 #include "datalayer/connection.h"
 #include "datalayer/dialect.h"
-#include "datalayer/dialogs.h"
+#include "widgets/dialogs.h"
 #include "datalayer/gbk.h"
 #include "datalayer/inifile.h"
 #include "datalayer/runsql.h"

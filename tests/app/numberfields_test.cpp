@@ -1,5 +1,5 @@
 #include "datalayer/clientstate.h"
-#include "datalayer/labelededit.h"
+#include "widgets/labelededit.h"
 #include "finance/expenseswindow.h"
 #include "inventory/inventoryscreen.h"
 #include "inventory/blendportiondialog.h"

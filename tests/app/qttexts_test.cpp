@@ -1,5 +1,5 @@
 #include "app/qttexts.h"
-#include "datalayer/dialogs.h"
+#include "widgets/dialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,7 +1,7 @@
 #include "app/mainwindow.h"
 #include "app/screens.h"
 #include "datalayer/clientstate.h"
-#include "datalayer/dialogs.h"
+#include "widgets/dialogs.h"
 #include "datalayer/datamodule.h"
 #include "finance/debtswindow.h"
 #include "sales/salesrecordsscreen.h"

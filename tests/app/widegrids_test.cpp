@@ -3,9 +3,9 @@
 
 #include "app/mainwindow.h"
 #include "app/screens.h"
-#include "datalayer/dbgrid.h"
+#include "widgets/dbgrid.h"
 #include "datalayer/dialect.h"
-#include "datalayer/dialogs.h"
+#include "widgets/dialogs.h"
 #include "datalayer/inifile.h"
 #include "datalayer/query.h"
 #include "datalayer/datamodule.h"

@@ -1,6 +1,6 @@
 #include "audit/stockhistorywindow.h"
 #include "datalayer/connection.h"
-#include "datalayer/dbgrid.h"
+#include "widgets/dbgrid.h"
 #include "datalayer/dialect.h"
 #include "datalayer/query.h"
 #include "datalayer/transaction.h"

@@ -1,7 +1,7 @@
 #include "datalayer/changelog.h"
 #include "datalayer/connection.h"
 #include "datalayer/dialect.h"
-#include "datalayer/dialogs.h"
+#include "widgets/dialogs.h"
 #include "datalayer/query.h"
 #include "datalayer/schema.h"
 #include "datalayer/stockjournal.h"

@@ -1,7 +1,7 @@
 #include "charts/chartdrawing.h"
 #include "charts/chartstatements.h"
 #include "charts/chartswindow.h"
-#include "datalayer/dbgrid.h"
+#include "widgets/dbgrid.h"
 #include "datalayer/dialect.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"

@@ -1,5 +1,5 @@
 #include "charts/chartswindow.h"
-#include "datalayer/dbgrid.h"
+#include "widgets/dbgrid.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "tests/charts/shopyear.h"

@@ -1,10 +1,10 @@
 #pragma once
 #include "contacts/contactbook.h"
 #include "datalayer/clientstate.h"
-#include "datalayer/dbgrid.h"
+#include "widgets/dbgrid.h"
 #include "datalayer/dialect.h"
-#include "datalayer/dialogs.h"
-#include "datalayer/labelededit.h"
+#include "widgets/dialogs.h"
+#include "widgets/labelededit.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "datalayer/datamodule.h"

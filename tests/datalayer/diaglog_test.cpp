@@ -1,6 +1,6 @@
 #include "datalayer/clientstate.h"
 #include "datalayer/diaglog.h"
-#include "datalayer/dialogs.h"
+#include "widgets/dialogs.h"
 #include "datalayer/inifile.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/settings.h"

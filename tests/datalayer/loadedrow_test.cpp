@@ -2,7 +2,7 @@
 // the grid's CellClick, and a requery keeps it current or forgets it.
 
 #include "datalayer/connection.h"
-#include "datalayer/dbgrid.h"
+#include "widgets/dbgrid.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "tests/support/testfolder.h"

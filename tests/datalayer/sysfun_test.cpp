@@ -1,6 +1,7 @@
 #include "datalayer/gbk.h"
-#include "datalayer/labelededit.h"
+#include "widgets/labelededit.h"
 #include "datalayer/sysfun.h"
+#include "widgets/formpreparation.h"
 
 #include <QAccessible>
 #include <QApplication>

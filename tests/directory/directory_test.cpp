@@ -1,7 +1,7 @@
 #include "app/mainwindow.h"
 #include "app/screenregistry.h"
 #include "app/screens.h"
-#include "datalayer/dbgrid.h"
+#include "widgets/dbgrid.h"
 #include "datalayer/inifile.h"
 #include "maintenance/exitbackupwindow.h"
 #include "tests/directory/directoryfixture.h"

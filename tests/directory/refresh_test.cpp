@@ -1,4 +1,4 @@
-#include "datalayer/dbgrid.h"
+#include "widgets/dbgrid.h"
 #include "datalayer/inifile.h"
 #include "datalayer/settings.h"
 #include "directory/dealercards.h"

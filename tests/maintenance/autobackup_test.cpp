@@ -1,7 +1,7 @@
 #include "datalayer/inifile.h"
 #include "datalayer/settings.h"
 #include "maintenance/autobackup.h"
-#include "maintenance/databasecheck.h"
+#include "datalayer/databasecheck.h"
 #include "tests/maintenance/dbfiles.h"
 #include "tests/support/screentest.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Files a restore must refuse, and a file as the first release made it.
 #include "datalayer/schema.h"
-#include "maintenance/databasecheck.h"
+#include "datalayer/databasecheck.h"
 #include "tests/maintenance/dbfiles.h"
 
 #include <QFile>

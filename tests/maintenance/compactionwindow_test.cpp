@@ -1,4 +1,4 @@
-#include "datalayer/labelededit.h"
+#include "widgets/labelededit.h"
 #include "datalayer/query.h"
 #include "datalayer/datamodule.h"
 #include "maintenance/compactionwindow.h"

@@ -1,7 +1,7 @@
 #include "datalayer/connection.h"
 #include "datalayer/dberror.h"
 #include "datalayer/schema.h"
-#include "maintenance/databasecheck.h"
+#include "datalayer/databasecheck.h"
 #include "postgres/bookmove.h"
 #include "postgres/servertexts.h"
 #include "postgres/sessionlock.h"

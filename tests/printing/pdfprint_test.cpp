@@ -1,6 +1,6 @@
-#include "datalayer/dbgrid.h"
+#include "widgets/dbgrid.h"
 #include "datalayer/dialect.h"
-#include "datalayer/formparts.h"
+#include "widgets/formparts.h"
 #include "printing/listprint.h"
 #include "printing/receiptdoc.h"
 #include "printing/receiptpage.h"

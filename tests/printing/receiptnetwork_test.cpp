@@ -1,6 +1,6 @@
 #include "datalayer/dialect.h"
 #include "datalayer/gbk.h"
-#include "datalayer/labelededit.h"
+#include "widgets/labelededit.h"
 #include "printing/escpos.h"
 #include "printing/receiptdoc.h"
 #include "sales/frontdeskscreen.h"

@@ -1,6 +1,6 @@
 #include "datalayer/connection.h"
-#include "datalayer/dbgrid.h"
-#include "datalayer/dialogs.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dialogs.h"
 #include "datalayer/gbk.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"

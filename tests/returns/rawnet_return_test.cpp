@@ -1,7 +1,7 @@
 // A return keeps the kind of tea of its lot: a typed other kind is refused before the question.
 
-#include "datalayer/dbgrid.h"
-#include "datalayer/labelededit.h"
+#include "widgets/dbgrid.h"
+#include "widgets/labelededit.h"
 #include "returns/returnsscreen.h"
 #include "tests/support/screentest.h"
 

@@ -1,7 +1,7 @@
 // The front desk sells only 毛茶 or 净茶: any other kind would lower the stock and be listed in
 // the sales records, yet never reach the statistics.
 
-#include "datalayer/labelededit.h"
+#include "widgets/labelededit.h"
 #include "datalayer/teakinds.h"
 #include "sales/frontdeskscreen.h"
 #include "tests/support/screentest.h"

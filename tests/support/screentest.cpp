@@ -1,7 +1,7 @@
 #include "tests/support/screentest.h"
 
 #include "datalayer/clientstate.h"
-#include "datalayer/dbgrid.h"
+#include "widgets/dbgrid.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "datalayer/datamodule.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "datalayer/dialogs.h"
+#include "widgets/dialogs.h"
 #include "tests/support/testfolder.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "datalayer/labelededit.h"
+#include "widgets/labelededit.h"
 #include "tests/support/screentest.h"
 #include "tools/netteacalculatorwindow.h"
 

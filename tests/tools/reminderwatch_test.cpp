@@ -1,7 +1,7 @@
 #include "datalayer/clientstate.h"
 #include "datalayer/connection.h"
 #include "datalayer/dialect.h"
-#include "datalayer/labelededit.h"
+#include "widgets/labelededit.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"

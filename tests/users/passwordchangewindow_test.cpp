@@ -1,6 +1,6 @@
 #include "tests/users/accountfixture.h"
 
-#include "datalayer/labelededit.h"
+#include "widgets/labelededit.h"
 #include "users/passwordchangewindow.h"
 
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "contacts/supplierbook.h"
 #include "datalayer/clientstate.h"
 #include "datalayer/inifile.h"
-#include "datalayer/labelededit.h"
+#include "widgets/labelededit.h"
 #include "maintenance/backupwindow.h"
 #include "maintenance/backupfolders.h"
 #include "tests/support/screentest.h"

@@ -3,8 +3,8 @@
 
 #include "tests/users/accountfixture.h"
 
-#include "datalayer/dbgrid.h"
-#include "datalayer/labelededit.h"
+#include "widgets/dbgrid.h"
+#include "widgets/labelededit.h"
 #include "users/usermanagementwindow.h"
 
 #include <QComboBox>

@@ -7,7 +7,7 @@
 //   dbkill_worker <database> <backup folder> <first number> <seed> <kind> [step]
 #include "datalayer/connection.h"
 #include "datalayer/runsql.h"
-#include "maintenance/databasecopy.h"
+#include "datalayer/databasecopy.h"
 
 #include <QCoreApplication>
 #include <QDir>

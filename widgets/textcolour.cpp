@@ -1,4 +1,4 @@
-#include "datalayer/textcolour.h"
+#include "widgets/textcolour.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
-#include "maintenance/databasecopy.h"
+#include "datalayer/databasecopy.h"
 
 #include "datalayer/connection.h"
 #include "datalayer/dberror.h"
-#include "maintenance/databasecheck.h"
-#include "maintenance/copytemporary.h"
+#include "datalayer/databasecheck.h"
+#include "datalayer/copytemporary.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "datalayer/dbgrid.h"
+#include "widgets/dbgrid.h"
 
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"

@@ -1,6 +1,6 @@
-#include "datalayer/labelededit.h"
+#include "widgets/labelededit.h"
 
-#include "datalayer/labelfor.h"
+#include "widgets/labelfor.h"
 
 #include <QBoxLayout>
 #include <QLabel>

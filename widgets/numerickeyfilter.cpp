@@ -1,4 +1,4 @@
-#include "datalayer/numerickeyfilter.h"
+#include "widgets/numerickeyfilter.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

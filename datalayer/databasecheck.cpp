@@ -1,4 +1,4 @@
-#include "maintenance/databasecheck.h"
+#include "datalayer/databasecheck.h"
 
 #include "datalayer/connection.h"
 #include "datalayer/dberror.h"

@@ -1,4 +1,4 @@
-#include "datalayer/dialogs.h"
+#include "widgets/dialogs.h"
 
 #include "datalayer/diaglog.h"
 

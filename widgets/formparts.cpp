@@ -1,9 +1,9 @@
-#include "datalayer/formparts.h"
-#include "datalayer/textcolour.h"
+#include "widgets/formparts.h"
+#include "widgets/textcolour.h"
 
-#include "datalayer/datepicker.h"
-#include "datalayer/labelededit.h"
-#include "datalayer/labelfor.h"
+#include "widgets/datepicker.h"
+#include "widgets/labelededit.h"
+#include "widgets/labelfor.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 

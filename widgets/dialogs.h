@@ -1,4 +1,6 @@
 #pragma once
+#include "datalayer/dialogtexts.h"
+
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -12,12 +14,6 @@ class QWidget;
 // Every message box, file dialog and folder picker of the program goes through here,
 // so that a test can answer them without a person.
 namespace Dialogs {
-
-inline const QString kCaption = QStringLiteral("提示!");
-// The notice of a change or deletion that names no row of the list.
-inline const QString kChooseRow = QStringLiteral("请先在列表中选择一条记录!");
-// The notice of a change or deletion whose row is no longer in the table.
-inline const QString kRowGone = QStringLiteral("所选记录已不存在，请在列表中重新选择!");
 
 enum class Kind { Confirm, Notice, Error, SaveFile, Folder, OpenFile };
 

@@ -1,4 +1,4 @@
-#include "maintenance/copytemporary.h"
+#include "datalayer/copytemporary.h"
 
 #include <QFile>
 #include <QFileInfo>

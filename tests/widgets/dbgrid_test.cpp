@@ -1,14 +1,15 @@
 #include "datalayer/clientstate.h"
 #include "datalayer/connection.h"
-#include "datalayer/dbgrid.h"
+#include "widgets/dbgrid.h"
 #include "datalayer/dialect.h"
-#include "datalayer/filterbar.h"
-#include "datalayer/listscreen.h"
-#include "datalayer/numerickeyfilter.h"
+#include "widgets/filterbar.h"
+#include "widgets/listscreen.h"
+#include "widgets/numerickeyfilter.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "datalayer/sysfun.h"
 #include "tests/support/testfolder.h"
+#include "widgets/formpreparation.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,5 +1,5 @@
-#include "datalayer/datepicker.h"
-#include "datalayer/formparts.h"
+#include "widgets/datepicker.h"
+#include "widgets/formparts.h"
 
 #include <QApplication>
 #include <QLineEdit>

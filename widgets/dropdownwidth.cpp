@@ -1,4 +1,4 @@
-#include "datalayer/dropdownwidth.h"
+#include "widgets/dropdownwidth.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "datalayer/labelfor.h"
+#include "widgets/labelfor.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "datalayer/dialogs.h"
+#include "widgets/dialogs.h"
 
 #include <QApplication>
 #include <QDialog>

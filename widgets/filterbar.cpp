@@ -1,7 +1,7 @@
-#include "datalayer/filterbar.h"
+#include "widgets/filterbar.h"
 
-#include "datalayer/guards.h"
-#include "datalayer/labelfor.h"
+#include "widgets/guards.h"
+#include "widgets/labelfor.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 

@@ -1,8 +1,8 @@
-#include "datalayer/listscreen.h"
+#include "widgets/listscreen.h"
 
 #include "datalayer/clientstate.h"
-#include "datalayer/dbgrid.h"
-#include "datalayer/guards.h"
+#include "widgets/dbgrid.h"
+#include "widgets/guards.h"
 #include "datalayer/query.h"
 
 #include <QAction>

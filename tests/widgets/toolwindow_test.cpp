@@ -1,4 +1,4 @@
-#include "datalayer/formparts.h"
+#include "widgets/formparts.h"
 
 #include <QGuiApplication>
 #include <QPointer>

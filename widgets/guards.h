@@ -1,6 +1,6 @@
 #pragma once
 #include "datalayer/dberror.h"
-#include "datalayer/dialogs.h"
+#include "widgets/dialogs.h"
 #include "datalayer/numbertext.h"
 
 #include <exception>

@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+
+// The fixed texts of the standard boxes. The data layer refuses writes with them too, so they
+// live here, below the boxes that show them.
+namespace Dialogs {
+
+inline const QString kCaption = QStringLiteral("提示!");
+// The notice of a change or deletion that names no row of the list.
+inline const QString kChooseRow = QStringLiteral("请先在列表中选择一条记录!");
+// The notice of a change or deletion whose row is no longer in the table.
+inline const QString kRowGone = QStringLiteral("所选记录已不存在，请在列表中重新选择!");
+
+} // namespace Dialogs
