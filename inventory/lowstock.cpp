@@ -7,14 +7,19 @@
 namespace {
 
 // A variety may stand in the list more than once: its largest minimum counts, and it was told
-// on a day only when every entry of it was.
-QString lowStockStatement(const QString &extra)
+// on a day only when every entry of it was. Written for both engines: no text compared with a
+// date (the server keeps a timestamp) and no engine's own aggregate.
+QString lowStockStatement(const QDate &toldBefore = {})
 {
-    return QStringLiteral("SELECT 品种, 最低库存, 库存 FROM (SELECT v.品种 AS 品种, max(v.最低库存) AS 最低库存, "
-                          "min(coalesce(v.低库存提醒日期, '')) AS 已提醒, "
-                          "(SELECT total(l.剩余重量) FROM 库存管理 l WHERE l.品种 = v.品种) AS 库存 "
-                          "FROM 品种管理 v WHERE v.最低库存 > 0 GROUP BY v.品种) WHERE 库存 < 最低库存") +
-           extra + QStringLiteral(" ORDER BY 品种");
+    const QString untold = toldBefore.isValid()
+                               ? QStringLiteral("max(CASE WHEN v.低库存提醒日期 IS NULL OR v.低库存提醒日期 < ") +
+                                     QuotedStr(DateToStr(toldBefore)) + QStringLiteral(" THEN 1 ELSE 0 END)")
+                               : QStringLiteral("1");
+    return QStringLiteral("SELECT 品种, 最低库存, 库存 FROM (SELECT v.品种 AS 品种, max(v.最低库存) AS 最低库存, ") +
+           untold + QStringLiteral(" AS 待提醒, "
+                                   "(SELECT coalesce(sum(l.剩余重量), 0) FROM 库存管理 l WHERE l.品种 = v.品种) AS 库存 "
+                                   "FROM 品种管理 v WHERE v.最低库存 > 0 GROUP BY v.品种) AS s "
+                                   "WHERE 库存 < 最低库存 AND 待提醒 = 1 ORDER BY 品种");
 }
 
 QList<LowStock> read(Connection &conn, const QString &sql)
@@ -31,12 +36,12 @@ QList<LowStock> read(Connection &conn, const QString &sql)
 
 QList<LowStock> LowStockNow(Connection &conn)
 {
-    return read(conn, lowStockStatement({}));
+    return read(conn, lowStockStatement());
 }
 
 QList<LowStock> LowStockToTell(Connection &conn, const QDate &today)
 {
-    return read(conn, lowStockStatement(QStringLiteral(" AND 已提醒 < ") + QuotedStr(DateToStr(today))));
+    return read(conn, lowStockStatement(today));
 }
 
 QString MarkLowStockToldStatement(const QStringList &varieties, const QDate &today)

@@ -1,6 +1,8 @@
 #include "tools/reminderwatch.h"
 
 #include "datalayer/clientstate.h"
+#include "datalayer/dberror.h"
+#include "datalayer/diaglog.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
@@ -8,6 +10,7 @@
 #include "inventory/lowstock.h"
 #include "tools/notestatements.h"
 #include "tools/remindernotice.h"
+#include "widgets/formparts.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -115,8 +118,13 @@ int ReminderWatch::checkLowStock(Connection &conn)
     QList<LowStock> low;
     try {
         low = LowStockToTell(conn, today);
-    } catch (const std::exception &) {
+        m_lowStockFailure.clear();
+    } catch (const DbError &e) {
+        lowStockFailed(e.text());
         return 0; // the next minute tries again
+    } catch (const std::exception &e) {
+        lowStockFailed(QString::fromUtf8(e.what()));
+        return 0;
     }
     if (low.isEmpty())
         return 0;
@@ -129,6 +137,23 @@ int ReminderWatch::checkLowStock(Connection &conn)
     notice->setWindowTitle(kLowStockCaption);
     present(notice);
     return 1;
+}
+
+// A check that keeps failing for the same reason is told once, in the status bar and the
+// diagnostic log, not every minute and not never.
+void ReminderWatch::lowStockFailed(const QString &reason)
+{
+    if (reason == m_lowStockFailure)
+        return;
+    m_lowStockFailure = reason;
+    LogProblem(QStringLiteral("库存提醒无法检查：") + reason);
+    if (QWidget *main = Client().mainWindow)
+        ShowStatusNotice(main, LowStockCheckFailedText());
+}
+
+QString ReminderWatch::LowStockCheckFailedText()
+{
+    return QStringLiteral("库存提醒暂时无法检查，原因已记入诊断日志；下一分钟再试。");
 }
 
 void ReminderWatch::present(ReminderNotice *notice)

@@ -16,8 +16,8 @@ class ReminderNotice;
 // note gets one notice at a time (ReminderNotice), and counts as shown only once the clerk has
 // dismissed that notice; a notice still open when the program ends comes back at the next
 // start. A check is one small query of its own; when the database cannot be read or written
-// (a restore under way, the file closed, a screen's write) the check waits for the next minute
-// without a word. Stock running low is told the same way, once a day: one notice naming the
+// (a restore under way, the file closed, a screen's write) the check waits for the next minute;
+// a reason it keeps failing for is told once, in the status bar and the diagnostic log. Stock running low is told the same way, once a day: one notice naming the
 // varieties below their minimum that have not been told that day.
 class ReminderWatch : public QObject {
     Q_OBJECT
@@ -41,6 +41,10 @@ public:
     static constexpr qint64 kLowStockNotice = -1;
     inline static const QString kLowStockCaption = QStringLiteral("库存提醒");
 
+    // What the status bar says once when the low-stock check fails; the reason goes to the
+    // diagnostic log.
+    static QString LowStockCheckFailedText();
+
     // What the notice of a note says.
     static QString NoticeText(const QString &title, const QString &remindAt, const QString &text);
 
@@ -50,6 +54,7 @@ private:
     void markDismissed();
     bool isOpen(qint64 id) const;
     int checkLowStock(Connection &conn);
+    void lowStockFailed(const QString &reason);
     void present(ReminderNotice *notice);
 
     Clock m_clock;
@@ -58,4 +63,5 @@ private:
     std::map<qint64, QString> m_unmarked; // dismissed, with the reminder time, not yet marked
     int m_shownCount = 0;
     QStringList m_lowStockShown; // the varieties the low-stock notice named
+    QString m_lowStockFailure;   // why the last check failed, told once
 };

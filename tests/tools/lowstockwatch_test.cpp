@@ -8,6 +8,9 @@
 #include "tools/reminderwatch.h"
 
 #include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <sqlite3.h>
 #include <QPushButton>
 
 namespace {
@@ -72,6 +75,39 @@ TEST_F(LowStockWatch, NoMinimumOrEnoughStockTellsNothing)
     EXPECT_EQ(watch.Check(), 0);
     Run("UPDATE 品种管理 SET 最低库存 = 4 WHERE 品种 = '铁观音'");
     EXPECT_EQ(watch.Check(), 0); // 4 kg in hand is not below 4
+}
+
+// A check whose statement fails says so once in the status bar, not every minute and not never;
+// a new reason, after a check that worked, is told again.
+TEST_F(LowStockWatch, AFailingCheckIsToldOnceInTheStatusBar)
+{
+    QMainWindow main;
+    QWidget *before = Client().mainWindow;
+    Client().mainWindow = &main;
+    const QString told = ReminderWatch::LowStockCheckFailedText();
+    // A temporary table of the same name hides the real one from the check's statement.
+    const auto exec = [](const char *sql) {
+        char *error = nullptr;
+        ASSERT_EQ(sqlite3_exec(conn().Handle(), sql, nullptr, nullptr, &error), SQLITE_OK) << error;
+    };
+    const auto hide = [&] { exec("CREATE TEMP TABLE 品种管理(x)"); };
+    const auto unhide = [&] { exec("DROP TABLE temp.品种管理"); };
+    hide();
+    EXPECT_EQ(watch.Check(), 0);
+    EXPECT_EQ(main.statusBar()->currentMessage(), told);
+    main.statusBar()->clearMessage();
+    now = now.addSecs(60);
+    EXPECT_EQ(watch.Check(), 0);
+    EXPECT_EQ(main.statusBar()->currentMessage(), QString()); // the same reason: told already
+    unhide();
+    now = now.addSecs(60);
+    EXPECT_EQ(watch.Check(), 0); // works again: 6 kg in hand
+    hide();
+    now = now.addSecs(60);
+    EXPECT_EQ(watch.Check(), 0);
+    EXPECT_EQ(main.statusBar()->currentMessage(), told);
+    unhide();
+    Client().mainWindow = before;
 }
 
 } // namespace
