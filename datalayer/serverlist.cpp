@@ -3,6 +3,7 @@
 #include "datalayer/dberror.h"
 #include "datalayer/query.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -22,6 +23,45 @@ bool sameColumns(const ResultColumns &read, const std::vector<FieldKind> &kinds)
             return false;
     return true;
 }
+
+// Where the statement's own ORDER BY starts (outside quotes, brackets and parentheses), or -1.
+int topLevelOrderBy(const QString &sql)
+{
+    static const QRegularExpression orderBy(QStringLiteral("order\\s+by\\b"), QRegularExpression::CaseInsensitiveOption);
+    int depth = 0, found = -1;
+    QChar quote;
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"')
+            quote = c;
+        else if (c == u'[')
+            quote = u']';
+        else if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+        else if (depth == 0 && (i == 0 || !sql[i - 1].isLetterOrNumber()) &&
+                 orderBy.match(sql, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption).hasMatch())
+            found = i;
+    }
+    return found;
+}
+
+// A statement over one table (no join, no subquery after its FROM), whose key is unambiguous.
+bool isPlainTable(const QString &head)
+{
+    static const QRegularExpression plain(
+        QStringLiteral("\\bfrom\\s+[^\\s,()]+(\\s+(as\\s+)?\\w+)?\\s*(where\\b[^()]*)?$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression join(QStringLiteral("\\bjoin\\b"), QRegularExpression::CaseInsensitiveOption);
+    return plain.match(head.trimmed()).hasMatch() && !join.match(head).hasMatch();
+}
+
 } // namespace
 
 ServerList::ServerList(Connection *connection, const QString &sql, const ResultColumns &columns, int batchRows)
@@ -36,11 +76,22 @@ ServerList::ServerList(Connection *connection, const QString &sql, const ResultC
 }
 
 // The statement's rows with their place in its own order (list_order_) and in the list's
-// (list_position_), both from 1.
+// (list_position_), both from 1. Each batch is a statement of its own, and the server may start a
+// scan anywhere in the table (synchronised scans) or break ties of a sort differently each time:
+// the key fixes the order where the statement leaves it open, so every batch comes from one order.
 QString ServerList::numbered() const
 {
-    const QString inner =
-        QStringLiteral("SELECT t.*, row_number() OVER () AS list_order_ FROM (") + m_sql + QStringLiteral("\n) AS t");
+    QString sql = m_sql, order;
+    if (m_id >= 0) {
+        const QString key = m_names[size_t(m_id)];
+        const int at = topLevelOrderBy(sql);
+        if (at < 0)
+            order = QStringLiteral("ORDER BY t.[") + key + u']';
+        else if (isPlainTable(sql.left(at)))
+            sql += QStringLiteral(", [") + key + u']'; // the last tie-break
+    }
+    const QString inner = QStringLiteral("SELECT t.*, row_number() OVER (") + order + QStringLiteral(") AS list_order_ FROM (") +
+                          sql + QStringLiteral("\n) AS t");
     if (m_sortColumn < 0)
         return QStringLiteral("SELECT s.*, s.list_order_ AS list_position_ FROM (") + inner + QStringLiteral(") AS s");
     const QString &column = m_names[size_t(m_sortColumn)];

@@ -59,7 +59,7 @@ bool PostgresServer::runTool(const QStringList &command, QString *output)
     return ran;
 }
 
-PostgresServer::PostgresServer()
+PostgresServer::PostgresServer(const QString &settings)
 {
     const QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &v : versions)
@@ -95,7 +95,8 @@ PostgresServer::PostgresServer()
         m_port = FreePort();
         const QString options = QStringLiteral("-p %1 -h 127.0.0.1 -k %2 -c fsync=off -c full_page_writes=off")
                                     .arg(m_port)
-                                    .arg(m_dir.path());
+                                    .arg(m_dir.path()) +
+                                (settings.isEmpty() ? QString() : u' ' + settings);
         m_started = runTool({tool("pg_ctl"), "-D", data, "-l", m_dir.filePath("server.log"), "-w", "-t", "60", "-o",
                              options, "start"});
     }

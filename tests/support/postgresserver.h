@@ -9,7 +9,8 @@
 // one (scram-sha-256), so that the password rules of a client can be tried.
 class PostgresServer {
 public:
-    PostgresServer();
+    // settings: further server options ("-c name=value ...") for a test that needs its own.
+    explicit PostgresServer(const QString &settings = QString());
     ~PostgresServer();
     PostgresServer(const PostgresServer &) = delete;
     PostgresServer &operator=(const PostgresServer &) = delete;
