@@ -92,6 +92,8 @@ QString DebtInputProblem(const DebtFields &f)
     double amount = 0;
     if (!TryStrToFloat(f.amount, amount) || amount <= 0)
         return QStringLiteral("请输入正确的金额!");
+    if (f.paymentMethod == kCredit)
+        return f.kind == kDebt ? QString() : QStringLiteral("还款不能选择赊账，请选择收到的付款方式!");
     return PaymentMethodProblem(f.paymentMethod);
 }
 

@@ -121,7 +121,8 @@ DebtsWindow::DebtsWindow(QWidget *parent) : QWidget(parent)
     paymentMethodLabel = makeLabel(inputBox, "Label6", QStringLiteral("付款方式："), {8, top += step, 70, 26});
     ComboBox_pay = new QComboBox(inputBox);
     ComboBox_pay->setObjectName(QStringLiteral("ComboBox_pay"));
-    ComboBox_pay->addItems(kPaymentMethods);
+    // 赊账 marks the debt a credit sale wrote; a repayment is money and cannot take it.
+    ComboBox_pay->addItems(kSaleMethods);
     ComboBox_pay->setGeometry(82, top, 126, 26);
     LabelFor(paymentMethodLabel, ComboBox_pay);
     memo1 = new QPlainTextEdit(kRemarkStart, inputBox);
