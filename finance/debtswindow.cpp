@@ -170,7 +170,8 @@ DebtsWindow::DebtsWindow(QWidget *parent) : QWidget(parent)
     debtsGrid->SetColumns({MakeColumn(QStringLiteral("序号"), {}, 30), MakeColumn(QStringLiteral("客户名称")),
                          MakeColumn(QStringLiteral("联系人")), MakeColumn(QStringLiteral("项目")),
                          MakeColumn(QStringLiteral("金额"), QStringLiteral("￥,0.00")), MakeColumn(QStringLiteral("日期")),
-                         MakeColumn(QStringLiteral("备注")), MakeColumn(kPaymentColumn)});
+                         MakeColumn(QStringLiteral("备注")), MakeColumn(kPaymentColumn),
+                         MakeColumn(QStringLiteral("用户")), MakeColumn(QStringLiteral("时间"))});
     debtsGrid->SetFooterVisible(false);
 
     debtTotalEdit = MakeField(clientBox, "LabeledEdit1", QStringLiteral("欠款总金额￥："), 0, false, QStringLiteral("0"));
