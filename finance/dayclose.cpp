@@ -138,6 +138,13 @@ qint64 StoreDayClose(Connection &conn, const DayCloseRecord &c)
     return conn.LastInsertId();
 }
 
+bool DayClosed(Connection &conn, const QDate &day)
+{
+    Query q(&conn, QStringLiteral("day closed"));
+    q.Reopen(QStringLiteral("Select ID From 日结 where 已撤销 = 0 and date(日期) = ") + isoDay(day));
+    return !q.IsEmpty();
+}
+
 double FloatLeftBefore(Connection &conn, const QDate &day)
 {
     Query q(&conn, QStringLiteral("float left"));

@@ -151,10 +151,11 @@ TEST_F(DayClose, TheDrawerIsCountedAgainstTheDayAndTheClosedDayTakesNoMoreWrites
         EXPECT_EQ(Scalar("Select " + column + " From 日结"), stored) << column.toStdString();
     EXPECT_EQ(window->SelectedClose(), Scalar("Select ID From 日结").toLongLong());
 
-    // A second close of the same day is refused.
+    // A second close of the same day is refused, before any question about its figures.
     dialogs.Clear();
     window->closeDayButton->click();
     EXPECT_EQ(dialogs.Texts().last(), kDayAlreadyClosed);
+    EXPECT_EQ(dialogs.Texts(), QStringList({kDayAlreadyClosed}));
     EXPECT_EQ(count("日结"), "1");
 
     // Writes dated that day, or before it, are refused with the day named, and nothing is written.
