@@ -27,9 +27,15 @@ Values readRow(Connection &conn, const QString &table, qint64 id)
     Values out;
     if (q.IsEmpty())
         return out;
-    for (int c = 0; c < q.FieldCount(); ++c)
-        if (q.Kind(c) != FieldKind::Blob)
+    for (int c = 0; c < q.FieldCount(); ++c) {
+        if (q.Kind(c) == FieldKind::Blob)
+            continue;
+        // Yes/no in the shop's words, whatever text the engine gives it.
+        if (q.Kind(c) == FieldKind::YesNo && !q.Text(0, c).isEmpty())
+            out.emplace_back(q.FieldName(c), q.Cell(0, c).AsBoolean() ? QStringLiteral("是") : QStringLiteral("否"));
+        else
             out.emplace_back(q.FieldName(c), q.Text(0, c));
+    }
     return out;
 }
 

@@ -76,3 +76,14 @@ TEST_P(MoneyLog, EveryMoneyRowIsWrittenAndLoggedUnderTheUsersName)
     EXPECT_EQ(lines[2], "欠款管理|修改|李四|金额: 300 → 280");
     EXPECT_TRUE(lines[3].startsWith("欠款管理|删除|李四|") && lines[3].contains("用户: 李四")) << lines[3].toStdString();
 }
+
+// A yes/no in the change log reads 否 → 是 on either engine, not the engine's own words.
+TEST_P(MoneyLog, YesAndNoAreLoggedInTheShopsWords)
+{
+    qint64 close = -1;
+    together([&] {
+        close = StoreDayClose(conn(), MakeDayClose(ReadDayTakings(conn(), kDay), 0, 0, 0, "李四", QDateTime::currentDateTime()));
+    });
+    together([&] { ReopenDay(conn(), close, "点错了"); });
+    EXPECT_EQ(logLines(), QStringList({"日结|撤销日结|李四|已撤销: 否 → 是; 原因: 点错了"}));
+}
