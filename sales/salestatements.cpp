@@ -22,7 +22,8 @@ QString SaleColumnList()
 QString SaleInsertStatement(const SaleFields &s, qint64 lotId)
 {
     return QStringLiteral("insert into 销售记录(编号,品种,产地,客户,客户类型,日期,单价,重量,总金额,备注,毛净茶,实收款,") +
-           columns::SaleLotKey + QStringLiteral(",称重,付款方式,") + columns::SaleCounterKey + u',' + columns::SaleOwed + QStringLiteral(")values(") +
+           columns::SaleLotKey + QStringLiteral(",称重,付款方式,") + columns::SaleCounterKey + u',' + columns::SaleOwed +
+           QStringLiteral(")values(") +
            QStringList{QuotedStr(s.lotNumber), QuotedStr(s.variety),      QuotedStr(s.origin),
                        QuotedStr(s.customer),  QuotedStr(s.customerType), QuotedStr(DateToStr(s.date)),
                        s.unitPrice.trimmed(),  FormatGeneral(RoundToGram(StrToFloat(s.weight))), s.amount.trimmed(),
