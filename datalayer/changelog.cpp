@@ -27,9 +27,15 @@ Values readRow(Connection &conn, const QString &table, qint64 id)
     Values out;
     if (q.IsEmpty())
         return out;
-    for (int c = 0; c < q.FieldCount(); ++c)
-        if (q.Kind(c) != FieldKind::Blob)
+    for (int c = 0; c < q.FieldCount(); ++c) {
+        if (q.Kind(c) == FieldKind::Blob)
+            continue;
+        // Yes/no in the shop's words, whatever text the engine gives it.
+        if (q.Kind(c) == FieldKind::YesNo && !q.Text(0, c).isEmpty())
+            out.emplace_back(q.FieldName(c), q.Cell(0, c).AsBoolean() ? QStringLiteral("是") : QStringLiteral("否"));
+        else
             out.emplace_back(q.FieldName(c), q.Text(0, c));
+    }
     return out;
 }
 
@@ -53,6 +59,7 @@ QString changeText(const Values &before, const Values &after)
     return parts.join(QStringLiteral("; "));
 }
 
+// A row's values, as a deletion or an addition shows them.
 QString deleteText(const Values &before)
 {
     QStringList parts;
@@ -62,7 +69,28 @@ QString deleteText(const Values &before)
     return parts.join(QStringLiteral("; "));
 }
 
+void writeLine(Connection &conn, const QString &table, qint64 id, const QString &op, const QString &content)
+{
+    conn.Execute(QStringLiteral("insert into 修改记录(时间,用户,表名,记录ID,操作,内容) values(") +
+                 QuotedStr(DateTimeToStr(QDateTime::currentDateTime())) + u',' + QuotedStr(Client().currentUser) +
+                 u',' + QuotedStr(table) + u',' + QString::number(id) + u',' + QuotedStr(op) + u',' +
+                 QuotedStr(content) + u')');
+}
+
 } // namespace
+
+QString WriterValues()
+{
+    return QuotedStr(Client().currentUser) + u',' + QuotedStr(DateTimeToStr(QDateTime::currentDateTime()));
+}
+
+qint64 LoggedRowInsert(Connection &conn, const QString &table, const QString &sql)
+{
+    conn.Execute(sql);
+    const qint64 id = conn.LastInsertId();
+    writeLine(conn, table, id, changeop::Add, deleteText(readRow(conn, table, id)));
+    return id;
+}
 
 int LoggedRowWrite(Connection &conn, const QString &table, qint64 id, const QString &op, const QString &sql,
                    const QString &reason)
@@ -77,10 +105,7 @@ int LoggedRowWrite(Connection &conn, const QString &table, qint64 id, const QStr
         return rows;
     if (!reason.isEmpty())
         content += QStringLiteral("; 原因: ") + reason;
-    conn.Execute(QStringLiteral("insert into 修改记录(时间,用户,表名,记录ID,操作,内容) values(") +
-                 QuotedStr(DateTimeToStr(QDateTime::currentDateTime())) + u',' + QuotedStr(Client().currentUser) +
-                 u',' + QuotedStr(table) + u',' + QString::number(id) + u',' + QuotedStr(op) + u',' +
-                 QuotedStr(content) + u')');
+    writeLine(conn, table, id, op, content);
     return rows;
 }
 

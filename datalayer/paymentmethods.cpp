@@ -6,6 +6,12 @@ QString PaymentMethodProblem(const QString &method)
                                             : QStringLiteral("付款方式只能选择现金、微信、支付宝或银行卡!");
 }
 
+QString SalePaymentMethodProblem(const QString &method)
+{
+    return kSaleMethods.contains(method) ? QString()
+                                         : QStringLiteral("付款方式只能选择现金、微信、支付宝、银行卡或赊账!");
+}
+
 QString PaymentMethodOf(const QString &stored)
 {
     return stored.trimmed().isEmpty() ? kCash : stored;

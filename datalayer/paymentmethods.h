@@ -8,11 +8,18 @@ inline const QString kCash = QStringLiteral("现金");
 inline const QStringList kPaymentMethods{kCash, QStringLiteral("微信"), QStringLiteral("支付宝"),
                                          QStringLiteral("银行卡")};
 
+// A sale on credit: nothing is received now, what is owed goes to the customer's debts. Only a
+// sale takes it; F12 steps through the money methods only, so credit is never one key away.
+inline const QString kCredit = QStringLiteral("赊账");
+inline const QStringList kSaleMethods = kPaymentMethods + QStringList{kCredit};
+
 // The column that holds it, appended to 销售记录, 欠款管理 and 支出管理.
 inline const QString kPaymentColumn = QStringLiteral("付款方式");
 
 // Why a method text cannot be stored, or empty.
 QString PaymentMethodProblem(const QString &method);
+// The same for a sale, which may also be on credit.
+QString SalePaymentMethodProblem(const QString &method);
 // A stored method as the books count it: empty reads 现金.
 QString PaymentMethodOf(const QString &stored);
 // The column as an expression that reads 现金 for rows without a method.

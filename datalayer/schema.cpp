@@ -27,16 +27,22 @@ std::vector<TableDef> makeTables()
           // 现金, 微信, 支付宝 or 银行卡; NULL (older rows) counts as 现金.
           {"付款方式", T::Text},
           // The key the counter made for the sale, so that a retry finds it stored; NULL on older rows.
-          {"柜台键", T::Text}}},
+          {"柜台键", T::Text},
+          // What the customer still owed when the sale was made (credit or part paid): the sale's
+          // 欠款 row in 欠款管理 was written with it. NULL or 0: paid in full.
+          {"赊欠", T::Number}}},
         {tables::Returns,
          {{"ID", T::Key},         {"编号", T::Text},       {"供应商", T::Text},   {"毛净茶", T::Text},
           {"退回重量", T::Number}, {"退回金额", T::Number}, {"退回日期", T::Date}, {"备注", T::LongText},
           {"品种", T::Text},      {"经办人", T::Text},     {"库存ID", T::Number}}},
         {tables::Debts,
          {{"ID", T::Key}, {"客户名称", T::Text}, {"联系人", T::Text}, {"项目", T::Text},
-          {"金额", T::Number}, {"日期", T::Date}, {"备注", T::LongText}, {"付款方式", T::Text}}},
+          {"金额", T::Number}, {"日期", T::Date}, {"备注", T::LongText}, {"付款方式", T::Text},
+          // Who wrote the row and when: money in and out of the drawer carries a name.
+          {"用户", T::Text}, {"时间", T::Date}}},
         {tables::Expenses,
-         {{"ID", T::Key}, {"日期", T::Date}, {"金额", T::Number}, {"事项", T::LongText}, {"付款方式", T::Text}}},
+         {{"ID", T::Key}, {"日期", T::Date}, {"金额", T::Number}, {"事项", T::LongText}, {"付款方式", T::Text},
+          {"用户", T::Text}, {"时间", T::Date}}},
         {tables::Statistics,
          {{"ID", T::Key}, {"日期", T::Date}, {"毛净茶", T::Text}, {"总重量", T::Number}, {"总金额", T::Number},
           {"实收款", T::Number}, {"总支出", T::Number}, {"欠款总额", T::Number}}},

@@ -45,6 +45,8 @@ namespace columns {
 inline const QString SaleLotKey = QStringLiteral("备用1");
 // The key the counter made for a sale (unique where set): a retry of a sale already stored finds it.
 inline const QString SaleCounterKey = QStringLiteral("柜台键");
+// What a sale left owed (credit or part paid), written with its 欠款 row.
+inline const QString SaleOwed = QStringLiteral("赊欠");
 } // namespace columns
 
 // Every table of the database with its columns in physical order.

@@ -37,12 +37,12 @@ QString money(double v)
     return FormatGeneral(ToFen(v));
 }
 
-// The methods in the order of kPaymentMethods, in SQL both engines read.
+// The methods in the order of kSaleMethods (credit last), in SQL both engines read.
 QString methodOrder(const QString &method)
 {
     QString order = QStringLiteral("CASE ") + method;
-    for (int m = 0; m < kPaymentMethods.size(); ++m)
-        order += QStringLiteral(" WHEN ") + QuotedStr(kPaymentMethods[m]) + QStringLiteral(" THEN ") + QString::number(m);
+    for (int m = 0; m < kSaleMethods.size(); ++m)
+        order += QStringLiteral(" WHEN ") + QuotedStr(kSaleMethods[m]) + QStringLiteral(" THEN ") + QString::number(m);
     return order + QStringLiteral(" END");
 }
 
@@ -76,6 +76,7 @@ DayTakings ReadDayTakings(Connection &conn, const QDate &day)
     t.day = day;
     Query q(&conn, QStringLiteral("day takings"));
     q.Reopen(TakingsByMethodStatement(day));
+    // Credit sales receive nothing: their row (实收款 0) is listed but is no money in hand.
     for (int r = 0; r < q.RecordCount(); ++r)
         if (const int m = kPaymentMethods.indexOf(q.Text(r, 0)); m >= 0)
             t.byMethod[size_t(m)] = ToFen(q.Number(r, 2));
@@ -135,6 +136,13 @@ qint64 StoreDayClose(Connection &conn, const DayCloseRecord &c)
     if (conn.RowsAffected() != 1)
         throw WriteRefused(kDayAlreadyClosed);
     return conn.LastInsertId();
+}
+
+bool DayClosed(Connection &conn, const QDate &day)
+{
+    Query q(&conn, QStringLiteral("day closed"));
+    q.Reopen(QStringLiteral("Select ID From 日结 where 已撤销 = 0 and date(日期) = ") + isoDay(day));
+    return !q.IsEmpty();
 }
 
 double FloatLeftBefore(Connection &conn, const QDate &day)

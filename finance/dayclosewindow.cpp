@@ -244,6 +244,13 @@ void DayCloseWindow::closeDayClicked()
         Dialogs::Notice(this, QStringLiteral("不能日结今天以后的日期!"));
         return;
     }
+    // A closed day's figures no longer describe its drawer: refuse before asking about them.
+    bool closed = false;
+    Guarded(this, [&] { closed = DayClosed(g_dataModule->connection, dayPicker->date()); });
+    if (closed) {
+        Dialogs::Notice(this, kDayAlreadyClosed);
+        return;
+    }
     for (const auto &[field, edit] : {std::pair{QStringLiteral("备用金"), Edit_float},
                                       std::pair{QStringLiteral("实点现金"), Edit_counted},
                                       std::pair{QStringLiteral("留底"), Edit_left}})

@@ -29,9 +29,9 @@ QString DebtListStatement(int choice, const QString &value, TextMatch match)
 
 QString DebtInsertStatement(const DebtFields &f)
 {
-    return QStringLiteral("insert into 欠款管理(客户名称,联系人,项目,金额,日期,备注,付款方式) values(") +
+    return QStringLiteral("insert into 欠款管理(客户名称,联系人,项目,金额,日期,备注,付款方式,用户,时间) values(") +
            QStringList{QuotedStr(f.customer), QuotedStr(f.contact), QuotedStr(f.kind), f.amount.trimmed(),
-                       QuotedStr(DateToStr(f.date)), QuotedStr(f.remark), QuotedStr(f.paymentMethod)}
+                       QuotedStr(DateToStr(f.date)), QuotedStr(f.remark), QuotedStr(f.paymentMethod), WriterValues()}
                .join(u',') +
            u')';
 }
@@ -53,7 +53,7 @@ QString DebtDeleteStatement(qint64 id)
 void AddDebtRow(Connection &conn, const DebtFields &f)
 {
     RefuseClosedDays(conn, {f.date});
-    conn.Execute(DebtInsertStatement(f));
+    LoggedRowInsert(conn, tables::Debts, DebtInsertStatement(f));
 }
 
 int ChangeDebtRow(Connection &conn, const DebtFields &f, qint64 id)
@@ -92,6 +92,8 @@ QString DebtInputProblem(const DebtFields &f)
     double amount = 0;
     if (!TryStrToFloat(f.amount, amount) || amount <= 0)
         return QStringLiteral("请输入正确的金额!");
+    if (f.paymentMethod == kCredit)
+        return f.kind == kDebt ? QString() : QStringLiteral("还款不能选择赊账，请选择收到的付款方式!");
     return PaymentMethodProblem(f.paymentMethod);
 }
 

@@ -121,7 +121,8 @@ DebtsWindow::DebtsWindow(QWidget *parent) : QWidget(parent)
     paymentMethodLabel = makeLabel(inputBox, "Label6", QStringLiteral("付款方式："), {8, top += step, 70, 26});
     ComboBox_pay = new QComboBox(inputBox);
     ComboBox_pay->setObjectName(QStringLiteral("ComboBox_pay"));
-    ComboBox_pay->addItems(kPaymentMethods);
+    // 赊账 marks the debt a credit sale wrote; a repayment is money and cannot take it.
+    ComboBox_pay->addItems(kSaleMethods);
     ComboBox_pay->setGeometry(82, top, 126, 26);
     LabelFor(paymentMethodLabel, ComboBox_pay);
     memo1 = new QPlainTextEdit(kRemarkStart, inputBox);
@@ -169,7 +170,8 @@ DebtsWindow::DebtsWindow(QWidget *parent) : QWidget(parent)
     debtsGrid->SetColumns({MakeColumn(QStringLiteral("序号"), {}, 30), MakeColumn(QStringLiteral("客户名称")),
                          MakeColumn(QStringLiteral("联系人")), MakeColumn(QStringLiteral("项目")),
                          MakeColumn(QStringLiteral("金额"), QStringLiteral("￥,0.00")), MakeColumn(QStringLiteral("日期")),
-                         MakeColumn(QStringLiteral("备注")), MakeColumn(kPaymentColumn)});
+                         MakeColumn(QStringLiteral("备注")), MakeColumn(kPaymentColumn),
+                         MakeColumn(QStringLiteral("用户")), MakeColumn(QStringLiteral("时间"))});
     debtsGrid->SetFooterVisible(false);
 
     debtTotalEdit = MakeField(clientBox, "LabeledEdit1", QStringLiteral("欠款总金额￥："), 0, false, QStringLiteral("0"));

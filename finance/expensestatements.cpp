@@ -21,8 +21,9 @@ QString ExpenseDayStatement(const QDate &day)
 QString ExpenseInsertStatement(const QDate &day, double amount, const QString &description,
                                const QString &paymentMethod)
 {
-    return QStringLiteral("insert into 支出管理(日期,金额,事项,付款方式)values(") + QuotedStr(DateToStr(day)) + u',' +
-           FormatGeneral(amount) + u',' + QuotedStr(description) + u',' + QuotedStr(paymentMethod) + u')';
+    return QStringLiteral("insert into 支出管理(日期,金额,事项,付款方式,用户,时间)values(") + QuotedStr(DateToStr(day)) +
+           u',' + FormatGeneral(amount) + u',' + QuotedStr(description) + u',' + QuotedStr(paymentMethod) + u',' +
+           WriterValues() + u')';
 }
 
 QString ExpenseUpdateStatement(qint64 id, const QDate &day, double amount, const QString &description,
@@ -37,7 +38,7 @@ void AddExpense(Connection &conn, const QDate &day, double amount, const QString
                 const QString &paymentMethod)
 {
     RefuseClosedDays(conn, {day});
-    conn.Execute(ExpenseInsertStatement(day, amount, description, paymentMethod));
+    LoggedRowInsert(conn, tables::Expenses, ExpenseInsertStatement(day, amount, description, paymentMethod));
 }
 
 int ChangeExpense(Connection &conn, qint64 id, const QDate &day, double amount, const QString &description,

@@ -77,7 +77,8 @@ ExpensesWindow::ExpensesWindow(QWidget *parent) : QWidget(parent)
     const QString money = QStringLiteral("￥,0.00");
     expensesGrid->SetColumns({MakeColumn(QStringLiteral("序号"), {}, 40), WithTotalText(MakeColumn(QStringLiteral("日期"))),
                          WithSum(MakeColumn(QStringLiteral("金额"), money), money), MakeColumn(QStringLiteral("事项")),
-                         MakeColumn(kPaymentColumn)});
+                         MakeColumn(kPaymentColumn), MakeColumn(QStringLiteral("用户")),
+                         MakeColumn(QStringLiteral("时间"))});
     expensesGrid->SetFooterVisible(true);
 
     gridMenu = new QMenu(this);

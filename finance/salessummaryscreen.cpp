@@ -154,7 +154,8 @@ SalesSummaryScreen::SalesSummaryScreen(QWidget *parent) : ListScreen(parent)
         bar3->addWidget(e);
         return e;
     };
-    lotTakingsEdit = figure("LabeledEdit3", QStringLiteral("销售收入："));
+    lotTakingsEdit = figure("LabeledEdit3", QStringLiteral("销售收入(含赊账)："));
+    lotTakingsEdit->Edit()->setToolTip(QStringLiteral("实收款加上赊账未收的金额：赊账按售出时计入，客户以后的还款不再计入"));
     lotCostEdit = figure("LabeledEdit4", QStringLiteral("成本："));
     returnsBackEdit = figure("LabeledEdit5", QStringLiteral("退货退回："));
     bar3->addStretch();

@@ -36,7 +36,9 @@ QString LotSaleMatch(const QString &sale, const QString &lot)
 
 QString LotTakingsExpression(const QString &lot)
 {
-    return QStringLiteral("(SELECT coalesce(sum(sold.实收款), 0) FROM 销售记录 sold WHERE ") +
+    // A credit sale counts in full when sold; its repayments, by customer not by lot, are not added again.
+    return QStringLiteral("(SELECT coalesce(sum(coalesce(sold.实收款, 0) + coalesce(sold.") + columns::SaleOwed +
+           QStringLiteral(", 0)), 0) FROM 销售记录 sold WHERE ") +
            LotSaleMatch(QStringLiteral("sold"), lot) + u')';
 }
 

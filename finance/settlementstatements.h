@@ -15,7 +15,8 @@ QString SettlementLotLookupStatement(const QString &lotNumber);
 // The sales of one lot, newest first.
 QString LotSalesStatement(qint64 lotId, const QString &lotNumber);
 
-// What a lot brought in and cost: takings (the sum of its sales' 实收款), cost (a purchased
+// What a lot brought in and cost: takings (the sum of its sales' 实收款 and of what they left owed:
+// a sale on credit counts in full when it is made, and its repayments are not counted again), cost (a purchased
 // lot's 实付款, or its 总金额 where nothing was entered as paid; a blend's 总金额, the cost of its
 // portions as stored; a net lot made by cleaning raw tea, its 总金额, the raw tea's cost; less
 // the cost of raw tea cleaned out of the lot, which the net lot carries) and the money its

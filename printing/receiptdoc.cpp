@@ -117,6 +117,8 @@ ReceiptDoc SaleReceiptDoc(const SaleReceipt &sale, const ReceiptSettings &settin
     doc.Pair(QStringLiteral("实收："), ReceiptMoney(sale.received), true);
     if (!sale.paymentMethod.isEmpty())
         doc.Pair(QStringLiteral("付款方式："), sale.paymentMethod);
+    if (sale.owed > 0)
+        doc.Pair(QStringLiteral("欠款："), ReceiptMoney(sale.owed), true);
     if (sale.tendered)
         doc.Pair(QStringLiteral("付款："), ReceiptMoney(*sale.tendered));
     if (sale.change)

@@ -48,6 +48,7 @@ struct SaleReceipt {
     double weight = 0, unitPrice = 0, amount = 0, received = 0;
     std::optional<double> tendered, change;
     QString paymentMethod; // 现金, 微信 …; empty: not printed
+    double owed = 0;       // left owed by the customer (credit, part paid); printed when above 0
     bool reprint = false; // printed again from the sales records: marked "重印"
 };
 

@@ -158,8 +158,8 @@ Together RecordReturn(const ReturnFields &r, qint64 lotId, Connection &conn)
 {
     return RunTogether(conn, [&] {
         RefuseClosedDays(conn, {r.date});
-        conn.Execute(ReturnInsertStatement(r, lotId));
-        MoveStock(conn, lotId, -StrToFloat(r.weight), stockkind::Return, {tables::Returns, conn.LastInsertId()});
+        const qint64 returnId = LoggedRowInsert(conn, tables::Returns, ReturnInsertStatement(r, lotId));
+        MoveStock(conn, lotId, -StrToFloat(r.weight), stockkind::Return, {tables::Returns, returnId});
     });
 }
 

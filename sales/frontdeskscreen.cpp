@@ -90,7 +90,7 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     Button_weigh->setShortcut(Qt::Key_F2);
     totalEdit = MakeField(saleBox, "LabeledEdit8", QStringLiteral("总金额："), top += step, false);
     receivedEdit = MakeField(saleBox, "LabeledEdit10", QStringLiteral("实收款："), top += step, true);
-    ComboBox_pay = MakeChoice(saleBox, "ComboBox_pay", QStringLiteral("付款方式："), top += step, kPaymentMethods, kCash);
+    ComboBox_pay = MakeChoice(saleBox, "ComboBox_pay", QStringLiteral("付款方式："), top += step, kSaleMethods, kCash);
     ComboBox_pay->setEditable(false);
     ComboBox_pay->setToolTip(QStringLiteral("这笔销售的付款方式，每笔销售从现金开始（F12 切换）"));
     // One key steps through the methods wherever the focus is on the counter.
@@ -209,6 +209,11 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
             sellButton->setFocus();
     });
     connect(&SharedScale(), &ScaleReader::Changed, this, &FrontDeskScreen::showScale);
+    // Nothing changes hands on credit: the whole amount becomes the customer's debt.
+    connect(ComboBox_pay, &QComboBox::currentTextChanged, this, [this](const QString &method) {
+        if (method == kCredit)
+            receivedEdit->setText(QStringLiteral("0"));
+    });
 
     SetUsedQueries({g_dataModule->mainQuery});
     AddGrid(lotsGrid);
@@ -414,7 +419,11 @@ void FrontDeskScreen::sellClicked()
             Dialogs::Notice(this, kNoStock);
             return;
         }
-        if (!Dialogs::Confirm(this, QStringLiteral("是否确定出售此商品!")))
+        QString question = QStringLiteral("是否确定出售此商品!");
+        if (const double owed = SaleOwed(sale); owed > 0)
+            question = QStringLiteral("这笔销售少收 ") + ReceiptMoney(owed) + QStringLiteral("，将记为客户“") +
+                       sale.customer.trimmed() + QStringLiteral("”的欠款。\n") + question;
+        if (!Dialogs::Confirm(this, question))
             return;
         Connection &conn = g_dataModule->connection;
         const QString attempt = SaleInsertStatement(sale, m_lotId);

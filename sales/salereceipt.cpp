@@ -3,6 +3,7 @@
 #include "datalayer/numbertext.h"
 #include "datalayer/paymentmethods.h"
 #include "datalayer/query.h"
+#include "datalayer/schema.h"
 #include "sales/salestatements.h"
 
 namespace {
@@ -31,6 +32,7 @@ SaleReceipt ReceiptForSale(const SaleFields &sale, const QString &handler, const
     r.amount = number(sale.amount);
     r.received = number(sale.received);
     r.paymentMethod = sale.paymentMethod;
+    r.owed = SaleOwed(sale);
     return r;
 }
 
@@ -53,6 +55,8 @@ SaleReceipt ReceiptForRecord(const Query &record, const QString &handler, const 
     r.received = value("实收款");
     const int method = record.FieldIndex(kPaymentColumn);
     r.paymentMethod = method < 0 ? QString() : PaymentMethodOf(record.Fields(method).AsString());
+    if (const int owed = record.FieldIndex(columns::SaleOwed); owed >= 0)
+        r.owed = record.Fields(owed).AsFloat();
     r.reprint = true;
     return r;
 }

@@ -168,6 +168,14 @@ QString SaleRecordTotal(const QString &unitPrice, const QString &weight)
     return FormatFloat(QStringLiteral("0.00"), StrToFloat(unitPrice) * StrToFloat(weight));
 }
 
+double StoredSaleOwed(Connection &conn, qint64 saleId)
+{
+    Query q(&conn, QStringLiteral("sale owed"));
+    q.Reopen(QStringLiteral("Select ") + columns::SaleOwed + QStringLiteral(" From 销售记录 where ID = ") +
+             QString::number(saleId));
+    return q.IsEmpty() ? 0 : q.Number(0, 0);
+}
+
 QString SaleRecordInputProblem(const SaleRecordFields &f)
 {
     if (const QString p = RawNetProblem(f.rawNet); !p.isEmpty())
@@ -175,7 +183,7 @@ QString SaleRecordInputProblem(const SaleRecordFields &f)
     for (const QString &p : {SaleRecordPricingProblem(f.unitPrice, f.weight),
                              moneyProblem(QStringLiteral("总金额"), f.amount),
                              moneyProblem(QStringLiteral("实收款"), f.received),
-                             PaymentMethodProblem(f.paymentMethod)})
+                             SalePaymentMethodProblem(f.paymentMethod)})
         if (!p.isEmpty())
             return p;
     return {};

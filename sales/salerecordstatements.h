@@ -50,3 +50,6 @@ QString SaleRecordInputProblem(const SaleRecordFields &f);
 // What the customer still owes for a sale ("0.00"), or empty when nothing or when a text is
 // not a number.
 QString SaleDebtAmount(const QString &amount, const QString &received);
+// What the counter recorded as owed when the sale was made (its 欠款 row was written then); 0 for
+// a sale paid in full, an older sale or one gone.
+double StoredSaleOwed(Connection &conn, qint64 saleId);

@@ -88,7 +88,7 @@ SalesRecordsScreen::SalesRecordsScreen(QWidget *parent) : ListScreen(parent)
     computeTotalButton = MakeToolButton(saleBox, "SpeedButton1", QStringLiteral("="), {165, top, 28, 26});
     totalEdit = MakeField(saleBox, "LabeledEdit8", QStringLiteral("总金额："), top += step, false);
     receivedEdit = MakeField(saleBox, "LabeledEdit3", QStringLiteral("实收款："), top += step, true);
-    ComboBox_pay = MakeChoice(saleBox, "ComboBox_pay", QStringLiteral("付款方式："), top += step, kPaymentMethods, kCash);
+    ComboBox_pay = MakeChoice(saleBox, "ComboBox_pay", QStringLiteral("付款方式："), top += step, kSaleMethods, kCash);
     ComboBox_pay->setEditable(false);
     for (LabeledEdit *e : {priceEdit, weightEdit, totalEdit, receivedEdit})
         InstallNumericFilter(e->Edit());
@@ -331,6 +331,14 @@ void SalesRecordsScreen::queryClicked()
 void SalesRecordsScreen::debtTriggered()
 {
     Guarded(this, [this] {
+        // A sale the counter sold on credit has its debt already: a second one would double it.
+        if (m_saleId >= 0) {
+            if (const double owed = StoredSaleOwed(g_dataModule->connection, m_saleId); owed > 0) {
+                Dialogs::Notice(this, QStringLiteral("这笔销售未付的 ") + FormatFloat(QStringLiteral("0.00"), owed) +
+                                          QStringLiteral(" 元已在出售时记为欠款，不能再记一次!"));
+                return;
+            }
+        }
         const QString customer = customerCombo->currentText();
         const QDate date = saleDatePicker->date();
         const QString owed = SaleDebtAmount(totalEdit->text(), receivedEdit->text());

@@ -9,6 +9,8 @@
 #include "datalayer/teakinds.h"
 #include "datalayer/schema.h"
 #include "datalayer/query.h"
+#include "finance/dayclose.h"
+#include "finance/debtstatements.h"
 
 #include <QUuid>
 
@@ -20,14 +22,16 @@ QString SaleColumnList()
 QString SaleInsertStatement(const SaleFields &s, qint64 lotId)
 {
     return QStringLiteral("insert into 销售记录(编号,品种,产地,客户,客户类型,日期,单价,重量,总金额,备注,毛净茶,实收款,") +
-           columns::SaleLotKey + QStringLiteral(",称重,付款方式,") + columns::SaleCounterKey + QStringLiteral(")values(") +
+           columns::SaleLotKey + QStringLiteral(",称重,付款方式,") + columns::SaleCounterKey + u',' + columns::SaleOwed +
+           QStringLiteral(")values(") +
            QStringList{QuotedStr(s.lotNumber), QuotedStr(s.variety),      QuotedStr(s.origin),
                        QuotedStr(s.customer),  QuotedStr(s.customerType), QuotedStr(DateToStr(s.date)),
                        s.unitPrice.trimmed(),  FormatGeneral(RoundToGram(StrToFloat(s.weight))), s.amount.trimmed(),
                        QuotedStr(s.remark),    QuotedStr(s.rawNet),       s.received.trimmed(),
                        QuotedStr(QString::number(lotId)), QLatin1String(s.weighed ? "true" : "false"),
                        QuotedStr(s.paymentMethod),
-                       s.counterKey.isEmpty() ? QStringLiteral("NULL") : QuotedStr(s.counterKey)}
+                       s.counterKey.isEmpty() ? QStringLiteral("NULL") : QuotedStr(s.counterKey),
+                       FormatGeneral(SaleOwed(s))}
                .join(',') +
            ')';
 }
@@ -71,7 +75,22 @@ QString SaleInputProblem(const SaleFields &s, const QString &remaining)
         return QStringLiteral("请输入正确的实收款!");
     if (const QString p = RawNetProblem(s.rawNet); !p.isEmpty())
         return p;
-    return PaymentMethodProblem(s.paymentMethod);
+    if (const QString p = SalePaymentMethodProblem(s.paymentMethod); !p.isEmpty())
+        return p;
+    if (s.paymentMethod == kCredit && StrToFloat(s.received) != 0)
+        return kCreditReceivesNothing;
+    if (SaleOwed(s) > 0 && s.customer.trimmed().isEmpty())
+        return kOwedNeedsCustomer;
+    return {};
+}
+
+double SaleOwed(const SaleFields &s)
+{
+    double amount = 0, received = 0;
+    if (!TryStrToFloat(s.amount, amount) || !TryStrToFloat(s.received, received))
+        return 0;
+    const double owed = ToFen(amount - received);
+    return owed > 0 ? owed : 0;
 }
 
 QString NewCounterKey()
@@ -98,6 +117,19 @@ Together RecordSale(const SaleFields &sale, qint64 lotId, Connection &conn)
             return;
         RefuseClosedDays(conn, {sale.date});
         conn.Execute(SaleInsertStatement(sale, lotId));
-        MoveStock(conn, lotId, -StrToFloat(sale.weight), stockkind::Sale, {tables::Sales, conn.LastInsertId()});
+        const qint64 saleId = conn.LastInsertId();
+        MoveStock(conn, lotId, -StrToFloat(sale.weight), stockkind::Sale, {tables::Sales, saleId});
+        if (const double owed = SaleOwed(sale); owed > 0) {
+            DebtFields debt;
+            debt.customer = sale.customer.trimmed();
+            debt.kind = kDebt;
+            debt.amount = FormatGeneral(owed);
+            debt.date = sale.date;
+            debt.remark = QStringLiteral("销售 ") + sale.lotNumber + u' ' + sale.variety + u' ' +
+                          FormatGeneral(RoundToGram(StrToFloat(sale.weight))) + QStringLiteral("Kg，总金额 ") +
+                          sale.amount.trimmed() + QStringLiteral("，实收 ") + sale.received.trimmed();
+            debt.paymentMethod = kCredit;
+            AddDebtRow(conn, debt);
+        }
     });
 }

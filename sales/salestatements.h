@@ -21,6 +21,10 @@ struct SaleFields {
     QString counterKey;
 };
 
+// What the customer still owes for this sale, to the fen: 总金额 − 实收款 when that is above
+// zero (a sale on credit, or part paid), else 0. Texts that are no numbers owe 0.
+double SaleOwed(const SaleFields &sale);
+
 // A key for a new sale, unique across counters.
 QString NewCounterKey();
 
@@ -36,9 +40,13 @@ QString LotLookupStatement(const QString &lotNumber);
 // The query bar: choice 0 "全部" newest first, 1 编号, 2 品种, 3 产地, 4 入库日期 oldest first.
 QString SaleListStatement(int choice, const QString &value, const QDate &date, TextMatch match = TextMatch::Exact);
 
-// Why a sale cannot go ahead with these texts, or empty: the notice names the field.
+// Why a sale cannot go ahead with these texts, or empty: the notice names the field. A sale
+// that leaves money owed needs a customer; a sale on credit receives nothing now.
 // remaining and weight hold the shown remaining weight and the typed weight.
 QString SaleInputProblem(const SaleFields &sale, const QString &remaining);
+inline const QString kOwedNeedsCustomer = QStringLiteral("赊账或少收的销售要记为客户的欠款，请先填写客户!");
+inline const QString kCreditReceivesNothing =
+    QStringLiteral("赊账的实收款应为0；先付一部分时请选择所付的方式，少收的部分记为欠款!");
 // The same check for "=": remaining weight, unit price and weight.
 QString PricingInputProblem(const QString &unitPrice, const QString &remaining, const QString &weight);
 
@@ -46,5 +54,6 @@ QString PricingInputProblem(const QString &unitPrice, const QString &remaining, 
 // while the lot still holds it: Refused with kNoStock otherwise) and its journal line; a sale
 // dated on or before a closed day is Refused with the day's notice. A sale whose counter key is
 // stored already (its first attempt committed, the reply was lost) is Done without a second
-// row or a second take. The reason for a refusal or failure is in conn.LastError().
+// row or a second take. A sale that leaves money owed (SaleOwed) writes the customer's 欠款 row
+// in the same transaction. The reason for a refusal or failure is in conn.LastError().
 Together RecordSale(const SaleFields &sale, qint64 lotId, Connection &conn);

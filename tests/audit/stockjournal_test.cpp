@@ -128,6 +128,10 @@ TEST_F(StockJournal, ScriptedDayKeepsEveryLotsJournalInStep)
     r.date = QDate(2026, 12, 2);
     ASSERT_EQ(RecordReturn(r, lot, conn()), Together::Done);
     step("return", "退货", lot, "-0.5", "7.75");
+    // The return is money back from the supplier: its addition is logged under the user, and
+    // the journal line names the return, not the log line.
+    EXPECT_EQ(Scalar("Select 用户 || '|' || 操作 From 修改记录 where 表名 = '退货管理'"), "张三|新增");
+    EXPECT_EQ(Scalar("Select 来源ID From 库存变动 Order By ID DESC"), QString::number(newest("退货管理")));
     const Withdrawal w = PlanWithdrawal(QString::number(newest("退货管理")), -1, conn());
     ASSERT_TRUE(w.problem.isEmpty()) << w.problem.toStdString();
     ASSERT_EQ(Withdraw(w, conn()), Together::Done);

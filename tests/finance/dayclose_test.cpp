@@ -151,10 +151,11 @@ TEST_F(DayClose, TheDrawerIsCountedAgainstTheDayAndTheClosedDayTakesNoMoreWrites
         EXPECT_EQ(Scalar("Select " + column + " From 日结"), stored) << column.toStdString();
     EXPECT_EQ(window->SelectedClose(), Scalar("Select ID From 日结").toLongLong());
 
-    // A second close of the same day is refused.
+    // A second close of the same day is refused, before any question about its figures.
     dialogs.Clear();
     window->closeDayButton->click();
     EXPECT_EQ(dialogs.Texts().last(), kDayAlreadyClosed);
+    EXPECT_EQ(dialogs.Texts(), QStringList({kDayAlreadyClosed}));
     EXPECT_EQ(count("日结"), "1");
 
     // Writes dated that day, or before it, are refused with the day named, and nothing is written.
@@ -214,7 +215,7 @@ TEST_F(DayClose, TheDrawerIsCountedAgainstTheDayAndTheClosedDayTakesNoMoreWrites
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定撤销此日结，重新打开该日的账目!"}));
     EXPECT_EQ(Scalar("Select 已撤销 From 日结"), "True");
     EXPECT_EQ(Scalar("Select 表名||'|'||操作||'|'||用户||'|'||内容 From 修改记录 where 操作 = '撤销日结'"),
-              "日结|撤销日结|admin|已撤销: False → True; 原因: 点错了");
+              "日结|撤销日结|admin|已撤销: 否 → 是; 原因: 点错了");
     EXPECT_EQ(ClosedDayCovering(conn(), kDay), QDate());
     EXPECT_EQ(RecordSale(sale("10", "现金"), m_lot, conn()), Together::Done);
     // Reopened once is enough.

@@ -55,7 +55,7 @@ protected:
         s.date = QDate(2009, 4, 26);
         s.unitPrice = "100";
         s.weight = "1";
-        s.amount = "100";
+        s.amount = received; // paid in full: nothing left owed to count
         s.received = received;
         s.rawNet = "毛茶";
         ASSERT_EQ(RecordSale(s, lotId, conn()), Together::Done) << conn().LastError().toStdString();

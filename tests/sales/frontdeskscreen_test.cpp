@@ -154,8 +154,11 @@ TEST_F(FrontDeskSales, PricesTheWeightAndStoresAChangedAmountReceived)
     EXPECT_EQ(screen->totalEdit->text(), "95.00");
     EXPECT_EQ(screen->receivedEdit->text(), "95.00");
     screen->receivedEdit->setText("90");
+    screen->customerCombo->setCurrentText("张三"); // the 5 left unpaid is 张三's debt
     screen->sellButton->click();
     ASSERT_EQ(sales().size(), 1u);
+    EXPECT_TRUE(dialogs.Texts().value(0).contains("将记为客户“张三”的欠款")) << dialogs.Texts().value(0).toStdString();
+    EXPECT_EQ(Scalar("Select 金额 From 欠款管理 where 客户名称 = '张三' and 项目 = '欠款'"), "5");
     const Sale s = sales()[0];
     EXPECT_EQ(s.lot, "B1");
     EXPECT_DOUBLE_EQ(s.price, 38);
@@ -553,7 +556,11 @@ TEST_P(ChangeDueCases, ShowsTheChangeAndRefusesTooLittle)
         EXPECT_DOUBLE_EQ(sales()[0].received, QString(c.received).toDouble());
         EXPECT_EQ(remaining(id), "7.5");
     } else {
-        EXPECT_EQ(dialogs.Texts(), QStringList({c.problem, c.problem}));
+        // A short tender is told on Enter as well; a debt without a customer only on 出售.
+        const QStringList told = QString(c.tendered).toDouble() < QString(c.received).toDouble()
+                                     ? QStringList({c.problem, c.problem})
+                                     : QStringList({c.problem});
+        EXPECT_EQ(dialogs.Texts(), told);
         EXPECT_TRUE(sales().empty());
         EXPECT_EQ(remaining(id), "10");
     }
@@ -562,7 +569,7 @@ TEST_P(ChangeDueCases, ShowsTheChangeAndRefusesTooLittle)
 INSTANTIATE_TEST_SUITE_P(Cases, ChangeDueCases,
                          ::testing::Values(ChangeCase{"95.00", "", "", ""}, ChangeCase{"95.00", "100", "5.00", ""},
                                            ChangeCase{"95.00", "95", "0.00", ""},
-                                           ChangeCase{"90", "100.5", "10.50", ""},
+                                           ChangeCase{"94.50", "100.5", "6.00", "赊账或少收的销售要记为客户的欠款，请先填写客户!"},
                                            ChangeCase{"95.10", " 100 ", "4.90", ""},
                                            ChangeCase{"95.00", "94.99", "", "付款少于实收款，请核对付款!"}));
 

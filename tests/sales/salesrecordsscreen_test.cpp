@@ -497,6 +497,24 @@ TEST_F(SaleDebts, TheDebtIsPresetFromTheSaleOnAFreshWindowEachTime)
     EXPECT_TRUE(mainWindow.isEnabled());
 }
 
+// A sale the counter sold on credit wrote its debt then; the popup does not write it twice,
+// and a correction keeps the sale on credit.
+TEST_F(SaleDebts, ASaleWhoseDebtWasWrittenAtTheCounterIsNotOwedTwice)
+{
+    const qint64 a = sale("K3", "张三", 40, 2.5, 0);
+    Run("update 销售记录 set 付款方式 = '赊账', 赊欠 = 100 where ID = " + QString::number(a));
+    open();
+    load(a);
+    EXPECT_EQ(screen->ComboBox_pay->currentText(), "赊账");
+    screen->debtAction->trigger();
+    EXPECT_EQ(dialogs.Texts(), QStringList({"这笔销售未付的 100.00 元已在出售时记为欠款，不能再记一次!"}));
+    EXPECT_TRUE(g_debtsWindow == nullptr || !g_debtsWindow->isVisible());
+    screen->remarkText->setPlainText("备注：改");
+    screen->modifyButton->click();
+    EXPECT_EQ(stored(a, "付款方式"), "赊账");
+    EXPECT_EQ(stored(a, "备注"), "备注：改");
+}
+
 TEST_F(SaleDebts, ADebtsWindowNeverShownGoesWithTheScreen)
 {
     open();
