@@ -15,11 +15,13 @@ QString SettlementLotLookupStatement(const QString &lotNumber);
 // The sales of one lot, newest first.
 QString LotSalesStatement(qint64 lotId, const QString &lotNumber);
 
-// What a lot brought in and cost: takings (the sum of its sales' 实收款), cost (a purchased
-// lot's 实付款, or its 总金额 where nothing was entered as paid; a blend's 总金额, the cost of its
-// portions as stored; a net lot made by cleaning raw tea, its 总金额, the raw tea's cost; less
-// the cost of raw tea cleaned out of the lot, which the net lot carries) and the money its
-// returns brought back (their 退回金额). Profit is takings − cost + money back.
+// What a lot brought in and cost: takings (the sum of its sales' 实收款), cost and the money its
+// returns brought back (their 退回金额). Profit is takings − cost + money back. Cost is what came
+// in less what left into blends and cleanings: a purchased lot's 实付款 (its 总金额 where nothing
+// was entered as paid); a net lot made by cleaning, the raw tea as it left the raw lot; a blend,
+// its portions as they left their lots (one stored before the journal, its 总金额). Tea leaving a
+// lot takes the lot's cost per kg along (实付款 or 总金额 over 总重量), each movement to the fen,
+// so that over all lots the costs add up to what was paid, each yuan once.
 struct LotProfitFigures {
     double takings = 0, cost = 0, moneyBack = 0;
     double Profit() const;
