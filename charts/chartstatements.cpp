@@ -59,12 +59,15 @@ ChartDefinition margin(const ChartRange &range)
 {
     // The margin of a settled lot, as the settlement counts it: takings − cost + money back
     // (LotTakingsExpression, LotCostExpression, LotMoneyBackExpression). A lot counts in the period
-    // of its settlement: the time of its 结算 journal line, for lots settled before the journal the
-    // day of its last sale, else its intake date.
+    // of its settlement, so that a period already read keeps its figure: its 结算日期; settled before
+    // the day was kept, the time of its 结算 journal line or of the change that settled it (a lot
+    // sold out moves no stock when settled); settled before both, the day of its last sale, else
+    // its intake date.
     const QString l = QStringLiteral("l");
     const QString lots = QStringLiteral(
-        "SELECT substr(coalesce("
+        "SELECT substr(coalesce(l.结算日期, "
         "(SELECT max(j.时间) FROM 库存变动 j WHERE j.库存ID = l.ID AND j.类型 = '结算'), "
+        "(SELECT max(c.时间) FROM 修改记录 c WHERE c.表名 = '库存管理' AND c.记录ID = l.ID AND c.内容 LIKE '%结算: %'), "
         "(SELECT max(s.日期) FROM 销售记录 s WHERE ") + LotSaleMatch(QStringLiteral("s"), l) +
         QStringLiteral("), l.入库日期), 1, 10) AS 结算日, ") + LotTakingsExpression(l) + QStringLiteral(" - ") +
         LotCostExpression(l) + QStringLiteral(" + ") + LotMoneyBackExpression(l) +

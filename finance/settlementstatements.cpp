@@ -85,17 +85,17 @@ QString LotSalesStatement(qint64 lotId, const QString &lotNumber)
            QStringLiteral(" Order By ID DESC");
 }
 
-QString SettleLotStatement(qint64 lotId, double profit)
+QString SettleLotStatement(qint64 lotId, double profit, const QDate &day)
 {
     return QStringLiteral("UPDATE 库存管理 SET 利润总额 =") + FormatGeneral(profit) +
-           QStringLiteral(",剩余重量 = 0 ,结算 = true  WHERE ID = ") + QString::number(lotId) +
+           QStringLiteral(",剩余重量 = 0 ,结算 = true, 结算日期 = ") + QuotedStr(DateToStr(day)) + QStringLiteral(" WHERE ID = ") + QString::number(lotId) +
            QStringLiteral(" AND 结算 = false");
 }
 
-int SettleLot(Connection &conn, qint64 lotId, double profit)
+int SettleLot(Connection &conn, qint64 lotId, double profit, const QDate &day)
 {
     try {
-        return LoggedLotChange(conn, lotId, SettleLotStatement(lotId, profit), stockkind::Settlement);
+        return LoggedLotChange(conn, lotId, SettleLotStatement(lotId, profit, day), stockkind::Settlement);
     } catch (const WriteRefused &e) {
         // The lot is there, yet the update changed nothing: it was settled meanwhile.
         if (e.text() == kLotChanged)

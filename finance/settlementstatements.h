@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QString>
 
 class Connection;
@@ -39,12 +40,13 @@ LotProfitFigures LotProfit(Connection &conn, qint64 lotId);
 
 // Settles the lot: the profit as checked, 剩余重量 0, 结算 set; the lot addressed by its key and
 // only while it is not settled yet, so that of two counters settling it one changes the row.
-QString SettleLotStatement(qint64 lotId, double profit);
+// 结算日期 is the day of the settlement: the margin belongs to it, not to the lot's last sale.
+QString SettleLotStatement(qint64 lotId, double profit, const QDate &day = QDate::currentDate());
 
 // Settles the lot inside the caller's transaction: change-logged, what it held journalled out as
 // 结算. Gives the rows changed (0: the lot is gone); a lot settled already (here or by another
 // counter) is refused (WriteRefused) with kLotSettledAlready.
-int SettleLot(Connection &conn, qint64 lotId, double profit);
+int SettleLot(Connection &conn, qint64 lotId, double profit, const QDate &day = QDate::currentDate());
 inline const QString kLotSettledAlready = QStringLiteral("此商品已经结算（可能刚由其他柜台结算），不能再次结算!");
 
 // Why a typed profit cannot be stored, or empty.

@@ -5,6 +5,7 @@
 #include "datalayer/dialect.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
+#include "datalayer/transaction.h"
 #include "datalayer/datamodule.h"
 #include "finance/settlementstatements.h"
 #include "tests/charts/shopyear.h"
@@ -15,6 +16,7 @@
 #include <QDateEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -186,6 +188,43 @@ TEST_F(ChartSeriesTest, MarginOfSettledLotsIsTakingsLessCostPlusMoneyBack)
     EXPECT_EQ(footer("结算毛利"), FormatFloat("￥,0.00", year.settledMargin));
     // The five settled through the journal fall on today.
     EXPECT_EQ(window->Rows()->Text(window->Rows()->RecordCount() - 1, 0), DateToStr(year.last));
+}
+
+TEST_F(ChartSeriesTest, ALotSettledAfterItSoldOutCountsInTheMonthOfItsSettlement)
+{
+    // Each month's margin, as the chart lists it.
+    auto byMonth = [this] {
+        Query rows(&conn(), "rows");
+        rows.Reopen(DefineChart(ChartKind::Margin, whole(Grouping::Month)).statement);
+        std::map<QString, double> out;
+        for (int i = 0; i < rows.RecordCount(); ++i)
+            out[rows.Text(i, 0)] = rows.Number(i, 1);
+        return out;
+    };
+    struct Case {
+        const char *number;
+        QDate settled;
+        bool dayKept; // false: settled by an older program, which kept no 结算日期
+    } cases[] = {{"SO1", year.first.addMonths(4), true}, {"SO2", year.last, false}};
+    for (const Case &c : cases) {
+        Run("insert into 库存管理(编号,品种,总重量,剩余重量,总金额,实付款,入库日期,毛净茶) values(" + QuotedStr(c.number) +
+            ",'铁观音',1,0,100,100," + QuotedStr(DateToStr(year.first)) + ",'毛茶')");
+        const qint64 lot = NewestLot();
+        Run("insert into 销售记录(编号,品种,日期,重量,实收款,毛净茶,备用1) values(" + QuotedStr(c.number) + ",'铁观音'," +
+            QuotedStr(DateToStr(year.first.addDays(2))) + ",1,150,'毛茶','" + QString::number(lot) + "')");
+        const std::map<QString, double> before = byMonth();
+        ASSERT_EQ(RunTogether(conn(), [&] { SettleLot(conn(), lot, 50, c.settled); }), Together::Done);
+        if (!c.dayKept)
+            Run("UPDATE 库存管理 SET 结算日期 = NULL WHERE ID = " + QString::number(lot));
+        std::map<QString, double> after = byMonth();
+        const QString month = c.settled.toString("yyyy-MM");
+        const double was = before.count(month) ? before.at(month) : 0;
+        EXPECT_NEAR(after[month] - was, 50, 1e-6) << c.number;
+        after[month] = was;
+        if (!before.count(month))
+            after.erase(month);
+        EXPECT_EQ(after, before) << c.number << ": no other month moves";
+    }
 }
 
 TEST_F(ChartSeriesTest, BestSellersShowTheFirstTenAndTheRestAsOne)
