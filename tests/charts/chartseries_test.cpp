@@ -11,7 +11,10 @@
 #include "tests/charts/shopyear.h"
 #include "tests/support/screentest.h"
 
+#include <QBarSeries>
+#include <QChart>
 #include <QComboBox>
+#include <QDateTimeAxis>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QPushButton>
@@ -224,6 +227,70 @@ TEST_F(ChartSeriesTest, ALotSettledAfterItSoldOutCountsInTheMonthOfItsSettlement
         if (!before.count(month))
             after.erase(month);
         EXPECT_EQ(after, before) << c.number << ": no other month moves";
+    }
+}
+
+TEST_F(ChartSeriesTest, AQuietDayOrWeekShowsAsAZero)
+{
+    // Nothing sold in the week of Monday M, nor spent: its days and its week stand at 0.
+    QDate monday = year.first.addDays(70);
+    monday = monday.addDays(1 - monday.dayOfWeek());
+    const QString inWeek = " WHERE 日期 >= " + QuotedStr(DateToStr(monday)) + " AND 日期 < " + QuotedStr(DateToStr(monday.addDays(7)));
+    Run("DELETE FROM 销售记录" + inWeek);
+    Run("DELETE FROM 支出管理" + inWeek);
+    for (ChartKind kind : {ChartKind::Takings, ChartKind::Expenses, ChartKind::Margin}) {
+        for (Grouping g : {Grouping::Day, Grouping::Week}) {
+            const ChartRange r = whole(g);
+            Query rows(&conn(), "rows");
+            rows.Reopen(DefineChart(kind, r).statement);
+            // Every period of the range in turn, none left out.
+            QStringList periods;
+            for (QDate d = r.from; d <= r.to; d = d.addDays(1)) {
+                const QDate start = g == Grouping::Day ? d : d.addDays(1 - d.dayOfWeek());
+                if (periods.isEmpty() || periods.last() != DateToStr(start))
+                    periods << DateToStr(start);
+            }
+            ASSERT_EQ(rows.RecordCount(), periods.size()) << int(kind) << " grouping " << int(g);
+            for (int i = 0; i < rows.RecordCount(); ++i) {
+                ASSERT_EQ(rows.Text(i, 0), periods[i]);
+                if (rows.Text(i, 0) == DateToStr(monday))
+                    EXPECT_EQ(rows.Number(i, 1), 0) << int(kind) << " grouping " << int(g);
+            }
+        }
+    }
+}
+
+TEST_F(ChartSeriesTest, TimelinesOfASingleDaySpanADayEitherSide)
+{
+    // The year holds one cleaning: the yield chart has one point.
+    const QDate day = StrToDate(Scalar("SELECT substr(日期, 1, 10) FROM 毛茶加工"));
+    show(ChartKind::Yield);
+    auto *dates = qobject_cast<QDateTimeAxis *>(window->Chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_TRUE(dates);
+    EXPECT_EQ(dates->min().date(), day.addDays(-1));
+    EXPECT_EQ(dates->max().date(), day.addDays(1));
+    // Points on several days span from the first to the last.
+    ChartData data;
+    data.series = {{"a", {QPointF(QDate(2026, 3, 1).startOfDay().toMSecsSinceEpoch(), 1),
+                          QPointF(QDate(2026, 3, 9).startOfDay().toMSecsSinceEpoch(), 2)}}};
+    EXPECT_EQ(TimelineSpanOf(data).from.date(), QDate(2026, 3, 1));
+    EXPECT_EQ(TimelineSpanOf(data).to.date(), QDate(2026, 3, 9));
+    EXPECT_FALSE(TimelineSpanOf({}).from.isValid());
+}
+
+TEST_F(ChartSeriesTest, BarsCarryTheirFigures)
+{
+    struct Case {
+        Grouping grouping;
+        bool labelled; // a year of days is too many bars for a label each
+    } cases[] = {{Grouping::Month, true}, {Grouping::Day, false}};
+    for (const Case &c : cases) {
+        show(ChartKind::Takings, c.grouping);
+        auto *bars = qobject_cast<QBarSeries *>(window->Chart()->series().value(0));
+        ASSERT_TRUE(bars);
+        EXPECT_EQ(bars->isLabelsVisible(), c.labelled) << int(c.grouping);
+        delete window;
+        window = nullptr;
     }
 }
 
