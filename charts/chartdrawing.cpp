@@ -10,6 +10,8 @@
 #include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QValueAxis>
+#include <QCursor>
+#include <QToolTip>
 #include <map>
 
 namespace {
@@ -127,7 +129,36 @@ void addLines(QChart &chart, const ChartData &data, QAbstractAxis *along, QValue
     }
 }
 
+// The figure of a bar as its column's list shows it.
+QString figureOf(const ChartDefinition &d, const QString &series, double value)
+{
+    for (const ChartColumn &c : d.columns)
+        if (c.name == series && !c.format.isEmpty())
+            return FormatFloat(c.format, value);
+    return FormatFloat(QStringLiteral(",0.00"), value);
+}
+
 } // namespace
+
+TimelineSpan TimelineSpanOf(const ChartData &data)
+{
+    bool any = false;
+    double low = 0, high = 0;
+    for (const DrawnSeries &s : data.series)
+        for (const QPointF &p : s.points) {
+            low = any ? qMin(low, p.x()) : p.x();
+            high = any ? qMax(high, p.x()) : p.x();
+            any = true;
+        }
+    if (!any)
+        return {};
+    TimelineSpan span{QDateTime::fromMSecsSinceEpoch(qint64(low)), QDateTime::fromMSecsSinceEpoch(qint64(high))};
+    if (span.from == span.to) {
+        span.from = span.from.addDays(-1);
+        span.to = span.to.addDays(1);
+    }
+    return span;
+}
 
 ChartData ChartDataOf(const Query &rows, const ChartDefinition &definition)
 {
@@ -165,6 +196,8 @@ void DrawChart(QChart &chart, const ChartData &data, const ChartDefinition &defi
         dates->setTitleText(QStringLiteral("日期"));
         chart.addAxis(dates, Qt::AlignBottom);
         addLines(chart, data, dates, values);
+        if (const TimelineSpan span = TimelineSpanOf(data); span.from.isValid())
+            dates->setRange(span.from, span.to);
         return;
     }
 
@@ -185,6 +218,20 @@ void DrawChart(QChart &chart, const ChartData &data, const ChartDefinition &defi
         chart.addSeries(bars);
         bars->attachAxis(categories);
         bars->attachAxis(values);
+        if (data.categories.size() <= kLabelledBars) {
+            bars->setLabelsVisible(true);
+            bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+        }
+        const QStringList names = data.categories;
+        QObject::connect(bars, &QBarSeries::hovered, bars, [definition, names](bool on, int index, QBarSet *set) {
+            if (!on || !set) {
+                QToolTip::hideText();
+                return;
+            }
+            const QString category = index >= 0 && index < names.size() ? names[index] : QString();
+            QToolTip::showText(QCursor::pos(), category + u' ' + set->label() + QStringLiteral("：") +
+                                                   figureOf(definition, set->label(), set->at(index)));
+        });
         return;
     }
     addLines(chart, data, categories, values);

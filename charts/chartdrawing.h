@@ -1,6 +1,7 @@
 #pragma once
 #include "charts/chartstatements.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -25,6 +26,17 @@ struct ChartData {
 inline constexpr int kRankingBars = 10;
 
 ChartData ChartDataOf(const Query &rows, const ChartDefinition &definition);
+
+// The days a timeline's axis spans: its points' first and last, and a day either side when they
+// all fall on one day (an axis of no length draws nothing). Invalid when there is no point.
+struct TimelineSpan {
+    QDateTime from, to;
+};
+TimelineSpan TimelineSpanOf(const ChartData &data);
+
+// Bars carry their figure as a label while this many or fewer stand side by side; beyond that the
+// labels would cover each other, and the figure shows as a tooltip on the bar, as on every bar.
+inline constexpr int kLabelledBars = 31;
 
 enum class ChartStyle { Bars, Lines };
 

@@ -35,6 +35,20 @@ QString periodEnd(Grouping grouping, const QString &column)
     return {};
 }
 
+// Every period of the range, with the grouped rows' figures where it has some and 0 where it has
+// none: a quiet day or week shows as a zero instead of its neighbours closing up. The grouped
+// statement names its period 期间 and its figures as the columns do.
+QString everyPeriod(const QString &grouped, const ChartRange &range, const QList<ChartColumn> &columns)
+{
+    QString sql = QStringLiteral("WITH RECURSIVE 日历(日) AS (SELECT ") + quotedDay(range.from) +
+                  QStringLiteral(" UNION ALL SELECT date(日, '+1 day') FROM 日历 WHERE 日 < ") + quotedDay(range.to) +
+                  QStringLiteral(") SELECT 期间");
+    for (const ChartColumn &c : columns)
+        sql += QStringLiteral(", coalesce(有.") + c.name + QStringLiteral(", 0) AS ") + c.name;
+    return sql + QStringLiteral(" FROM (SELECT DISTINCT ") + PeriodExpression(range.grouping, QStringLiteral("日")) +
+           QStringLiteral(" AS 期间 FROM 日历) LEFT JOIN (") + grouped + QStringLiteral(") 有 USING (期间) ORDER BY 1");
+}
+
 // Raw and net tea side by side, with their sum, per period: the sales pass of the statistics
 // counts only these two kinds, and so do the charts.
 ChartDefinition byKind(const QString &title, const QString &column, const QString &suffix, const QString &format,
@@ -49,8 +63,9 @@ ChartDefinition byKind(const QString &title, const QString &column, const QStrin
                   raw + QStringLiteral(", total(CASE WHEN 毛净茶 = '净茶' THEN ") + column + QStringLiteral(" END) AS ") + net +
                   QStringLiteral(", total(") + column + QStringLiteral(") AS 合计 FROM 销售记录 WHERE ") +
                   inRange(QStringLiteral("日期"), range) +
-                  QStringLiteral(" AND 毛净茶 IN ('毛茶', '净茶') GROUP BY 1 ORDER BY 1");
+                  QStringLiteral(" AND 毛净茶 IN ('毛茶', '净茶') GROUP BY 1");
     d.columns = {{raw, format, true, true}, {net, format, true, true}, {QStringLiteral("合计"), format, true, false}};
+    d.statement = everyPeriod(d.statement, range, d.columns);
     d.valueAxis = axis;
     return d;
 }
@@ -59,12 +74,15 @@ ChartDefinition margin(const ChartRange &range)
 {
     // The margin of a settled lot, as the settlement counts it: takings − cost + money back
     // (LotTakingsExpression, LotCostExpression, LotMoneyBackExpression). A lot counts in the period
-    // of its settlement: the time of its 结算 journal line, for lots settled before the journal the
-    // day of its last sale, else its intake date.
+    // of its settlement, so that a period already read keeps its figure: its 结算日期; settled before
+    // the day was kept, the time of its 结算 journal line or of the change that settled it (a lot
+    // sold out moves no stock when settled); settled before both, the day of its last sale, else
+    // its intake date.
     const QString l = QStringLiteral("l");
     const QString lots = QStringLiteral(
-        "SELECT substr(coalesce("
+        "SELECT substr(coalesce(l.结算日期, "
         "(SELECT max(j.时间) FROM 库存变动 j WHERE j.库存ID = l.ID AND j.类型 = '结算'), "
+        "(SELECT max(c.时间) FROM 修改记录 c WHERE c.表名 = '库存管理' AND c.记录ID = l.ID AND c.内容 LIKE '%结算: %'), "
         "(SELECT max(s.日期) FROM 销售记录 s WHERE ") + LotSaleMatch(QStringLiteral("s"), l) +
         QStringLiteral("), l.入库日期), 1, 10) AS 结算日, ") + LotTakingsExpression(l) + QStringLiteral(" - ") +
         LotCostExpression(l) + QStringLiteral(" + ") + LotMoneyBackExpression(l) +
@@ -75,8 +93,9 @@ ChartDefinition margin(const ChartRange &range)
     d.statement = QStringLiteral("SELECT ") + PeriodExpression(range.grouping, QStringLiteral("结算日")) +
                   QStringLiteral(" AS 期间, total(毛利) AS 结算毛利, count(*) AS 结算批数 FROM (") + lots +
                   QStringLiteral(") WHERE ") + inRange(QStringLiteral("结算日"), range) +
-                  QStringLiteral(" GROUP BY 1 ORDER BY 1");
+                  QStringLiteral(" GROUP BY 1");
     d.columns = {{QStringLiteral("结算毛利"), kMoney, true, true}, {QStringLiteral("结算批数"), {}, true, false}};
+    d.statement = everyPeriod(d.statement, range, d.columns);
     d.valueAxis = QStringLiteral("毛利（￥）");
     return d;
 }
@@ -157,8 +176,9 @@ ChartDefinition DefineChart(ChartKind kind, const ChartRange &range)
         d.label = QStringLiteral("期间");
         d.statement = QStringLiteral("SELECT ") + PeriodExpression(range.grouping, QStringLiteral("日期")) +
                       QStringLiteral(" AS 期间, total(金额) AS 支出 FROM 支出管理 WHERE ") +
-                      inRange(QStringLiteral("日期"), range) + QStringLiteral(" GROUP BY 1 ORDER BY 1");
+                      inRange(QStringLiteral("日期"), range) + QStringLiteral(" GROUP BY 1");
         d.columns = {{QStringLiteral("支出"), kMoney, true, true}};
+        d.statement = everyPeriod(d.statement, range, d.columns);
         d.valueAxis = QStringLiteral("支出（￥）");
         return d;
     }

@@ -16,7 +16,10 @@ std::vector<TableDef> makeTables()
           {"总金额", T::Number}, {"包装", T::Text},       {"入库日期", T::Date}, {"经办人", T::Text},
           {"实付款", T::Number}, {"备注", T::LongText},   {"毛净茶", T::Text},   {"销售单价", T::Number},
           {"配茶", T::YesNo},    {"配茶详细", T::LongText}, {"配茶师", T::Text}, {"净茶价", T::Number},
-          {"利润总额", T::Number}, {"结算", T::YesNo}}},
+          {"利润总额", T::Number}, {"结算", T::YesNo},
+          // The day the lot was settled, so that its margin stays in that day's period; NULL on lots
+          // not settled and on those settled before it was kept.
+          {"结算日期", T::Date}}},
         {tables::Sales,
          {{"ID", T::Key},       {"编号", T::Text},     {"品种", T::Text},   {"产地", T::Text},
           {"备用1", T::Text},   {"备用2", T::Text},    {"客户", T::Text},   {"客户类型", T::Text},

@@ -1,6 +1,7 @@
 #include "finance/settlementstatements.h"
 
 #include "datalayer/dialect.h"
+#include "datalayer/lotcost.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/schema.h"
@@ -44,13 +45,7 @@ QString LotTakingsExpression(const QString &lot)
 
 QString LotCostExpression(const QString &lot)
 {
-    const QString a = lot + '.';
-    return QStringLiteral("(CASE WHEN ") + a + QStringLiteral("配茶 = 0 AND ") + a +
-           QStringLiteral("实付款 IS NOT NULL AND NOT EXISTS (SELECT 1 FROM 毛茶加工 made WHERE made.净茶ID = ") + a +
-           QStringLiteral("ID) THEN ") + a + QStringLiteral("实付款 ELSE coalesce(") + a +
-           QStringLiteral("总金额, 0) END - (SELECT coalesce(sum(taken.毛茶重量 * taken.毛茶价), 0) FROM 毛茶加工 taken "
-                          "WHERE taken.毛茶ID = ") +
-           a + QStringLiteral("ID))");
+    return LotCostAfterMoves(lot, CostBasis::Paid);
 }
 
 QString LotMoneyBackExpression(const QString &lot)
@@ -92,17 +87,17 @@ QString LotSalesStatement(qint64 lotId, const QString &lotNumber)
            QStringLiteral(" Order By ID DESC");
 }
 
-QString SettleLotStatement(qint64 lotId, double profit)
+QString SettleLotStatement(qint64 lotId, double profit, const QDate &day)
 {
     return QStringLiteral("UPDATE 库存管理 SET 利润总额 =") + FormatGeneral(profit) +
-           QStringLiteral(",剩余重量 = 0 ,结算 = true  WHERE ID = ") + QString::number(lotId) +
+           QStringLiteral(",剩余重量 = 0 ,结算 = true, 结算日期 = ") + QuotedStr(DateToStr(day)) + QStringLiteral(" WHERE ID = ") + QString::number(lotId) +
            QStringLiteral(" AND 结算 = false");
 }
 
-int SettleLot(Connection &conn, qint64 lotId, double profit)
+int SettleLot(Connection &conn, qint64 lotId, double profit, const QDate &day)
 {
     try {
-        return LoggedLotChange(conn, lotId, SettleLotStatement(lotId, profit), stockkind::Settlement);
+        return LoggedLotChange(conn, lotId, SettleLotStatement(lotId, profit, day), stockkind::Settlement);
     } catch (const WriteRefused &e) {
         // The lot is there, yet the update changed nothing: it was settled meanwhile.
         if (e.text() == kLotChanged)

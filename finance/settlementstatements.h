@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QString>
 
 class Connection;
@@ -16,11 +17,13 @@ QString SettlementLotLookupStatement(const QString &lotNumber);
 QString LotSalesStatement(qint64 lotId, const QString &lotNumber);
 
 // What a lot brought in and cost: takings (the sum of its sales' 实收款 and of what they left owed:
-// a sale on credit counts in full when it is made, and its repayments are not counted again), cost (a purchased
-// lot's 实付款, or its 总金额 where nothing was entered as paid; a blend's 总金额, the cost of its
-// portions as stored; a net lot made by cleaning raw tea, its 总金额, the raw tea's cost; less
-// the cost of raw tea cleaned out of the lot, which the net lot carries) and the money its
-// returns brought back (their 退回金额). Profit is takings − cost + money back.
+// a sale on credit counts in full when it is made, and its repayments are not counted again), cost
+// and the money its returns brought back (their 退回金额). Profit is takings − cost + money back.
+// Cost is what came in less what left into blends and cleanings: a purchased lot's 实付款 (its
+// 总金额 where nothing was entered as paid); a net lot made by cleaning, the raw tea as it left the
+// raw lot; a blend, its portions as they left their lots (one stored before the journal, its
+// 总金额). Tea leaving a lot takes the lot's cost per kg along (实付款 or 总金额 over 总重量), each
+// movement to the fen, so that over all lots the costs add up to what was paid, each yuan once.
 struct LotProfitFigures {
     double takings = 0, cost = 0, moneyBack = 0;
     double Profit() const;
@@ -38,12 +41,13 @@ LotProfitFigures LotProfit(Connection &conn, qint64 lotId);
 
 // Settles the lot: the profit as checked, 剩余重量 0, 结算 set; the lot addressed by its key and
 // only while it is not settled yet, so that of two counters settling it one changes the row.
-QString SettleLotStatement(qint64 lotId, double profit);
+// 结算日期 is the day of the settlement: the margin belongs to it, not to the lot's last sale.
+QString SettleLotStatement(qint64 lotId, double profit, const QDate &day = QDate::currentDate());
 
 // Settles the lot inside the caller's transaction: change-logged, what it held journalled out as
 // 结算. Gives the rows changed (0: the lot is gone); a lot settled already (here or by another
 // counter) is refused (WriteRefused) with kLotSettledAlready.
-int SettleLot(Connection &conn, qint64 lotId, double profit);
+int SettleLot(Connection &conn, qint64 lotId, double profit, const QDate &day = QDate::currentDate());
 inline const QString kLotSettledAlready = QStringLiteral("此商品已经结算（可能刚由其他柜台结算），不能再次结算!");
 
 // Why a typed profit cannot be stored, or empty.

@@ -88,6 +88,7 @@ void BlendPortionDialog::addClicked()
         g_inventoryScreen->blendTotalEdit->setText(t.amount);
         g_inventoryScreen->costPriceEdit->setText(t.unitPrice);
         new QTreeWidgetItem(g_inventoryScreen->portionList, {lot, weight.trimmed(), price.trimmed(), PortionAmount(w, p)});
+        g_inventoryScreen->portionsChanged();
         hide();
     });
 }

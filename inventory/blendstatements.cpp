@@ -197,6 +197,37 @@ QString BlendNumberProblem(const BlendFields &b)
     return {};
 }
 
+BlendNames BlendNamesOf(const std::vector<BlendNames> &portionLots)
+{
+    if (portionLots.empty())
+        return {};
+    BlendNames names = portionLots.front();
+    for (const BlendNames &n : portionLots) {
+        if (n.variety != names.variety)
+            names.variety.clear();
+        if (n.origin != names.origin)
+            names.origin = kMixedOrigin;
+    }
+    if (names.origin.trimmed().isEmpty())
+        names.origin = kMixedOrigin;
+    return names;
+}
+
+QString PortionLotNamesStatement(const QString &lotNumber)
+{
+    return QStringLiteral("Select 品种, 产地 From 库存管理 where 编号=") + QuotedStr(lotNumber) +
+           QStringLiteral(" Order By ID DESC");
+}
+
+QString BlendNameProblem(const BlendFields &b)
+{
+    if (b.variety.trimmed().isEmpty())
+        return QStringLiteral("请选择品种!");
+    if (b.origin.trimmed().isEmpty())
+        return QStringLiteral("请输入产地!");
+    return {};
+}
+
 QString BlendInsertStatement(const BlendFields &b)
 {
     return QStringLiteral("insert into 库存管理(编号,毛净茶,品种,净茶价,总重量,总金额,剩余重量,销售单价,入库日期,经办人,"
@@ -205,7 +236,7 @@ QString BlendInsertStatement(const BlendFields &b)
                        b.unitPrice.trimmed(),      b.totalWeight.trimmed(),     b.totalAmount.trimmed(),
                        b.totalWeight.trimmed(),    b.salePrice.trimmed(),       QuotedStr(DateToStr(b.date)),
                        QuotedStr(b.handler),       QuotedStr(b.detail),         QuotedStr(QStringLiteral("散装")),
-                       QuotedStr(QStringLiteral("安溪")), QuotedStr(b.blender), QStringLiteral("true")}
+                       QuotedStr(b.origin.trimmed()), QuotedStr(b.blender), QStringLiteral("true")}
                .join(',') +
            ')';
 }
@@ -218,6 +249,7 @@ QString BlendUpdateStatement(const BlendFields &b, const QString &blendId)
            QStringLiteral(",配茶师=") + QuotedStr(b.blender) + QStringLiteral(",总重量=") +
            QuotedStr(b.totalWeight.trimmed()) + QStringLiteral(",销售单价=") + QuotedStr(b.salePrice.trimmed()) +
            QStringLiteral(",入库日期=") + QuotedStr(DateToStr(b.date)) + QStringLiteral(",配茶详细=") + QuotedStr(b.detail) +
+           QStringLiteral(",产地=") + QuotedStr(b.origin.trimmed()) +
            QStringLiteral(" WHERE ID = ") + idText(blendId);
 }
 

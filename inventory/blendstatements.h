@@ -66,17 +66,31 @@ struct BlendFields {
     QString number, rawNet, variety, unitPrice, totalWeight, totalAmount, salePrice;
     QDate date;
     QString handler, detail, blender;
+    QString origin; // 产地
 };
+
+// What the blend tab offers as 品种 and 产地 for portions of lots with these varieties and origins:
+// the one they share, else no 品种 (the clerk chooses) and 产地 "拼配".
+struct BlendNames {
+    QString variety, origin;
+    bool operator==(const BlendNames &) const = default;
+};
+BlendNames BlendNamesOf(const std::vector<BlendNames> &portionLots);
+inline const QString kMixedOrigin = QStringLiteral("拼配");
+// 品种 and 产地 of the lot a portion names: the newest lot of that number, as the blend takes it.
+QString PortionLotNamesStatement(const QString &lotNumber);
+// Why a blend cannot be stored with this 品种 and 产地 ("请选择品种!", "请输入产地!"), or empty.
+QString BlendNameProblem(const BlendFields &blend);
 
 // Why a blend cannot be stored with these texts, or empty: the first of 成本单价, 配茶总重, 总金额
 // and 销售单价 that is no number ("请输入正确的成本单价!") or not above 0 ("配茶总重必须大于0!").
 QString BlendNumberProblem(const BlendFields &blend);
 // A new blend is made of at least one portion.
 inline const QString kBlendWithoutPortion = QStringLiteral("请先加入配茶!");
-// The new blend: remaining weight its total weight, packaging "散装", origin "安溪".
+// The new blend: remaining weight its total weight, packaging "散装".
 // The number texts must have passed BlendNumberProblem.
 QString BlendInsertStatement(const BlendFields &blend);
-// The correction of a stored blend, its portions (配茶详细) too; every value quoted, numbers too.
+// The correction of a stored blend, its portions (配茶详细) and 产地 too; every value quoted, numbers too.
 QString BlendUpdateStatement(const BlendFields &blend, const QString &blendId);
 
 // The generated blend number: pinyin initial of the variety, "mmdd" of the date and the cost

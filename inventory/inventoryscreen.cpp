@@ -200,7 +200,7 @@ void InventoryScreen::buildStockTab()
                          MakeColumn(QStringLiteral("产地")), MakeColumn(QStringLiteral("供应商")),
                          WithTotalText(MakeColumn(QStringLiteral("毛茶价"), money)),
                          WithSum(MakeColumn(QStringLiteral("总重量")), kg),
-                         WithSum(MakeColumn(QStringLiteral("总金额"), money), money),
+                         WithSumOf(MakeColumn(QStringLiteral("总金额"), money), QStringLiteral("计入金额"), money),
                          MakeColumn(QStringLiteral("净茶价"), money), WithSum(MakeColumn(QStringLiteral("剩余重量")), kg),
                          MakeColumn(QStringLiteral("销售单价"), money), MakeColumn(QStringLiteral("包装")),
                          MakeColumn(QStringLiteral("入库日期")), MakeColumn(QStringLiteral("经办人")),

@@ -89,6 +89,7 @@ public:
     LabeledEdit *blenderEdit; // 配茶师
     QDateEdit *blendDatePicker; // 配茶日期
     QComboBox *blendVarietyCombo;       // 品种
+    QComboBox *blendOriginCombo;        // 产地
     LabeledEdit *blendSalePriceEdit; // 销售单价
     QCheckBox *autoNumberCheck;       // "自动编号"
     QPushButton *addBlendButton;       // "添加"
@@ -139,6 +140,8 @@ public slots:
     void addToBlendClicked();
     void removePortionClicked();
     void clearPortionsClicked();
+    // Offers the portions' shared 品种 and 产地 (else none, and "拼配") once they change.
+    void portionsChanged();
     void autoNumberClicked();
     void addBlendClicked();
     void blendsGridCellClicked();

@@ -62,7 +62,19 @@ void InventoryScreen::buildBlendTab()
     blendDatePicker = MakeDatePicker(blendBox, "DateTimePicker2");
     blendDatePicker->setGeometry(82, top, 111, 26);
     LabelFor(dateLabel, blendDatePicker);
-    blendVarietyCombo = MakeChoice(blendBox, "ComboBox2", QStringLiteral("品种："), top += step, {}, QStringLiteral("铁观音"));
+    // No default: the portions' variety is offered once they are known (portionsChanged).
+    blendVarietyCombo = MakeChoice(blendBox, "ComboBox2", QStringLiteral("品种："), top += step, {}, {});
+    blendOriginCombo = MakeChoice(blendBox, "blendOriginCombo", QStringLiteral("产地："), top += step, {}, {});
+    Silently([this] {
+        Query q(&g_dataModule->connection, QStringLiteral("blend names"));
+        for (const auto &[box, sql] : {std::pair{blendVarietyCombo, QStringLiteral("select 品种 from 品种管理")},
+                                       std::pair{blendOriginCombo, QStringLiteral("select 产地 from 产地管理")}}) {
+            q.Reopen(sql);
+            for (int r = 0; r < q.RecordCount(); ++r)
+                box->addItem(q.Text(r, 0));
+            box->setCurrentText(QString());
+        }
+    });
     blendSalePriceEdit = MakeField(blendBox, "LabeledEdit11", QStringLiteral("销售单价："), top += step, true, QStringLiteral("0"), 312);
     SetTextColour(blendSalePriceEdit, Qt::red);
     autoNumberCheck = new QCheckBox(QStringLiteral("自动编号"), blendBox);
@@ -245,12 +257,31 @@ void InventoryScreen::removePortionClicked()
         blendTotalEdit->setText(t.amount);
         costPriceEdit->setText(t.unitPrice);
         delete item;
+        portionsChanged();
     });
 }
 
 void InventoryScreen::clearPortionsClicked()
 {
     portionList->clear();
+}
+
+void InventoryScreen::portionsChanged()
+{
+    std::vector<BlendNames> lots;
+    Silently([&] {
+        Query q(&g_dataModule->connection, QStringLiteral("portion names"));
+        for (int r = 0; r < portionList->topLevelItemCount(); ++r) {
+            q.Reopen(PortionLotNamesStatement(portionList->topLevelItem(r)->text(0)));
+            if (!q.IsEmpty())
+                lots.push_back({q.Text(0, 0), q.Text(0, 1)});
+        }
+    });
+    if (lots.empty())
+        return;
+    const BlendNames names = BlendNamesOf(lots);
+    blendVarietyCombo->setCurrentText(names.variety);
+    blendOriginCombo->setCurrentText(names.origin);
 }
 
 void InventoryScreen::autoNumberClicked()
@@ -274,6 +305,7 @@ BlendFields InventoryScreen::blendFields() const
     b.date = blendDatePicker->date();
     b.handler = Client().currentUser;
     b.blender = blenderEdit->text();
+    b.origin = blendOriginCombo->currentText();
     std::vector<BlendPortion> portions;
     for (int r = 0; r < portionList->topLevelItemCount(); ++r) {
         const QTreeWidgetItem *item = portionList->topLevelItem(r);
@@ -291,6 +323,8 @@ void InventoryScreen::addBlendClicked()
         QString problem = RawNetProblem(blendTeaKindCombo->currentText());
         if (problem.isEmpty())
             problem = portionList->topLevelItemCount() == 0 ? kBlendWithoutPortion : BlendNumberProblem(blendFields());
+        if (problem.isEmpty())
+            problem = BlendNameProblem(blendFields());
         if (!problem.isEmpty()) {
             Dialogs::Notice(this, problem);
             return;
@@ -334,7 +368,6 @@ void InventoryScreen::blendsGridCellClicked()
         m_blendId = text("ID");
         blendNumberEdit->setText(text("编号"));
         blendTeaKindCombo->setCurrentText(text("毛净茶"));
-        blendVarietyCombo->setCurrentText(text("品种"));
         costPriceEdit->setText(text("净茶价"));
         blendTotalEdit->setText(text("总金额"));
         blendWeightEdit->setText(text("总重量"));
@@ -349,6 +382,8 @@ void InventoryScreen::blendsGridCellClicked()
         portionList->clear();
         for (const BlendPortion &p : ParseBlendDetail(text("配茶详细")))
             new QTreeWidgetItem(portionList, {p.lot, p.weight, p.price, p.amount});
+        blendVarietyCombo->setCurrentText(text("品种"));
+        blendOriginCombo->setCurrentText(text("产地"));
     });
 }
 
@@ -363,6 +398,8 @@ void InventoryScreen::changeBlendClicked()
         QString problem = RawNetProblem(b.rawNet);
         if (problem.isEmpty())
             problem = BlendNumberProblem(b);
+        if (problem.isEmpty())
+            problem = BlendNameProblem(b);
         if (!problem.isEmpty()) {
             Dialogs::Notice(this, problem);
             return;

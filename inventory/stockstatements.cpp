@@ -1,6 +1,7 @@
 #include "inventory/stockstatements.h"
 
 #include "datalayer/dialect.h"
+#include "datalayer/lotcost.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/stockjournal.h"
 #include "datalayer/textmatch.h"
@@ -9,7 +10,13 @@
 
 namespace {
 
-const QString kHead = QStringLiteral("Select * From 库存管理");
+// Every lot with what its tea cost after moving into blends and cleanings (计入金额): summed,
+// each yuan of the stock counts once, where 总金额 counted cleaned and blended tea again.
+QString head()
+{
+    return QStringLiteral("Select l.*, ") + LotCostAfterMoves(QStringLiteral("l"), CostBasis::Bought) +
+           QStringLiteral(" AS 计入金额 From 库存管理 l");
+}
 const QString kNewestFirst = QStringLiteral(" Order By ID DESC");
 
 // The keyed entries' columns, by entry.
@@ -43,22 +50,22 @@ QString idText(const QString &lotId)
 
 QString InventoryOpeningStatement()
 {
-    return QStringLiteral("Select * From 库存管理  Order By ID DESC");
+    return head() + kNewestFirst;
 }
 
 QString InventoryListStatement(InventoryFilterEntry entry, const QString &value, const QDate &date, TextMatch match)
 {
     switch (entry) {
     case InventoryFilterEntry::All:
-        return kHead + kNewestFirst;
+        return head() + kNewestFirst;
     case InventoryFilterEntry::SoldOut:
-        return kHead + QStringLiteral(" where 剩余重量 = 0") + kNewestFirst;
+        return head() + QStringLiteral(" where 剩余重量 = 0") + kNewestFirst;
     case InventoryFilterEntry::InStock:
-        return kHead + QStringLiteral(" where 剩余重量 > 0") + kNewestFirst;
+        return head() + QStringLiteral(" where 剩余重量 > 0") + kNewestFirst;
     case InventoryFilterEntry::IntakeDate:
-        return kHead + QStringLiteral(" where  入库日期= ") + DateLiteral(date) + kNewestFirst;
+        return head() + QStringLiteral(" where  入库日期= ") + DateLiteral(date) + kNewestFirst;
     default:
-        return kHead + QStringLiteral(" where  ") +
+        return head() + QStringLiteral(" where  ") +
                TextCondition(keyedColumn(entry), value, entry == InventoryFilterEntry::Number ? TextMatch::Exact : match) +
                kNewestFirst;
     }

@@ -183,7 +183,9 @@ public:
         cell.blank = c.footer == FooterKind::None;
         if (c.footer == FooterKind::Sum) {
             cell.number = true;
-            cell.value = m_grid->query() ? m_grid->query()->Sum(m_field[size_t(column)]) : 0;
+            Query *q = m_grid->query();
+            const int field = q ? q->FieldIndex(SummedField(c)) : -1;
+            cell.value = field >= 0 ? q->Sum(field) : 0;
         }
         return cell;
     }
@@ -455,7 +457,7 @@ void DBGrid::keepSummedFields()
     QStringList summed;
     for (const GridColumn &c : m_columns)
         if (c.footer == FooterKind::Sum)
-            summed << c.fieldName;
+            summed << SummedField(c);
     if (m_query)
         m_query->KeepFields(summed);
 }
@@ -478,7 +480,7 @@ void DBGrid::recomputeFooter()
         if (col.footer == FooterKind::Text) {
             m_footerCells[c] = col.footerText;
         } else if (col.footer == FooterKind::Sum) {
-            const int field = m_fieldOf[c];
+            const int field = col.footerField.isEmpty() || !m_query ? m_fieldOf[c] : m_query->FieldIndex(col.footerField);
             m_footerCells[c] = FormatFloat(col.footerFormat, field >= 0 ? m_query->Sum(field) : 0.0);
         }
     }

@@ -23,8 +23,15 @@ struct GridColumn {
     FooterKind footer = FooterKind::None;
     QString footerText;    // FooterKind::Text, e.g. "总计："
     QString footerFormat;  // FooterKind::Sum, e.g. "0.00, Kg"
+    QString footerField;   // FooterKind::Sum: the field summed, when not the column's own
     enum class Marker { None, Down, Up } marker = Marker::None;
 };
+
+// The field a column's footer sums.
+inline QString SummedField(const GridColumn &column)
+{
+    return column.footerField.isEmpty() ? column.fieldName : column.footerField;
+}
 
 // The list grid shared by every screen (the old DBGrid): shows a query's rows through its
 // columns, draws row numbers in "序号", colours rows, sorts on a title click, keeps the

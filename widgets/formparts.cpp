@@ -259,6 +259,13 @@ GridColumn WithSum(GridColumn column, const QString &format)
     return column;
 }
 
+GridColumn WithSumOf(GridColumn column, const QString &field, const QString &format)
+{
+    column = WithSum(column, format);
+    column.footerField = field;
+    return column;
+}
+
 void SetTextColour(QWidget *widget, const QColor &colour)
 {
     if (auto *e = qobject_cast<LabeledEdit *>(widget))

@@ -63,6 +63,8 @@ GridColumn MakeColumn(const QString &name, const QString &format = QString(), in
 // The same column with the footer text "总计：" under it, or with its sum in a format.
 GridColumn WithTotalText(GridColumn column);
 GridColumn WithSum(GridColumn column, const QString &format);
+// The same column with the sum of another field of the rows under it.
+GridColumn WithSumOf(GridColumn column, const QString &field, const QString &format);
 // The colour of a control's typed text, or of a label's caption; made darker where it would be
 // hard to read on the control's background (ReadableOn).
 void SetTextColour(QWidget *widget, const QColor &colour);

@@ -54,7 +54,7 @@ IntakeFields intake(const QString &t)
 
 BlendFields blend(const QString &t)
 {
-    return {t, "净茶", t, "100", "10", "1000", "150", kDay, t, t, t};
+    return {t, "净茶", t, "100", "10", "1000", "150", kDay, t, t, t, t};
 }
 
 DebtFields debt(const QString &t)

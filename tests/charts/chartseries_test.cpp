@@ -5,16 +5,21 @@
 #include "datalayer/dialect.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
+#include "datalayer/transaction.h"
 #include "datalayer/datamodule.h"
 #include "finance/settlementstatements.h"
 #include "tests/charts/shopyear.h"
 #include "tests/support/screentest.h"
 
+#include <QBarSeries>
+#include <QChart>
 #include <QComboBox>
+#include <QDateTimeAxis>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -186,6 +191,107 @@ TEST_F(ChartSeriesTest, MarginOfSettledLotsIsTakingsLessCostPlusMoneyBack)
     EXPECT_EQ(footer("结算毛利"), FormatFloat("￥,0.00", year.settledMargin));
     // The five settled through the journal fall on today.
     EXPECT_EQ(window->Rows()->Text(window->Rows()->RecordCount() - 1, 0), DateToStr(year.last));
+}
+
+TEST_F(ChartSeriesTest, ALotSettledAfterItSoldOutCountsInTheMonthOfItsSettlement)
+{
+    // Each month's margin, as the chart lists it.
+    auto byMonth = [this] {
+        Query rows(&conn(), "rows");
+        rows.Reopen(DefineChart(ChartKind::Margin, whole(Grouping::Month)).statement);
+        std::map<QString, double> out;
+        for (int i = 0; i < rows.RecordCount(); ++i)
+            out[rows.Text(i, 0)] = rows.Number(i, 1);
+        return out;
+    };
+    struct Case {
+        const char *number;
+        QDate settled;
+        bool dayKept; // false: settled by an older program, which kept no 结算日期
+    } cases[] = {{"SO1", year.first.addMonths(4), true}, {"SO2", year.last, false}};
+    for (const Case &c : cases) {
+        Run("insert into 库存管理(编号,品种,总重量,剩余重量,总金额,实付款,入库日期,毛净茶) values(" + QuotedStr(c.number) +
+            ",'铁观音',1,0,100,100," + QuotedStr(DateToStr(year.first)) + ",'毛茶')");
+        const qint64 lot = NewestLot();
+        Run("insert into 销售记录(编号,品种,日期,重量,实收款,毛净茶,备用1) values(" + QuotedStr(c.number) + ",'铁观音'," +
+            QuotedStr(DateToStr(year.first.addDays(2))) + ",1,150,'毛茶','" + QString::number(lot) + "')");
+        const std::map<QString, double> before = byMonth();
+        ASSERT_EQ(RunTogether(conn(), [&] { SettleLot(conn(), lot, 50, c.settled); }), Together::Done);
+        if (!c.dayKept)
+            Run("UPDATE 库存管理 SET 结算日期 = NULL WHERE ID = " + QString::number(lot));
+        std::map<QString, double> after = byMonth();
+        const QString month = c.settled.toString("yyyy-MM");
+        const double was = before.count(month) ? before.at(month) : 0;
+        EXPECT_NEAR(after[month] - was, 50, 1e-6) << c.number;
+        after[month] = was;
+        if (!before.count(month))
+            after.erase(month);
+        EXPECT_EQ(after, before) << c.number << ": no other month moves";
+    }
+}
+
+TEST_F(ChartSeriesTest, AQuietDayOrWeekShowsAsAZero)
+{
+    // Nothing sold in the week of Monday M, nor spent: its days and its week stand at 0.
+    QDate monday = year.first.addDays(70);
+    monday = monday.addDays(1 - monday.dayOfWeek());
+    const QString inWeek = " WHERE 日期 >= " + QuotedStr(DateToStr(monday)) + " AND 日期 < " + QuotedStr(DateToStr(monday.addDays(7)));
+    Run("DELETE FROM 销售记录" + inWeek);
+    Run("DELETE FROM 支出管理" + inWeek);
+    for (ChartKind kind : {ChartKind::Takings, ChartKind::Expenses, ChartKind::Margin}) {
+        for (Grouping g : {Grouping::Day, Grouping::Week}) {
+            const ChartRange r = whole(g);
+            Query rows(&conn(), "rows");
+            rows.Reopen(DefineChart(kind, r).statement);
+            // Every period of the range in turn, none left out.
+            QStringList periods;
+            for (QDate d = r.from; d <= r.to; d = d.addDays(1)) {
+                const QDate start = g == Grouping::Day ? d : d.addDays(1 - d.dayOfWeek());
+                if (periods.isEmpty() || periods.last() != DateToStr(start))
+                    periods << DateToStr(start);
+            }
+            ASSERT_EQ(rows.RecordCount(), periods.size()) << int(kind) << " grouping " << int(g);
+            for (int i = 0; i < rows.RecordCount(); ++i) {
+                ASSERT_EQ(rows.Text(i, 0), periods[i]);
+                if (rows.Text(i, 0) == DateToStr(monday))
+                    EXPECT_EQ(rows.Number(i, 1), 0) << int(kind) << " grouping " << int(g);
+            }
+        }
+    }
+}
+
+TEST_F(ChartSeriesTest, TimelinesOfASingleDaySpanADayEitherSide)
+{
+    // The year holds one cleaning: the yield chart has one point.
+    const QDate day = StrToDate(Scalar("SELECT substr(日期, 1, 10) FROM 毛茶加工"));
+    show(ChartKind::Yield);
+    auto *dates = qobject_cast<QDateTimeAxis *>(window->Chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_TRUE(dates);
+    EXPECT_EQ(dates->min().date(), day.addDays(-1));
+    EXPECT_EQ(dates->max().date(), day.addDays(1));
+    // Points on several days span from the first to the last.
+    ChartData data;
+    data.series = {{"a", {QPointF(QDate(2026, 3, 1).startOfDay().toMSecsSinceEpoch(), 1),
+                          QPointF(QDate(2026, 3, 9).startOfDay().toMSecsSinceEpoch(), 2)}}};
+    EXPECT_EQ(TimelineSpanOf(data).from.date(), QDate(2026, 3, 1));
+    EXPECT_EQ(TimelineSpanOf(data).to.date(), QDate(2026, 3, 9));
+    EXPECT_FALSE(TimelineSpanOf({}).from.isValid());
+}
+
+TEST_F(ChartSeriesTest, BarsCarryTheirFigures)
+{
+    struct Case {
+        Grouping grouping;
+        bool labelled; // a year of days is too many bars for a label each
+    } cases[] = {{Grouping::Month, true}, {Grouping::Day, false}};
+    for (const Case &c : cases) {
+        show(ChartKind::Takings, c.grouping);
+        auto *bars = qobject_cast<QBarSeries *>(window->Chart()->series().value(0));
+        ASSERT_TRUE(bars);
+        EXPECT_EQ(bars->isLabelsVisible(), c.labelled) << int(c.grouping);
+        delete window;
+        window = nullptr;
+    }
 }
 
 TEST_F(ChartSeriesTest, BestSellersShowTheFirstTenAndTheRestAsOne)

@@ -3,6 +3,11 @@
 
 #include "app/screenregistry.h"
 #include "datalayer/numbertext.h"
+#include "datalayer/transaction.h"
+#include "inventory/blendstatements.h"
+#include "inventory/blendstock.h"
+#include "inventory/stockstatements.h"
+#include "inventory/cleaning.h"
 
 #include <QDateEdit>
 #include <QFile>
@@ -392,6 +397,42 @@ TEST_F(StockTab, FooterSumsFollowTheFilter)
     screen->stockQueryButton->click();
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("剩余重量")), "0.50 Kg");
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("总金额")), "￥1,000.00");
+}
+
+TEST_F(StockTab, TheAmountTotalCountsTeaMovedIntoCleaningsAndBlendsOnce)
+{
+    LotRow a, b;
+    a.number = "S1"; // 10 kg for ￥1,000 each
+    b.number = "S2";
+    const qint64 raw = lot(a);
+    lot(b);
+    CleaningInput cleaning;
+    cleaning.rawLotId = raw;
+    cleaning.rawWeight = "4";
+    cleaning.netWeight = "3";
+    cleaning.netNumber = "J1";
+    cleaning.day = QDate(2026, 5, 2);
+    ASSERT_EQ(RunTogether(conn(), [&] { CleanRawTea(conn(), cleaning); }), Together::Done);
+    BlendFields blend;
+    blend.number = "P1";
+    blend.rawNet = "毛茶";
+    blend.variety = "龙井";
+    blend.unitPrice = "100";
+    blend.totalWeight = "1";
+    blend.totalAmount = "100";
+    blend.salePrice = "150";
+    blend.date = QDate(2026, 5, 2);
+    blend.detail = WriteBlendDetail({{"S2", "1", "100", "100"}});
+    ASSERT_EQ(RunTogether(conn(), [&] { MakeBlend(conn(), blend); }), Together::Done);
+    open();
+    DBGrid *g = screen->stockGrid;
+    // ￥2,000 bought; the net lot's ￥400 and the blend's ￥100 are tea already counted.
+    EXPECT_EQ(g->FooterCellText(g->ColumnIndex("总金额")), "￥2,000.00");
+    // A lot listed alone counts what its tea cost after what left it.
+    screen->stockFilterCombo->setCurrentIndex(int(InventoryFilterEntry::Number));
+    screen->stockFilterEdit->setText("S1");
+    screen->stockQueryButton->click();
+    EXPECT_EQ(g->FooterCellText(g->ColumnIndex("总金额")), "￥600.00");
 }
 
 TEST_F(StockTab, ExportWritesTheStockGrid)

@@ -279,7 +279,7 @@ TEST_F(Blending, ANewBlendIsStoredWithItsPortionsAndTakesThemFromItsLots)
     EXPECT_EQ(column(blend, "经办人"), "张三");
     EXPECT_EQ(column(blend, "配茶师"), "王师傅");
     EXPECT_EQ(column(blend, "包装"), "散装");
-    EXPECT_EQ(column(blend, "产地"), "安溪");
+    EXPECT_EQ(column(blend, "产地"), "杭州"); // both portions' lots come from 杭州
     EXPECT_EQ(column(blend, "配茶详细"), "A  2 100 200\r\nB  3 50 150\r\n");
     EXPECT_EQ(column(idA, "剩余重量"), "8");
     EXPECT_EQ(column(idB, "剩余重量"), "5");
@@ -300,6 +300,54 @@ TEST_F(Blending, ANewBlendIsStoredWithItsPortionsAndTakesThemFromItsLots)
     EXPECT_EQ(screen->blendVarietyCombo->currentText(), "大红袍");
     EXPECT_EQ(screen->blendDatePicker->date(), QDate(2026, 6, 3));
     EXPECT_EQ(screen->blendFilterPicker->date(), QDate(2026, 6, 3));
+}
+
+TEST_F(Blending, VarietyAndOriginAreThePortionsSharedOnesOrAskedFor)
+{
+    struct Case {
+        const char *varietyB, *originB;
+        const char *offeredVariety, *offeredOrigin;
+    } cases[] = {{"龙井", "杭州", "龙井", "杭州"}, {"龙井", "安溪", "龙井", "拼配"}, {"碧螺春", "杭州", "", "杭州"}};
+    LotRow a;
+    a.number = "A";
+    lot(a);
+    for (int i = 0; i < 3; ++i) {
+        LotRow b;
+        b.number = "B" + QString::number(i);
+        b.variety = cases[i].varietyB;
+        b.origin = cases[i].originB;
+        lot(b);
+    }
+    open();
+    screen->screenTabs->setCurrentWidget(screen->blendPage);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i) {
+        const Case &c = cases[i];
+        const QString number = "BL-" + QString::number(i);
+        addPortion("A", "1");
+        addPortion("B" + QString::number(i), "1");
+        EXPECT_EQ(screen->blendVarietyCombo->currentText(), c.offeredVariety) << i;
+        EXPECT_EQ(screen->blendOriginCombo->currentText(), c.offeredOrigin) << i;
+        dialogs.Clear();
+        store(number);
+        if (QString(c.offeredVariety).isEmpty()) {
+            // The clerk must choose: nothing is stored until a variety is given.
+            EXPECT_EQ(dialogs.Texts(), QStringList({"请选择品种!"}));
+            EXPECT_EQ(scalar("Select count(*) From 库存管理 where 编号 = " + QuotedStr(number)), "0");
+            screen->blendVarietyCombo->setCurrentText("拼配绿茶");
+            store(number);
+        }
+        EXPECT_EQ(scalar("Select 品种 || '|' || 产地 From 库存管理 where 编号 = " + QuotedStr(number)),
+                  QString(c.offeredVariety).isEmpty() ? "拼配绿茶|" + QString(c.offeredOrigin)
+                                                      : QString(c.offeredVariety) + "|" + c.offeredOrigin);
+    }
+    // An origin cleared is asked for too.
+    addPortion("A", "1");
+    screen->blendOriginCombo->setCurrentText("");
+    dialogs.Clear();
+    store("BL-9");
+    EXPECT_EQ(dialogs.Texts(), QStringList({"请输入产地!"}));
+    EXPECT_EQ(scalar("Select count(*) From 库存管理 where 编号 = 'BL-9'"), "0");
 }
 
 TEST_F(Blending, ALotNumberWithABlankAndAQuoteComesBackWhole)

@@ -67,6 +67,30 @@ INSTANTIATE_TEST_SUITE_P(
                       TotalsStep{{"0.3", "0.06", "0.20"}, false, "0.1", "0.02", {"0.2", "0.04", "0.2"}},
                       TotalsStep{{"0.3", "0.3", "1"}, false, "0.30000000000000004", "0.3", {"0", "0", "0"}}));
 
+TEST(BlendNames, AreThePortionsSharedOnesElseNoVarietyAndAMixedOrigin)
+{
+    struct Case {
+        std::vector<BlendNames> lots;
+        BlendNames offered;
+    } cases[] = {
+        {{}, {}},
+        {{{"龙井", "杭州"}, {"龙井", "杭州"}}, {"龙井", "杭州"}},
+        {{{"龙井", "杭州"}, {"龙井", "安溪"}}, {"龙井", "拼配"}},
+        {{{"龙井", "杭州"}, {"碧螺春", "杭州"}, {"龙井", "杭州"}}, {"", "杭州"}},
+        {{{"龙井", ""}}, {"龙井", "拼配"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(BlendNamesOf(c.lots), c.offered) << c.lots.size();
+    BlendFields b;
+    b.origin = "杭州";
+    EXPECT_EQ(BlendNameProblem(b), "请选择品种!");
+    b.variety = "龙井";
+    b.origin = " ";
+    EXPECT_EQ(BlendNameProblem(b), "请输入产地!");
+    b.origin = "拼配";
+    EXPECT_EQ(BlendNameProblem(b), "");
+}
+
 TEST(Totals, TextsThatAreNoNumbersRaiseTheConversionError)
 {
     EXPECT_THROW(AddPortion({"", "0", "0"}, 1, 1), ConvertError);
@@ -276,6 +300,7 @@ TEST_F(StoredStatements, ABlendWithQuotesEverywhereIsStoredAndCorrectedIntact)
     b.handler = "张'三";
     b.detail = WriteBlendDetail({{"A'1", "5", "70", "350"}});
     b.blender = "'; DROP TABLE 库存管理; --";
+    b.origin = "安'溪";
     ASSERT_TRUE(RunSQL(BlendInsertStatement(b), conn())) << conn().LastError().toStdString();
     const QStringList columns{"ID", "编号", "毛净茶", "品种", "净茶价", "总重量", "剩余重量", "总金额", "销售单价", "入库日期",
                               "经办人", "配茶师", "配茶详细", "包装", "产地", "配茶"};
@@ -284,7 +309,7 @@ TEST_F(StoredStatements, ABlendWithQuotesEverywhereIsStoredAndCorrectedIntact)
     ASSERT_EQ(stored.size(), 1u);
     const QString id = stored[0][0];
     EXPECT_EQ(stored[0].mid(1), QStringList({"B'1", "净'茶", "O'Long", "70", "5", "5", "350", "120.5", "2026-02-28",
-                                             "张'三", "'; DROP TABLE 库存管理; --", "A'1  5 70 350\r\n", "散装", "安溪",
+                                             "张'三", "'; DROP TABLE 库存管理; --", "A'1  5 70 350\r\n", "散装", "安'溪",
                                              "True"}));
 
     b.number = "B'2";
