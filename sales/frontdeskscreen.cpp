@@ -311,7 +311,7 @@ void FrontDeskScreen::computeTotalClicked()
             Dialogs::Notice(this, kNoStock);
             return;
         }
-        const QString total = FormatFloat(QStringLiteral("0.00"), StrToFloat(priceEdit->text()) * w);
+        const QString total = SaleAmount(priceEdit->text(), weightEdit->text());
         totalEdit->setText(total);
         receivedEdit->setText(total);
         Edit_tendered->setFocus();
@@ -402,6 +402,11 @@ void FrontDeskScreen::sellClicked()
         QString problem = SaleInputProblem(sale, remainingEdit->text());
         if (problem.isEmpty() && m_lotId < 0)
             problem = Dialogs::kChooseRow;
+        if (problem.isEmpty() && RepriceStaleTotal(sale)) {
+            // typed over after "=" or 称重: the panel shows the figures the question is about
+            totalEdit->setText(sale.amount);
+            receivedEdit->setText(sale.received);
+        }
         if (problem.isEmpty())
             problem = tenderedProblem();
         if (!problem.isEmpty()) {

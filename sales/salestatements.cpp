@@ -12,6 +12,8 @@
 
 #include <QUuid>
 
+#include <cmath>
+
 QString SaleColumnList()
 {
     return QStringLiteral("ID,编号,品种,产地,毛净茶,剩余重量,销售单价,包装,入库日期,经办人,备注");
@@ -59,6 +61,22 @@ QString PricingInputProblem(const QString &unitPrice, const QString &remaining, 
     if (!IsWeightText(weight))
         return QStringLiteral("请输入正确的重量!");
     return {};
+}
+
+QString SaleAmount(const QString &unitPrice, const QString &weight)
+{
+    return FormatFloat(QStringLiteral("0.00"), StrToFloat(unitPrice) * StrToFloat(weight));
+}
+
+bool RepriceStaleTotal(SaleFields &sale)
+{
+    const QString amount = SaleAmount(sale.unitPrice, sale.weight);
+    // compared in whole fen: "62.25" and "62.250" are the same total
+    if (std::llround(StrToFloat(sale.amount) * 100) == std::llround(StrToFloat(amount) * 100))
+        return false;
+    sale.amount = amount;
+    sale.received = amount;
+    return true;
 }
 
 QString SaleInputProblem(const SaleFields &s, const QString &remaining)

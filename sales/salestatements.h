@@ -42,6 +42,13 @@ QString SaleInputProblem(const SaleFields &sale, const QString &remaining);
 // The same check for "=": remaining weight, unit price and weight.
 QString PricingInputProblem(const QString &unitPrice, const QString &remaining, const QString &weight);
 
+// 总金额 of a weight at a unit price, in "0.00" (both texts already checked as numbers).
+QString SaleAmount(const QString &unitPrice, const QString &weight);
+// 总金额 and 实收款 must describe the weight sold: a total worked out for another weight or price
+// (typed over after "=" or 称重) is worked out again, and 实收款 with it, since what was agreed for
+// the old total does not stand for the new one. True when the sale's figures changed.
+bool RepriceStaleTotal(SaleFields &sale);
+
 // Records one sale from a lot in one transaction: the sale, the lot's fall by the weight (only
 // while the lot still holds it: Refused with kNoStock otherwise) and its journal line; a sale
 // dated on or before a closed day is Refused with the day's notice. A sale whose counter key is

@@ -661,6 +661,41 @@ TEST_F(CounterScale, WithoutAScaleTheCounterIsAsBefore)
     EXPECT_EQ(weighedOf(lastSale()), "False");
 }
 
+// 称重 or "=" prices one weight; the clerk types another and sells: the sale is priced anew.
+class RetypedWeight : public CounterScale, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RetypedWeight, IsSoldAtItsOwnTotalNeverAtTheOldOne)
+{
+    const bool weighed = GetParam();
+    if (weighed)
+        connectScale();
+    const qint64 id = lot("W1", 10, 150);
+    open();
+    activate();
+    lookUp("W1", "");
+    if (weighed) {
+        rig->Weigh(0.415, "stable");
+        ASSERT_TRUE(shows("0.415 kg"));
+        screen->Button_weigh->click();
+    } else {
+        QTest::keyClicks(screen->weightEdit->Edit(), "0.415");
+        QTest::keyClick(screen->weightEdit->Edit(), Qt::Key_Return); // "="
+    }
+    ASSERT_EQ(screen->totalEdit->text(), "62.25");
+    screen->receivedEdit->setText("60"); // agreed for 0.415 kg, not for 0.5
+    screen->weightEdit->Edit()->selectAll();
+    QTest::keyClicks(screen->weightEdit->Edit(), "0.5");
+    screen->sellButton->click();
+    ASSERT_EQ(sales().size(), 1u);
+    EXPECT_DOUBLE_EQ(sales()[0].weight, 0.5);
+    EXPECT_DOUBLE_EQ(sales()[0].amount, 75);
+    EXPECT_DOUBLE_EQ(sales()[0].received, 75);
+    EXPECT_EQ(weighedOf(lastSale()), "False");
+    EXPECT_EQ(remaining(id), "9.5");
+}
+
+INSTANTIATE_TEST_SUITE_P(ScaleOrTyped, RetypedWeight, ::testing::Bool());
+
 } // namespace
 
 namespace {
