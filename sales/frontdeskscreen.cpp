@@ -193,8 +193,9 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     connect(filterFieldCombo, &QComboBox::currentIndexChanged, this, &FrontDeskScreen::filterFieldChanged);
     connect(lotsGrid, &DBGrid::CellClick, this, &FrontDeskScreen::gridCellClicked);
     ForgetWhenGone(lotsGrid, m_lotId);
-    // A number typed by hand no longer names the lot the panel was filled from.
-    connect(lotNumberEdit->Edit(), &QLineEdit::textEdited, this, [this] { m_lotId = -1; });
+    // A number changed in the box (typed, pasted, put in by an input method or an assistive tool)
+    // no longer names the lot the panel was filled from: the sale needs the next lookup.
+    connect(lotNumberEdit->Edit(), &QLineEdit::textChanged, this, [this] { m_lotId = -1; });
     // A scanner types the number and Enter: the same as "查".
     connect(lotNumberEdit->Edit(), &QLineEdit::returnPressed, this, &FrontDeskScreen::lookUpClicked);
     connect(Button_weigh, &QToolButton::clicked, this, &FrontDeskScreen::WeighClick);
@@ -250,31 +251,23 @@ void FrontDeskScreen::FormShow()
 void FrontDeskScreen::lookUpClicked()
 {
     Query *q = g_dataModule->mainQuery;
+    const QString typed = lotNumberEdit->text().trimmed();
     try {
         q->Reopen(LotLookupStatement(lotNumberEdit->text()));
-    } catch (const std::exception &) {
-        Dialogs::Notice(nullptr, QStringLiteral("请确认编号是否正确!"), QStringLiteral("提示"));
+    } catch (const std::exception &e) {
+        clearLot();
+        Dialogs::ShowError(this, Dialogs::LookUpFailed(typed, QString::fromUtf8(e.what())));
         return;
     }
     Guarded(this, [&] {
         if (q->IsEmpty()) {
-            const QString typed = lotNumberEdit->text().trimmed();
-            m_lotId = -1;
-            for (LabeledEdit *e : {lotNumberEdit, varietyEdit, originEdit, priceEdit, remainingEdit})
-                e->setText(QString());
-            teaKindCombo->setCurrentText(QString());
+            clearLot();
             // No box in the way of the next scan, but the counter learns why the panel emptied.
             ShowStatusNotice(this, QStringLiteral("没有编号为“") + typed + QStringLiteral("”的茶叶，请确认编号是否正确"));
             return;
         }
         q->First();
-        m_lotId = q->CurrentKey();
-        lotNumberEdit->setText(q->FieldByName(QStringLiteral("编号")).AsString());
-        varietyEdit->setText(q->FieldByName(QStringLiteral("品种")).AsString());
-        originEdit->setText(q->FieldByName(QStringLiteral("产地")).AsString());
-        teaKindCombo->setCurrentText(q->FieldByName(QStringLiteral("毛净茶")).AsString());
-        priceEdit->setText(q->FieldByName(QStringLiteral("销售单价")).AsString());
-        remainingEdit->setText(q->FieldByName(QStringLiteral("剩余重量")).AsString());
+        loadLot(*q);
         weightEdit->setFocus();
     });
 }
@@ -283,18 +276,32 @@ void FrontDeskScreen::gridCellClicked()
 {
     Silently([this] {
         Query *q = g_dataModule->mainQuery;
-        m_lotId = q->CurrentKey();
-        lotNumberEdit->setText(q->FieldByName(QStringLiteral("编号")).AsString());
-        varietyEdit->setText(q->FieldByName(QStringLiteral("品种")).AsString());
-        originEdit->setText(q->FieldByName(QStringLiteral("产地")).AsString());
-        teaKindCombo->setCurrentText(q->FieldByName(QStringLiteral("毛净茶")).AsString());
-        priceEdit->setText(q->FieldByName(QStringLiteral("销售单价")).AsString());
         remarkText->setPlainText(q->FieldByName(QStringLiteral("备注")).AsString());
-        remainingEdit->setText(q->FieldByName(QStringLiteral("剩余重量")).AsString());
         const QDate d = q->FieldByName(QStringLiteral("入库日期")).AsDateTime().date();
         if (d.isValid())
             filterDatePicker->setDate(d);
+        loadLot(*q);
     });
+}
+
+void FrontDeskScreen::loadLot(const Query &q)
+{
+    lotNumberEdit->setText(q.FieldByName(QStringLiteral("编号")).AsString());
+    varietyEdit->setText(q.FieldByName(QStringLiteral("品种")).AsString());
+    originEdit->setText(q.FieldByName(QStringLiteral("产地")).AsString());
+    teaKindCombo->setCurrentText(q.FieldByName(QStringLiteral("毛净茶")).AsString());
+    priceEdit->setText(q.FieldByName(QStringLiteral("销售单价")).AsString());
+    remainingEdit->setText(q.FieldByName(QStringLiteral("剩余重量")).AsString());
+    // after the number: its change forgets whatever lot was loaded before
+    m_lotId = q.CurrentKey();
+}
+
+void FrontDeskScreen::clearLot()
+{
+    for (LabeledEdit *e : {lotNumberEdit, varietyEdit, originEdit, priceEdit, remainingEdit})
+        e->setText(QString());
+    teaKindCombo->setCurrentText(QString());
+    m_lotId = -1;
 }
 
 void FrontDeskScreen::computeTotalClicked()

@@ -8,6 +8,7 @@ class DBGrid;
 class FilterBar;
 class LabeledEdit;
 class QAction;
+class Query;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
@@ -91,6 +92,10 @@ public slots:
 private:
     // After a sale: an anonymous 零售客户 and no weight; the lot stays when it has stock left.
     void startNextSale(bool keepLot);
+    // Fills the panel from the current row of a lot query and loads that lot.
+    void loadLot(const Query &q);
+    // An empty panel with no lot loaded.
+    void clearLot();
     void showScale();
     void showChange();
     // Why the tendered amount cannot stand, or empty.

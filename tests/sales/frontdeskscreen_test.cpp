@@ -352,6 +352,38 @@ TEST_F(FrontDeskSales, ANumberTypedByHandMustBeLookedUpFirst)
     EXPECT_EQ(remaining(id), "5");
 }
 
+// The sale's number and its stock come from the one lot looked up. A number put into the box by
+// other means than keys (an input method or an assistive tool sets the text) or a lookup the
+// engine refused leaves no lot loaded.
+TEST_F(FrontDeskSales, ANumberChangedAfterTheLookUpSellsNothingUntilLookedUp)
+{
+    const qint64 a = lot("A001", 5, 150);
+    const qint64 k = lot("K100", 5, 150);
+    open();
+    lookUp("A001", "1");
+    screen->computeTotalButton->click();
+    screen->lotNumberEdit->setText("K100");
+    EXPECT_EQ(screen->LotId(), -1);
+    screen->sellButton->click();
+    EXPECT_EQ(dialogs.Texts(), QStringList({"请先在列表中选择一条记录!"}));
+
+    dialogs.Clear();
+    lookUp("A001", "1");
+    screen->computeTotalButton->click();
+    screen->lotNumberEdit->setText("K100");
+    conn().ExecuteNative("ALTER TABLE 库存管理 RENAME TO 库存管理暂");
+    screen->lookUpButton->click();
+    conn().ExecuteNative("ALTER TABLE 库存管理暂 RENAME TO 库存管理");
+    ASSERT_EQ(dialogs.Texts().size(), 1);
+    EXPECT_TRUE(dialogs.Texts()[0].startsWith("查找编号“K100”时出错，没有载入任何茶叶：")) << dialogs.Texts()[0].toStdString();
+    EXPECT_EQ(screen->LotId(), -1);
+    EXPECT_TRUE(screen->remainingEdit->text().isEmpty());
+    screen->sellButton->click();
+    EXPECT_TRUE(sales().empty());
+    EXPECT_EQ(remaining(a), "5");
+    EXPECT_EQ(remaining(k), "5");
+}
+
 TEST_F(FrontDeskSales, ARefusedStockChangeLeavesNoSaleAndSaysWhy)
 {
     const qint64 id = lot("J1", 5);
