@@ -32,6 +32,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -87,7 +88,6 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     Label_scale->setGeometry(8, top += step, 120, 26);
     Label_scale->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Button_weigh = MakeToolButton(saleBox, "Button_weigh", QStringLiteral("称重"), {133, top, 60, 26});
-    Button_weigh->setShortcut(Qt::Key_F2);
     totalEdit = MakeField(saleBox, "LabeledEdit8", QStringLiteral("总金额："), top += step, false);
     receivedEdit = MakeField(saleBox, "LabeledEdit10", QStringLiteral("实收款："), top += step, true);
     ComboBox_pay = MakeChoice(saleBox, "ComboBox_pay", QStringLiteral("付款方式："), top += step, kPaymentMethods, kCash);
@@ -115,7 +115,9 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     Button_weigh->setToolTip(QStringLiteral("把电子秤的稳定重量填入重量并计算总金额（F2）"));
     Edit_tendered->Edit()->setToolTip(QStringLiteral("顾客付款，可不填；按 Enter 核对找零"));
     sellButton = MakeButton(saleBox, "Button2", QStringLiteral("出售(&C)"), {50, top += step + 4, 100, 30});
-    sellButton->setToolTip(QStringLiteral("记录这笔销售（Alt+C）"));
+    sellButton->setToolTip(QStringLiteral("记录这笔销售（Alt+C，或在此按 Enter）"));
+    // 付款 + Enter brings the focus here: Enter sells, outside a dialog too.
+    sellButton->setAutoDefault(true);
     remarkText = new QPlainTextEdit(kRemarkStart, saleBox);
     TabThroughRemark(remarkText);
     remarkText->setObjectName(QStringLiteral("Memo1"));
@@ -199,6 +201,7 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     // A scanner types the number and Enter: the same as "查".
     connect(lotNumberEdit->Edit(), &QLineEdit::returnPressed, this, &FrontDeskScreen::lookUpClicked);
     connect(Button_weigh, &QToolButton::clicked, this, &FrontDeskScreen::WeighClick);
+    connect(priceEdit->Edit(), &QLineEdit::returnPressed, this, [this] { weightEdit->setFocus(); });
     // A weight typed over the scale's is the clerk's own.
     connect(weightEdit->Edit(), &QLineEdit::textEdited, this, [this] { m_weighed = false; });
     connect(receivedEdit->Edit(), &QLineEdit::textChanged, this, &FrontDeskScreen::showChange);
@@ -214,6 +217,26 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     SetUsedQueries({g_dataModule->mainQuery});
     AddGrid(lotsGrid);
     PrepareForm(this);
+}
+
+bool FrontDeskScreen::event(QEvent *event)
+{
+    // F2 is 称重 here while the main window's F2 opens and closes this screen: two shortcuts on
+    // one key in one window cancel each other out, so the screen claims the key before any
+    // shortcut is looked at, and weighs when the key reaches it.
+    const auto weighKey = [this](QEvent *e) {
+        const auto *key = static_cast<QKeyEvent *>(e);
+        return key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier && !Button_weigh->isHidden();
+    };
+    if (event->type() == QEvent::ShortcutOverride && weighKey(event)) {
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && weighKey(event)) {
+        WeighClick();
+        return true;
+    }
+    return ListScreen::event(event);
 }
 
 FrontDeskScreen::~FrontDeskScreen()
@@ -268,7 +291,8 @@ void FrontDeskScreen::lookUpClicked()
         }
         q->First();
         loadLot(*q);
-        weightEdit->setFocus();
+        // A lot without a sale price stops at 单价, so Enter never passes an empty price.
+        (IsNumberText(priceEdit->text()) ? weightEdit : priceEdit)->setFocus();
     });
 }
 

@@ -89,6 +89,9 @@ public slots:
     void NextPaymentClick();
     void PrintReceiptClick();
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     // After a sale: an anonymous 零售客户 and no weight; the lot stays when it has stock left.
     void startNextSale(bool keepLot);
