@@ -256,7 +256,9 @@ void FrontDeskScreen::FormPaint()
 void FrontDeskScreen::FormShow()
 {
     // The scale as config.ini sets it now; the options window applies later changes itself.
-    SharedScale().Configure(ReadScaleSettings(IniFile(DataPath(QStringLiteral("config.ini")))));
+    IniFile ini(DataPath(QStringLiteral("config.ini")));
+    SharedScale().Configure(ReadScaleSettings(ini));
+    m_counterMark = CounterMark(ini);
     showScale();
     Query *q = g_dataModule->mainQuery;
     customerCombo->clear();
@@ -455,7 +457,7 @@ void FrontDeskScreen::sellClicked()
         Connection &conn = g_dataModule->connection;
         const QString attempt = SaleInsertStatement(sale, m_lotId);
         if (attempt != m_failedSale)
-            m_saleKey = NewCounterKey();
+            m_saleKey = NewCounterKey(m_counterMark);
         sale.counterKey = m_saleKey;
         const Together outcome = RecordSale(sale, m_lotId, conn);
         m_failedSale = outcome == Together::Failed ? attempt : QString();
@@ -514,6 +516,15 @@ void FrontDeskScreen::queryClicked()
 
 void FrontDeskScreen::PrintReceiptClick()
 {
+    if (!m_lastSale) {
+        // reopened since: the books know this counter's last sale
+        Guarded(this, [this] {
+            Query q(&g_dataModule->connection, QStringLiteral("last sale of this counter"));
+            q.Reopen(LastCounterSaleStatement(m_counterMark));
+            if (!q.IsEmpty())
+                m_lastSale = ReceiptForRecord(q, Client().currentUser, QDateTime::currentDateTime());
+        });
+    }
     if (!m_lastSale) {
         Dialogs::Notice(this, QStringLiteral("还没有出售，没有可打印的小票!"));
         return;

@@ -110,6 +110,7 @@ private:
     // A sale that failed may have been stored all the same (its reply lost): the same sale sold
     // again goes under the same counter key, which then finds it instead of selling twice.
     QString m_failedSale, m_saleKey;
+    QString m_counterMark; // the start of this counter's keys (config.ini), read when the screen shows
 };
 
 extern FrontDeskScreen *g_frontDeskScreen;

@@ -2,6 +2,7 @@
 
 #include "datalayer/closeddays.h"
 #include "datalayer/dialect.h"
+#include "datalayer/inifile.h"
 #include "widgets/dialogs.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/connection.h"
@@ -92,9 +93,27 @@ QString SaleInputProblem(const SaleFields &s, const QString &remaining)
     return PaymentMethodProblem(s.paymentMethod);
 }
 
-QString NewCounterKey()
+QString CounterMark(IniFile &ini)
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString section = QStringLiteral("前台销售"), key = QStringLiteral("柜台标识");
+    QString mark = ini.ReadString(section, key).trimmed();
+    if (mark.isEmpty()) {
+        mark = QUuid::createUuid().toString(QUuid::Id128).left(8);
+        ini.WriteString(section, key, mark);
+    }
+    return mark;
+}
+
+QString NewCounterKey(const QString &counterMark)
+{
+    return counterMark + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString LastCounterSaleStatement(const QString &counterMark)
+{
+    // keys made before counters had marks are plain UUIDs and belong to no counter
+    return QStringLiteral("Select * From 销售记录 where ID = (Select max(ID) From 销售记录 where ") +
+           columns::SaleCounterKey + QStringLiteral(" LIKE ") + QuotedStr(counterMark + QStringLiteral("-%")) + ')';
 }
 
 namespace {

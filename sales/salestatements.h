@@ -21,8 +21,15 @@ struct SaleFields {
     QString counterKey;
 };
 
-// A key for a new sale, unique across counters.
-QString NewCounterKey();
+class IniFile;
+
+// This counter's mark, the start of every counter key it makes: config.ini [前台销售] 柜台标识,
+// made (8 hex digits) and stored the first time. A mark that cannot be stored lasts the session.
+QString CounterMark(IniFile &ini);
+// A key for a new sale, unique across counters: the counter's mark, '-', a UUID.
+QString NewCounterKey(const QString &counterMark);
+// The newest sale stored under a counter's mark (every column of 销售记录; no row when none).
+QString LastCounterSaleStatement(const QString &counterMark);
 
 // The columns every lot query of the sales screen selects.
 QString SaleColumnList();

@@ -118,6 +118,32 @@ TEST_F(Counter, SaleReceiptWithDrawerKickGoesOutAfterTheSaleIsStored)
     EXPECT_FALSE(again.contains(EscPos::DrawerKick));
 }
 
+// "打印小票" after the front desk was closed and opened again reprints this counter's last sale,
+// found in the books by the counter's mark, not another counter's later one.
+TEST_F(Counter, PrintReceiptAfterReopeningReprintsThisCountersLastSale)
+{
+    PrinterPeer printer(PrinterPeer::Behaviour::Answers);
+    SendTo(printer.Port());
+    lot("LJ-5", 10);
+    open();
+    sell("LJ-5", "1.5");
+    ASSERT_EQ(sales(), 1);
+    Run("insert into 销售记录(编号,品种,产地,客户,客户类型,日期,单价,重量,总金额,备注,毛净茶,实收款,柜台键) values("
+        "'OTHER-1','龙井','杭州','','零售客户','2026-03-02',40,1,40,'','净茶',40,'0therc0u-1')");
+    delete screen.data();
+    open();
+    screen->Button_printReceipt->click();
+    ASSERT_TRUE(WaitFor([&] { return printer.Received().endsWith(EscPos::StatusQuery); }));
+    const QByteArray bytes = printer.Received();
+    for (const char *text : {"销售小票（重印）", "LJ-5", "1.500 Kg", "￥57.00"})
+        EXPECT_TRUE(bytes.contains(ToGbk(QString::fromUtf8(text)))) << text;
+    EXPECT_FALSE(bytes.contains(ToGbk(QStringLiteral("OTHER-1"))));
+    EXPECT_FALSE(bytes.contains(EscPos::DrawerKick));
+    WaitForReceiptSends();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Notices(), 0) << dialogs.Texts().join('\n').toStdString();
+}
+
 TEST_F(Counter, DrawerOpensAloneWhenReceiptsAreNotPrintedAfterSales)
 {
     PrinterPeer printer(PrinterPeer::Behaviour::Answers);
