@@ -157,6 +157,47 @@ TEST_F(Counter, DrawerOpensAloneWhenReceiptsAreNotPrintedAfterSales)
               EscPos::Initialise + EscPos::ChineseMode + EscPos::DrawerKick + EscPos::StatusQuery);
 }
 
+// The drawer opens for cash only, with the receipt or alone.
+struct DrawerCase {
+    const char *method;
+    bool printAfterSale;
+    bool opens;
+};
+
+void PrintTo(const DrawerCase &c, std::ostream *os)
+{
+    *os << c.method << (c.printAfterSale ? " with its receipt" : " alone");
+}
+
+class DrawerByMethod : public Counter, public ::testing::WithParamInterface<DrawerCase> {};
+
+TEST_P(DrawerByMethod, OpensOnlyForCash)
+{
+    const DrawerCase c = GetParam();
+    PrinterPeer printer(PrinterPeer::Behaviour::Answers);
+    SendTo(printer.Port());
+    Set(ReceiptKey::PrintAfterSale, c.printAfterSale ? "1" : "0");
+    Set(ReceiptKey::Drawer, "1");
+    lot("LJ-6", 10);
+    open();
+    screen->ComboBox_pay->setCurrentText(QString::fromUtf8(c.method));
+    sell("LJ-6", "1");
+    ASSERT_EQ(sales(), 1);
+    ASSERT_EQ(Scalar("Select 付款方式 From 销售记录"), QString::fromUtf8(c.method));
+    WaitForReceiptSends();
+    if (c.opens || c.printAfterSale)
+        ASSERT_TRUE(WaitFor([&] { return printer.Received().endsWith(EscPos::StatusQuery); }));
+    QTest::qWait(100);
+    EXPECT_EQ(printer.Received().contains(EscPos::DrawerKick), c.opens);
+    if (!c.opens && !c.printAfterSale)
+        EXPECT_EQ(printer.Connections(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, DrawerByMethod,
+                         ::testing::Values(DrawerCase{"现金", true, true}, DrawerCase{"现金", false, true},
+                                           DrawerCase{"微信", true, false}, DrawerCase{"微信", false, false},
+                                           DrawerCase{"支付宝", true, false}, DrawerCase{"银行卡", false, false}));
+
 TEST_F(Counter, NothingIsSentWhilePrintingIsOffAndTheButtonSaysHowToTurnItOn)
 {
     PrinterPeer printer(PrinterPeer::Behaviour::Answers);
