@@ -371,9 +371,7 @@ TEST_F(FrontDeskSales, ANumberChangedAfterTheLookUpSellsNothingUntilLookedUp)
     lookUp("A001", "1");
     screen->computeTotalButton->click();
     screen->lotNumberEdit->setText("K100");
-    conn().ExecuteNative("ALTER TABLE 库存管理 RENAME TO 库存管理暂");
-    screen->lookUpButton->click();
-    conn().ExecuteNative("ALTER TABLE 库存管理暂 RENAME TO 库存管理");
+    WithStockUnreadable(conn(), [&] { screen->lookUpButton->click(); });
     ASSERT_EQ(dialogs.Texts().size(), 1);
     EXPECT_TRUE(dialogs.Texts()[0].startsWith("查找编号“K100”时出错，没有载入任何茶叶：")) << dialogs.Texts()[0].toStdString();
     EXPECT_EQ(screen->LotId(), -1);
