@@ -1,6 +1,7 @@
 #include "printing/receiptsend.h"
 
 #include "widgets/dialogs.h"
+#include "datalayer/paymentmethods.h"
 #include "printing/escpos.h"
 #include "printing/receiptdoc.h"
 #include "printing/receiptpage.h"
@@ -212,11 +213,13 @@ void PrintAfterSale(QWidget *owner, const SaleReceipt &sale)
     const ReceiptSettings settings = CurrentReceiptSettings();
     if (settings.mode == ReceiptMode::Off)
         return;
+    // Only cash goes into the drawer: a phone or card payment leaves it shut.
+    const bool drawer = settings.drawer && PaymentMethodOf(sale.paymentMethod) == kCash;
     if (settings.printAfterSale) {
         ReceiptDoc doc = SaleReceiptDoc(sale, settings);
-        doc.drawerKick = settings.drawer;
+        doc.drawerKick = drawer;
         SendReceipt(owner, doc, settings, ReceiptKind::Sale);
     }
-    else if (settings.drawer && settings.mode != ReceiptMode::SystemPrinter)
+    else if (drawer && settings.mode != ReceiptMode::SystemPrinter)
         SendReceipt(owner, DrawerKickDoc(), settings, ReceiptKind::Drawer);
 }

@@ -40,5 +40,6 @@ inline const QString kReceiptPrintingOff =
 void PrintOnDemand(QWidget *owner, const std::function<ReceiptDoc(const ReceiptSettings &)> &build,
                    ReceiptKind kind);
 // After a sale is stored: its receipt when 出售后打印 is on (with the drawer kick when 钱箱 is
-// on), or else the drawer kick alone on a raw printer; nothing while printing is off.
+// on and the sale was paid in cash), or else the drawer kick alone on a raw printer; nothing
+// while printing is off.
 void PrintAfterSale(QWidget *owner, const SaleReceipt &sale);

@@ -90,6 +90,7 @@ IntakeScreen::IntakeScreen(QWidget *parent) : ListScreen(parent)
     LabelFor(dateLabel, intakeDatePicker);
     handlerEdit = MakeField(intakeBox, "LabeledEdit13", QStringLiteral("经办人："), top += step, true);
     paidEdit = MakeField(intakeBox, "LabeledEdit5", QStringLiteral("实付款："), top += step, true, QStringLiteral("0"));
+    salePriceEdit = MakeField(intakeBox, "LabeledEdit_salePrice", QStringLiteral("销售单价："), top += step, true);
     autoNumberCheck = new QCheckBox(ConfigKey::AutoNumber, intakeBox);
     autoNumberCheck->setObjectName(QStringLiteral("CheckBox2"));
     autoNumberCheck->setGeometry(82, top += step, 111, 24);
@@ -103,7 +104,7 @@ IntakeScreen::IntakeScreen(QWidget *parent) : ListScreen(parent)
     remarkText->setGeometry(8, top += 38, 185, 100);
     NameFor(remarkText, QStringLiteral("备注"));
 
-    for (LabeledEdit *e : {rawPriceEdit, paidEdit, totalEdit, remainingEdit})
+    for (LabeledEdit *e : {rawPriceEdit, paidEdit, totalEdit, remainingEdit, salePriceEdit})
         InstallNumericFilter(e->Edit());
     InstallNumericFilter(totalWeightEdit->Edit(), computeTotalButton);
 
@@ -255,6 +256,7 @@ void IntakeScreen::gridCellClicked()
             intakeDatePicker->setDate(d);
         handlerEdit->setText(text("经办人"));
         paidEdit->setText(text("实付款"));
+        salePriceEdit->setText(text("销售单价"));
         remarkText->setPlainText(text("备注"));
         (text("毛净茶") == kRaw ? rawTeaRadio : netTeaRadio)->setChecked(true);
     });
@@ -290,6 +292,7 @@ IntakeFields IntakeScreen::fields() const
     f.date = intakeDatePicker->date();
     f.handler = handlerEdit->text();
     f.paid = paidEdit->text();
+    f.salePrice = salePriceEdit->text();
     f.remark = remarkText->toPlainText();
     f.rawNet = rawTeaRadio->isChecked() ? kRaw : kNet;
     return f;
@@ -308,7 +311,7 @@ void IntakeScreen::written(RowWrite done)
 
 void IntakeScreen::clearAfterWrite()
 {
-    for (LabeledEdit *e : {rawPriceEdit, lotNumberEdit, paidEdit, totalWeightEdit, totalEdit, remainingEdit})
+    for (LabeledEdit *e : {rawPriceEdit, lotNumberEdit, paidEdit, totalWeightEdit, totalEdit, remainingEdit, salePriceEdit})
         e->setText(QString());
     remarkText->setPlainText(kRemarkStart);
     // The panel no longer shows the lot, so a further change or deletion needs a row again.

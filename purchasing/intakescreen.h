@@ -47,6 +47,7 @@ public:
     QDateEdit *intakeDatePicker;  // 入库日期
     LabeledEdit *handlerEdit;  // 经办人
     LabeledEdit *paidEdit;   // 实付款
+    LabeledEdit *salePriceEdit; // 销售单价, what the front desk sells the lot at
     QCheckBox *autoNumberCheck;        // "自动编号"
     QPushButton *purchaseButton;        // "进货(&A)"
     QPushButton *modifyButton;        // "修改(&E)"

@@ -21,6 +21,12 @@ QString number(const QString &typed)
     return typed.trimmed();
 }
 
+// A number that may be left out: empty stores none.
+QString optionalNumber(const QString &typed)
+{
+    return typed.trimmed().isEmpty() ? QStringLiteral("NULL") : typed.trimmed();
+}
+
 } // namespace
 
 QString IntakeAllStatement()
@@ -45,12 +51,12 @@ QString IntakeListStatement(int choice, const QString &value, const QDate &date,
 QString IntakeInsertStatement(const IntakeFields &l)
 {
     return QStringLiteral("insert into 库存管理(编号,品种,产地,供应商,毛茶价,总重量,剩余重量,总金额,包装,入库日期,经办人,"
-                          "实付款,备注,毛净茶)values(") +
+                          "实付款,备注,毛净茶,销售单价)values(") +
            QStringList{QuotedStr(l.lotNumber),      QuotedStr(l.variety),  QuotedStr(l.origin),
                        QuotedStr(l.supplier),       number(l.rawPrice),    number(l.totalWeight),
                        number(l.remaining),         number(l.amount),      QuotedStr(l.packaging),
                        QuotedStr(DateToStr(l.date)), QuotedStr(l.handler), number(l.paid),
-                       QuotedStr(l.remark),         QuotedStr(l.rawNet)}
+                       QuotedStr(l.remark),         QuotedStr(l.rawNet),   optionalNumber(l.salePrice)}
                .join(',') +
            ')';
 }
@@ -64,7 +70,8 @@ QString IntakeUpdateStatement(const IntakeFields &l, qint64 lotId)
            number(l.amount) + QStringLiteral(",包装=") + QuotedStr(l.packaging) + QStringLiteral(",入库日期=") +
            QuotedStr(DateToStr(l.date)) + QStringLiteral(",经办人=") + QuotedStr(l.handler) +
            QStringLiteral(",实付款=") + number(l.paid) + QStringLiteral(",备注=") + QuotedStr(l.remark) +
-           QStringLiteral(",毛净茶=") + QuotedStr(l.rawNet) + QStringLiteral(" WHERE ID = ") + QString::number(lotId);
+           QStringLiteral(",毛净茶=") + QuotedStr(l.rawNet) + QStringLiteral(",销售单价=") + optionalNumber(l.salePrice) +
+           QStringLiteral(" WHERE ID = ") + QString::number(lotId);
 }
 
 void RecordIntake(Connection &conn, const IntakeFields &lot)
@@ -92,6 +99,9 @@ QString IntakeInputProblem(const IntakeFields &l)
         {QStringLiteral("实付款"), l.paid}};
     for (const auto &[name, text] : numbers)
         if (QString p = NumberFieldProblem(name, text); !p.isEmpty())
+            return p;
+    if (!l.salePrice.trimmed().isEmpty())
+        if (QString p = NumberFieldProblem(QStringLiteral("销售单价"), l.salePrice); !p.isEmpty())
             return p;
     if (!l.date.isValid())
         return QStringLiteral("请输入正确的入库日期!");

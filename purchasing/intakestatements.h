@@ -14,6 +14,7 @@ struct IntakeFields {
     QDate date;
     QString handler, paid, remark;
     QString rawNet; // "毛茶" or "净茶"
+    QString salePrice; // 销售单价 the counter sells at; may stay empty (none yet)
 };
 
 // The newest-first list of every lot, purchased and blended.

@@ -192,6 +192,11 @@ ReturnsScreen::ReturnsScreen(QWidget *parent) : ListScreen(parent)
     connect(returnsGrid, &DBGrid::CellClick, this, &ReturnsScreen::returnsGridCellClicked);
     ForgetWhenGone(lotsGrid, m_lotId);
     ForgetWhenGone(returnsGrid, s_returnId);
+    // A number changed in the box no longer names the lot loaded: the return needs a lot clicked.
+    connect(lotNumberEdit->Edit(), &QLineEdit::textChanged, this, [this] {
+        m_lotId = -1;
+        m_lotPicked = false;
+    });
     connect(computeAmountButton, &QToolButton::clicked, this, &ReturnsScreen::computeAmountClicked);
     connect(lookUpButton, &QToolButton::clicked, this, &ReturnsScreen::lookUpClicked);
     connect(returnButton, &QPushButton::clicked, this, &ReturnsScreen::returnClicked);
@@ -241,9 +246,10 @@ void ReturnsScreen::lotsGridCellClicked()
         returnWeightEdit->setText(QString());
         returnAmountEdit->setText(QString());
         Query *q = g_dataModule->sharedQuery;
+        lotNumberEdit->setText(q->FieldByName(QStringLiteral("编号")).AsString());
+        // after the number: its change forgets whatever lot was loaded before
         m_lotId = q->CurrentKey();
         m_lotPicked = m_lotId >= 0;
-        lotNumberEdit->setText(q->FieldByName(QStringLiteral("编号")).AsString());
         teaKindCombo->setCurrentText(q->FieldByName(QStringLiteral("毛净茶")).AsString());
         varietyEdit->setText(q->FieldByName(QStringLiteral("品种")).AsString());
         supplierEdit->setText(q->FieldByName(QStringLiteral("供应商")).AsString());
@@ -275,11 +281,11 @@ void ReturnsScreen::returnsGridCellClicked()
         Query *lot = g_dataModule->dayStatisticsQuery;
         lot->Reopen(ReturnLotOfReturnStatement(lotNumberEdit->text(), q->FieldByName(QStringLiteral("库存ID")).AsString()));
         const bool found = !lot->IsEmpty();
-        m_lotId = found ? lot->CurrentKey() : -1;
         auto value = [&](const char *name) {
             return found ? lot->FieldByName(QString::fromUtf8(name)).AsString() : QString();
         };
         lotNumberEdit->setText(found ? value("编号") : QString());
+        m_lotId = found ? lot->CurrentKey() : -1;
         varietyEdit->setText(value("品种"));
         supplierEdit->setText(value("供应商"));
         rawPriceEdit->setText(value("毛茶价"));
@@ -307,8 +313,11 @@ void ReturnsScreen::lookUpClicked()
     try {
         Query *q = g_dataModule->sharedQuery;
         q->Reopen(ReturnSingleLotStatement(lotNumberEdit->text()));
-    } catch (const std::exception &) {
-        Dialogs::Notice(nullptr, QStringLiteral("请确认编号是否正确!"), QStringLiteral("提示"));
+    } catch (const std::exception &e) {
+        // whatever the list shows now, no lot of it is loaded
+        m_lotId = -1;
+        m_lotPicked = false;
+        Dialogs::ShowError(this, Dialogs::LookUpFailed(lotNumberEdit->text().trimmed(), QString::fromUtf8(e.what())));
     }
 }
 

@@ -32,6 +32,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -87,7 +88,6 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     Label_scale->setGeometry(8, top += step, 120, 26);
     Label_scale->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Button_weigh = MakeToolButton(saleBox, "Button_weigh", QStringLiteral("称重"), {133, top, 60, 26});
-    Button_weigh->setShortcut(Qt::Key_F2);
     totalEdit = MakeField(saleBox, "LabeledEdit8", QStringLiteral("总金额："), top += step, false);
     receivedEdit = MakeField(saleBox, "LabeledEdit10", QStringLiteral("实收款："), top += step, true);
     ComboBox_pay = MakeChoice(saleBox, "ComboBox_pay", QStringLiteral("付款方式："), top += step, kSaleMethods, kCash);
@@ -115,7 +115,9 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     Button_weigh->setToolTip(QStringLiteral("把电子秤的稳定重量填入重量并计算总金额（F2）"));
     Edit_tendered->Edit()->setToolTip(QStringLiteral("顾客付款，可不填；按 Enter 核对找零"));
     sellButton = MakeButton(saleBox, "Button2", QStringLiteral("出售(&C)"), {50, top += step + 4, 100, 30});
-    sellButton->setToolTip(QStringLiteral("记录这笔销售（Alt+C）"));
+    sellButton->setToolTip(QStringLiteral("记录这笔销售（Alt+C，或在此按 Enter）"));
+    // 付款 + Enter brings the focus here: Enter sells, outside a dialog too.
+    sellButton->setAutoDefault(true);
     remarkText = new QPlainTextEdit(kRemarkStart, saleBox);
     TabThroughRemark(remarkText);
     remarkText->setObjectName(QStringLiteral("Memo1"));
@@ -193,11 +195,13 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     connect(filterFieldCombo, &QComboBox::currentIndexChanged, this, &FrontDeskScreen::filterFieldChanged);
     connect(lotsGrid, &DBGrid::CellClick, this, &FrontDeskScreen::gridCellClicked);
     ForgetWhenGone(lotsGrid, m_lotId);
-    // A number typed by hand no longer names the lot the panel was filled from.
-    connect(lotNumberEdit->Edit(), &QLineEdit::textEdited, this, [this] { m_lotId = -1; });
+    // A number changed in the box (typed, pasted, put in by an input method or an assistive tool)
+    // no longer names the lot the panel was filled from: the sale needs the next lookup.
+    connect(lotNumberEdit->Edit(), &QLineEdit::textChanged, this, [this] { m_lotId = -1; });
     // A scanner types the number and Enter: the same as "查".
     connect(lotNumberEdit->Edit(), &QLineEdit::returnPressed, this, &FrontDeskScreen::lookUpClicked);
     connect(Button_weigh, &QToolButton::clicked, this, &FrontDeskScreen::WeighClick);
+    connect(priceEdit->Edit(), &QLineEdit::returnPressed, this, [this] { weightEdit->setFocus(); });
     // A weight typed over the scale's is the clerk's own.
     connect(weightEdit->Edit(), &QLineEdit::textEdited, this, [this] { m_weighed = false; });
     connect(receivedEdit->Edit(), &QLineEdit::textChanged, this, &FrontDeskScreen::showChange);
@@ -220,6 +224,26 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     PrepareForm(this);
 }
 
+bool FrontDeskScreen::event(QEvent *event)
+{
+    // F2 is 称重 here while the main window's F2 opens and closes this screen: two shortcuts on
+    // one key in one window cancel each other out, so the screen claims the key before any
+    // shortcut is looked at, and weighs when the key reaches it.
+    const auto weighKey = [this](QEvent *e) {
+        const auto *key = static_cast<QKeyEvent *>(e);
+        return key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier && !Button_weigh->isHidden();
+    };
+    if (event->type() == QEvent::ShortcutOverride && weighKey(event)) {
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && weighKey(event)) {
+        WeighClick();
+        return true;
+    }
+    return ListScreen::event(event);
+}
+
 FrontDeskScreen::~FrontDeskScreen()
 {
     if (g_frontDeskScreen == this)
@@ -237,7 +261,9 @@ void FrontDeskScreen::FormPaint()
 void FrontDeskScreen::FormShow()
 {
     // The scale as config.ini sets it now; the options window applies later changes itself.
-    SharedScale().Configure(ReadScaleSettings(IniFile(DataPath(QStringLiteral("config.ini")))));
+    IniFile ini(DataPath(QStringLiteral("config.ini")));
+    SharedScale().Configure(ReadScaleSettings(ini));
+    m_counterMark = CounterMark(ini);
     showScale();
     Query *q = g_dataModule->mainQuery;
     customerCombo->clear();
@@ -255,32 +281,25 @@ void FrontDeskScreen::FormShow()
 void FrontDeskScreen::lookUpClicked()
 {
     Query *q = g_dataModule->mainQuery;
+    const QString typed = lotNumberEdit->text().trimmed();
     try {
         q->Reopen(LotLookupStatement(lotNumberEdit->text()));
-    } catch (const std::exception &) {
-        Dialogs::Notice(nullptr, QStringLiteral("请确认编号是否正确!"), QStringLiteral("提示"));
+    } catch (const std::exception &e) {
+        clearLot();
+        Dialogs::ShowError(this, Dialogs::LookUpFailed(typed, QString::fromUtf8(e.what())));
         return;
     }
     Guarded(this, [&] {
         if (q->IsEmpty()) {
-            const QString typed = lotNumberEdit->text().trimmed();
-            m_lotId = -1;
-            for (LabeledEdit *e : {lotNumberEdit, varietyEdit, originEdit, priceEdit, remainingEdit})
-                e->setText(QString());
-            teaKindCombo->setCurrentText(QString());
+            clearLot();
             // No box in the way of the next scan, but the counter learns why the panel emptied.
             ShowStatusNotice(this, QStringLiteral("没有编号为“") + typed + QStringLiteral("”的茶叶，请确认编号是否正确"));
             return;
         }
         q->First();
-        m_lotId = q->CurrentKey();
-        lotNumberEdit->setText(q->FieldByName(QStringLiteral("编号")).AsString());
-        varietyEdit->setText(q->FieldByName(QStringLiteral("品种")).AsString());
-        originEdit->setText(q->FieldByName(QStringLiteral("产地")).AsString());
-        teaKindCombo->setCurrentText(q->FieldByName(QStringLiteral("毛净茶")).AsString());
-        priceEdit->setText(q->FieldByName(QStringLiteral("销售单价")).AsString());
-        remainingEdit->setText(q->FieldByName(QStringLiteral("剩余重量")).AsString());
-        weightEdit->setFocus();
+        loadLot(*q);
+        // A lot without a sale price stops at 单价, so Enter never passes an empty price.
+        (IsNumberText(priceEdit->text()) ? weightEdit : priceEdit)->setFocus();
     });
 }
 
@@ -288,18 +307,32 @@ void FrontDeskScreen::gridCellClicked()
 {
     Silently([this] {
         Query *q = g_dataModule->mainQuery;
-        m_lotId = q->CurrentKey();
-        lotNumberEdit->setText(q->FieldByName(QStringLiteral("编号")).AsString());
-        varietyEdit->setText(q->FieldByName(QStringLiteral("品种")).AsString());
-        originEdit->setText(q->FieldByName(QStringLiteral("产地")).AsString());
-        teaKindCombo->setCurrentText(q->FieldByName(QStringLiteral("毛净茶")).AsString());
-        priceEdit->setText(q->FieldByName(QStringLiteral("销售单价")).AsString());
         remarkText->setPlainText(q->FieldByName(QStringLiteral("备注")).AsString());
-        remainingEdit->setText(q->FieldByName(QStringLiteral("剩余重量")).AsString());
         const QDate d = q->FieldByName(QStringLiteral("入库日期")).AsDateTime().date();
         if (d.isValid())
             filterDatePicker->setDate(d);
+        loadLot(*q);
     });
+}
+
+void FrontDeskScreen::loadLot(const Query &q)
+{
+    lotNumberEdit->setText(q.FieldByName(QStringLiteral("编号")).AsString());
+    varietyEdit->setText(q.FieldByName(QStringLiteral("品种")).AsString());
+    originEdit->setText(q.FieldByName(QStringLiteral("产地")).AsString());
+    teaKindCombo->setCurrentText(q.FieldByName(QStringLiteral("毛净茶")).AsString());
+    priceEdit->setText(q.FieldByName(QStringLiteral("销售单价")).AsString());
+    remainingEdit->setText(q.FieldByName(QStringLiteral("剩余重量")).AsString());
+    // after the number: its change forgets whatever lot was loaded before
+    m_lotId = q.CurrentKey();
+}
+
+void FrontDeskScreen::clearLot()
+{
+    for (LabeledEdit *e : {lotNumberEdit, varietyEdit, originEdit, priceEdit, remainingEdit})
+        e->setText(QString());
+    teaKindCombo->setCurrentText(QString());
+    m_lotId = -1;
 }
 
 void FrontDeskScreen::computeTotalClicked()
@@ -316,7 +349,7 @@ void FrontDeskScreen::computeTotalClicked()
             Dialogs::Notice(this, kNoStock);
             return;
         }
-        const QString total = FormatFloat(QStringLiteral("0.00"), StrToFloat(priceEdit->text()) * w);
+        const QString total = SaleAmount(priceEdit->text(), weightEdit->text());
         totalEdit->setText(total);
         receivedEdit->setText(total);
         Edit_tendered->setFocus();
@@ -407,6 +440,11 @@ void FrontDeskScreen::sellClicked()
         QString problem = SaleInputProblem(sale, remainingEdit->text());
         if (problem.isEmpty() && m_lotId < 0)
             problem = Dialogs::kChooseRow;
+        if (problem.isEmpty() && RepriceStaleTotal(sale)) {
+            // typed over after "=" or 称重: the panel shows the figures the question is about
+            totalEdit->setText(sale.amount);
+            receivedEdit->setText(sale.received);
+        }
         if (problem.isEmpty())
             problem = tenderedProblem();
         if (!problem.isEmpty()) {
@@ -428,7 +466,7 @@ void FrontDeskScreen::sellClicked()
         Connection &conn = g_dataModule->connection;
         const QString attempt = SaleInsertStatement(sale, m_lotId);
         if (attempt != m_failedSale)
-            m_saleKey = NewCounterKey();
+            m_saleKey = NewCounterKey(m_counterMark);
         sale.counterKey = m_saleKey;
         const Together outcome = RecordSale(sale, m_lotId, conn);
         m_failedSale = outcome == Together::Failed ? attempt : QString();
@@ -487,6 +525,15 @@ void FrontDeskScreen::queryClicked()
 
 void FrontDeskScreen::PrintReceiptClick()
 {
+    if (!m_lastSale) {
+        // reopened since: the books know this counter's last sale
+        Guarded(this, [this] {
+            Query q(&g_dataModule->connection, QStringLiteral("last sale of this counter"));
+            q.Reopen(LastCounterSaleStatement(m_counterMark));
+            if (!q.IsEmpty())
+                m_lastSale = ReceiptForRecord(q, Client().currentUser, QDateTime::currentDateTime());
+        });
+    }
     if (!m_lastSale) {
         Dialogs::Notice(this, QStringLiteral("还没有出售，没有可打印的小票!"));
         return;

@@ -8,6 +8,7 @@ class DBGrid;
 class FilterBar;
 class LabeledEdit;
 class QAction;
+class Query;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
@@ -88,9 +89,16 @@ public slots:
     void NextPaymentClick();
     void PrintReceiptClick();
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     // After a sale: an anonymous 零售客户 and no weight; the lot stays when it has stock left.
     void startNextSale(bool keepLot);
+    // Fills the panel from the current row of a lot query and loads that lot.
+    void loadLot(const Query &q);
+    // An empty panel with no lot loaded.
+    void clearLot();
     void showScale();
     void showChange();
     // Why the tendered amount cannot stand, or empty.
@@ -102,6 +110,7 @@ private:
     // A sale that failed may have been stored all the same (its reply lost): the same sale sold
     // again goes under the same counter key, which then finds it instead of selling twice.
     QString m_failedSale, m_saleKey;
+    QString m_counterMark; // the start of this counter's keys (config.ini), read when the screen shows
 };
 
 extern FrontDeskScreen *g_frontDeskScreen;

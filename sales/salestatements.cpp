@@ -2,6 +2,7 @@
 
 #include "datalayer/closeddays.h"
 #include "datalayer/dialect.h"
+#include "datalayer/inifile.h"
 #include "widgets/dialogs.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/connection.h"
@@ -13,6 +14,8 @@
 #include "finance/debtstatements.h"
 
 #include <QUuid>
+
+#include <cmath>
 
 QString SaleColumnList()
 {
@@ -65,6 +68,26 @@ QString PricingInputProblem(const QString &unitPrice, const QString &remaining, 
     return {};
 }
 
+QString SaleAmount(const QString &unitPrice, const QString &weight)
+{
+    return FormatFloat(QStringLiteral("0.00"), StrToFloat(unitPrice) * StrToFloat(weight));
+}
+
+bool RepriceStaleTotal(SaleFields &sale)
+{
+    const QString amount = SaleAmount(sale.unitPrice, sale.weight);
+    // compared in whole fen: "62.25" and "62.250" are the same total
+    if (std::llround(StrToFloat(sale.amount) * 100) == std::llround(StrToFloat(amount) * 100))
+        return false;
+    // Paid in full follows the new total; a credit sale still receives nothing, and a part payment
+    // stays as typed, so what is owed follows the total and the question names it.
+    const bool paidInFull = std::llround(StrToFloat(sale.received) * 100) == std::llround(StrToFloat(sale.amount) * 100);
+    sale.amount = amount;
+    if (paidInFull && sale.paymentMethod != kCredit)
+        sale.received = amount;
+    return true;
+}
+
 QString SaleInputProblem(const SaleFields &s, const QString &remaining)
 {
     if (const QString p = PricingInputProblem(s.unitPrice, remaining, s.weight); !p.isEmpty())
@@ -93,9 +116,27 @@ double SaleOwed(const SaleFields &s)
     return owed > 0 ? owed : 0;
 }
 
-QString NewCounterKey()
+QString CounterMark(IniFile &ini)
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString section = QStringLiteral("前台销售"), key = QStringLiteral("柜台标识");
+    QString mark = ini.ReadString(section, key).trimmed();
+    if (mark.isEmpty()) {
+        mark = QUuid::createUuid().toString(QUuid::Id128).left(8);
+        ini.WriteString(section, key, mark);
+    }
+    return mark;
+}
+
+QString NewCounterKey(const QString &counterMark)
+{
+    return counterMark + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString LastCounterSaleStatement(const QString &counterMark)
+{
+    // keys made before counters had marks are plain UUIDs and belong to no counter
+    return QStringLiteral("Select * From 销售记录 where ID = (Select max(ID) From 销售记录 where ") +
+           columns::SaleCounterKey + QStringLiteral(" LIKE ") + QuotedStr(counterMark + QStringLiteral("-%")) + ')';
 }
 
 namespace {

@@ -25,8 +25,15 @@ struct SaleFields {
 // zero (a sale on credit, or part paid), else 0. Texts that are no numbers owe 0.
 double SaleOwed(const SaleFields &sale);
 
-// A key for a new sale, unique across counters.
-QString NewCounterKey();
+class IniFile;
+
+// This counter's mark, the start of every counter key it makes: config.ini [前台销售] 柜台标识,
+// made (8 hex digits) and stored the first time. A mark that cannot be stored lasts the session.
+QString CounterMark(IniFile &ini);
+// A key for a new sale, unique across counters: the counter's mark, '-', a UUID.
+QString NewCounterKey(const QString &counterMark);
+// The newest sale stored under a counter's mark (every column of 销售记录; no row when none).
+QString LastCounterSaleStatement(const QString &counterMark);
 
 // The columns every lot query of the sales screen selects.
 QString SaleColumnList();
@@ -49,6 +56,13 @@ inline const QString kCreditReceivesNothing =
     QStringLiteral("赊账的实收款应为0；先付一部分时请选择所付的方式，少收的部分记为欠款!");
 // The same check for "=": remaining weight, unit price and weight.
 QString PricingInputProblem(const QString &unitPrice, const QString &remaining, const QString &weight);
+
+// 总金额 of a weight at a unit price, in "0.00" (both texts already checked as numbers).
+QString SaleAmount(const QString &unitPrice, const QString &weight);
+// 总金额 and 实收款 must describe the weight sold: a total worked out for another weight or price
+// (typed over after "=" or 称重) is worked out again, and 实收款 with it, since what was agreed for
+// the old total does not stand for the new one. True when the sale's figures changed.
+bool RepriceStaleTotal(SaleFields &sale);
 
 // Records one sale from a lot in one transaction: the sale, the lot's fall by the weight (only
 // while the lot still holds it: Refused with kNoStock otherwise) and its journal line; a sale

@@ -158,7 +158,10 @@ QString ScaleReader::WeighProblem() const
         return QStringLiteral("电子秤超出量程!");
     if (!m_reading.stable)
         return QStringLiteral("电子秤读数未稳定，请稍候再称!");
-    if (m_reading.kg <= 0)
+    // below zero the scale was not zeroed with the pan empty: putting tea on would not help
+    if (m_reading.kg < 0)
+        return QStringLiteral("电子秤读数为负，请先将电子秤清零!");
+    if (m_reading.kg == 0)
         return QStringLiteral("电子秤上没有重量，请放上茶叶再称!");
     return {};
 }

@@ -17,6 +17,13 @@
 #include "datalayer/datamodule.h"
 #include "maintenance/exitbackupwindow.h"
 #include "tests/support/testfolder.h"
+#include "tests/support/scalerig.h"
+#include "tests/support/stockcheck.h"
+#include "datalayer/runsql.h"
+#include "datalayer/query.h"
+#include "scale/scalereader.h"
+#include "scale/scalesettings.h"
+#include <QLabel>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -331,6 +338,71 @@ TEST_F(MainWindow, AnUnknownLotNumberAtTheFrontDeskIsNamedInTheStatusBar)
     EXPECT_TRUE(g_frontDeskScreen->lotNumberEdit->text().isEmpty());
     EXPECT_EQ(w->mainStatusBar->currentMessage(), "没有编号为“T9999”的茶叶，请确认编号是否正确");
     EXPECT_TRUE(dialogs.Requests().empty()) << "no box in the way of the next scan";
+}
+
+// The counter as the clerk works it in the program: F2 opens the front desk and, there, weighs
+// (the main window's F2 and the screen's once cancelled each other out); a lot bought without a
+// sale price stops at 单价; Enter on 出售 sells.
+TEST_F(MainWindow, AWholeSaleGoesByEnterAndFunctionKeysWithTheScaleOnF2)
+{
+    ScaleRig rig("continuous");
+    ASSERT_TRUE(rig.Start());
+    {
+        IniFile ini(folder.Path("config.ini"));
+        ScaleSettings settings;
+        settings.port = rig.Port();
+        settings.protocol = ScaleProtocol::Continuous;
+        ASSERT_TRUE(WriteScaleSettings(ini, settings));
+    }
+    RegisterScreens();
+    ::MainWindow *w = open();
+    Connection &conn = g_dataModule->connection;
+    ASSERT_TRUE(RunSQL("insert into 库存管理(编号,品种,产地,毛净茶,剩余重量,总重量,入库日期) "
+                       "values('N1','龙井','杭州','净茶',10,10,'2026-03-01')",
+                       conn));
+    JournalStoredLots(conn);
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    auto key = [](Qt::Key k) {
+        QTest::keyClick(QApplication::focusWidget(), k);
+        QTest::qWait(50);
+    };
+    auto type = [](const char *text) { QTest::keyClicks(QApplication::focusWidget(), text); };
+    QTest::keyClick(w, Qt::Key_F2); // 前台销售
+    QApplication::processEvents();
+    FrontDeskScreen *desk = g_frontDeskScreen;
+    ASSERT_NE(desk, nullptr);
+    desk->lotNumberEdit->Edit()->setFocus(); // where the clerk's scanner types
+    type("N1");
+    key(Qt::Key_Return);
+    ASSERT_EQ(desk->remainingEdit->text(), "10");
+    ASSERT_EQ(QApplication::focusWidget(), desk->priceEdit->Edit()) << "no sale price: 单价 first";
+    type("150");
+    key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), desk->weightEdit->Edit());
+    rig.Weigh(0.415, "stable");
+    ASSERT_TRUE(WaitFor([&] { return desk->Label_scale->text() == "0.415 kg"; }, 2000));
+    key(Qt::Key_F2); // 称重
+    EXPECT_EQ(desk->weightEdit->text(), "0.415");
+    EXPECT_EQ(desk->totalEdit->text(), "62.25");
+    ASSERT_EQ(QApplication::focusWidget(), desk->Edit_tendered->Edit());
+    type("100");
+    key(Qt::Key_Return);
+    EXPECT_EQ(desk->Edit_change->text(), "37.75");
+    ASSERT_EQ(QApplication::focusWidget(), desk->sellButton);
+    key(Qt::Key_Return); // 出售
+    EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定出售此商品!"}));
+    Query q(&conn, "check");
+    q.Reopen("Select 编号,单价,重量,总金额,实收款,称重 From 销售记录");
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("编号").AsString(), "N1");
+    EXPECT_DOUBLE_EQ(q.FieldByName("单价").AsFloat(), 150);
+    EXPECT_DOUBLE_EQ(q.FieldByName("重量").AsFloat(), 0.415);
+    EXPECT_DOUBLE_EQ(q.FieldByName("总金额").AsFloat(), 62.25);
+    EXPECT_DOUBLE_EQ(q.FieldByName("实收款").AsFloat(), 62.25);
+    EXPECT_EQ(q.FieldByName("称重").AsString(), "True");
+    EXPECT_EQ(w->MdiArea->subWindowList().size(), 1) << "F2 weighed; it did not close the front desk";
+    SharedScale().Configure(ScaleSettings{});
 }
 
 TEST_F(MainWindow, CloseIsRefusedUntilTheExitWindowLetsIt)

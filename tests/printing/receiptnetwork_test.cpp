@@ -118,6 +118,32 @@ TEST_F(Counter, SaleReceiptWithDrawerKickGoesOutAfterTheSaleIsStored)
     EXPECT_FALSE(again.contains(EscPos::DrawerKick));
 }
 
+// "打印小票" after the front desk was closed and opened again reprints this counter's last sale,
+// found in the books by the counter's mark, not another counter's later one.
+TEST_F(Counter, PrintReceiptAfterReopeningReprintsThisCountersLastSale)
+{
+    PrinterPeer printer(PrinterPeer::Behaviour::Answers);
+    SendTo(printer.Port());
+    lot("LJ-5", 10);
+    open();
+    sell("LJ-5", "1.5");
+    ASSERT_EQ(sales(), 1);
+    Run("insert into 销售记录(编号,品种,产地,客户,客户类型,日期,单价,重量,总金额,备注,毛净茶,实收款,柜台键) values("
+        "'OTHER-1','龙井','杭州','','零售客户','2026-03-02',40,1,40,'','净茶',40,'0therc0u-1')");
+    delete screen.data();
+    open();
+    screen->Button_printReceipt->click();
+    ASSERT_TRUE(WaitFor([&] { return printer.Received().endsWith(EscPos::StatusQuery); }));
+    const QByteArray bytes = printer.Received();
+    for (const char *text : {"销售小票（重印）", "LJ-5", "1.500 Kg", "￥57.00"})
+        EXPECT_TRUE(bytes.contains(ToGbk(QString::fromUtf8(text)))) << text;
+    EXPECT_FALSE(bytes.contains(ToGbk(QStringLiteral("OTHER-1"))));
+    EXPECT_FALSE(bytes.contains(EscPos::DrawerKick));
+    WaitForReceiptSends();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Notices(), 0) << dialogs.Texts().join('\n').toStdString();
+}
+
 TEST_F(Counter, DrawerOpensAloneWhenReceiptsAreNotPrintedAfterSales)
 {
     PrinterPeer printer(PrinterPeer::Behaviour::Answers);
@@ -130,6 +156,47 @@ TEST_F(Counter, DrawerOpensAloneWhenReceiptsAreNotPrintedAfterSales)
     EXPECT_EQ(printer.Received(),
               EscPos::Initialise + EscPos::ChineseMode + EscPos::DrawerKick + EscPos::StatusQuery);
 }
+
+// The drawer opens for cash only, with the receipt or alone.
+struct DrawerCase {
+    const char *method;
+    bool printAfterSale;
+    bool opens;
+};
+
+void PrintTo(const DrawerCase &c, std::ostream *os)
+{
+    *os << c.method << (c.printAfterSale ? " with its receipt" : " alone");
+}
+
+class DrawerByMethod : public Counter, public ::testing::WithParamInterface<DrawerCase> {};
+
+TEST_P(DrawerByMethod, OpensOnlyForCash)
+{
+    const DrawerCase c = GetParam();
+    PrinterPeer printer(PrinterPeer::Behaviour::Answers);
+    SendTo(printer.Port());
+    Set(ReceiptKey::PrintAfterSale, c.printAfterSale ? "1" : "0");
+    Set(ReceiptKey::Drawer, "1");
+    lot("LJ-6", 10);
+    open();
+    screen->ComboBox_pay->setCurrentText(QString::fromUtf8(c.method));
+    sell("LJ-6", "1");
+    ASSERT_EQ(sales(), 1);
+    ASSERT_EQ(Scalar("Select 付款方式 From 销售记录"), QString::fromUtf8(c.method));
+    WaitForReceiptSends();
+    if (c.opens || c.printAfterSale)
+        ASSERT_TRUE(WaitFor([&] { return printer.Received().endsWith(EscPos::StatusQuery); }));
+    QTest::qWait(100);
+    EXPECT_EQ(printer.Received().contains(EscPos::DrawerKick), c.opens);
+    if (!c.opens && !c.printAfterSale)
+        EXPECT_EQ(printer.Connections(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, DrawerByMethod,
+                         ::testing::Values(DrawerCase{"现金", true, true}, DrawerCase{"现金", false, true},
+                                           DrawerCase{"微信", true, false}, DrawerCase{"微信", false, false},
+                                           DrawerCase{"支付宝", true, false}, DrawerCase{"银行卡", false, false}));
 
 TEST_F(Counter, NothingIsSentWhilePrintingIsOffAndTheButtonSaysHowToTurnItOn)
 {

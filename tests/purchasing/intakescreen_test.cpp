@@ -218,6 +218,29 @@ TEST_F(StockIntake, ATickThatCannotBeStoredSaysSo)
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
 }
 
+// A lot bought here carries the price the front desk sells it at; the field may stay empty.
+TEST_F(StockIntake, APurchaseStoresTheSalePriceAndAChangeKeepsIt)
+{
+    open();
+    EXPECT_EQ(screen->salePriceEdit->EditLabel()->text(), "销售单价：");
+    typePurchase("P1", "30", "10");
+    screen->salePriceEdit->setText("1.2.3");
+    screen->purchaseButton->click();
+    EXPECT_EQ(dialogs.Texts(), QStringList({"请输入正确的销售单价!"}));
+    EXPECT_EQ(lotCount(), "0");
+    dialogs.Clear();
+    screen->salePriceEdit->setText("150");
+    screen->purchaseButton->click();
+    EXPECT_EQ(lotValue("销售单价", "P1"), "150");
+    EXPECT_TRUE(screen->salePriceEdit->text().isEmpty());
+    clickRow(0);
+    EXPECT_EQ(screen->salePriceEdit->text(), "150");
+    screen->remarkText->setPlainText("备注：改");
+    screen->modifyButton->click();
+    EXPECT_EQ(lotValue("销售单价", "P1"), "150");
+    EXPECT_EQ(lotValue("备注", "P1"), "备注：改");
+}
+
 TEST_F(StockIntake, ARowLoadsIntoThePanelAndAChangeRewritesThatLotOnly)
 {
     run("insert into 库存管理(编号,品种,毛茶价,总重量,剩余重量,总金额,实付款,入库日期,毛净茶,备注) "

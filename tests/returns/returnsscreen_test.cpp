@@ -168,6 +168,30 @@ TEST_F(Returns, AReturnWithoutALotIsRefused)
     EXPECT_EQ(returnCount(), 0);
 }
 
+// A return's number and its stock come from the one lot clicked (编号 takes no typing here): a
+// lookup the engine refused leaves no lot to take the weight from, and says why.
+TEST_F(Returns, ALookUpTheEngineRefusedSaysWhyAndReturnsNothing)
+{
+    const qint64 a = lot("A001", 10);
+    const qint64 k = lot("K100", 10);
+    open();
+    EXPECT_TRUE(screen->lotNumberEdit->Edit()->isReadOnly());
+    clickRow(screen->lotsGrid, rowOf(a));
+    WithStockUnreadable(conn(), [&] { screen->lookUpButton->click(); });
+    ASSERT_EQ(dialogs.Texts().size(), 1);
+    EXPECT_TRUE(dialogs.Texts()[0].startsWith("查找编号“A001”时出错，没有载入任何茶叶：")) << dialogs.Texts()[0].toStdString();
+    EXPECT_EQ(screen->LotId(), -1);
+    dialogs.Clear();
+    screen->returnWeightEdit->setText("1");
+    screen->computeAmountButton->click();
+    screen->handlerEdit->setText("张三");
+    screen->returnButton->click();
+    EXPECT_EQ(dialogs.Texts(), QStringList({"请先在列表中选择一条记录!"}));
+    EXPECT_EQ(returnCount(), 0);
+    EXPECT_EQ(remaining(a), "10");
+    EXPECT_EQ(remaining(k), "10");
+}
+
 TEST_F(Returns, OnlyTheLotReturnedFromChangesWhenNumbersRepeat)
 {
     const qint64 a = lot("S1", 10, "甲茶厂");

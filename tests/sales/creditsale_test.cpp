@@ -114,3 +114,28 @@ TEST(CreditSaleInput, ADebtNeedsACustomerAndCreditReceivesNothing)
     for (const Case &c : cases)
         EXPECT_EQ(SaleInputProblem(c.sale, "10"), c.problem) << c.sale.paymentMethod.toStdString();
 }
+
+namespace {
+
+// A weight typed over after "=" is sold at its own total; what was received follows it only
+// where the sale was paid in full: a credit sale still receives nothing, a part payment stays.
+TEST(CreditSaleInput, ARetypedWeightKeepsWhatACreditOrPartPaidSaleReceived)
+{
+    struct Case {
+        const char *method, *received, *receivedAfter;
+    };
+    for (const Case c : {Case{"现金", "62.25", "75.00"}, Case{"赊账", "0", "0"}, Case{"现金", "50", "50"},
+                         Case{"微信", "62.25", "75.00"}}) {
+        SaleFields sale;
+        sale.unitPrice = QStringLiteral("150");
+        sale.weight = QStringLiteral("0.5");
+        sale.amount = QStringLiteral("62.25"); // worked out for 0.415 kg
+        sale.received = QString::fromUtf8(c.received);
+        sale.paymentMethod = QString::fromUtf8(c.method);
+        EXPECT_TRUE(RepriceStaleTotal(sale)) << c.method << ' ' << c.received;
+        EXPECT_EQ(sale.amount, "75.00");
+        EXPECT_EQ(sale.received, QString::fromUtf8(c.receivedAfter)) << c.method << ' ' << c.received;
+    }
+}
+
+} // namespace

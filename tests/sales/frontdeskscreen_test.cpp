@@ -355,6 +355,36 @@ TEST_F(FrontDeskSales, ANumberTypedByHandMustBeLookedUpFirst)
     EXPECT_EQ(remaining(id), "5");
 }
 
+// The sale's number and its stock come from the one lot looked up. A number put into the box by
+// other means than keys (an input method or an assistive tool sets the text) or a lookup the
+// engine refused leaves no lot loaded.
+TEST_F(FrontDeskSales, ANumberChangedAfterTheLookUpSellsNothingUntilLookedUp)
+{
+    const qint64 a = lot("A001", 5, 150);
+    const qint64 k = lot("K100", 5, 150);
+    open();
+    lookUp("A001", "1");
+    screen->computeTotalButton->click();
+    screen->lotNumberEdit->setText("K100");
+    EXPECT_EQ(screen->LotId(), -1);
+    screen->sellButton->click();
+    EXPECT_EQ(dialogs.Texts(), QStringList({"请先在列表中选择一条记录!"}));
+
+    dialogs.Clear();
+    lookUp("A001", "1");
+    screen->computeTotalButton->click();
+    screen->lotNumberEdit->setText("K100");
+    WithStockUnreadable(conn(), [&] { screen->lookUpButton->click(); });
+    ASSERT_EQ(dialogs.Texts().size(), 1);
+    EXPECT_TRUE(dialogs.Texts()[0].startsWith("查找编号“K100”时出错，没有载入任何茶叶：")) << dialogs.Texts()[0].toStdString();
+    EXPECT_EQ(screen->LotId(), -1);
+    EXPECT_TRUE(screen->remainingEdit->text().isEmpty());
+    screen->sellButton->click();
+    EXPECT_TRUE(sales().empty());
+    EXPECT_EQ(remaining(a), "5");
+    EXPECT_EQ(remaining(k), "5");
+}
+
 TEST_F(FrontDeskSales, ARefusedStockChangeLeavesNoSaleAndSaysWhy)
 {
     const qint64 id = lot("J1", 5);
@@ -667,6 +697,41 @@ TEST_F(CounterScale, WithoutAScaleTheCounterIsAsBefore)
     screen->sellButton->click();
     EXPECT_EQ(weighedOf(lastSale()), "False");
 }
+
+// 称重 or "=" prices one weight; the clerk types another and sells: the sale is priced anew.
+class RetypedWeight : public CounterScale, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RetypedWeight, IsSoldAtItsOwnTotalNeverAtTheOldOne)
+{
+    const bool weighed = GetParam();
+    if (weighed)
+        connectScale();
+    const qint64 id = lot("W1", 10, 150);
+    open();
+    activate();
+    lookUp("W1", "");
+    if (weighed) {
+        rig->Weigh(0.415, "stable");
+        ASSERT_TRUE(shows("0.415 kg"));
+        screen->Button_weigh->click();
+    } else {
+        QTest::keyClicks(screen->weightEdit->Edit(), "0.415");
+        QTest::keyClick(screen->weightEdit->Edit(), Qt::Key_Return); // "="
+    }
+    ASSERT_EQ(screen->totalEdit->text(), "62.25");
+    screen->receivedEdit->setText("60"); // agreed for 0.415 kg, not for 0.5
+    screen->weightEdit->Edit()->selectAll();
+    QTest::keyClicks(screen->weightEdit->Edit(), "0.5");
+    screen->sellButton->click();
+    ASSERT_EQ(sales().size(), 1u);
+    EXPECT_DOUBLE_EQ(sales()[0].weight, 0.5);
+    EXPECT_DOUBLE_EQ(sales()[0].amount, 75);
+    EXPECT_DOUBLE_EQ(sales()[0].received, 75);
+    EXPECT_EQ(weighedOf(lastSale()), "False");
+    EXPECT_EQ(remaining(id), "9.5");
+}
+
+INSTANTIATE_TEST_SUITE_P(ScaleOrTyped, RetypedWeight, ::testing::Bool());
 
 } // namespace
 

@@ -52,6 +52,9 @@ TEST_F(ScaleOnLine, ContinuousFramesOnlyAStableWeightCanBeSold)
     EXPECT_EQ(reader.WeighProblem(), "电子秤超出量程!");
     rig->Weigh(-0.01, "stable");
     ASSERT_TRUE(reads(-0.01, true));
+    EXPECT_EQ(reader.WeighProblem(), "电子秤读数为负，请先将电子秤清零!");
+    rig->Weigh(0, "stable");
+    ASSERT_TRUE(reads(0, true));
     EXPECT_EQ(reader.WeighProblem(), "电子秤上没有重量，请放上茶叶再称!");
 }
 

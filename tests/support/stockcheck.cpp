@@ -27,3 +27,10 @@ void JournalStoredLots(Connection &conn)
 {
     conn.ExecuteNative(OpeningJournalStatement());
 }
+
+void WithStockUnreadable(Connection &conn, const std::function<void()> &work)
+{
+    conn.ExecuteNative(QStringLiteral("ALTER TABLE 库存管理 RENAME TO 库存管理暂"));
+    work();
+    conn.ExecuteNative(QStringLiteral("ALTER TABLE 库存管理暂 RENAME TO 库存管理"));
+}
