@@ -18,6 +18,9 @@
 
 namespace {
 
+// Copies of the books are no other user's to read.
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 namespace fs = std::filesystem;
 
 fs::path fsPath(const QString &path)
@@ -94,7 +97,7 @@ QString copySynced(const QString &source, const QString &target, const std::func
     if (!in.open(QIODevice::ReadOnly))
         return QStringLiteral("无法读取文件 ") + source;
     QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !out.setPermissions(kOwnerOnly))
         return QStringLiteral("无法写入文件 ") + target;
     if (made)
         made();
@@ -259,7 +262,9 @@ QString restoreOnServer(Connection &live, const QString &source)
 QString makeEmpty(const QString &temporary, Unfinished &unfinished)
 {
     // A connection may open files but not make them: the empty file is made here.
-    if (QFile empty(temporary); !empty.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // Made the owner's only: the copy holds the books, and its journal takes the file's mode.
+    if (QFile empty(temporary);
+        !empty.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !empty.setPermissions(kOwnerOnly))
         return QStringLiteral("无法写入文件 ") + temporary;
     unfinished.Hold();
     return QString();
