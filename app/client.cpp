@@ -18,6 +18,16 @@
 
 #include <QApplication>
 
+bool PrepareBooks(Connection &conn, const QString &folderProblem, const QString &backupFolder)
+{
+    // Said before the recovery window, which would only find the books missing.
+    if (!folderProblem.isEmpty() && !conn.OnServer()) {
+        Dialogs::ShowError(nullptr, folderProblem);
+        return false;
+    }
+    return RecoverAtStartup(conn, backupFolder);
+}
+
 int RunClient(QApplication &app)
 {
     app.setApplicationName(QStringLiteral("Tessaly"));
@@ -40,7 +50,7 @@ int RunClient(QApplication &app)
     // Before anyone logs in: leftovers of killed copies go, and a database that cannot be used
     // is put right from a backup, or the program ends with every file as it was.
     const QString backupFolder = BackupFolder(config);
-    if (!RecoverAtStartup(g_loginDialog->connection, backupFolder)) {
+    if (!PrepareBooks(g_loginDialog->connection, g_loginDialog->FolderProblem(), backupFolder)) {
         delete g_loginDialog;
         return 0;
     }

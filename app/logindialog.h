@@ -32,6 +32,8 @@ class LoginDialog : public QDialog {
 public:
     explicit LoginDialog(QWidget *parent = nullptr);
     ~LoginDialog() override;
+    // Why the data folder could not be laid out; empty when it was.
+    QString FolderProblem() const { return m_folderProblem; }
 
     QLabel *pictureLabel;
     QLabel *userNameLabel;
