@@ -10,6 +10,8 @@
 #include "datalayer/settings.h"
 #include "datalayer/datamodule.h"
 #include "maintenance/autobackup.h"
+#include "maintenance/damagerepair.h"
+#include "datalayer/databasecheck.h"
 #include "maintenance/recoverwindow.h"
 #include "postgres/bookcopies.h"
 #include "postgres/serversettings.h"
@@ -69,6 +71,18 @@ int RunClient(QApplication &app)
         g_dataModule->connection.SetServer(serverConninfo);
     const QString database = g_dataModule->connection.Database();
     bool running = false;
+    bool damageLeft = false; // the user ended the program at the recovery window: the next start checks
+    Dialogs::SetDamageHandler([&](QWidget *owner, const QString &engineText) {
+        Connection &live = g_dataModule->connection;
+        if (live.OnServer()) {
+            Dialogs::ShowError(owner, DamageText(engineText));
+            return;
+        }
+        if (RepairDamage(live, BackupFolder(config), engineText, owner) == DamageRepair::Ended) {
+            damageLeft = true;
+            app.exit(0);
+        }
+    });
     try {
         g_dataModule->FormCreate();
         // Until the end below: a kill leaves it, and the next start checks the file. A server
@@ -85,8 +99,9 @@ int RunClient(QApplication &app)
     g_mainWindow->showMaximized();
     const int code = app.exec();
     WaitForReceiptSends(); // each ends within a few seconds
+    Dialogs::SetDamageHandler(nullptr);
     delete g_dataModule; // the connections close with their owner
-    if (running)
+    if (running && !damageLeft)
         MarkEnded(database);
     return code;
 }
