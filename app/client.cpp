@@ -11,6 +11,7 @@
 #include "datalayer/datamodule.h"
 #include "maintenance/autobackup.h"
 #include "maintenance/damagerepair.h"
+#include "datalayer/dailycheck.h"
 #include "datalayer/databasecheck.h"
 #include "maintenance/recoverwindow.h"
 #include "postgres/bookcopies.h"
@@ -19,6 +20,8 @@
 #include "printing/receiptsend.h"
 
 #include <QApplication>
+#include <QDate>
+#include <memory>
 
 bool PrepareBooks(Connection &conn, const QString &folderProblem, const QString &backupFolder)
 {
@@ -56,9 +59,20 @@ int RunClient(QApplication &app)
         delete g_loginDialog;
         return 0;
     }
+    // The day's first start checks the file at rest while the login waits; its read lock goes
+    // before the login's exclusive probe.
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    std::unique_ptr<DailyCheck> dailyCheck;
+    if (!g_loginDialog->connection.OnServer() && DailyCheckDay(config) != today) {
+        dailyCheck = std::make_unique<DailyCheck>(g_loginDialog->connection.Database());
+        g_loginDialog->beforeExclusiveProbe = [&dailyCheck] { dailyCheck->Stop(); };
+        dailyCheck->start();
+    }
     const int result = g_loginDialog->exec();
     const QString serverConninfo = g_loginDialog->ServerConninfo();
     delete g_loginDialog;
+    const DailyCheck::Result checked =
+        dailyCheck ? (dailyCheck->Stop(), dailyCheck->result()) : DailyCheck::Result::Stopped;
     if (result != QDialog::Accepted)
         return 0; // neither the main window nor the data module comes into being
 
@@ -92,6 +106,17 @@ int RunClient(QApplication &app)
             running = true;
         }
         IniFile settings(DataPath(QStringLiteral("config.ini")));
+        if (checked == DailyCheck::Result::Sound)
+            SetDailyCheckDay(settings, today);
+        // Damage found at rest is dealt with before the day's copy, which would only refuse it.
+        if (checked == DailyCheck::Result::Damaged && running &&
+            RepairDamage(g_dataModule->connection, backupFolder, QStringLiteral("quick_check"), nullptr) ==
+                DamageRepair::Ended) {
+            Dialogs::SetDamageHandler(nullptr);
+            delete g_mainWindow;
+            delete g_dataModule;
+            return 0; // the mark stays: the next start checks the file again
+        }
         DailyBackup(g_dataModule->connection, settings, nullptr); // the books as they were, before the day's work
     } catch (const DbError &e) {
         Dialogs::ShowError(nullptr, e.text());
