@@ -92,7 +92,7 @@ int RunClient(QApplication &app)
             Dialogs::ShowError(owner, DamageText(engineText));
             return;
         }
-        if (RepairDamage(live, BackupFolder(config), engineText, owner) == DamageRepair::Ended) {
+        if (RepairDamage(live, backupFolder, engineText, owner) == DamageRepair::Ended) {
             damageLeft = true;
             app.exit(0);
         }
