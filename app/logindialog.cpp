@@ -360,6 +360,8 @@ void LoginDialog::finishCheck(const LoginOutcome &outcome)
         emit checkFinished(false);
         return;
     }
+    if (outcome.result == LoginOutcome::Accepted && beforeExclusiveProbe)
+        beforeExclusiveProbe();
     // Another program on the file is said before any success, and the login stays.
     const bool elsewhere =
         (outcome.result == LoginOutcome::Failed && HeldElsewhere(outcome.engineError)) ||

@@ -4,6 +4,7 @@
 #include "postgres/serversettings.h"
 
 #include <QDialog>
+#include <functional>
 #include <QThread>
 #include <memory>
 #include <optional>
@@ -32,6 +33,11 @@ class LoginDialog : public QDialog {
 public:
     explicit LoginDialog(QWidget *parent = nullptr);
     ~LoginDialog() override;
+    // Why the data folder could not be laid out; empty when it was.
+    QString FolderProblem() const { return m_folderProblem; }
+    // Run before the login finds out whether the data module can have the file to itself, so
+    // that a reader of this program's own (the daily check) is not taken for another program.
+    std::function<void()> beforeExclusiveProbe;
 
     QLabel *pictureLabel;
     QLabel *userNameLabel;

@@ -128,3 +128,64 @@ QStringList ColumnsOn(Connection &conn, const QString &table)
 {
     return columnsOn(conn, table);
 }
+
+bool MeansDamage(const QString &engineText)
+{
+    return engineText.contains(QLatin1String("malformed")) || engineText.contains(QLatin1String("not a database"));
+}
+
+QString DamageText(const QString &engineText)
+{
+    return QStringLiteral("数据库文件已损坏，刚才的操作没有完成（数据库引擎报告：") + engineText +
+           QStringLiteral("）。\n请在“数据库 → 备份与还原”中选一个备份还原；还原前会检查备份是否完好。");
+}
+
+Damage FindDamage(const QString &path)
+{
+    Connection conn(QStringLiteral("damage"));
+    conn.SetDatabase(path);
+    conn.SetReadOnly(true);
+    try {
+        Query check(&conn, QStringLiteral("quick"));
+        check.SetSQL(QStringLiteral("PRAGMA quick_check"));
+        check.Open();
+        if (check.RecordCount() == 1 && check.Text(0, 0) == QLatin1String("ok"))
+            return Damage::None;
+    } catch (const DbError &) {
+        // A page the check could not read: the tables tell what it belonged to.
+    }
+    // A page the engine cannot read poisons the rest of its connection's statement: each table is
+    // read on a connection of its own.
+    QStringList tables;
+    try {
+        Connection names(QStringLiteral("damage"));
+        names.SetDatabase(path);
+        names.SetReadOnly(true);
+        Query q(&names, QStringLiteral("tables"));
+        q.SetSQL(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        q.Open();
+        for (int r = 0; r < q.RecordCount(); ++r)
+            tables << q.Text(r, 0);
+    } catch (const DbError &) {
+        return Damage::Rows;
+    }
+    for (const QString &table : std::as_const(tables)) {
+        try {
+            Connection reader(QStringLiteral("damage"));
+            reader.SetDatabase(path);
+            reader.SetReadOnly(true);
+            // Every value in full (long ones live on pages of their own), from the table's own pages.
+            QStringList reads;
+            for (QString column : columnsOn(reader, table))
+                reads << QStringLiteral("max(length(CAST(\"") + column.replace('"', QStringLiteral("\"\"")) +
+                             QStringLiteral("\" AS BLOB)))");
+            QString quoted = table;
+            quoted.replace('"', QStringLiteral("\"\""));
+            reader.ExecuteNative(QStringLiteral("SELECT count(*), ") + reads.join(QStringLiteral(", ")) +
+                                 QStringLiteral(" FROM \"") + quoted + QStringLiteral("\" NOT INDEXED"));
+        } catch (const DbError &) {
+            return Damage::Rows;
+        }
+    }
+    return Damage::RowsIntact;
+}

@@ -27,3 +27,18 @@ QStringList ColumnsOn(Connection &conn, const QString &table);
 
 // The schema part alone, on each table's present column names (empty when the table is absent).
 QString CheckSchemaColumns(const std::function<QStringList(const QString &table)> &columnsOf);
+
+// Whether an engine error met during work means that the file is damaged.
+bool MeansDamage(const QString &engineText);
+
+// What the user is told of damage the engine met during work, and the way back.
+QString DamageText(const QString &engineText);
+
+// What damage in a file touches: nothing the quick check sees, only what can be made again
+// from the rows (indexes, unused pages), or the rows themselves.
+enum class Damage { None, RowsIntact, Rows };
+
+// Looks at the file at path on a read-only connection of its own (no other connection may hold
+// it exclusively): the engine's quick check, then, when that finds damage, every column of every
+// row of every table, read from the tables themselves and never through an index.
+Damage FindDamage(const QString &path);

@@ -4,6 +4,7 @@
 #include "datalayer/dberror.h"
 #include "datalayer/databasecheck.h"
 #include "datalayer/copytemporary.h"
+#include "datalayer/query.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,9 @@
 #endif
 
 namespace {
+
+// Copies of the books are no other user's to read.
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 namespace fs = std::filesystem;
 
@@ -94,7 +98,7 @@ QString copySynced(const QString &source, const QString &target, const std::func
     if (!in.open(QIODevice::ReadOnly))
         return QStringLiteral("无法读取文件 ") + source;
     QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !out.setPermissions(kOwnerOnly))
         return QStringLiteral("无法写入文件 ") + target;
     if (made)
         made();
@@ -259,7 +263,9 @@ QString restoreOnServer(Connection &live, const QString &source)
 QString makeEmpty(const QString &temporary, Unfinished &unfinished)
 {
     // A connection may open files but not make them: the empty file is made here.
-    if (QFile empty(temporary); !empty.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // Made the owner's only: the copy holds the books, and its journal takes the file's mode.
+    if (QFile empty(temporary);
+        !empty.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !empty.setPermissions(kOwnerOnly))
         return QStringLiteral("无法写入文件 ") + temporary;
     unfinished.Hold();
     return QString();
@@ -371,6 +377,83 @@ QString RestoreDatabase(Connection &live, const QString &source, const QString &
         return problem;
 
     return swapIn(live, incoming, unfinishedIncoming, QStringLiteral("还原的数据库"), keepReplaced);
+}
+
+QString RebuildFromRows(Connection &live, const QString &keepReplaced)
+{
+    if (live.OnServer())
+        return kNoServerCopies;
+    const QString path = live.Database();
+    const QString incoming = NewCopyTemporary(path, copytemp::Incoming);
+    Unfinished unfinished(incoming);
+    QString problem = makeEmpty(incoming, unfinished);
+    if (!problem.isEmpty())
+        return problem;
+    const QString alias = QStringLiteral("tessaly_copy");
+    {
+        Held held(live);
+        live.Close();
+        try {
+            // Locked against other programs from here until the swap opens the live connection again.
+            Connection source(QStringLiteral("rebuild"));
+            source.SetDatabase(path);
+            source.ExecuteNative(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+            source.ExecuteNative(QStringLiteral("ATTACH DATABASE ") + sqlText(incoming) + QStringLiteral(" AS ") +
+                                 alias + QStringLiteral(" KEY ") + sqlText(kDatabasePassword));
+            source.ExecuteNative(QStringLiteral("PRAGMA ") + alias + QStringLiteral(".journal_mode = OFF"));
+            auto statements = [&source](const QString &sql) {
+                Query q(&source, QStringLiteral("rebuild"));
+                q.SetSQL(sql);
+                q.Open();
+                QStringList out;
+                for (int r = 0; r < q.RecordCount(); ++r)
+                    out << q.Text(r, 0);
+                return out;
+            };
+            // The engine's export copies an index as it stands when the tables match: the tables
+            // are made and filled first, from their own pages, and the indexes after.
+            const QString into = QStringLiteral("'") + alias + QStringLiteral(".'");
+            for (const QString &sql : statements(QStringLiteral("SELECT 'CREATE TABLE ' || ") + into +
+                                                 QStringLiteral(" || substr(sql, 14) FROM main.sqlite_master "
+                                                                "WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                                                                "ESCAPE '\\' AND sql LIKE 'CREATE TABLE %'")))
+                source.ExecuteNative(sql);
+            for (const QString &sql : statements(
+                     QStringLiteral("SELECT 'INSERT INTO ' || ") + into +
+                     QStringLiteral(" || quote(name) || ' SELECT * FROM main.' || "
+                                    "quote(name) || ' NOT INDEXED' FROM main.sqlite_master WHERE type = 'table' AND "
+                                    "name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")))
+                source.ExecuteNative(sql);
+            if (!statements(QStringLiteral("SELECT name FROM main.sqlite_master WHERE name = 'sqlite_sequence'"))
+                     .isEmpty())
+                source.ExecuteNative(QStringLiteral("DELETE FROM ") + alias +
+                                     QStringLiteral(".sqlite_sequence; INSERT INTO ") + alias +
+                                     QStringLiteral(".sqlite_sequence SELECT * FROM main.sqlite_sequence NOT INDEXED"));
+            for (const QString &sql : statements(
+                     QStringLiteral(
+                         "SELECT CASE WHEN sql LIKE 'CREATE UNIQUE INDEX %' THEN 'CREATE UNIQUE INDEX ' || ") +
+                     into + QStringLiteral(" || substr(sql, 21) ELSE 'CREATE INDEX ' || ") + into +
+                     QStringLiteral(
+                         " || substr(sql, 14) END FROM main.sqlite_master WHERE type = 'index' AND sql IS NOT NULL")))
+                source.ExecuteNative(sql);
+            const QStringList version = statements(QStringLiteral("PRAGMA main.user_version"));
+            if (!version.isEmpty())
+                source.ExecuteNative(QStringLiteral("PRAGMA ") + alias + QStringLiteral(".user_version = ") +
+                                     QString::number(version.first().toLongLong()));
+            source.ExecuteNative(QStringLiteral("DETACH DATABASE ") + alias);
+        } catch (const DbError &e) {
+            problem = QStringLiteral("无法重建数据库：") + e.text();
+        }
+    }
+    if (!problem.isEmpty())
+        return problem;
+    QFile::setPermissions(incoming, QFile::permissions(path));
+    if (!SyncPath(incoming, false))
+        return QStringLiteral("无法写入文件 ") + incoming;
+    problem = CheckDatabaseFile(incoming);
+    if (!problem.isEmpty())
+        return QStringLiteral("重建的数据库未通过检查：") + problem;
+    return swapIn(live, incoming, unfinished, QStringLiteral("重建的数据库"), keepReplaced);
 }
 
 QString CompactDatabase(Connection &live, const QString &path, const std::function<void(int)> &progress)

@@ -37,6 +37,12 @@ QString RestoreDatabase(Connection &live, const QString &source, const QString &
 // steps are done (40 copied, 60 checked; the live file: 70 set aside, 80 replaced; 100 done).
 QString CompactDatabase(Connection &live, const QString &path, const std::function<void(int)> &progress = {});
 
+// Makes the live database anew from its rows when only what can be made from them is damaged
+// (indexes, unused pages): the rows are read from the tables' own pages into a fresh file beside
+// it, the indexes are made there, and the checked file is swapped in as a restore does. The
+// damaged file is kept under keepReplaced when given. The live connection is held meanwhile.
+QString RebuildFromRows(Connection &live, const QString &keepReplaced = QString());
+
 // A book on a database server is copied by the server library, which this one cannot link: it
 // installs these once at start. Backups of such a book are files all the same, checked and
 // named as the file's are.

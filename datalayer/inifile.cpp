@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QList>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <optional>
@@ -206,7 +207,9 @@ bool IniFile::WriteString(const QString &section, const QString &key, const QStr
 
     // Written beside the file and renamed over it, so a crash never leaves half a file.
     QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    const bool made = !QFileInfo::exists(m_fileName); // an existing file keeps its mode
+    if (!file.open(QIODevice::WriteOnly) ||
+        (made && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)))
         return false;
     if (file.write(out) != out.size())
         return false; // dropping an uncommitted save file leaves the old file in place

@@ -139,6 +139,16 @@ bool SetAutoBackupReported(IniFile &ini, const QString &day)
     return ini.WriteString(ConfigKey::BackupSection, ConfigKey::AutoBackupReported, day);
 }
 
+QString DailyCheckDay(const IniFile &ini)
+{
+    return ini.ReadString(ConfigKey::BackupSection, ConfigKey::DailyCheckDay, QString());
+}
+
+bool SetDailyCheckDay(IniFile &ini, const QString &day)
+{
+    return ini.WriteString(ConfigKey::BackupSection, ConfigKey::DailyCheckDay, day);
+}
+
 bool DiagnosticLogOn(const IniFile &ini)
 {
     return ini.ReadBool(ConfigKey::BackupSection, ConfigKey::DiagnosticLog, false);

@@ -20,6 +20,7 @@ inline const QString BackupBeforeRestore = QStringLiteral("还原前先备份");
 inline const QString AutoBackupDays = QStringLiteral("自动备份保留天数");
 inline const QString AutoBackupMonths = QStringLiteral("自动备份保留月数");
 inline const QString AutoBackupReported = QStringLiteral("自动备份失败提示日期");
+inline const QString DailyCheckDay = QStringLiteral("数据库检查日期");
 
 inline const QString OptionsSection = QStringLiteral("选项");
 inline const QString AutoNumber = QStringLiteral("自动编号");
@@ -99,6 +100,9 @@ bool SetAutoBackupMonths(IniFile &ini, int months);
 // The day a failed automatic backup was last reported ("yyyy-MM-dd"); empty when never.
 QString AutoBackupReported(const IniFile &ini);
 bool SetAutoBackupReported(IniFile &ini, const QString &day);
+// The day the books last passed the daily quick check ("yyyy-MM-dd"); empty when never.
+QString DailyCheckDay(const IniFile &ini);
+bool SetDailyCheckDay(IniFile &ini, const QString &day);
 // Whether the diagnostic log ("自动记录日志") is on; off when absent.
 bool DiagnosticLogOn(const IniFile &ini);
 bool SetDiagnosticLogOn(IniFile &ini, bool on);

@@ -73,10 +73,7 @@ void RecoverWindow::restoreClicked()
     if (!Dialogs::Confirm(this, QStringLiteral("是否确定还原此数据库!")))
         return;
     // The file that could not be used may still hold rows written since the backup: it is kept.
-    const QFileInfo live(m_conn.Database());
-    const QString kept = live.absolutePath() + QStringLiteral("/损坏的数据库-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss")) +
-                         QStringLiteral(".mdb");
+    const QString kept = KeptDamagedPath(m_conn.Database());
     const QString problem = RestoreDatabase(m_conn, m_candidates[row].path, QString(), kept);
     if (!problem.isEmpty()) {
         failureLabel->setText(QStringLiteral("数据库还原失败：") + problem);

@@ -174,6 +174,12 @@ StartupFinding CheckAtStartup(Connection &conn, const QString &backupFolder)
     return {};
 }
 
+QString KeptDamagedPath(const QString &database)
+{
+    return QFileInfo(database).absolutePath() + QStringLiteral("/损坏的数据库-") +
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss")) + QStringLiteral(".mdb");
+}
+
 QList<RecoveryCandidate> RecoveryCandidates(const QString &backupFolder, int count, int *refused)
 {
     // Every copy of every folder (the automatic copies' folder is one of them), newest first.

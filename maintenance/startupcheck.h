@@ -38,6 +38,10 @@ struct StartupFinding {
 // the clean-up runs: the file is not the books then.
 StartupFinding CheckAtStartup(Connection &conn, const QString &backupFolder);
 
+// Where a database that could not be used is kept when another takes its place:
+// "损坏的数据库-<yyyy-MM-dd-HH-mm-ss>.mdb" beside it; it may hold rows written since the backup.
+QString KeptDamagedPath(const QString &database);
+
 // A backup that start-up recovery can offer.
 struct RecoveryCandidate {
     QString path;

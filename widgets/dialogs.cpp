@@ -1,5 +1,6 @@
 #include "widgets/dialogs.h"
 
+#include "datalayer/databasecheck.h"
 #include "datalayer/diaglog.h"
 
 #include <QApplication>
@@ -104,8 +105,34 @@ bool RowLoaded(QWidget *owner, bool loaded)
     return loaded;
 }
 
-void ShowError(QWidget *owner, const QString &text)
+namespace {
+DamageHandler &damageHandler()
 {
+    static DamageHandler handler;
+    return handler;
+}
+} // namespace
+
+void SetDamageHandler(DamageHandler handler)
+{
+    damageHandler() = std::move(handler);
+}
+
+void ShowError(QWidget *owner, const QString &engineOrUserText)
+{
+    QString text = engineOrUserText;
+    // The handler's own boxes may carry the engine's words again: they are shown as they are.
+    static bool handling = false;
+    if (!handling && MeansDamage(text)) {
+        if (damageHandler()) {
+            LogProblem(text);
+            handling = true;
+            damageHandler()(owner, text);
+            handling = false;
+            return;
+        }
+        text = DamageText(text);
+    }
     LogProblem(text);
     const QString caption = QApplication::applicationName();
     if (Script *s = current()) {

@@ -38,8 +38,13 @@ bool Confirm(QWidget *owner, const QString &text, const QString &caption = kCapt
 void Notice(QWidget *owner, const QString &text, const QString &caption = kCaption);
 // True when a row is loaded; otherwise shows the choose-a-row notice.
 bool RowLoaded(QWidget *owner, bool loaded);
-// The standard error box: an error's text, as the application shows any error.
+// The standard error box: an error's text, as the application shows any error. An engine error
+// that means damage goes to the damage handler, or without one is named in the user's words.
 void ShowError(QWidget *owner, const QString &text);
+// What the error box does with an engine error that means damage (MeansDamage): installed by
+// the program at start, which checks the books and repairs them or offers the backups.
+using DamageHandler = std::function<void(QWidget *owner, const QString &engineText)>;
+void SetDamageHandler(DamageHandler handler);
 // File save dialog; ok false when cancelled.
 Answer SaveFile(QWidget *owner, const Request &request);
 // The save dialog SaveFile shows: the program's own (so the types read as written, without

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -39,6 +40,19 @@ TEST_F(IniFileTest, TheFirstWriteMakesAGbkFileWithCrLf)
     ini.WriteString(QStringLiteral("登陆用户"), QStringLiteral("权限"), QStringLiteral("高级用户"));
     ini.WriteBool(QStringLiteral("选项"), QStringLiteral("自动编号"), true);
     EXPECT_EQ(bytes(), ToGbk(QStringLiteral("[登陆用户]\r\n用户名=admin\r\n权限=高级用户\r\n[选项]\r\n自动编号=1\r\n")));
+}
+
+TEST_F(IniFileTest, TheSettingsAreTheOwnersOnlyAndAChangedModeIsKept)
+{
+    const mode_t before = ::umask(022);
+    IniFile ini(path());
+    EXPECT_TRUE(ini.WriteString(QStringLiteral("设置"), QStringLiteral("备份目录"), QStringLiteral("/media/stick")));
+    ::umask(before);
+    EXPECT_EQ(QFile::permissions(path()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    // A mode the owner chose stays through later writes.
+    QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    EXPECT_TRUE(ini.WriteBool(QStringLiteral("选项"), QStringLiteral("自动编号"), true));
+    EXPECT_TRUE(QFile::permissions(path()) & QFile::ReadGroup);
 }
 
 TEST_F(IniFileTest, ReadsAreNotCachedBetweenHandles)

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <iostream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -54,6 +55,26 @@ TEST_F(DatabaseCopy, ABackupIsAnEncryptedCheckedCopyOfTheLiveRows)
     Run("insert into 库存管理(编号) values('K2')");
     EXPECT_EQ(BackupDatabase(conn(), path("bak/a.mdb")), "");
     EXPECT_EQ(dbfiles::Scalar(path("bak/a.mdb"), "select count(*) from 库存管理"), "2");
+}
+
+// Copies of the books are no other user's to read, whatever the umask and the source's mode.
+TEST_F(DatabaseCopy, BackupsAndRestoredBooksAreTheOwnersOnly)
+{
+    const mode_t before = ::umask(022);
+    ASSERT_TRUE(QDir().mkpath(path("bak")));
+    EXPECT_EQ(BackupDatabase(conn(), path("bak/a.mdb")), "");
+    ASSERT_TRUE(QFile::setPermissions(path("bak/a.mdb"), QFile::permissions(path("bak/a.mdb")) | QFile::ReadOther));
+    EXPECT_EQ(RestoreDatabase(conn(), path("bak/a.mdb")), "");
+    ::umask(before);
+    struct stat backup {
+    }, books{};
+    ASSERT_EQ(::stat(QFile::encodeName(path("bak/a.mdb")).constData(), &backup), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(live()).constData(), &books), 0);
+    EXPECT_EQ(backup.st_mode & 0777, 0604u); // the mode given by hand stays
+    EXPECT_EQ(books.st_mode & 0777, 0600u);
+    ASSERT_EQ(BackupDatabase(conn(), path("bak/b.mdb")), "");
+    ASSERT_EQ(::stat(QFile::encodeName(path("bak/b.mdb")).constData(), &backup), 0);
+    EXPECT_EQ(backup.st_mode & 0777, 0600u);
 }
 
 TEST_F(DatabaseCopy, ABackupNeverLandsOnTheLiveFile)

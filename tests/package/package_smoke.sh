@@ -2,7 +2,8 @@
 # The package as a shop gets it: made by CPack, checked by lintian, unpacked into a scratch
 # root, and the installed program used twice with a scratch home: the first start lays out
 # the books and makes the day's automatic copy; the second sells once from a lot put in
-# between. Then the books and the copies are checked.
+# between. Then the books and the copies are checked, their modes too, and a third start
+# after the books are removed restores them from the automatic copy.
 # usage: package_smoke.sh BUILD_DIR SMOKE_DRIVER_SO CPACK
 set -euo pipefail
 build=$1 driver=$2 cpack=$3
@@ -66,3 +67,18 @@ grep -q '^smoke: box "是否确定出售此商品!" \[确定' "$scratch/run.log"
 [[ $(books "$copy" "pragma integrity_check;") == ok ]] || fail "the automatic copy is not sound"
 [[ $(books "$copy" "select count(*) from 库存管理;") == 0 ]] || fail "the automatic copy is not the books as they were"
 echo "sold once; books and automatic copy checked in $data"
+
+# Another local user reads nothing of the shop.
+[[ $(stat -c %a "$data") == 700 && $(stat -c %a "$data/data") == 700 && $(stat -c %a "$data/bakdata") == 700 ]] ||
+  fail "the data folders are open to other users: $(stat -c '%a %n' "$data" "$data/data" "$data/bakdata")"
+[[ $(stat -c %a "$db") == 600 && $(stat -c %a "$copy") == 600 ]] ||
+  fail "the books or the copy are open to other users: $(stat -c '%a %n' "$db" "$copy")"
+
+# Books lost from a data folder used before are not replaced by empty ones: the recovery window
+# offers the automatic copy, which goes back in.
+rm "$db"
+run
+grep -q '^smoke: recovery offers [1-9]' "$scratch/run.log" || fail "no recovery window offered the automatic copy"
+[[ $(books "$db" "pragma integrity_check;") == ok ]] || fail "the restored books are not sound"
+ls "$data/data" | grep -q '^datas.mdb$' || fail "no books after the recovery"
+echo "lost books came back from the automatic copy"

@@ -1,12 +1,13 @@
 // Loaded into the installed program (LD_PRELOAD) to use it once as a person would: log in as
 // admin, sell from the lot named in TESSALY_SMOKE_LOT (when set), and leave through the exit
-// window. Every message box is answered with its accepting button and its text is printed,
+// window; a recovery window at the start restores the newest copy it offers. Every message box is answered with its accepting button and its text is printed,
 // so that a failing run says what the program said.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
@@ -79,6 +80,13 @@ private:
         }
         switch (m_step) {
         case 0:
+            // Books lost from a data folder used before: the newest checked copy goes back in.
+            if (QWidget *recover = shown("Form_recover")) {
+                std::fprintf(stderr, "smoke: recovery offers %d\n",
+                             int(part<QListWidget>(recover, "ListBox1")->count()));
+                part<QAbstractButton>(recover, "Button1")->click();
+                return;
+            }
             if (QWidget *login = shown("Form_login")) {
                 part<QComboBox>(login, "ComboBox1")->setEditText(QStringLiteral("admin"));
                 part<QLineEdit>(login, "Edit1")->setText(QStringLiteral("admin"));
