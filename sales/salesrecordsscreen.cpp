@@ -237,7 +237,9 @@ void SalesRecordsScreen::computeTotalClicked()
         Dialogs::Notice(this, problem);
         return;
     }
-    totalEdit->setText(SaleRecordTotal(priceEdit->text(), weightEdit->text()));
+    const QString total = SaleRecordTotal(priceEdit->text(), weightEdit->text());
+    totalEdit->setText(total);
+    receivedEdit->setText(total);
 }
 
 SaleRecordFields SalesRecordsScreen::fields() const
