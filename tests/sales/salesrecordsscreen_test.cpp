@@ -403,13 +403,13 @@ TEST_P(SaleFilters, ListTheirRowsAndTheFooterSumsThem)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaleFilters,
-    ::testing::Values(FilterCase{0, "", {}, {"H1", "H1", "H2"}, "6.00 Kg", "￥140.00", "￥40.00"},
-                      FilterCase{1, "H1", {}, {"H1", "H1"}, "4.00 Kg", "￥100.00", "￥10.00"},
-                      FilterCase{2, "碧螺春", {}, {"H2"}, "2.00 Kg", "￥40.00", "￥30.00"},
-                      FilterCase{3, "杭州", {}, {"H1", "H1", "H2"}, "6.00 Kg", "￥140.00", "￥40.00"},
-                      FilterCase{4, "", QDate(2026, 3, 2), {"H1", "H2"}, "5.00 Kg", "￥130.00", "￥30.00"},
-                      FilterCase{5, "O'Brien", {}, {"H1"}, "3.00 Kg", "￥90.00", "￥0.00"},
-                      FilterCase{5, "nobody", {}, {}, "0.00 Kg", "￥0.00", "￥0.00"}));
+    ::testing::Values(FilterCase{0, "", {}, {"H1", "H1", "H2"}, "6.000 Kg", "￥140.00", "￥40.00"},
+                      FilterCase{1, "H1", {}, {"H1", "H1"}, "4.000 Kg", "￥100.00", "￥10.00"},
+                      FilterCase{2, "碧螺春", {}, {"H2"}, "2.000 Kg", "￥40.00", "￥30.00"},
+                      FilterCase{3, "杭州", {}, {"H1", "H1", "H2"}, "6.000 Kg", "￥140.00", "￥40.00"},
+                      FilterCase{4, "", QDate(2026, 3, 2), {"H1", "H2"}, "5.000 Kg", "￥130.00", "￥30.00"},
+                      FilterCase{5, "O'Brien", {}, {"H1"}, "3.000 Kg", "￥90.00", "￥0.00"},
+                      FilterCase{5, "nobody", {}, {}, "0.000 Kg", "￥0.00", "￥0.00"}));
 
 TEST_F(SalesRecords, PopupItemsFilterByTheLoadedSale)
 {
@@ -429,7 +429,7 @@ TEST_F(SalesRecords, PopupItemsFilterByTheLoadedSale)
     EXPECT_EQ(listed(), QStringList({"I2"}));
     screen->reloadAction->trigger(); // 重新导入
     EXPECT_EQ(listed(), QStringList({"I1", "I2", "I3"}));
-    EXPECT_EQ(footer("重量"), "6.00 Kg");
+    EXPECT_EQ(footer("重量"), "6.000 Kg");
 }
 
 TEST_F(SalesRecords, TheListsHoldTheReferenceValuesAndTheCustomers)
@@ -611,7 +611,7 @@ TEST_F(SalesRecords, APartOfACustomerListsTheSalesHoldingItTotalsThemAndSaysSo)
     screen->filterEdit->setText("悦来");
     screen->queryButton->click();
     EXPECT_EQ(listed(), QStringList({"H1"}));
-    EXPECT_EQ(footer("重量"), "1.00 Kg");
+    EXPECT_EQ(footer("重量"), "1.000 Kg");
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->text(), PartialMatchNotice("悦来"));
     screen->filterEdit->setText("李四");
