@@ -259,8 +259,9 @@ QString restoreOnServer(Connection &live, const QString &source)
 QString makeEmpty(const QString &temporary, Unfinished &unfinished)
 {
     // A connection may open files but not make them: the empty file is made here.
+    // The temporary's name means nothing to a person: the folder is what cannot be written.
     if (QFile empty(temporary); !empty.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return QStringLiteral("无法写入文件 ") + temporary;
+        return QStringLiteral("无法写入文件夹 ") + QFileInfo(temporary).absolutePath();
     unfinished.Hold();
     return QString();
 }
