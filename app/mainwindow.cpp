@@ -75,7 +75,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     mainStatusBar->setObjectName(QStringLiteral("StatusBar1"));
     for (int width : {150, 100, 200, 50, 50}) {
         auto *panel = new QLabel(mainStatusBar);
-        panel->setFixedWidth(width);
+        // The user panel grows with a long name: a fixed 150 cut "普通用户" after a switch.
+        if (m_panels.isEmpty())
+            panel->setMinimumWidth(width);
+        else
+            panel->setFixedWidth(width);
         mainStatusBar->addWidget(panel);
         m_panels << panel;
     }
@@ -272,7 +276,7 @@ void MainWindow::FormShow()
     ClientState &state = Client();
     state.currentUser = LoginUserName(*m_settings);
     state.currentPermission = LoginPermission(*m_settings);
-    m_panels[0]->setText(QStringLiteral("当前用户：") + state.currentUser + QStringLiteral("  ") + state.currentPermission);
+    m_panels[0]->setText(UserPanelText(state.currentUser, state.currentPermission));
     // Reminders missed while the program was closed come now, the others when due.
     (new ReminderWatch(this))->Start();
     // A server compacts its books itself: 数据库整理 is the file's.

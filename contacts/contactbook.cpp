@@ -5,6 +5,7 @@
 #include "widgets/dbgrid.h"
 #include "datalayer/dialect.h"
 #include "widgets/dialogs.h"
+#include "widgets/filterbar.h"
 #include "widgets/formparts.h"
 #include "widgets/guards.h"
 #include "widgets/labelededit.h"
@@ -121,6 +122,8 @@ ContactBook::ContactBook(const Config &config, QWidget *parent) : QWidget(parent
     filter->addWidget(filterCombo);
     filter->addWidget(filterEdit, 1);
     filter->addWidget(searchButton);
+    filter->addStretch(1); // room for the partial-match notice right of "查询"
+    Filter = new FilterBar(filterCombo, filterEdit, nullptr, searchButton, this);
 
     contactGrid = new DBGrid(this);
     contactGrid->setObjectName(QStringLiteral("DBGrid1"));
@@ -263,26 +266,29 @@ void ContactBook::deleteClicked()
     memo1->clear();
 }
 
+QString ContactListStatement(int choice, const QString &typed, TextMatch match)
+{
+    const QString all = QStringLiteral("Select * From ") + tables::Contacts;
+    const QString newestFirst = QStringLiteral(" Order By ID DESC");
+    switch (choice) {
+    case 0:
+        return all + newestFirst;
+    case 1:
+        return all + QStringLiteral(" where ") + TextCondition(QStringLiteral("名称"), typed, match) + newestFirst;
+    case 2:
+        return all + QStringLiteral(" where ") + TextCondition(QStringLiteral("联系人"), typed, match) + newestFirst;
+    default:
+        return {}; // nothing chosen: the empty statement fails and the list stays empty
+    }
+}
+
 void ContactBook::searchClicked()
 {
     contactGrid->SetColumnWidth(QStringLiteral("序号"), 30);
-    const QString all = QStringLiteral("Select * From ") + tables::Contacts;
-    const QString newestFirst = QStringLiteral(" Order By ID DESC");
-    QString sql;
-    switch (filterCombo->currentIndex()) {
-    case 0:
-        sql = all + newestFirst;
-        break;
-    case 1:
-        sql = all + QStringLiteral(" where 名称=") + QuotedStr(filterEdit->text()) + newestFirst;
-        break;
-    case 2:
-        sql = all + QStringLiteral(" where 联系人=") + QuotedStr(filterEdit->text()) + newestFirst;
-        break;
-    default:
-        break; // nothing chosen: the empty statement fails below and the list stays empty
-    }
-    Silently([&] { m_list->Reopen(sql); });
+    const int choice = filterCombo->currentIndex();
+    const QString typed = filterEdit->text();
+    // Whole names first, then names holding the typed text, as every other list.
+    Silently([&] { Filter->Run(m_list, [&](TextMatch match) { return ContactListStatement(choice, typed, match); }); });
 }
 
 void ContactBook::closeEvent(QCloseEvent *event)

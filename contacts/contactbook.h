@@ -1,10 +1,13 @@
 #pragma once
+#include "datalayer/textmatch.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <array>
 
 class DBGrid;
+class FilterBar;
 class LabeledEdit;
 class QAction;
 class QComboBox;
@@ -13,6 +16,9 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class Query;
+
+// The books' filter: 0 "全部" (both kinds), 1 the name, 2 联系人; newest first.
+QString ContactListStatement(int choice, const QString &typed, TextMatch match);
 
 // The common body of the two contact books over 通讯管理: eight fields and a remark, add,
 // change and delete, a filter bar and the list on a query of the book's own. The supplier and
@@ -69,6 +75,7 @@ public:
     QComboBox *filterCombo;
     QLineEdit *filterEdit;
     QPushButton *searchButton;
+    FilterBar *Filter;
     QMenu *gridMenu;
 
     const Config &config() const { return m_config; }

@@ -263,10 +263,11 @@ QString restoreOnServer(Connection &live, const QString &source)
 QString makeEmpty(const QString &temporary, Unfinished &unfinished)
 {
     // A connection may open files but not make them: the empty file is made here.
-    // Made the owner's only: the copy holds the books, and its journal takes the file's mode.
+    // Made the owner's only: the copy holds the books, and its journal takes the file's mode. The
+    // temporary's name means nothing to a person: the folder is what cannot be written.
     if (QFile empty(temporary);
         !empty.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !empty.setPermissions(kOwnerOnly))
-        return QStringLiteral("无法写入文件 ") + temporary;
+        return QStringLiteral("无法写入文件夹 ") + QFileInfo(temporary).absolutePath();
     unfinished.Hold();
     return QString();
 }

@@ -9,6 +9,7 @@ struct ContentCell {
     bool number = false; // a number cell (xls writes value, not text)
     double value = 0;
     bool blank = false;  // nothing stored (NULL) or a footer cell with nothing in it
+    QString shown;       // what the grid shows where a file keeps another text (a yes/no: 是/否)
 };
 
 // How the grid looks, for the writers that render it (htm, rtf).

@@ -46,6 +46,10 @@ bool IsWeightText(const QString &text);
 // or empty when it can.
 QString NumberFieldProblem(const QString &fieldName, const QString &text);
 
+// How a list shows a weight and its total: to the gram, as it is stored (RoundToGram); two
+// places read 0.842 kg as 0.84.
+inline constexpr char kWeightPattern[] = "0.000, Kg";
+
 inline constexpr char kShortDateFormat[] = "yyyy-MM-dd";
 inline constexpr char kLongTimeFormat[] = "HH:mm:ss";
 

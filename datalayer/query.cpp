@@ -458,6 +458,74 @@ bool Query::rankTexts(int column)
     return false;
 }
 
+namespace {
+
+// Columns a text takes on screen, roughly: a character UTF-8 writes in three bytes or more is
+// a wide one. Counted on the bytes, so a pass over a long list converts nothing.
+int displayWeight(QByteArrayView utf8)
+{
+    int w = 0;
+    for (const char ch : utf8) {
+        const auto b = uchar(ch);
+        if ((b & 0xC0) != 0x80)
+            w += b >= 0xE0 ? 2 : 1;
+    }
+    return w;
+}
+
+// Keeps the count heaviest texts seen; the lightest held is dropped first.
+struct WidestKept {
+    int count;
+    std::vector<std::pair<int, QByteArray>> kept;
+    void offer(QByteArrayView text)
+    {
+        const int w = displayWeight(text);
+        if (int(kept.size()) == count && w <= kept.back().first)
+            return;
+        if (int(kept.size()) == count)
+            kept.pop_back();
+        const auto at = std::find_if(kept.begin(), kept.end(), [w](const auto &k) { return k.first < w; });
+        kept.insert(at, {w, text.toByteArray()});
+    }
+};
+
+} // namespace
+
+QStringList Query::WidestTexts(int column, int count)
+{
+    WidestKept widest{std::max(count, 1), {}};
+    if (m_active && column >= 0 && column < FieldCount()) {
+        bool handed = false;
+        if (m_paged && !m_server && m_columns[size_t(column)]->kind == FieldKind::Text && !m_resident[size_t(column)]) {
+            const int id = FieldIndex(QStringLiteral("ID"));
+            try {
+                MakeRowSource(m_connection)
+                    ->EachKeyedText(narrowStatement(QStringLiteral("SELECT [") + FieldName(id) + QStringLiteral("], [") +
+                                                    FieldName(column) + ']'),
+                                    [&](const RowSource::KeyedText &row) {
+                                        if (row.text.data())
+                                            widest.offer(row.text);
+                                        return true;
+                                    });
+                handed = true;
+            } catch (const DbError &) {
+                widest.kept.clear(); // measured on the rows read below
+            }
+        }
+        if (!handed) {
+            // A column not held for every row would be read row by row: the first batch only.
+            const bool held = !m_paged || (!m_server && m_resident[size_t(column)]);
+            const int rows = held ? m_rows : std::min(m_rows, BatchRows());
+            for (int r = 0; r < rows; ++r)
+                widest.offer(Text(r, column).toUtf8());
+        }
+    }
+    QStringList out;
+    for (const auto &k : widest.kept)
+        out << QString::fromUtf8(k.second);
+    return out;
+}
+
 double Query::Sum(int column)
 {
     if (!m_active || column < 0 || column >= FieldCount())

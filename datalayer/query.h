@@ -117,6 +117,10 @@ public:
     // The sum of Number over every row (a footer's total), read in one pass when the column
     // is not held for every row yet.
     double Sum(int column);
+    // The few texts of a column that take the most room (a character CJK writes wide counting
+    // two), over every row: a long list's are handed over by the engine in one pass and not
+    // kept. On a server, of the first batch only. For a grid's widths.
+    QStringList WidestTexts(int column, int count = 4);
     // Columns whose values a long result keeps for every row from its next run (a grid's
     // summed columns), so their totals need no pass of their own.
     void KeepFields(const QStringList &names);

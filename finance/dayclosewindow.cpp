@@ -138,6 +138,10 @@ DayCloseWindow::DayCloseWindow(QWidget *parent) : QWidget(parent)
     for (const char *c : {"用户", "时间", "已撤销"})
         columns.push_back(MakeColumn(QString::fromUtf8(c)));
     closesGrid->SetColumns(columns);
+    // At 1024 pixels the figures alone overfill the list: the close's time and user, then the
+    // methods a shop takes least, step aside before 差额 or 已撤销 would scroll out of sight.
+    closesGrid->SetNarrowOrder({QStringLiteral("时间"), QStringLiteral("用户"), QStringLiteral("银行卡"),
+                                QStringLiteral("支付宝"), QStringLiteral("备用金")});
     right->addWidget(closesGrid, 1);
     auto *reopenRow = new QHBoxLayout;
     Edit_reason = MakeField(this, "Edit_reason", QStringLiteral("撤销原因："), 0, true, {}, 300);

@@ -70,6 +70,10 @@ ExitBackupWindow::ExitBackupWindow(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(buttons);
+    // The design size is smaller than its parts need under a CJK font: it squeezed the warning
+    // into an 11-pixel strip. The window grows to what its layout needs, and stays fixed.
+    adviceLabel->setMinimumHeight(adviceLabel->sizeHint().height());
+    setFixedSize(size().expandedTo(layout->minimumSize()));
 
     // Creation: the box shows the stored choice.
     m_settings = std::make_unique<IniFile>(DataPath(QStringLiteral("config.ini")));

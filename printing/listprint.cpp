@@ -105,8 +105,11 @@ ListPrintout MakeListPrintout(const GridContent &content, const QString &title, 
     }
     for (int r = 0; r < content.RowCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < content.ColumnCount(); ++c)
-            cells << content.Cell(r, c).text;
+        for (int c = 0; c < content.ColumnCount(); ++c) {
+            // A page is read by a person, as the grid is: 是/否, not a file's True/False.
+            const ContentCell cell = content.Cell(r, c);
+            cells << (cell.shown.isEmpty() ? cell.text : cell.shown);
+        }
         list.rows << cells;
     }
     for (int f = 0; f < content.FooterRowCount(); ++f) {

@@ -120,7 +120,7 @@ ReturnsScreen::ReturnsScreen(QWidget *parent) : ListScreen(parent)
     lotsGrid = new DBGrid(clientBox);
     lotsGrid->setObjectName(QStringLiteral("DBGrid1"));
     lotsGrid->setGeometry(kListLeft, 68, 920, 350);
-    const QString kg = QStringLiteral("0.00, Kg");
+    const QString kg = QString::fromLatin1(kWeightPattern);
     lotsGrid->SetColumns({MakeColumn(QStringLiteral("序号"), {}, 40), MakeColumn(QStringLiteral("编号")),
                          MakeColumn(QStringLiteral("毛净茶")), MakeColumn(QStringLiteral("品种")), MakeColumn(QStringLiteral("供应商")),
                          MakeColumn(QStringLiteral("毛茶价")), MakeColumn(QStringLiteral("总重量"), kg),

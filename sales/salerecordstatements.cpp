@@ -110,7 +110,7 @@ QString SaleRecordListStatement(int choice, const QString &value, const QDate &d
     return head + QStringLiteral(" Order By ID ASC");
 }
 
-QString SaleRecordUpdateStatement(const SaleRecordFields &f, qint64 id)
+QString SaleRecordUpdateStatement(const SaleRecordFields &f, qint64 id, bool weightRetyped)
 {
     return QStringLiteral("UPDATE 销售记录 SET 品种=") + QuotedStr(f.variety) + QStringLiteral(",产地=") +
            QuotedStr(f.origin) + QStringLiteral(",客户=") + QuotedStr(f.customer) + QStringLiteral(",客户类型=") +
@@ -118,7 +118,9 @@ QString SaleRecordUpdateStatement(const SaleRecordFields &f, qint64 id)
            QStringLiteral(",单价=") + f.unitPrice.trimmed() + QStringLiteral(",重量=") + storedWeight(f.weight) +
            QStringLiteral(",总金额=") + f.amount.trimmed() + QStringLiteral(",备注=") + QuotedStr(f.remark) +
            QStringLiteral(",实收款=") + f.received.trimmed() + QStringLiteral(",毛净茶=") + QuotedStr(f.rawNet) +
-           QStringLiteral(",付款方式=") + QuotedStr(f.paymentMethod) + QStringLiteral(" WHERE ID = ") + QString::number(id);
+           QStringLiteral(",付款方式=") + QuotedStr(f.paymentMethod) +
+           (weightRetyped ? QStringLiteral(",称重=false") : QString()) + QStringLiteral(" WHERE ID = ") +
+           QString::number(id);
 }
 
 QString SaleRecordDeleteStatement(qint64 id)
@@ -132,14 +134,15 @@ int CorrectSale(Connection &conn, const SaleRecordFields &f, qint64 saleId)
     if (!sale.found)
         return 0;
     RefuseClosedDays(conn, {sale.day, f.date});
+    const double weight = RoundToGram(StrToFloat(f.weight));
     // The row first, guarded by the weight the stock move is reckoned from: a counter that
     // changed or deleted the sale meanwhile leaves this one with no row and nothing moved.
     const int rows = LoggedRowWrite(conn, tables::Sales, saleId, changeop::Change,
-                                    SaleRecordUpdateStatement(f, saleId) +
+                                    SaleRecordUpdateStatement(f, saleId, weight != sale.weight) +
                                         QStringLiteral(" AND round(coalesce(重量,0), 3) = ") + FormatGeneral(sale.weight));
     if (rows != 1)
         return changedOrGone(conn, saleId);
-    moveSaleLot(conn, sale, saleId, sale.weight - RoundToGram(StrToFloat(f.weight)), stockkind::SaleChange);
+    moveSaleLot(conn, sale, saleId, sale.weight - weight, stockkind::SaleChange);
     return rows;
 }
 

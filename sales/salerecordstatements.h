@@ -24,8 +24,9 @@ QString SaleRecordFirstStatement();
 // NULL matches 现金).
 QString SaleRecordListStatement(int choice, const QString &value, const QDate &date, TextMatch match = TextMatch::Exact);
 
-// Texts quoted, numbers as typed (checked first); the sale is addressed by its key.
-QString SaleRecordUpdateStatement(const SaleRecordFields &f, qint64 id);
+// Texts quoted, numbers as typed (checked first); the sale is addressed by its key. A weight typed
+// over the scale's (weightRetyped) stores 称重 false: the sale no longer holds a weighed figure.
+QString SaleRecordUpdateStatement(const SaleRecordFields &f, qint64 id, bool weightRetyped = false);
 QString SaleRecordDeleteStatement(qint64 id);
 
 // The correction and the deletion of a sale inside the caller's transaction, change-logged. A
@@ -42,7 +43,8 @@ inline const QString kSaleChanged = QStringLiteral("此销售记录刚被其他�
 
 // Why "=" cannot price these texts, or empty; the notice names the field.
 QString SaleRecordPricingProblem(const QString &unitPrice, const QString &weight);
-// 总金额 for "=": unit price times weight in "0.00". The texts must have passed the check.
+// 总金额 for "=": unit price times weight in "0.00". The texts must have passed the check. "="
+// puts the same figure in 实收款, as the front desk does: the day close counts 实收款.
 QString SaleRecordTotal(const QString &unitPrice, const QString &weight);
 // Why a correction cannot be saved with these texts, or empty; the first field at fault, top down.
 QString SaleRecordInputProblem(const SaleRecordFields &f);

@@ -119,7 +119,7 @@ SalesRecordsScreen::SalesRecordsScreen(QWidget *parent) : ListScreen(parent)
     salesGrid = new DBGrid(clientBox);
     salesGrid->setObjectName(QStringLiteral("DBGrid1"));
     salesGrid->setGeometry(kListLeft, 45, 910, 700);
-    const QString kg = QStringLiteral("0.00, Kg"), money = QStringLiteral("￥,0.00");
+    const QString kg = QString::fromLatin1(kWeightPattern), money = QStringLiteral("￥,0.00");
     salesGrid->SetColumns({MakeColumn(QStringLiteral("序号"), {}, 40), MakeColumn(QStringLiteral("编号")),
                          MakeColumn(QStringLiteral("毛净茶")), MakeColumn(QStringLiteral("品种")),
                          MakeColumn(QStringLiteral("产地")), MakeColumn(QStringLiteral("客户")),
@@ -237,7 +237,9 @@ void SalesRecordsScreen::computeTotalClicked()
         Dialogs::Notice(this, problem);
         return;
     }
-    totalEdit->setText(SaleRecordTotal(priceEdit->text(), weightEdit->text()));
+    const QString total = SaleRecordTotal(priceEdit->text(), weightEdit->text());
+    totalEdit->setText(total);
+    receivedEdit->setText(total);
 }
 
 SaleRecordFields SalesRecordsScreen::fields() const

@@ -123,6 +123,11 @@ std::optional<Account> CheckAccount(Connection &conn, const QString &name, const
     return named.front();
 }
 
+QString UserPanelText(const QString &name, const QString &permission)
+{
+    return QStringLiteral("当前用户：") + name + QStringLiteral("  ") + permission;
+}
+
 void TakeOverAccount(const Account &account)
 {
     ClientState &state = Client();
@@ -131,5 +136,5 @@ void TakeOverAccount(const Account &account)
     if (state.applyPermission)
         state.applyPermission();
     if (state.setUserPanel)
-        state.setUserPanel(QStringLiteral("当前用户:") + account.name + u' ' + account.permission);
+        state.setUserPanel(UserPanelText(account.name, account.permission));
 }

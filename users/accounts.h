@@ -52,6 +52,10 @@ QString SetPasswordStatement(qint64 id, const QString &password);
 // the cipher wrote.
 std::optional<Account> CheckAccount(Connection &conn, const QString &name, const QString &password);
 
+// The first status panel's text for the user working, the same after the login and a switch:
+// "当前用户：admin  高级用户".
+QString UserPanelText(const QString &name, const QString &permission);
+
 // The running program works as this account from now on: the recorded handler, the
 // permission with its menu rule, and the first status panel.
 void TakeOverAccount(const Account &account);

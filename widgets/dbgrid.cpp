@@ -162,6 +162,8 @@ public:
         const FieldKind kind = field >= 0 ? q->Kind(field) : FieldKind::Any;
         // Exports keep yes/no as True/False, the texts files made before always held.
         cell.text = field >= 0 && kind == FieldKind::YesNo ? q->Text(row, field) : m_grid->CellText(row, gc);
+        if (field >= 0 && kind == FieldKind::YesNo)
+            cell.shown = m_grid->CellText(row, gc);
         if (m_grid->m_rowNumber[size_t(gc)]) {
             cell.number = true;
             cell.value = row + 1;
@@ -254,7 +256,7 @@ void DBGrid::SetQuery(Query *query)
         m_links << connect(m_query, &Query::rowChanged, this, [this](int row) {
             m_model->rowChanged(row);
             recomputeFooter();
-            fitColumns(true);
+            fitColumns(true, false);
         });
         m_links << connect(m_query, &QObject::destroyed, this, [this] { SetQuery(nullptr); });
     }
@@ -559,9 +561,11 @@ QStringList DBGrid::ColumnsAside() const
     return out;
 }
 
-void DBGrid::fitColumns(bool growOnly)
+void DBGrid::fitColumns(bool growOnly, bool wholeColumns)
 {
     // Widths from the first rows and the totals; measuring every row of a long list is slow.
+    // Texts (lot numbers, names) grow further down a long list: theirs are measured on the
+    // widest few of the whole column, which the query finds without holding them.
     const QFontMetrics fm(font());
     const int sample = m_query ? std::min(m_query->RecordCount(), 50) : 0;
     if (!growOnly)
@@ -581,6 +585,10 @@ void DBGrid::fitColumns(bool growOnly)
         int w = 0;
         for (int r = 0; r < sample; ++r)
             w = std::max(w, fm.horizontalAdvance(CellText(r, c)) + 12);
+        const int field = size_t(c) < m_fieldOf.size() ? m_fieldOf[size_t(c)] : -1;
+        if (wholeColumns && m_query && field >= 0 && m_query->Kind(field) == FieldKind::Text && col.displayFormat.isEmpty())
+            for (const QString &text : m_query->WidestTexts(field))
+                w = std::max(w, fm.horizontalAdvance(text) + 12);
         w = std::min(std::max(w, fm.horizontalAdvance(FooterCellText(c)) + 12), 300);
         m_content[size_t(c)] = growOnly ? std::max(m_content[size_t(c)], w) : w;
     }

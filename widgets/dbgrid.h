@@ -118,7 +118,8 @@ private:
     void rebuild();
     void recomputeFooter();
     void keepSummedFields();
-    void fitColumns(bool growOnly = false);
+    // wholeColumns: text columns measured on their widest values over every row, not the first rows.
+    void fitColumns(bool growOnly = false, bool wholeColumns = true);
     void shareWidth();
     bool shown(int column) const;
     int titleWidth(int column) const;

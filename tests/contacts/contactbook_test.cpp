@@ -4,6 +4,7 @@
 #include "app/screens.h"
 #include "contacts/supplierbook.h"
 #include "contacts/customerbook.h"
+#include "datalayer/textmatch.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -366,6 +367,37 @@ TEST_P(Books, TheFilterCoversBothKindsNewestFirst)
         EXPECT_EQ(listedNames(b), c.names) << c.item << " " << c.value.toStdString();
         // 30 pixels as set, or as wide as the title when that needs more.
         EXPECT_EQ(b->contactGrid->columnWidth(0), std::max(30, b->contactGrid->fontMetrics().horizontalAdvance("序号") + 12));
+    }
+}
+
+TEST_P(Books, APartOfANameListsTheContactsHoldingItAndSaysSo)
+{
+    insert({"西湖茶庄", "张三丰", {}, {}, {}, {}, {}, {}, {}, kCustomer});
+    insert({"茶庄", "李四", {}, {}, {}, {}, {}, {}, {}, kSupplier});
+    insert({"悦来客栈", "王五", {}, {}, {}, {}, {}, {}, {}, kCustomer});
+    ContactBook *b = openBook();
+    const QLabel *notice = b->findChild<QLabel *>("ComboBox7Notice");
+    ASSERT_NE(notice, nullptr);
+    struct Case {
+        int item;
+        QString value;
+        QStringList names;
+        bool partial;
+    };
+    const Case cases[] = {
+        {1, "茶庄", {"茶庄"}, false},            // a whole name lists only itself
+        {1, "西湖", {"西湖茶庄"}, true},
+        {2, "张三", {"西湖茶庄"}, true},
+        {1, "50%_", {}, false},                  // typed wildcards are taken literally
+    };
+    for (const Case &c : cases) {
+        b->filterCombo->setCurrentIndex(c.item);
+        b->filterEdit->setText(c.value);
+        b->searchButton->click();
+        EXPECT_EQ(listedNames(b), c.names) << c.value.toStdString();
+        EXPECT_EQ(notice->isVisible(), c.partial) << c.value.toStdString();
+        if (c.partial)
+            EXPECT_EQ(notice->toolTip().isEmpty() ? notice->text() : notice->toolTip(), PartialMatchNotice(c.value));
     }
 }
 

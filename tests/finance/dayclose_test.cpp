@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -223,6 +224,28 @@ TEST_F(DayClose, TheDrawerIsCountedAgainstTheDayAndTheClosedDayTakesNoMoreWrites
     window->Edit_reason->setText("再来");
     window->reopenDayButton->click();
     EXPECT_EQ(dialogs.Texts().last(), kDayAlreadyReopened);
+}
+
+TEST_F(DayClose, TheListOfClosesFitsItsWindowWithoutScrollingSideways)
+{
+    fixtureDay();
+    open();
+    window->Edit_counted->Edit()->setText("1200");
+    window->closeDayButton->click();
+    ASSERT_EQ(count("日结"), "1");
+    QCoreApplication::processEvents();
+    DBGrid *grid = window->closesGrid;
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible()) << "the list scrolls sideways";
+    int used = 0;
+    for (int c = 0; c < int(grid->Columns().size()); ++c)
+        if (!grid->isColumnHidden(c))
+            used += grid->columnWidth(c);
+    EXPECT_LE(used, grid->viewport()->width());
+    for (const char *shown : {"差额", "已撤销"}) {
+        const int c = grid->ColumnIndex(QString::fromUtf8(shown));
+        ASSERT_FALSE(grid->isColumnHidden(c)) << shown;
+        EXPECT_GE(grid->columnWidth(c), grid->fontMetrics().horizontalAdvance(grid->CellText(0, c))) << shown;
+    }
 }
 
 TEST_F(DayClose, AClosedDayIsRefusedOnTheScreenWithTheDayNamed)

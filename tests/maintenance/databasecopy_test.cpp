@@ -97,6 +97,22 @@ TEST_F(DatabaseCopy, ABackupIntoAMissingFolderFailsAndLeavesNothing)
     EXPECT_FALSE(QFileInfo::exists(path("nowhere")));
 }
 
+TEST_F(DatabaseCopy, ABackupIntoAFolderThatCannotBeWrittenNamesTheFolder)
+{
+    // A folder made read-only; root writes any folder, but not one of /proc.
+    QString folder = path("readonly");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile(folder).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    if (QFile probe(folder + "/probe"); probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        folder = "/proc";
+    }
+    const QString problem = BackupDatabase(conn(), folder + "/a.mdb");
+    QFile(path("readonly")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(problem, "无法写入文件夹 " + folder);
+    EXPECT_FALSE(problem.contains(".part")) << problem.toStdString();
+}
+
 TEST_F(DatabaseCopy, WhileHeldTheConnectionRefusesToOpen)
 {
     conn().SetHeld(true);

@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -67,6 +68,16 @@ TEST_F(ExitBackup, TheTickIsRememberedAndExitCopiesFirst)
     EXPECT_EQ(CheckDatabaseFile(todays12()), "");
     EXPECT_TRUE(open()->backupOnExitCheck->isChecked());
     g_exitBackupWindow->cancelButton->click();
+}
+
+TEST_F(ExitBackup, TheRedWarningIsShownWhole)
+{
+    ExitBackupWindow *w = open();
+    QTest::qWait(0);
+    const QLabel *warning = w->adviceLabel;
+    EXPECT_GE(warning->height(), warning->fontMetrics().height()) << "a strip of " << warning->height() << " pixels";
+    EXPECT_GE(warning->width(), warning->fontMetrics().horizontalAdvance(warning->text()));
+    w->cancelButton->click();
 }
 
 TEST_F(ExitBackup, TwoBackupsOnOneDayLeaveTheLaterCopy)

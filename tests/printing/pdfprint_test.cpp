@@ -121,6 +121,20 @@ TEST_F(ListOnPaper, PdfHoldsTheTitleTheFilterEveryRowShownAndTheFooterTotals)
     EXPECT_FALSE(text.contains(QStringLiteral("李四")));
 }
 
+TEST_F(ListOnPaper, PdfShowsWeightsToTheGramAndYesNoAsTheGridDoes)
+{
+    sale("LJ-21", "张三", 30);
+    sale("LJ-22", "李四", 40);
+    Run("update 销售记录 set 重量=0.842, 称重=true where 编号='LJ-21'");
+    Run("update 销售记录 set 重量=5.95 where 编号='LJ-22'");
+    open();
+    const QString text = exportPdf();
+    for (const char *shown : {"0.842 Kg", "5.950 Kg", "6.792 Kg", "是", "否"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("True")));
+    EXPECT_FALSE(text.contains(QStringLiteral("False")));
+}
+
 TEST_F(ListOnPaper, LongListRunsOverPagesWithTitlesOnEachAndNumberedPages)
 {
     for (int i = 1; i <= 120; ++i)

@@ -97,7 +97,7 @@ TEST_F(Returns, AReturnLowersItsLotAndItsWithdrawalBringsTheWeightBack)
     EXPECT_EQ(Scalar("Select 经办人 From 退货管理"), "张三");
     EXPECT_TRUE(screen->handlerEdit->text().isEmpty());
     EXPECT_EQ(screen->remarkText->toPlainText(), "备注：");
-    EXPECT_EQ(listed(screen->lotsGrid, "剩余重量"), QStringList({"9.50 Kg"}));
+    EXPECT_EQ(listed(screen->lotsGrid, "剩余重量"), QStringList({"9.500 Kg"}));
 
     clickRow(screen->returnsGrid, 0);
     EXPECT_EQ(screen->returnWeightEdit->text(), "2.5");
@@ -443,13 +443,13 @@ TEST_P(ReturnsFooter, FollowsEveryFilter)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReturnsFooter,
-                         ::testing::Values(FooterCase{0, "", "3.75 Kg", "￥1,035.50"},
-                                           FooterCase{1, "Y1", "1.75 Kg", "￥35.50"},
-                                           FooterCase{2, "龙井", "3.50 Kg", "￥1,030.00"},
-                                           FooterCase{3, "乙", "2.00 Kg", "￥1,000.00"},
-                                           FooterCase{4, "张三", "1.75 Kg", "￥35.50"},
-                                           FooterCase{5, "2026-03-02", "2.25 Kg", "￥1,005.50"},
-                                           FooterCase{1, "无", "0.00 Kg", "￥0.00"}));
+                         ::testing::Values(FooterCase{0, "", "3.750 Kg", "￥1,035.50"},
+                                           FooterCase{1, "Y1", "1.750 Kg", "￥35.50"},
+                                           FooterCase{2, "龙井", "3.500 Kg", "￥1,030.00"},
+                                           FooterCase{3, "乙", "2.000 Kg", "￥1,000.00"},
+                                           FooterCase{4, "张三", "1.750 Kg", "￥35.50"},
+                                           FooterCase{5, "2026-03-02", "2.250 Kg", "￥1,005.50"},
+                                           FooterCase{1, "无", "0.000 Kg", "￥0.00"}));
 
 TEST_F(Returns, APartOfASupplierListsTheLotsHoldingItAndSaysSo)
 {

@@ -147,10 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Correction{"weight, total kept", [](SalesRecordsScreen *s) { s->weightEdit->setText("3"); }, false, "40", "3", "100",
                    "80", "李四"},
-        Correction{"weight, then =", [](SalesRecordsScreen *s) { s->weightEdit->setText("3"); }, true, "40", "3", "120", "80",
+        Correction{"weight, then =", [](SalesRecordsScreen *s) { s->weightEdit->setText("3"); }, true, "40", "3", "120", "120",
                    "李四"},
         Correction{"price, then =", [](SalesRecordsScreen *s) { s->priceEdit->setText("36.5"); }, true, "36.5", "2.5",
-                   "91.25", "80", "李四"},
+                   "91.25", "91.25", "李四"},
         Correction{"customer with a quote",
                    [](SalesRecordsScreen *s) {
                        s->customerCombo->setCurrentText("O'Brien茶庄");
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "毛/净茶只能选择毛茶或净茶!"}));
 
 struct Pricing {
-    const char *price, *weight, *notice, *total;
+    const char *price, *weight, *notice, *total, *received;
 };
 
 void PrintTo(const Pricing &c, std::ostream *os)
@@ -243,16 +243,49 @@ TEST_P(SaleEquals, RecomputesTheTotalOnlyFromGoodNumbers)
     screen->computeTotalButton->click();
     EXPECT_EQ(dialogs.Texts(), QString(c.notice).isEmpty() ? QStringList() : QStringList({c.notice}));
     EXPECT_EQ(screen->totalEdit->text(), c.total);
-    EXPECT_EQ(screen->receivedEdit->text(), "80"); // 实收款 is left as typed
+    // 实收款 follows as at the front desk (the day close counts it); a refused "=" leaves it.
+    EXPECT_EQ(screen->receivedEdit->text(), c.received);
     EXPECT_EQ(remaining(l), "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaleEquals,
-                         ::testing::Values(Pricing{"40", "3", "", "120.00"}, Pricing{"2.675", "1", "", "2.68"},
-                                           Pricing{"38", "12.5", "", "475.00"},
-                                           Pricing{"", "3", "请输入正确的出售单价!", "100"},
-                                           Pricing{"40", "", "请输入正确的销售重量!", "100"},
-                                           Pricing{"40", "1.2.3", "请输入正确的销售重量!", "100"}));
+                         ::testing::Values(Pricing{"40", "3", "", "120.00", "120.00"},
+                                           Pricing{"2.675", "1", "", "2.68", "2.68"},
+                                           Pricing{"38", "12.5", "", "475.00", "475.00"},
+                                           Pricing{"", "3", "请输入正确的出售单价!", "100", "80"},
+                                           Pricing{"40", "", "请输入正确的销售重量!", "100", "80"},
+                                           Pricing{"40", "1.2.3", "请输入正确的销售重量!", "100", "80"}));
+
+struct ScaleFlag {
+    const char *what;
+    const char *weight; // typed over the sale's 2.5
+    const char *weighed;
+};
+
+void PrintTo(const ScaleFlag &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class SaleScaleFlags : public SalesRecords, public ::testing::WithParamInterface<ScaleFlag> {};
+
+TEST_P(SaleScaleFlags, AWeighedSaleStaysWeighedOnlyWhileItKeepsTheScalesWeight)
+{
+    const ScaleFlag c = GetParam();
+    lot("W1", 10);
+    const qint64 id = sale("W1", "张三", 40, 2.5, 100);
+    Run("update 销售记录 set 称重=true where ID = " + QString::number(id));
+    open();
+    load(id);
+    screen->weightEdit->setText(c.weight);
+    screen->computeTotalButton->click();
+    screen->modifyButton->click();
+    EXPECT_EQ(Scalar("Select 称重 From 销售记录 where ID = " + QString::number(id)), c.weighed) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaleScaleFlags,
+                         ::testing::Values(ScaleFlag{"another weight typed", "0.842", "False"},
+                                           ScaleFlag{"the same weight written otherwise", "2.500", "True"}));
 
 TEST_F(SalesRecords, DeletingOneSaleOfSeveralLeavesTheOthersAndGivesItsWeightBack)
 {
@@ -370,13 +403,13 @@ TEST_P(SaleFilters, ListTheirRowsAndTheFooterSumsThem)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaleFilters,
-    ::testing::Values(FilterCase{0, "", {}, {"H1", "H1", "H2"}, "6.00 Kg", "￥140.00", "￥40.00"},
-                      FilterCase{1, "H1", {}, {"H1", "H1"}, "4.00 Kg", "￥100.00", "￥10.00"},
-                      FilterCase{2, "碧螺春", {}, {"H2"}, "2.00 Kg", "￥40.00", "￥30.00"},
-                      FilterCase{3, "杭州", {}, {"H1", "H1", "H2"}, "6.00 Kg", "￥140.00", "￥40.00"},
-                      FilterCase{4, "", QDate(2026, 3, 2), {"H1", "H2"}, "5.00 Kg", "￥130.00", "￥30.00"},
-                      FilterCase{5, "O'Brien", {}, {"H1"}, "3.00 Kg", "￥90.00", "￥0.00"},
-                      FilterCase{5, "nobody", {}, {}, "0.00 Kg", "￥0.00", "￥0.00"}));
+    ::testing::Values(FilterCase{0, "", {}, {"H1", "H1", "H2"}, "6.000 Kg", "￥140.00", "￥40.00"},
+                      FilterCase{1, "H1", {}, {"H1", "H1"}, "4.000 Kg", "￥100.00", "￥10.00"},
+                      FilterCase{2, "碧螺春", {}, {"H2"}, "2.000 Kg", "￥40.00", "￥30.00"},
+                      FilterCase{3, "杭州", {}, {"H1", "H1", "H2"}, "6.000 Kg", "￥140.00", "￥40.00"},
+                      FilterCase{4, "", QDate(2026, 3, 2), {"H1", "H2"}, "5.000 Kg", "￥130.00", "￥30.00"},
+                      FilterCase{5, "O'Brien", {}, {"H1"}, "3.000 Kg", "￥90.00", "￥0.00"},
+                      FilterCase{5, "nobody", {}, {}, "0.000 Kg", "￥0.00", "￥0.00"}));
 
 TEST_F(SalesRecords, PopupItemsFilterByTheLoadedSale)
 {
@@ -396,7 +429,7 @@ TEST_F(SalesRecords, PopupItemsFilterByTheLoadedSale)
     EXPECT_EQ(listed(), QStringList({"I2"}));
     screen->reloadAction->trigger(); // 重新导入
     EXPECT_EQ(listed(), QStringList({"I1", "I2", "I3"}));
-    EXPECT_EQ(footer("重量"), "6.00 Kg");
+    EXPECT_EQ(footer("重量"), "6.000 Kg");
 }
 
 TEST_F(SalesRecords, TheListsHoldTheReferenceValuesAndTheCustomers)
@@ -596,7 +629,7 @@ TEST_F(SalesRecords, APartOfACustomerListsTheSalesHoldingItTotalsThemAndSaysSo)
     screen->filterEdit->setText("悦来");
     screen->queryButton->click();
     EXPECT_EQ(listed(), QStringList({"H1"}));
-    EXPECT_EQ(footer("重量"), "1.00 Kg");
+    EXPECT_EQ(footer("重量"), "1.000 Kg");
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->text(), PartialMatchNotice("悦来"));
     screen->filterEdit->setText("李四");

@@ -20,7 +20,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
+#include <QStatusBar>
 #include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
@@ -91,6 +93,26 @@ protected:
     QPointer<MainWindow> main;
 };
 
+TEST_F(SwitchInTheMainWindow, TheUserPanelReadsAsAfterTheLoginAndIsNeverCut)
+{
+    Run(AddAccountStatement("店员王小二", "tea", kOrdinaryUser, "备注："));
+    main->resize(1024, 768);
+    const QString atLogin = main->StatusPanel(0);
+    switchTo("店员王小二", "TEA");
+    EXPECT_EQ(main->StatusPanel(0), UserPanelText("店员王小二", "普通用户"));
+    EXPECT_EQ(atLogin, UserPanelText("admin", "高级用户")) << "the login and a switch write the same format";
+    settle();
+    const auto *bar = main->findChild<QStatusBar *>("StatusBar1");
+    ASSERT_NE(bar, nullptr);
+    const QLabel *userPanel = nullptr;
+    for (const QLabel *panel : bar->findChildren<QLabel *>())
+        if (panel->text() == main->StatusPanel(0))
+            userPanel = panel;
+    ASSERT_NE(userPanel, nullptr);
+    EXPECT_GE(userPanel->contentsRect().width(), userPanel->fontMetrics().horizontalAdvance(userPanel->text()))
+        << "the panel cuts " << userPanel->text().toStdString();
+}
+
 TEST_F(SwitchInTheMainWindow, APermissionSwitchAppliesTheMenuRuleBothWays)
 {
     EXPECT_TRUE(main->manageUsersAction->isEnabled());
@@ -102,13 +124,13 @@ TEST_F(SwitchInTheMainWindow, APermissionSwitchAppliesTheMenuRuleBothWays)
     EXPECT_FALSE(main->manageUsersAction->isEnabled());
     EXPECT_FALSE(main->backupRestoreAction->isEnabled());
     EXPECT_TRUE(main->changePasswordAction->isEnabled());
-    EXPECT_EQ(main->StatusPanel(0), "当前用户:clerk 普通用户");
+    EXPECT_EQ(main->StatusPanel(0), "当前用户：clerk  普通用户");
 
     switchTo("Admin", "admin");
     EXPECT_EQ(Client().currentUser, "admin");
     EXPECT_TRUE(main->manageUsersAction->isEnabled());
     EXPECT_TRUE(main->backupRestoreAction->isEnabled());
-    EXPECT_EQ(main->StatusPanel(0), "当前用户:admin 高级用户");
+    EXPECT_EQ(main->StatusPanel(0), "当前用户：admin  高级用户");
 
     // The next login still starts from what the login wrote.
     IniFile ini(folder.Path("config.ini"));

@@ -272,7 +272,7 @@ TEST_F(UserManagement, ChangingTheLoggedInAccountHandsItsNewPermissionOverAtOnce
     EXPECT_EQ(Client().currentPermission, "普通用户");
     EXPECT_EQ(Client().currentUser, "admin");
     EXPECT_EQ(permissionApplied, 1);
-    EXPECT_EQ(statusPanel, "当前用户:admin 普通用户");
+    EXPECT_EQ(statusPanel, "当前用户：admin  普通用户");
 
     // Another account's change leaves the current one alone.
     Client().currentPermission = "高级用户";

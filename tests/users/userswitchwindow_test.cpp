@@ -72,7 +72,7 @@ TEST_F(UserSwitch, TheAccountTakesOverWithItsStoredNameAndPermission)
     EXPECT_EQ(Client().currentUser, "Clerk");
     EXPECT_EQ(Client().currentPermission, "普通用户");
     EXPECT_EQ(permissionApplied, 1);
-    EXPECT_EQ(statusPanel, "当前用户:Clerk 普通用户");
+    EXPECT_EQ(statusPanel, "当前用户：Clerk  普通用户");
 }
 
 TEST_F(UserSwitch, CancelAndEscapeCloseIt)

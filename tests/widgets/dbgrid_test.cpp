@@ -197,6 +197,24 @@ TEST_F(Grid, TheRecordNumberColumnWidensToTheLastRowsNumber)
     EXPECT_GE(grid.columnWidth(0), grid.fontMetrics().horizontalAdvance("100003") + 12);
 }
 
+// Rows after the first ones, in a list read whole and in one read in batches.
+class GridWidestText : public Grid, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GridWidestText, ATextColumnIsAsWideAsItsWidestValueAnywhereInTheList)
+{
+    const QString wide = "L00012345678-熟普洱";
+    ASSERT_TRUE(RunSQL("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                           QString::number(GetParam()) + ") INSERT INTO 库存管理(编号) SELECT 'N' || i FROM n",
+                       conn));
+    ASSERT_TRUE(RunSQL("insert into 库存管理(编号) values(" + QuotedStr(wide) + ")", conn));
+    grid.resize(3000, 400);
+    open("Select * From 库存管理 Order By ID ASC");
+    ASSERT_EQ(q.Paged(), GetParam() > 2000);
+    EXPECT_GE(grid.columnWidth(1), grid.fontMetrics().horizontalAdvance(wide) + 12) << GetParam() << " rows before it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GridWidestText, ::testing::Values(100, 5000));
+
 TEST_F(Grid, ColumnsShareANarrowWidthAndACutTextIsWholeInItsTooltip)
 {
     const QString name = "福建安溪感德镇悦来茶叶合作社";
