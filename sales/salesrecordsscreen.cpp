@@ -239,7 +239,9 @@ void SalesRecordsScreen::computeTotalClicked()
     }
     const QString total = SaleRecordTotal(priceEdit->text(), weightEdit->text());
     totalEdit->setText(total);
-    receivedEdit->setText(total);
+    // As at the front desk, 实收款 takes the total; a credit sale still received nothing.
+    if (ComboBox_pay->currentText() != kCredit)
+        receivedEdit->setText(total);
 }
 
 SaleRecordFields SalesRecordsScreen::fields() const

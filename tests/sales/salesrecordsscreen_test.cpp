@@ -158,6 +158,20 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false, "40", "2.5", "100", "100", "O'Brien茶庄"}));
 
+// "=" fills 实收款 with the new total as the front desk does, but a sale on credit still
+// received nothing: its debt, not its takings, follows the total.
+TEST_F(SalesRecords, EqualsLeavesACreditSaleReceivingNothing)
+{
+    const qint64 id = sale("B1", "张三", 20, 1, 0);
+    Run("UPDATE 销售记录 SET 付款方式 = '赊账' WHERE ID = " + QString::number(id));
+    open();
+    load(id);
+    screen->weightEdit->setText("2");
+    screen->computeTotalButton->click();
+    EXPECT_EQ(screen->totalEdit->text(), "40.00");
+    EXPECT_EQ(screen->receivedEdit->text().toDouble(), 0);
+}
+
 TEST_F(SalesRecords, EverythingElseOnThePanelIsStoredToo)
 {
     const qint64 id = sale("B1", "张三", 20, 1, 20);
