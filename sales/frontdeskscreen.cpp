@@ -437,14 +437,20 @@ void FrontDeskScreen::sellClicked()
         sale.received = receivedEdit->text();
         sale.weighed = m_weighed;
         sale.paymentMethod = ComboBox_pay->currentText();
-        QString problem = SaleInputProblem(sale, remainingEdit->text());
-        if (problem.isEmpty() && m_lotId < 0)
-            problem = Dialogs::kChooseRow;
-        if (problem.isEmpty() && RepriceStaleTotal(sale)) {
-            // typed over after "=" or 称重: the panel shows the figures the question is about
+        // Typed over after "=" or 称重: the total is worked out for the weight sold first, so that
+        // the checks and the question are about the figures the panel then shows.
+        Repriced repriced = Repriced::Current;
+        if (IsNumberText(sale.unitPrice) && IsNumberText(sale.weight) && IsNumberText(sale.amount) &&
+            IsNumberText(sale.received))
+            repriced = RepriceStaleTotal(sale);
+        if (repriced != Repriced::Current) {
             totalEdit->setText(sale.amount);
             receivedEdit->setText(sale.received);
         }
+        QString problem = repriced == Repriced::ReceivedToCheck ? kReceivedToCheck
+                                                                 : SaleInputProblem(sale, remainingEdit->text());
+        if (problem.isEmpty() && m_lotId < 0)
+            problem = Dialogs::kChooseRow;
         if (problem.isEmpty())
             problem = tenderedProblem();
         if (!problem.isEmpty()) {

@@ -73,19 +73,19 @@ QString SaleAmount(const QString &unitPrice, const QString &weight)
     return FormatFloat(QStringLiteral("0.00"), StrToFloat(unitPrice) * StrToFloat(weight));
 }
 
-bool RepriceStaleTotal(SaleFields &sale)
+Repriced RepriceStaleTotal(SaleFields &sale)
 {
     const QString amount = SaleAmount(sale.unitPrice, sale.weight);
     // compared in whole fen: "62.25" and "62.250" are the same total
-    if (std::llround(StrToFloat(sale.amount) * 100) == std::llround(StrToFloat(amount) * 100))
-        return false;
-    // Paid in full follows the new total; a credit sale still receives nothing, and a part payment
-    // stays as typed, so what is owed follows the total and the question names it.
-    const bool paidInFull = std::llround(StrToFloat(sale.received) * 100) == std::llround(StrToFloat(sale.amount) * 100);
+    const auto fen = [](const QString &money) { return std::llround(StrToFloat(money) * 100); };
+    if (fen(sale.amount) == fen(amount))
+        return Repriced::Current;
+    const bool paidInFull = fen(sale.received) == fen(sale.amount);
     sale.amount = amount;
-    if (paidInFull && sale.paymentMethod != kCredit)
-        sale.received = amount;
-    return true;
+    if (sale.paymentMethod == kCredit)
+        return Repriced::FollowedTheWeight; // nothing received; the debt follows the total
+    sale.received = amount;
+    return paidInFull ? Repriced::FollowedTheWeight : Repriced::ReceivedToCheck;
 }
 
 QString SaleInputProblem(const SaleFields &s, const QString &remaining)

@@ -60,9 +60,12 @@ QString PricingInputProblem(const QString &unitPrice, const QString &remaining, 
 // 总金额 of a weight at a unit price, in "0.00" (both texts already checked as numbers).
 QString SaleAmount(const QString &unitPrice, const QString &weight);
 // 总金额 and 实收款 must describe the weight sold: a total worked out for another weight or price
-// (typed over after "=" or 称重) is worked out again, and 实收款 with it, since what was agreed for
-// the old total does not stand for the new one. True when the sale's figures changed.
-bool RepriceStaleTotal(SaleFields &sale);
+// (typed over after "=" or 称重) is worked out again. 实收款 follows it where the sale was paid in
+// full; a credit sale still receives nothing; an amount the clerk agreed for the old total does not
+// stand for the new one: it is proposed as the new total and the clerk checks it before selling.
+enum class Repriced { Current, FollowedTheWeight, ReceivedToCheck };
+Repriced RepriceStaleTotal(SaleFields &sale);
+inline const QString kReceivedToCheck = QStringLiteral("重量已改动，总金额已按新重量重新计算，请核对实收款后再出售!");
 
 // Records one sale from a lot in one transaction: the sale, the lot's fall by the weight (only
 // while the lot still holds it: Refused with kNoStock otherwise) and its journal line; a sale

@@ -117,25 +117,36 @@ TEST(CreditSaleInput, ADebtNeedsACustomerAndCreditReceivesNothing)
 
 namespace {
 
-// A weight typed over after "=" is sold at its own total; what was received follows it only
-// where the sale was paid in full: a credit sale still receives nothing, a part payment stays.
-TEST(CreditSaleInput, ARetypedWeightKeepsWhatACreditOrPartPaidSaleReceived)
+// A weight typed over after "=" is sold at its own total; what was received follows it where the
+// sale was paid in full, a credit sale still receives nothing, and an amount agreed for the old
+// total is proposed anew for the clerk to check.
+TEST(CreditSaleInput, ARetypedWeightKeepsWhatACreditSaleReceivedAndHasAnAgreedAmountChecked)
 {
     struct Case {
         const char *method, *received, *receivedAfter;
+        Repriced repriced;
     };
-    for (const Case c : {Case{"现金", "62.25", "75.00"}, Case{"赊账", "0", "0"}, Case{"现金", "50", "50"},
-                         Case{"微信", "62.25", "75.00"}}) {
+    for (const Case c : {Case{"现金", "62.25", "75.00", Repriced::FollowedTheWeight},
+                         Case{"赊账", "0", "0", Repriced::FollowedTheWeight},
+                         Case{"现金", "50", "75.00", Repriced::ReceivedToCheck},
+                         Case{"微信", "62.25", "75.00", Repriced::FollowedTheWeight}}) {
         SaleFields sale;
         sale.unitPrice = QStringLiteral("150");
         sale.weight = QStringLiteral("0.5");
         sale.amount = QStringLiteral("62.25"); // worked out for 0.415 kg
         sale.received = QString::fromUtf8(c.received);
         sale.paymentMethod = QString::fromUtf8(c.method);
-        EXPECT_TRUE(RepriceStaleTotal(sale)) << c.method << ' ' << c.received;
+        EXPECT_EQ(RepriceStaleTotal(sale), c.repriced) << c.method << ' ' << c.received;
         EXPECT_EQ(sale.amount, "75.00");
         EXPECT_EQ(sale.received, QString::fromUtf8(c.receivedAfter)) << c.method << ' ' << c.received;
     }
+    SaleFields current;
+    current.unitPrice = QStringLiteral("150");
+    current.weight = QStringLiteral("0.5");
+    current.amount = QStringLiteral("75");
+    current.received = QStringLiteral("70");
+    EXPECT_EQ(RepriceStaleTotal(current), Repriced::Current);
+    EXPECT_EQ(current.received, "70"); // a total that stands keeps what the clerk typed
 }
 
 } // namespace

@@ -723,6 +723,12 @@ TEST_P(RetypedWeight, IsSoldAtItsOwnTotalNeverAtTheOldOne)
     screen->weightEdit->Edit()->selectAll();
     QTest::keyClicks(screen->weightEdit->Edit(), "0.5");
     screen->sellButton->click();
+    // The amount agreed for the old total is not taken for the new one: the clerk checks it.
+    EXPECT_TRUE(sales().empty());
+    EXPECT_EQ(dialogs.Texts().last(), kReceivedToCheck);
+    EXPECT_EQ(screen->totalEdit->text(), "75.00");
+    EXPECT_EQ(screen->receivedEdit->text(), "75.00");
+    screen->sellButton->click();
     ASSERT_EQ(sales().size(), 1u);
     EXPECT_DOUBLE_EQ(sales()[0].weight, 0.5);
     EXPECT_DOUBLE_EQ(sales()[0].amount, 75);
