@@ -11,6 +11,10 @@
 #include "datalayer/stockjournal.h"
 #include "datalayer/textmatch.h"
 #include "datalayer/transaction.h"
+#include "finance/debtstatements.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -34,20 +38,24 @@ struct StoredSale {
     QDate day;
     qint64 lotId = -1;
     bool settled = false;
+    double owed = 0;  // 赊欠: the debt the counter wrote with the sale
+    QString customer;
 };
 
 StoredSale storedSale(Connection &conn, qint64 saleId)
 {
     StoredSale out;
     Query sale(&conn, QStringLiteral("stored sale"));
-    sale.SetSQL(QStringLiteral("Select 重量,编号,") + columns::SaleLotKey + QStringLiteral(",日期 From 销售记录 WHERE ID = ") +
-                QString::number(saleId));
+    sale.SetSQL(QStringLiteral("Select 重量,编号,") + columns::SaleLotKey + QStringLiteral(",日期,") + columns::SaleOwed +
+                QStringLiteral(",客户 From 销售记录 WHERE ID = ") + QString::number(saleId));
     sale.Open();
     if (sale.IsEmpty())
         return out;
     out.found = true;
     out.weight = RoundToGram(sale.Fields(0).AsFloat());
     out.day = QDate::fromString(sale.Fields(3).AsString().left(10), QStringLiteral("yyyy-MM-dd"));
+    out.owed = sale.Fields(4).AsFloat();
+    out.customer = sale.Fields(5).AsString().trimmed();
     bool keyed = false;
     const qint64 key = sale.Fields(2).AsString().toLongLong(&keyed);
     Query lot(&conn, QStringLiteral("sale lot"));
@@ -128,6 +136,42 @@ QString SaleRecordDeleteStatement(qint64 id)
     return QStringLiteral("DELETE FROM 销售记录 WHERE ID = ") + QString::number(id);
 }
 
+// A sale whose debt the counter wrote keeps it in step through the ledger: the old debt is
+// reversed by a row of its own and the new one written, never the old row edited. A debt made
+// by hand in 欠款管理 (赊欠 empty) stays the clerk's.
+void keepCreditInStep(Connection &conn, const StoredSale &sale, qint64 saleId, const SaleRecordFields *after)
+{
+    if (sale.owed <= 0)
+        return;
+    const auto fen = [](double money) { return std::llround(money * 100); };
+    const double owed = after ? std::max(0.0, std::round((StrToFloat(after->amount) - StrToFloat(after->received)) * 100) / 100) : 0;
+    const QString customer = after ? after->customer.trimmed() : QString();
+    if (after && customer == sale.customer && fen(owed) == fen(sale.owed))
+        return;
+    const QString which = QStringLiteral("第 ") + QString::number(saleId) + QStringLiteral(" 号销售");
+    DebtFields reversal;
+    reversal.customer = sale.customer;
+    reversal.kind = kDebt;
+    reversal.amount = FormatGeneral(-sale.owed);
+    reversal.date = sale.day;
+    reversal.remark = (after ? QStringLiteral("销售记录修改，冲销") : QStringLiteral("销售记录删除，冲销")) + which +
+                      QStringLiteral("的赊欠");
+    reversal.paymentMethod = kCredit;
+    AddDebtRow(conn, reversal);
+    if (!after)
+        return;
+    if (owed > 0) {
+        DebtFields debt = reversal;
+        debt.customer = customer;
+        debt.amount = FormatGeneral(owed);
+        debt.date = after->date;
+        debt.remark = QStringLiteral("销售记录修改后") + which + QStringLiteral("的赊欠");
+        AddDebtRow(conn, debt);
+    }
+    conn.Execute(QStringLiteral("UPDATE 销售记录 SET ") + columns::SaleOwed + QStringLiteral(" = ") + FormatGeneral(owed) +
+                 QStringLiteral(" WHERE ID = ") + QString::number(saleId));
+}
+
 int CorrectSale(Connection &conn, const SaleRecordFields &f, qint64 saleId)
 {
     const StoredSale sale = storedSale(conn, saleId);
@@ -143,6 +187,7 @@ int CorrectSale(Connection &conn, const SaleRecordFields &f, qint64 saleId)
     if (rows != 1)
         return changedOrGone(conn, saleId);
     moveSaleLot(conn, sale, saleId, sale.weight - weight, stockkind::SaleChange);
+    keepCreditInStep(conn, sale, saleId, &f);
     return rows;
 }
 
@@ -156,6 +201,7 @@ int DeleteSale(Connection &conn, qint64 saleId)
     if (rows != 1)
         return changedOrGone(conn, saleId);
     moveSaleLot(conn, sale, saleId, sale.weight, stockkind::SaleDelete);
+    keepCreditInStep(conn, sale, saleId, nullptr);
     return rows;
 }
 

@@ -7,7 +7,10 @@
 #include "printing/receiptdoc.h"
 #include "printing/receiptsettings.h"
 #include "sales/salereceipt.h"
+#include "datalayer/dialect.h"
+#include "sales/salerecordstatements.h"
 #include "sales/salestatements.h"
+#include "datalayer/transaction.h"
 #include "tests/postgres/counterbook.h"
 
 namespace {
@@ -94,6 +97,45 @@ TEST_P(CreditSale, WhatIsNotPaidBecomesTheCustomersDebtWithTheSale)
             EXPECT_EQ(receiptText(r).contains(QStringLiteral("欠款：")), c.owed > 0) << receiptText(r).toStdString();
         }
     }
+}
+
+// A credit sale corrected or deleted in 销售记录 keeps its debt in step through ledger rows: the
+// old debt reversed, the new one written, the first row never edited; moved to another customer,
+// the debt moves with it; deleted, nothing is owed.
+TEST_P(CreditSale, ACorrectedOrDeletedCreditSaleKeepsItsDebtInStepThroughTheLedger)
+{
+    const qint64 l = lot();
+    ASSERT_EQ(RecordSale(sale(QStringLiteral("赊账"), QStringLiteral("0")), l, conn()), Together::Done);
+    const qint64 id = qint64(number("select max(ID) from 销售记录"));
+    const auto owedBy = [&](const char *customer) {
+        return number(QStringLiteral("select coalesce(sum(金额),0) from 欠款管理 where 项目 = '欠款' and 客户名称 = ") +
+                      QuotedStr(QString::fromUtf8(customer)));
+    };
+    SaleRecordFields f;
+    f.rawNet = QStringLiteral("毛茶");
+    f.variety = QStringLiteral("龙井");
+    f.customer = QStringLiteral("王'五");
+    f.date = kDay;
+    f.unitPrice = QStringLiteral("100");
+    f.weight = QStringLiteral("2");
+    f.amount = QStringLiteral("200");
+    f.received = QStringLiteral("50");
+    f.paymentMethod = QStringLiteral("现金");
+    ASSERT_EQ(RunTogether(conn(), [&] { ASSERT_EQ(CorrectSale(conn(), f, id), 1); }), Together::Done)
+        << conn().LastError().toStdString();
+    EXPECT_DOUBLE_EQ(owedBy("王'五"), 150);
+    EXPECT_DOUBLE_EQ(number("select 赊欠 from 销售记录"), 150);
+    EXPECT_DOUBLE_EQ(number("select 金额 from 欠款管理 where ID = (select min(ID) from 欠款管理)"), 100);
+
+    f.customer = QStringLiteral("李四");
+    ASSERT_EQ(RunTogether(conn(), [&] { ASSERT_EQ(CorrectSale(conn(), f, id), 1); }), Together::Done);
+    EXPECT_DOUBLE_EQ(owedBy("王'五"), 0);
+    EXPECT_DOUBLE_EQ(owedBy("李四"), 150);
+
+    ASSERT_EQ(RunTogether(conn(), [&] { ASSERT_EQ(DeleteSale(conn(), id), 1); }), Together::Done);
+    EXPECT_DOUBLE_EQ(owedBy("李四"), 0);
+    EXPECT_DOUBLE_EQ(number("select coalesce(sum(金额),0) from 欠款管理"), 0);
+    EXPECT_DOUBLE_EQ(number("select count(*) from 欠款管理"), 6); // written, twice reversed and rewritten, reversed
 }
 
 // A debt needs a name, and credit receives nothing: the notice comes before any question.
