@@ -11,10 +11,9 @@
 #include "datalayer/stockjournal.h"
 #include "datalayer/textmatch.h"
 #include "datalayer/transaction.h"
+#include "finance/dayclose.h"
 #include "finance/debtstatements.h"
-
-#include <algorithm>
-#include <cmath>
+#include "sales/salestatements.h"
 
 namespace {
 
@@ -143,10 +142,9 @@ void keepCreditInStep(Connection &conn, const StoredSale &sale, qint64 saleId, c
 {
     if (sale.owed <= 0)
         return;
-    const auto fen = [](double money) { return std::llround(money * 100); };
-    const double owed = after ? std::max(0.0, std::round((StrToFloat(after->amount) - StrToFloat(after->received)) * 100) / 100) : 0;
+    const double owed = after ? OwedOn(after->amount, after->received) : 0;
     const QString customer = after ? after->customer.trimmed() : QString();
-    if (after && customer == sale.customer && fen(owed) == fen(sale.owed))
+    if (after && customer == sale.customer && owed == ToFen(sale.owed))
         return;
     const QString which = QStringLiteral("第 ") + QString::number(saleId) + QStringLiteral(" 号销售");
     DebtFields reversal;
@@ -210,11 +208,6 @@ QString SaleRecordPricingProblem(const QString &unitPrice, const QString &weight
     if (const QString p = moneyProblem(QStringLiteral("出售单价"), unitPrice); !p.isEmpty())
         return p;
     return weightProblem(weight);
-}
-
-QString SaleRecordTotal(const QString &unitPrice, const QString &weight)
-{
-    return FormatFloat(QStringLiteral("0.00"), StrToFloat(unitPrice) * StrToFloat(weight));
 }
 
 double StoredSaleOwed(Connection &conn, qint64 saleId)

@@ -43,9 +43,6 @@ inline const QString kSaleChanged = QStringLiteral("此销售记录刚被其他�
 
 // Why "=" cannot price these texts, or empty; the notice names the field.
 QString SaleRecordPricingProblem(const QString &unitPrice, const QString &weight);
-// 总金额 for "=": unit price times weight in "0.00". The texts must have passed the check. "="
-// puts the same figure in 实收款, as the front desk does: the day close counts 实收款.
-QString SaleRecordTotal(const QString &unitPrice, const QString &weight);
 // Why a correction cannot be saved with these texts, or empty; the first field at fault, top down.
 QString SaleRecordInputProblem(const SaleRecordFields &f);
 

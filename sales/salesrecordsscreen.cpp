@@ -24,6 +24,7 @@
 #include "sales/customers.h"
 #include "sales/salereceipt.h"
 #include "sales/salerecordstatements.h"
+#include "sales/salestatements.h"
 #include "widgets/reportedwrites.h"
 #include "widgets/formpreparation.h"
 
@@ -237,7 +238,9 @@ void SalesRecordsScreen::computeTotalClicked()
         Dialogs::Notice(this, problem);
         return;
     }
-    const QString total = SaleRecordTotal(priceEdit->text(), weightEdit->text());
+    // 总金额 as the front desk works it out (SaleAmount); "=" puts it in 实收款 too, as there:
+    // the day close counts 实收款.
+    const QString total = SaleAmount(priceEdit->text(), weightEdit->text());
     totalEdit->setText(total);
     // As at the front desk, 实收款 takes the total; a credit sale still received nothing.
     if (ComboBox_pay->currentText() != kCredit)

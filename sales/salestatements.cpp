@@ -15,8 +15,6 @@
 
 #include <QUuid>
 
-#include <cmath>
-
 QString SaleColumnList()
 {
     return QStringLiteral("ID,编号,品种,产地,毛净茶,剩余重量,销售单价,包装,入库日期,经办人,备注");
@@ -77,7 +75,7 @@ Repriced RepriceStaleTotal(SaleFields &sale)
 {
     const QString amount = SaleAmount(sale.unitPrice, sale.weight);
     // compared in whole fen: "62.25" and "62.250" are the same total
-    const auto fen = [](const QString &money) { return std::llround(StrToFloat(money) * 100); };
+    const auto fen = [](const QString &money) { return ToFen(StrToFloat(money)); };
     if (fen(sale.amount) == fen(amount))
         return Repriced::Current;
     const bool paidInFull = fen(sale.received) == fen(sale.amount);
@@ -107,13 +105,18 @@ QString SaleInputProblem(const SaleFields &s, const QString &remaining)
     return {};
 }
 
-double SaleOwed(const SaleFields &s)
+double OwedOn(const QString &amountText, const QString &receivedText)
 {
     double amount = 0, received = 0;
-    if (!TryStrToFloat(s.amount, amount) || !TryStrToFloat(s.received, received))
+    if (!TryStrToFloat(amountText, amount) || !TryStrToFloat(receivedText, received))
         return 0;
     const double owed = ToFen(amount - received);
     return owed > 0 ? owed : 0;
+}
+
+double SaleOwed(const SaleFields &s)
+{
+    return OwedOn(s.amount, s.received);
 }
 
 QString CounterMark(IniFile &ini)

@@ -21,8 +21,9 @@ struct SaleFields {
     QString counterKey;
 };
 
-// What the customer still owes for this sale, to the fen: 总金额 − 实收款 when that is above
-// zero (a sale on credit, or part paid), else 0. Texts that are no numbers owe 0.
+// What the customer still owes for a sale, to the fen: 总金额 − 实收款 when that is above zero (a
+// sale on credit, or part paid), else 0. Texts that are no numbers owe 0.
+double OwedOn(const QString &amount, const QString &received);
 double SaleOwed(const SaleFields &sale);
 
 class IniFile;
