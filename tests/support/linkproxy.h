@@ -1,0 +1,31 @@
+#pragma once
+#include <QProcess>
+#include <QString>
+
+// The link between a counter and its server, cut as a shop's link is cut (tests/support/
+// linkproxy.py): Kill() refuses and resets, Stop() makes it silent, DropNextCommitReply()
+// lets a COMMIT through and loses its answer. Start() again after Kill() listens on the
+// same port, so a counter's connection string stays right.
+class LinkProxy {
+public:
+    explicit LinkProxy(int targetPort);
+    ~LinkProxy();
+    LinkProxy(const LinkProxy &) = delete;
+    LinkProxy &operator=(const LinkProxy &) = delete;
+
+    bool Start();
+    int Port() const { return m_port; }
+    void Kill();
+    // SIGSTOP and SIGCONT: the kernel keeps both ends open, nothing moves.
+    void Stop();
+    void Resume();
+    void DropNextCommitReply();
+    void Pass();
+
+private:
+    bool command(const QString &word);
+
+    int m_target;
+    int m_port = 0;
+    QProcess m_process;
+};

@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""A TCP proxy between a counter and its server, for cutting the link the ways a shop's link is cut.
+
+Killed, the counter's connections are refused or reset; stopped (SIGSTOP), the link goes silent
+while the kernel still holds both ends open; told "drop-commit-reply" on standard input, it
+forwards the next client bytes holding COMMIT, throws the server's answer away and closes that
+connection, so the server stored what the client never hears of. "pass" undoes it. The port it
+listens on is printed as the first line of standard output.
+"""
+import argparse
+import select
+import socket
+import sys
+import threading
+
+drop_commit_reply = threading.Event()
+
+
+def pump(src, dst, watch_commit, dropped):
+    cut = True
+    try:
+        while True:
+            data = src.recv(65536)
+            if not data:
+                # An end said by one side reaches the other; the answer may still come back.
+                dst.shutdown(socket.SHUT_WR)
+                cut = False
+                break
+            if dropped.is_set() and not watch_commit:
+                # The server's answer after the COMMIT: never reaches the client.
+                break
+            dst.sendall(data)
+            if watch_commit and drop_commit_reply.is_set() and b"commit" in data.lower():
+                drop_commit_reply.clear()
+                dropped.set()
+    except OSError:
+        pass
+    if cut:
+        for s in (src, dst):
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+
+def serve(client, target_port):
+    try:
+        server = socket.create_connection(("127.0.0.1", target_port))
+    except OSError:
+        client.close()
+        return
+    for s in (client, server):
+        s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    dropped = threading.Event()
+    threading.Thread(target=pump, args=(client, server, True, dropped), daemon=True).start()
+    threading.Thread(target=pump, args=(server, client, False, dropped), daemon=True).start()
+
+
+def commands():
+    for line in sys.stdin:
+        word = line.strip()
+        if word == "drop-commit-reply":
+            drop_commit_reply.set()
+        elif word == "pass":
+            drop_commit_reply.clear()
+        print("ok " + word, flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--target", type=int, required=True)
+    parser.add_argument("--port", type=int, default=0)
+    args = parser.parse_args()
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", args.port))
+    listener.listen(64)
+    print(listener.getsockname()[1], flush=True)
+    threading.Thread(target=commands, daemon=True).start()
+    while True:
+        readable, _, _ = select.select([listener], [], [], 1.0)
+        if readable:
+            client, _ = listener.accept()
+            serve(client, args.target)
+
+
+if __name__ == "__main__":
+    main()
