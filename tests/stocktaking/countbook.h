@@ -1,5 +1,6 @@
 #pragma once
 #include "datalayer/clientstate.h"
+#include "datalayer/dialect.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/schema.h"

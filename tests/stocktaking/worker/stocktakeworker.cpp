@@ -1,6 +1,6 @@
 // A second counter in the stocktaking tests, as a separate process the test kills at random:
 //   stocktake_worker sell file|server <book> <seed> <sales> <lot key>...
-//     rings up <sales> sales of 1 to 500 g from lots picked at random (RecordSale);
+//     rings up <sales> sales of 1 to 500 g from lots picked at random (RecordSale), a few ms apart;
 //   stocktake_worker post file|server <book> <count key> leave|zero
 //     posts the count (PostCount) and prints "posted" or "refused <reason>".
 #include "datalayer/clientstate.h"
@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QUuid>
 #include <cstdio>
 
@@ -38,6 +39,9 @@ int sell(Connection &conn, const QStringList &args)
             std::fprintf(stderr, "%s\n", qPrintable(conn.LastError()));
             return 1;
         }
+        // A counter rings up sales one after another, not back to back: on a shared file a
+        // writer that never pauses would keep the other counter's busy wait from ever winning.
+        QThread::msleep(random.bounded(2, 10));
     }
     return 0;
 }
