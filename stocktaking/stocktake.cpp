@@ -12,12 +12,10 @@
 #include "datalayer/transaction.h"
 
 #include <QDateTime>
-#include <QSet>
 #include <cmath>
 
 namespace {
 
-const QString kNotSenior = QStringLiteral("普通用户不能开单、过账或作废盘点单!");
 const QString kCountClosed = QStringLiteral("此盘点单已过账或作废（可能刚由其他柜台处理），不能再更改!");
 const QString kCountedMeanwhile =
     QStringLiteral("此批次在本盘点单中的盘点记录刚被其他柜台更改，请重新输入编号后再称!");
@@ -27,15 +25,10 @@ QString key(qint64 id)
     return QString::number(id);
 }
 
-QString kg(double v)
-{
-    return FormatFloat(QStringLiteral("0.000"), v) + QStringLiteral(" kg");
-}
-
 void refuseOrdinaryUser()
 {
     if (IsOrdinaryUser(Client().currentPermission))
-        throw WriteRefused(kNotSenior);
+        throw WriteRefused(kCountSeniorOnly);
 }
 
 // Holds the count's row for the rest of the transaction while it is open: a line saved and a
@@ -46,6 +39,15 @@ void holdOpenCount(Connection &conn, qint64 countId)
                  QStringLiteral(" AND 状态 = ") + QuotedStr(countstate::Open));
     if (conn.RowsAffected() != 1)
         throw WriteRefused(kCountClosed);
+}
+
+// Ends a count held by holdOpenCount: posted or cancelled, by whom and when.
+void closeCount(Connection &conn, qint64 countId, const QString &state, const QString &uncounted)
+{
+    conn.Execute(QStringLiteral("UPDATE 盘点单 SET 状态 = ") + QuotedStr(state) + QStringLiteral(", 过账人 = ") +
+                 QuotedStr(Client().currentUser) + QStringLiteral(", 过账时间 = ") +
+                 QuotedStr(DateTimeToStr(QDateTime::currentDateTime())) + QStringLiteral(", 未盘处理 = ") +
+                 QuotedStr(uncounted) + QStringLiteral(" WHERE ID = ") + key(countId));
 }
 
 // Holds the lot's row, so that no sale of it is half written while its book is read. The file's
@@ -117,7 +119,7 @@ void insertLine(Connection &conn, qint64 countId, qint64 lotId, const LotFacts &
                  values.join(u',') + u')');
 }
 
-// The count's lot with this number: its key, or -1.
+// The keys of the count's lots with this number, the oldest first.
 QList<qint64> scopeLotsNumbered(Connection &conn, qint64 countId, const QString &number)
 {
     Query q(&conn, QStringLiteral("count lot number"));
@@ -173,6 +175,11 @@ void refuseUnknownPicks(Connection &conn, const QStringList &numbers)
 }
 
 } // namespace
+
+QString CountKgText(double kg)
+{
+    return FormatFloat(QStringLiteral("0.000"), kg) + QStringLiteral(" kg");
+}
 
 QString ScopeName(CountScopeKind kind)
 {
@@ -236,12 +243,8 @@ qint64 OpenCount(Connection &conn, const CountScope &scope)
 void CancelCount(Connection &conn, qint64 countId)
 {
     refuseOrdinaryUser();
-    conn.Execute(QStringLiteral("UPDATE 盘点单 SET 状态 = ") + QuotedStr(countstate::Cancelled) + QStringLiteral(", 过账人 = ") +
-                 QuotedStr(Client().currentUser) + QStringLiteral(", 过账时间 = ") +
-                 QuotedStr(DateTimeToStr(QDateTime::currentDateTime())) + QStringLiteral(" WHERE ID = ") + key(countId) +
-                 QStringLiteral(" AND 状态 = ") + QuotedStr(countstate::Open));
-    if (conn.RowsAffected() != 1)
-        throw WriteRefused(kCountClosed);
+    holdOpenCount(conn, countId);
+    closeCount(conn, countId, countstate::Cancelled, QString());
 }
 
 CountLot FindCountLot(Connection &conn, qint64 countId, const QString &number, QString *problem)
@@ -303,7 +306,7 @@ QString CountLineProblem(const CountLineInput &line)
     if (!std::isfinite(line.tare) || line.tare < 0)
         return QStringLiteral("请输入正确的皮重!");
     if (CountedWeight(line) < 0)
-        return QStringLiteral("称得的重量扣除皮重 ") + kg(RoundToGram(line.tare)) +
+        return QStringLiteral("称得的重量扣除皮重 ") + CountKgText(RoundToGram(line.tare)) +
                QStringLiteral(" 后小于零，请检查所选容器!");
     return {};
 }
@@ -350,11 +353,8 @@ PostedCount PostCount(Connection &conn, qint64 countId, Uncounted uncounted)
     // The journal lines are dated now: a closed day's stock stays as its close left it.
     RefuseClosedDays(conn, {QDate::currentDate()});
     holdOpenCount(conn, countId);
-    conn.Execute(QStringLiteral("UPDATE 盘点单 SET 状态 = ") + QuotedStr(countstate::Posted) + QStringLiteral(", 过账人 = ") +
-                 QuotedStr(Client().currentUser) + QStringLiteral(", 过账时间 = ") +
-                 QuotedStr(DateTimeToStr(QDateTime::currentDateTime())) + QStringLiteral(", 未盘处理 = ") +
-                 QuotedStr(uncounted == Uncounted::Zero ? QStringLiteral("清零") : QStringLiteral("保留")) +
-                 QStringLiteral(" WHERE ID = ") + key(countId));
+    closeCount(conn, countId, countstate::Posted,
+               uncounted == Uncounted::Zero ? QStringLiteral("清零") : QStringLiteral("保留"));
     if (uncounted == Uncounted::Zero) {
         // Not on the shelf: each goes to 0 from what its journal holds now.
         for (const UncountedLot &u : UncountedLots(conn, countId)) {
@@ -385,8 +385,8 @@ PostedCount PostCount(Connection &conn, qint64 countId, Uncounted uncounted)
             Query after(&conn, QStringLiteral("moved since weighing"));
             after.Reopen(QStringLiteral("Select round(coalesce(-sum(变动量), 0), 3) From 库存变动 Where 库存ID = ") + key(lotId) +
                          QStringLiteral(" And ID > ") + key(lines.Cell(r, 5).AsInteger()));
-            short_ << number + QStringLiteral("（盘点 ") + kg(lines.Number(r, 4)) + QStringLiteral("，称重后售出 ") +
-                          kg(after.Number(0, 0)) + QStringLiteral("）");
+            short_ << number + QStringLiteral("（盘点 ") + CountKgText(lines.Number(r, 4)) + QStringLiteral("，称重后售出 ") +
+                          CountKgText(after.Number(0, 0)) + QStringLiteral("）");
             continue;
         }
         if (difference != 0) {

@@ -24,6 +24,12 @@ inline const QString Typed = QStringLiteral("手输");
 inline const QString Zeroed = QStringLiteral("未盘清零"); // not counted, set to 0 at posting
 } // namespace countway
 
+// Opening, posting and cancelling are a senior user's.
+inline const QString kCountSeniorOnly = QStringLiteral("普通用户不能开单、过账或作废盘点单!");
+
+// A weight as the count's notices and labels say it: "1.250 kg".
+QString CountKgText(double kg);
+
 enum class CountScopeKind { AllInStock, Variety, Picked };
 
 struct CountScope {

@@ -42,14 +42,7 @@ namespace {
 
 const QString kWeight = QStringLiteral("0.000, Kg");
 const QString kMoney = QStringLiteral("￥,0.00");
-const QString kNotSenior = QStringLiteral("普通用户不能开单、过账或作废盘点单!");
-
-QString kgText(double v)
-{
-    return FormatFloat(QStringLiteral("0.000"), v) + QStringLiteral(" kg");
-}
-
-QLabel *captioned(QWidget *parent, QVBoxLayout *column, const QString &caption, QWidget *control)
+void captioned(QWidget *parent, QVBoxLayout *column, const QString &caption, QWidget *control)
 {
     auto *row = new QHBoxLayout;
     auto *label = new QLabel(caption, parent);
@@ -58,7 +51,6 @@ QLabel *captioned(QWidget *parent, QVBoxLayout *column, const QString &caption, 
     row->addWidget(label);
     row->addWidget(control, 1);
     column->addLayout(row);
-    return label;
 }
 
 LabeledEdit *field(QWidget *parent, QVBoxLayout *column, const char *name, const QString &caption, bool editable = true)
@@ -394,7 +386,7 @@ void StocktakingWindow::loadContainers(const QString &current)
     containerCombo->addItem(QStringLiteral("（不用容器）"), 0.0);
     m_lookups->Reopen(ContainerListStatement());
     for (int r = 0; r < m_lookups->RecordCount(); ++r)
-        containerCombo->addItem(m_lookups->Text(r, 1) + QStringLiteral("（") + kgText(m_lookups->Number(r, 2)) +
+        containerCombo->addItem(m_lookups->Text(r, 1) + QStringLiteral("（") + CountKgText(m_lookups->Number(r, 2)) +
                                     QStringLiteral("）"),
                                 m_lookups->Number(r, 2));
     for (int i = 1; i < containerCombo->count(); ++i)
@@ -428,8 +420,8 @@ void StocktakingWindow::lotEntered()
         // The lot's own container, as it was last counted in.
         if (!lot.container.isEmpty())
             loadContainers(lot.container);
-        Label_lot->setText(lot.number + QStringLiteral("  ") + lot.variety + QStringLiteral("  账面 ") + kgText(lot.book) +
-                           (lot.liveLine >= 0 ? QStringLiteral("  已盘 ") + kgText(lot.counted) : QString()));
+        Label_lot->setText(lot.number + QStringLiteral("  ") + lot.variety + QStringLiteral("  账面 ") + CountKgText(lot.book) +
+                           (lot.liveLine >= 0 ? QStringLiteral("  已盘 ") + CountKgText(lot.counted) : QString()));
     });
 }
 
@@ -471,7 +463,7 @@ void StocktakingWindow::weighClicked()
     for (double p : m_parts)
         sum += p;
     Edit_weight->setText(QString());
-    Label_parts->setText(QStringLiteral("已称 ") + QString::number(m_parts.size()) + QStringLiteral(" 次，共 ") + kgText(sum) +
+    Label_parts->setText(QStringLiteral("已称 ") + QString::number(m_parts.size()) + QStringLiteral(" 次，共 ") + CountKgText(sum) +
                          QStringLiteral("，称完按“保存”"));
 }
 
@@ -518,7 +510,7 @@ bool StocktakingWindow::saveLine(const QList<double> &parts, const QStringList &
         // Counted before in this count: the clerk says whether this weighing takes its place.
         if (lot.liveLine >= 0 &&
             !Dialogs::Confirm(this, QStringLiteral("批次 ") + lot.number + QStringLiteral(" 在本盘点单中已盘点为 ") +
-                                        kgText(lot.counted) + QStringLiteral("，是否用本次的 ") + kgText(CountedWeight(line)) +
+                                        CountKgText(lot.counted) + QStringLiteral("，是否用本次的 ") + CountKgText(CountedWeight(line)) +
                                         QStringLiteral(" 替换?")))
             return;
         line.replaces = lot.liveLine;
@@ -536,7 +528,7 @@ bool StocktakingWindow::saveLine(const QList<double> &parts, const QStringList &
 
 void StocktakingWindow::openClicked()
 {
-    if (!SeniorMay(this, kNotSenior))
+    if (!SeniorMay(this, kCountSeniorOnly))
         return;
     CountScope scope;
     scope.kind = CountScopeKind(scopeCombo->currentIndex());
@@ -560,7 +552,7 @@ void StocktakingWindow::openClicked()
 
 void StocktakingWindow::postClicked()
 {
-    if (!SeniorMay(this, kNotSenior) || !Dialogs::RowLoaded(this, countOpen()))
+    if (!SeniorMay(this, kCountSeniorOnly) || !Dialogs::RowLoaded(this, countOpen()))
         return;
     Guarded(this, [this] {
         Connection &conn = g_dataModule->connection;
@@ -570,7 +562,7 @@ void StocktakingWindow::postClicked()
         if (!left.isEmpty()) {
             QStringList names;
             for (const UncountedLot &u : left)
-                names << u.number + QStringLiteral("（") + kgText(u.book) + QStringLiteral("）");
+                names << u.number + QStringLiteral("（") + CountKgText(u.book) + QStringLiteral("）");
             question += QStringLiteral("\n以下 ") + QString::number(left.size()) + QStringLiteral(" 个批次未盘点，将") +
                         (uncounted == Uncounted::Zero ? QStringLiteral("清零") : QStringLiteral("保留账面重量")) +
                         QStringLiteral("：") + names.join(QStringLiteral("、"));
@@ -589,7 +581,7 @@ void StocktakingWindow::postClicked()
 
 void StocktakingWindow::cancelClicked()
 {
-    if (!SeniorMay(this, kNotSenior) || !Dialogs::RowLoaded(this, countOpen()))
+    if (!SeniorMay(this, kCountSeniorOnly) || !Dialogs::RowLoaded(this, countOpen()))
         return;
     if (!Dialogs::Confirm(this, QStringLiteral("是否确定作废盘点单 ") + QString::number(m_count) +
                                     QStringLiteral("? 作废后不过账，其批次可以重新开单。")))

@@ -110,19 +110,20 @@ TEST_F(CountWindow, ALineTakesOnlyAStableReadingLessTheTare)
     scan("K1");
     EXPECT_EQ(window->Label_lot->text(), "K1  龙井  账面 10.000 kg");
 
-    rig->Weigh(3.2, "moving");
-    ASSERT_TRUE(shows("未稳定 3.200 kg"));
-    dialogs.Clear();
-    pressF2();
-    EXPECT_EQ(dialogs.Texts(), QStringList{"电子秤读数未稳定，请稍候再称!"});
-    EXPECT_EQ(Scalar("Select count(*) From 盘点明细"), "0");
-
-    rig->Weigh(0.3, "stable");
-    ASSERT_TRUE(shows("0.300 kg"));
-    dialogs.Clear();
-    pressF2();
-    EXPECT_EQ(dialogs.Texts(), QStringList{"称得的重量扣除皮重 0.500 kg 后小于零，请检查所选容器!"});
-    EXPECT_EQ(Scalar("Select count(*) From 盘点明细"), "0");
+    // Refused readings: nothing is written.
+    struct Refused {
+        double kg;
+        const char *state, *shown, *notice;
+    } refused[] = {{3.2, "moving", "未稳定 3.200 kg", "电子秤读数未稳定，请稍候再称!"},
+                   {0.3, "stable", "0.300 kg", "称得的重量扣除皮重 0.500 kg 后小于零，请检查所选容器!"}};
+    for (const Refused &r : refused) {
+        rig->Weigh(r.kg, r.state);
+        ASSERT_TRUE(shows(r.shown));
+        dialogs.Clear();
+        pressF2();
+        EXPECT_EQ(dialogs.Texts(), QStringList{r.notice});
+        EXPECT_EQ(Scalar("Select count(*) From 盘点明细"), "0");
+    }
 
     rig->Weigh(3.2, "stable");
     ASSERT_TRUE(shows("3.200 kg"));
