@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -82,10 +83,11 @@ StocktakingWindow::StocktakingWindow(QWidget *parent) : QWidget(parent)
     m_lookups = new Query(conn, QStringLiteral("CountLookups"), this);
 
     auto *outer = new QHBoxLayout(this);
-    auto *left = new QVBoxLayout;
-    outer->addLayout(left);
+    // The four boxes are taller than a 1024 × 768 screen leaves: they scroll beside the lists.
+    auto *panel = new QWidget(this);
+    auto *left = new QVBoxLayout(panel);
 
-    auto *opening = new QGroupBox(QStringLiteral("开单"), this);
+    auto *opening = new QGroupBox(QStringLiteral("开单"), panel);
     opening->setObjectName(QStringLiteral("GroupBox1"));
     auto *openColumn = new QVBoxLayout(opening);
     scopeCombo = new QComboBox(opening);
@@ -103,7 +105,7 @@ StocktakingWindow::StocktakingWindow(QWidget *parent) : QWidget(parent)
     openColumn->addLayout(openRow);
     left->addWidget(opening);
 
-    auto *weighing = new QGroupBox(QStringLiteral("称重"), this);
+    auto *weighing = new QGroupBox(QStringLiteral("称重"), panel);
     weighing->setObjectName(QStringLiteral("GroupBox2"));
     auto *weighColumn = new QVBoxLayout(weighing);
     Edit_lot = field(weighing, weighColumn, "Edit_lot", QStringLiteral("编号："));
@@ -135,7 +137,7 @@ StocktakingWindow::StocktakingWindow(QWidget *parent) : QWidget(parent)
     weighColumn->addLayout(weighRow);
     left->addWidget(weighing);
 
-    auto *containers = new QGroupBox(QStringLiteral("容器"), this);
+    auto *containers = new QGroupBox(QStringLiteral("容器"), panel);
     containers->setObjectName(QStringLiteral("GroupBox3"));
     auto *containerColumn = new QVBoxLayout(containers);
     Edit_container = field(containers, containerColumn, "Edit_container", QStringLiteral("名称："));
@@ -147,7 +149,7 @@ StocktakingWindow::StocktakingWindow(QWidget *parent) : QWidget(parent)
     containerColumn->addLayout(containerRow);
     left->addWidget(containers);
 
-    auto *posting = new QGroupBox(QStringLiteral("过账"), this);
+    auto *posting = new QGroupBox(QStringLiteral("过账"), panel);
     posting->setObjectName(QStringLiteral("GroupBox4"));
     auto *postColumn = new QVBoxLayout(posting);
     uncountedCombo = new QComboBox(posting);
@@ -160,6 +162,12 @@ StocktakingWindow::StocktakingWindow(QWidget *parent) : QWidget(parent)
     postColumn->addLayout(postRow);
     left->addWidget(posting);
     left->addStretch();
+    // A label's own hint can be a pixel short of its font's line.
+    for (QLabel *label : {Label_lot, Label_scale, Label_parts})
+        label->setMinimumHeight(label->fontMetrics().height() + 2);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setMinimumSize(panel->sizeHint());
+    outer->addWidget(ScrollablePanel(this, panel));
 
     auto *right = new QVBoxLayout;
     outer->addLayout(right, 1);
