@@ -3,7 +3,6 @@
 #include "tests/support/stockcheck.h"
 
 #include <QThread>
-#include <algorithm>
 #include <array>
 
 namespace {
@@ -103,11 +102,10 @@ TEST_P(Stocktake, ALineTakesThePartsLessTheTareAndRefusesWhatCannotBeOnTheShelf)
         {Weighed(count, "A1", {}), "请先称重或输入重量!"},
         {Weighed(count, "", {1}), "请输入批次编号!"},
         {Weighed(count, "B1", {1}), "批次 B1 不在本盘点单中!"},
-        {Weighed(count, "A1' or ''='", {1}), "批次 A1' or ''='  不在本盘点单中!"},
+        {Weighed(count, "A1' or ''='", {1}), "批次 A1' or ''=' 不在本盘点单中!"},
         // Counted already: replacing needs the clerk's yes, given for the line now stored.
         {typed, "此批次在本盘点单中的盘点记录刚被其他柜台更改，请重新输入编号后再称!"},
     };
-    cases[5].refusal = "批次 A1' or ''=' 不在本盘点单中!";
     for (const Case &c : cases)
         EXPECT_EQ(Refusal(conn(), [&] { SaveCountLine(conn(), c.line); }), QString::fromUtf8(c.refusal));
     EXPECT_EQ(Number(conn(), "Select count(*) From 盘点明细"), 1);
