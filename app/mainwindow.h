@@ -27,6 +27,7 @@ public:
     QAction *importToServerAction, *exportToFileAction; // 导入到服务器, 导出到文件
     QAction *stockMovesAction; // "库存变动与修改记录"
     QAction *dayCloseAction; // "日结"
+    QAction *stocktakingAction; // "盘点"
     QAction *businessChartsAction; // "经营图表"
     QStatusBar *mainStatusBar;
     QList<QToolButton *> ToolButtons() const;

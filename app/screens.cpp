@@ -28,6 +28,7 @@
 #include "tools/netteacalculatorwindow.h"
 #include "tools/notepadwindow.h"
 #include "sales/salesrecordsscreen.h"
+#include "stocktaking/stocktakingwindow.h"
 
 void RegisterScreens()
 {
@@ -64,6 +65,7 @@ void RegisterScreens()
     RegisterScreen(QStringLiteral("N25"), OpenWay::Tool, [] { return g_notepadWindow = new NotepadWindow(); });
     RegisterScreen(QStringLiteral("N27"), OpenWay::Tool, [] { return g_stockHistoryWindow = new StockHistoryWindow(); });
     RegisterScreen(QStringLiteral("N_rj"), OpenWay::Tool, [] { return g_dayCloseWindow = new DayCloseWindow(); });
+    RegisterScreen(QStringLiteral("N_pd"), OpenWay::Tool, [] { return g_stocktakingWindow = new StocktakingWindow(); });
     RegisterScreen(QStringLiteral("N29"), OpenWay::Tool, [] { return g_chartsWindow = new ChartsWindow(); });
     RegisterScreen(QStringLiteral("ToolButton1"), OpenWay::ListScreen, [] {
         // The debts window comes with the sales records, hidden until "欠款" shows it.

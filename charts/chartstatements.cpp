@@ -125,7 +125,8 @@ const QStringList &ChartKindNames()
 {
     static const QStringList names = {QStringLiteral("实收款"),   QStringLiteral("销售金额"), QStringLiteral("销售重量"),
                                       QStringLiteral("支出"),     QStringLiteral("欠款余额"), QStringLiteral("结算毛利"),
-                                      QStringLiteral("畅销品种"), QStringLiteral("价格走势"), QStringLiteral("加工出成率")};
+                                      QStringLiteral("畅销品种"), QStringLiteral("价格走势"), QStringLiteral("加工出成率"),
+                                      QStringLiteral("自然损耗")};
     return names;
 }
 
@@ -230,6 +231,25 @@ ChartDefinition DefineChart(ChartKind kind, const ChartRange &range)
                      {QStringLiteral("净茶重量"), kWeight, true, false},
                      {QStringLiteral("出成率"), QStringLiteral("0.00%"), false, true}};
         d.valueAxis = QStringLiteral("出成率（%）");
+        return d;
+    }
+    case ChartKind::Shrinkage: {
+        // The 盘点 journal lines, each with the line of the count that caused it (its variety and
+        // the difference in yuan it was valued at), summed per variety and month; a gain lowers it.
+        ChartDefinition d;
+        d.title = QStringLiteral("自然损耗");
+        d.shape = ChartShape::Timeline;
+        d.label = QStringLiteral("品种");
+        d.dateColumn = QStringLiteral("月份");
+        d.statement = QStringLiteral("SELECT ") + PeriodExpression(Grouping::Month, QStringLiteral("j.时间")) +
+                      QStringLiteral(" || '-01' AS 月份, coalesce(d.品种, '') AS 品种, -total(j.变动量) AS 损耗重量, "
+                                     "-total(d.差异金额) AS 损耗金额, count(*) AS 批次数 FROM 库存变动 j JOIN 盘点明细 d "
+                                     "ON d.ID = j.来源ID WHERE j.类型 = '盘点' AND j.来源表 = '盘点明细' AND ") +
+                      inRange(QStringLiteral("j.时间"), range) + QStringLiteral(" GROUP BY 1, 2 ORDER BY 1, 2");
+        d.columns = {{QStringLiteral("损耗重量"), QStringLiteral("0.000, Kg"), true, true},
+                     {QStringLiteral("损耗金额"), kMoney, true, false},
+                     {QStringLiteral("批次数"), {}, true, false}};
+        d.valueAxis = QStringLiteral("损耗（千克）");
         return d;
     }
     }

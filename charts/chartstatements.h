@@ -16,6 +16,7 @@ enum class ChartKind {
     BestSellers, // varieties by weight sold in the range
     PriceHistory, // one variety's lots: 毛茶价, 净茶价, 销售单价 by intake date
     Yield,       // every cleaning's yield, one line per supplier and variety
+    Shrinkage,   // 自然损耗: what posted stock counts found missing, per variety and month
 };
 
 enum class Grouping { Day, Week, Month };

@@ -71,3 +71,8 @@ QString LotCostAfterMoves(const QString &lot, CostBasis basis)
            QStringLiteral(" END - ") + blendOut + QStringLiteral(" - ") + cleanedOut + u')';
 }
 
+
+QString LotCostPerKg(const QString &lot, CostBasis basis)
+{
+    return costPerKg(lot, basis);
+}

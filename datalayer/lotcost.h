@@ -14,3 +14,6 @@ enum class CostBasis {
 
 // The expression over the 库存管理 row named by this alias.
 QString LotCostAfterMoves(const QString &lot, CostBasis basis);
+
+// The lot's cost per kg, the price tea leaving it takes along; NULL when it weighs nothing.
+QString LotCostPerKg(const QString &lot, CostBasis basis);

@@ -96,6 +96,24 @@ std::vector<TableDef> makeTables()
           {"净茶ID", T::Number},  {"净茶编号", T::Text},   {"品种", T::Text},      {"供应商", T::Text},
           {"毛茶重量", T::Number}, {"净茶重量", T::Number}, {"出成率", T::Number},  {"毛茶价", T::Number},
           {"净茶价", T::Number},  {"经办人", T::Text}}},
+        // A stock count: who opened it over which lots, and whether it was posted or cancelled.
+        // 保存次数 goes up with every line saved, which also holds the count's row while it is.
+        {tables::Counts,
+         {{"ID", T::Key},       {"开单时间", T::Date}, {"开单人", T::Text},   {"范围", T::Text},
+          {"品种", T::Text},    {"状态", T::Text},     {"过账时间", T::Date}, {"过账人", T::Text},
+          {"未盘处理", T::Text}, {"保存次数", T::Number}}},
+        // The lots a count covers, fixed when it is opened.
+        {tables::CountScope, {{"ID", T::Key}, {"盘点ID", T::Number}, {"库存ID", T::Number}, {"编号", T::Text}}},
+        // Each lot weighed in a count, with the book as the journal stood at that moment (its sum
+        // and its last line's key), so that posting moves only the difference found then.
+        {tables::CountLines,
+         {{"ID", T::Key},          {"盘点ID", T::Number},  {"库存ID", T::Number},   {"编号", T::Text},
+          {"品种", T::Text},       {"盘点重量", T::Number}, {"账面重量", T::Number}, {"变动键", T::Number},
+          {"差异", T::Number},     {"成本单价", T::Number}, {"差异金额", T::Number}, {"方式", T::Text},
+          {"容器", T::Text},       {"皮重", T::Number},     {"毛重", T::Number},     {"称重次数", T::Number},
+          {"原始帧", T::LongText}, {"用户", T::Text},       {"时间", T::Date},       {"已替换", T::YesNo}}},
+        // The containers tea is weighed in, with their tare.
+        {tables::Containers, {{"ID", T::Key}, {"名称", T::Text}, {"皮重", T::Number}}},
     };
 }
 
@@ -111,6 +129,8 @@ const char *const kIndexes[][2] = {
     {"库存变动", "来源ID"},   {"日结", "日期"},
     {"毛茶加工", "日期"},     {"毛茶加工", "毛茶ID"},   {"库存管理", "品种"},
     {"销售记录", "客户"}, // the sales sorted or found by customer
+    {"盘点范围", "盘点ID"},   {"盘点范围", "库存ID"},   {"盘点明细", "盘点ID"},
+    {"盘点明细", "库存ID"},
 };
 
 // Columns whose values never repeat where set (NULLs may), known by position as ux1, ux2, ...

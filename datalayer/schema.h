@@ -37,6 +37,10 @@ inline const QString StockJournal = QStringLiteral("库存变动");
 inline const QString ChangeLog = QStringLiteral("修改记录");
 inline const QString DayClose = QStringLiteral("日结");
 inline const QString Cleaning = QStringLiteral("毛茶加工");
+inline const QString Counts = QStringLiteral("盘点单");
+inline const QString CountScope = QStringLiteral("盘点范围");
+inline const QString CountLines = QStringLiteral("盘点明细");
+inline const QString Containers = QStringLiteral("盘点容器");
 } // namespace tables
 
 // Columns whose use the program chose.

@@ -20,6 +20,7 @@ inline const QString Settlement = QStringLiteral("结算");
 inline const QString Opening = QStringLiteral("期初");
 inline const QString CleaningOut = QStringLiteral("加工出"); // raw tea taken to be cleaned
 inline const QString CleaningIn = QStringLiteral("加工入");  // the net lot it gave
+inline const QString Count = QStringLiteral("盘点");       // a posted stock count's difference
 } // namespace stockkind
 
 inline const QString kNoStock = QStringLiteral("库存量不足!");

@@ -1,4 +1,5 @@
 #include "inventory/inventoryscreen.h"
+#include "stocktaking/stocktakingwindow.h"
 
 #include "audit/stockhistorywindow.h"
 #include "widgets/dbgrid.h"
@@ -154,7 +155,9 @@ void InventoryScreen::buildStockTab()
         InstallNumericFilter(e->Edit());
     correctButton = MakeButton(stockBox, "Button3", QStringLiteral("修改(&E)"), {8, top += step + 4, 106, 30});
     deleteButton = MakeButton(stockBox, "Button1", QStringLiteral("删除(&D)"), {122, top, 106, 30});
-    cleanButton = MakeButton(stockBox, "Button13", QStringLiteral("毛茶加工"), {8, top += 36, 220, 30});
+    cleanButton = MakeButton(stockBox, "Button13", QStringLiteral("毛茶加工"), {8, top += 36, 106, 30});
+    countButton = MakeButton(stockBox, "Button_pd", QStringLiteral("盘点"), {122, top, 106, 30});
+    countButton->setToolTip(QStringLiteral("打开盘点窗口；已选的批次放入“选定批次”"));
     remarkText = new QPlainTextEdit(kRemarkStart, stockBox);
     TabThroughRemark(remarkText);
     remarkText->setObjectName(QStringLiteral("Memo1"));
@@ -243,6 +246,7 @@ void InventoryScreen::buildStockTab()
     connect(stockQueryButton, &QPushButton::clicked, this, &InventoryScreen::stockQueryClicked);
     connect(exportButton, &QPushButton::clicked, this, &InventoryScreen::exportClicked);
     connect(cleanButton, &QPushButton::clicked, this, &InventoryScreen::cleanClicked);
+    connect(countButton, &QPushButton::clicked, this, &InventoryScreen::countClicked);
     stockGrid->SetRowMark(
         [this](int row) {
             const Query *q = stockGrid->query();
@@ -369,6 +373,19 @@ void InventoryScreen::cleanClicked()
         g_cleaningWindow->raise();
         g_cleaningWindow->activateWindow();
         g_cleaningWindow->Offer(m_lotId.toLongLong());
+    });
+}
+
+void InventoryScreen::countClicked()
+{
+    Guarded(this, [this] {
+        if (!g_stocktakingWindow)
+            g_stocktakingWindow = new StocktakingWindow();
+        g_stocktakingWindow->show();
+        g_stocktakingWindow->raise();
+        g_stocktakingWindow->activateWindow();
+        if (!m_lotId.isEmpty())
+            g_stocktakingWindow->ProposeLot(lotNumberEdit->text().trimmed());
     });
 }
 

@@ -47,8 +47,10 @@ std::vector<ScaleReading> ContinuousParser::Feed(const QByteArray &bytes)
         if (c != '\r' && c != '\n')
             continue;
         ScaleReading r;
-        if (i > start && ParseLine(m_pending.mid(start, i - start), &r))
+        if (i > start && ParseLine(m_pending.mid(start, i - start), &r)) {
+            r.frame = m_pending.mid(start, i - start);
             out.push_back(r);
+        }
         start = i + 1;
     }
     m_pending.remove(0, start);

@@ -71,10 +71,11 @@ std::vector<ScaleReading> IndicatorParser::Feed(const QByteArray &bytes)
             m_pending.remove(0, 1); // not a frame after all: look for the next start
             continue;
         }
+        ScaleReading r;
+        r.frame = m_pending.left(kFrameSize);
         m_pending.remove(0, kFrameSize);
         m_repeats = kg == m_last ? m_repeats + 1 : 1;
         m_last = kg;
-        ScaleReading r;
         r.kg = kg;
         r.stable = m_repeats >= kStableFrames;
         out.push_back(r);

@@ -26,6 +26,7 @@ std::vector<ScaleReading> Poll8217Parser::Feed(const QByteArray &bytes)
         const qsizetype cr = m_pending.indexOf(kCr);
         if (cr < 0)
             break;
+        const QByteArray answer = m_pending.left(cr + 1);
         QByteArray body = m_pending.mid(1, cr - 1);
         m_pending.remove(0, cr + 1);
         // A frame cut short by a newer start: the newer one counts.
@@ -37,6 +38,7 @@ std::vector<ScaleReading> Poll8217Parser::Feed(const QByteArray &bytes)
             r.kg = m_kg;
             r.overload = status & 0x06;
             r.stable = !(status & 0x01) && !r.overload && m_haveWeight;
+            r.frame = (m_haveWeight ? m_weightAnswer : QByteArray()) + answer;
             m_haveWeight = false;
             out.push_back(r);
             continue;
@@ -46,6 +48,7 @@ std::vector<ScaleReading> Poll8217Parser::Feed(const QByteArray &bytes)
             continue;
         m_kg = m.captured(2).toDouble() * (m.captured(1).isEmpty() ? 1 : -1);
         m_haveWeight = true;
+        m_weightAnswer = answer;
     }
     Bound(64);
     return out;

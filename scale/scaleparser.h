@@ -47,6 +47,7 @@ private:
     bool m_askWeight = true;
     bool m_haveWeight = false; // a weight answer came since the last status
     double m_kg = 0;
+    QByteArray m_weightAnswer; // the answer m_kg came from, part of the reading's frame
 };
 
 // The checksummed frame of common weighing indicators: STX, sign, six digits, the count of

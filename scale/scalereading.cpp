@@ -30,3 +30,16 @@ bool ToKilograms(double value, const QString &unit, double *kg)
         return false;
     return true;
 }
+
+QString FrameText(const QByteArray &frame)
+{
+    QString text;
+    for (const char c : frame) {
+        const auto b = quint8(c);
+        if (b >= 0x20 && b < 0x7f && b != '<')
+            text += QLatin1Char(c);
+        else
+            text += QLatin1Char('<') + QString::number(b, 16).toUpper().rightJustified(2, u'0') + QLatin1Char('>');
+    }
+    return text;
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -8,6 +9,7 @@ struct ScaleReading {
     bool stable = false;
     bool overload = false; // over capacity or under zero: the figure means nothing
     bool net = false;      // net (tared) rather than gross
+    QByteArray frame;      // the bytes it was read from, kept by whatever records the weight
 };
 
 // The frame formats a scale may speak, as chosen in settings.
@@ -21,3 +23,6 @@ QString ScaleProtocolName(ScaleProtocol protocol);
 
 // Kilograms from a figure in a scale's unit ("kg", "g", "lb", any case); false for another unit.
 bool ToKilograms(double value, const QString &unit, double *kg);
+
+// A frame as a person reads it: printable ASCII as it stands, other bytes as <hex>.
+QString FrameText(const QByteArray &frame);

@@ -5,7 +5,9 @@
 #include "datalayer/numbertext.h"
 #include "datalayer/runsql.h"
 #include "datalayer/transaction.h"
+#include "datalayer/stockjournal.h"
 #include "finance/settlementstatements.h"
+#include "stocktaking/stocktake.h"
 #include "tests/support/stockcheck.h"
 
 #include <QStringList>
@@ -124,6 +126,22 @@ ShopYear MakeShopYear(Connection &conn)
     // Five settled as the settlement does it now: a 结算 line in the journal, today.
     for (int i = 5; i < 10; ++i)
         EXPECT_EQ(RunTogether(conn, [&] { SettleLot(conn, lots[size_t(i)].id, 1); }), Together::Done);
+
+    // Today's stock count found two lots 0.2 kg short: the shrinkage chart has lines to draw.
+    qint64 count = -1;
+    EXPECT_EQ(RunTogether(conn, [&] { count = OpenCount(conn, {CountScopeKind::Picked, {}, {lots[20].number, lots[21].number}}); }),
+              Together::Done)
+        << conn.LastError().toStdString();
+    for (int i : {20, 21}) {
+        CountLineInput line;
+        line.countId = count;
+        line.lotNumber = lots[size_t(i)].number;
+        line.parts = {RoundToGram(RemainingWeight(conn, lots[size_t(i)].id) - 0.2)};
+        line.typed = true;
+        EXPECT_EQ(RunTogether(conn, [&] { SaveCountLine(conn, line); }), Together::Done) << conn.LastError().toStdString();
+    }
+    EXPECT_EQ(RunTogether(conn, [&] { PostCount(conn, count, Uncounted::Leave); }), Together::Done)
+        << conn.LastError().toStdString();
 
     for (int i = 0; i < 10; ++i) {
         const Lot &l = lots[size_t(i)];

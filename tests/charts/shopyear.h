@@ -7,7 +7,8 @@ class Connection;
 // A year of a shop's books, made the same way every run: lots of five varieties from three
 // suppliers, one to three sales on most days (some with a time of day, some of older rows
 // that name their lot by number only), expenses, debts and repayments, returns, a cleaning,
-// and ten settled lots (half settled through the settlement, half marked before the journal).
+// ten settled lots (half settled through the settlement, half marked before the journal), and
+// today's stock count, which found two lots short.
 struct ShopYear {
     QDate first;
     QDate last; // today

@@ -8,7 +8,10 @@
 #include "inventory/blendstock.h"
 #include "inventory/stockstatements.h"
 #include "inventory/cleaning.h"
+#include "stocktaking/stocktakingwindow.h"
+#include "widgets/labelededit.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QGroupBox>
@@ -522,3 +525,19 @@ TEST_F(StockTab, APartOfASupplierListsTheLotsHoldingItAndSaysSo)
 }
 
 } // namespace
+
+// "盘点" opens the count window, the lot loaded in the list proposed for a count of picked lots.
+TEST_F(StockTab, CountButtonProposesTheLoadedLot)
+{
+    lot({"K7"});
+    open();
+    clickLot(screen->stockGrid, "K7");
+    screen->countButton->click();
+    ASSERT_NE(g_stocktakingWindow, nullptr);
+    EXPECT_TRUE(g_stocktakingWindow->isVisible());
+    EXPECT_EQ(g_stocktakingWindow->scopeCombo->currentText(), "选定批次");
+    EXPECT_EQ(g_stocktakingWindow->Edit_lots->text(), "K7");
+    screen->countButton->click(); // the same window, the lot proposed once
+    EXPECT_EQ(g_stocktakingWindow->Edit_lots->text(), "K7");
+    delete g_stocktakingWindow;
+}

@@ -97,6 +97,27 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// A reading keeps the bytes it came from, so that a weight written down can name its frame.
+TEST(ScaleFrames, AReadingKeepsTheBytesItWasReadFrom)
+{
+    struct Case {
+        ScaleProtocol protocol;
+        QByteArray bytes;
+        const char *frame; // of the last reading, as FrameText writes it
+    } cases[] = {
+        {P::Continuous, "US,GS,+ 1.0kg\r\nx\x01zzST,GS,+  2.000kg\r\n", "x<01>zzST,GS,+  2.000kg"},
+        {P::Poll8217, stx("01.234") + stx("?0"), "<02>01.234<0D><02>?0<0D>"},
+        {P::Poll8217, stx("01.234") + stx("?0") + stx("?1"), "<02>?1<0D>"}, // the weight answer was used up
+        {P::Indicator, indicator(1.234), "<02>+00123431C<03>"},
+    };
+    for (const Case &c : cases) {
+        const std::vector<ScaleReading> got = MakeScaleParser(c.protocol)->Feed(c.bytes);
+        ASSERT_FALSE(got.empty()) << c.frame;
+        EXPECT_EQ(FrameText(got.back().frame), QString::fromLatin1(c.frame));
+    }
+    EXPECT_EQ(FrameText("<a>\x7f"), "<3C>a><7F>");
+}
+
 TEST(IndicatorFrame, ChecksumIsTheXorOfSignDigitsAndDecimals)
 {
     // 0x2B ^ 0x30 ^ 0x30 ^ 0x31 ^ 0x32 ^ 0x33 ^ 0x34 ^ 0x33 = 0x1C
