@@ -28,8 +28,6 @@ foreach(doc changelog tessaly.1)
 endforeach()
 add_custom_target(package_files ALL DEPENDS ${pkg}/data/datas.mdb ${pkg}/tessaly.png ${compressed})
 
-# Relocations resolved and read-only before main, as Debian builds its programs.
-target_link_options(tessaly PRIVATE -Wl,-z,relro,-z,now)
 install(TARGETS tessaly RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/img ${CMAKE_SOURCE_DIR}/resources/skins
         DESTINATION ${CMAKE_INSTALL_DATADIR}/tessaly)

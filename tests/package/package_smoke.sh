@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The package as a shop gets it: made by CPack, checked by lintian, unpacked into a scratch
-# root, and the installed program used twice with a scratch home: the first start lays out
-# the books and makes the day's automatic copy; the second sells once from a lot put in
-# between. Then the books and the copies are checked, their modes too, and a third start
-# after the books are removed restores them from the automatic copy.
+# The package as a shop gets it: made by CPack, checked by lintian and hardening-check,
+# unpacked into a scratch root, and the installed program used twice with a scratch home: the
+# first start lays out the books and makes the day's automatic copy; the second sells once
+# from a lot put in between. Then the books and the copies are checked, their modes too, and
+# a third start after the books are removed restores them from the automatic copy.
 # usage: package_smoke.sh BUILD_DIR SMOKE_DRIVER_SO CPACK
 set -euo pipefail
 build=$1 driver=$2 cpack=$3
@@ -34,6 +34,16 @@ for f in usr/bin/tessaly usr/share/tessaly/data/datas.mdb usr/share/tessaly/img/
          usr/share/icons/hicolor/scalable/apps/tessaly.svg usr/share/icons/hicolor/256x256/apps/tessaly.png; do
   [[ -e $root/$f ]] || fail "the package lacks /$f"
 done
+
+# Built as dpkg-buildflags builds a package: every hardening feature it turns on is in the program.
+features=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --query-features hardening)
+enabled() { awk -v f="$1" '$1 == "Feature:" { n = $2 } $1 == "Enabled:" && n == f { print $2 }' <<<"$features" | grep -qx yes; }
+unasked=()
+for pair in pie:--nopie stackprotector:--nostackprotector fortify:--nofortify relro:--norelro \
+            bindnow:--nobindnow branch:--nocfprotection; do
+  enabled "${pair%%:*}" || unasked+=("${pair#*:}")
+done
+hardening-check "${unasked[@]}" "$root/usr/bin/tessaly" || fail "the program lacks a hardening feature"
 
 home=$scratch/home
 mkdir -p "$home"
