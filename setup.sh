@@ -26,6 +26,6 @@ cmake --build build --parallel "$(nproc)"
 case "${1:-run}" in
   run)  cd build/bin && exec ./tessaly ;;
   test) exec ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600 ;;
-  package) cd build && cpack -G DEB && ls "$PWD"/tessaly_*.deb ;;
+  package) cd build && umask 022 && cpack -G DEB && ls "$PWD"/tessaly_*.deb ;;
   *)    echo "usage: $0 [run|test|package]" >&2; exit 2 ;;
 esac

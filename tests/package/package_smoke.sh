@@ -1,21 +1,52 @@
 #!/usr/bin/env bash
-# The package as a shop gets it: made by CPack, checked by lintian and hardening-check,
-# unpacked into a scratch root, and the installed program used twice with a scratch home: the
-# first start lays out the books and makes the day's automatic copy; the second sells once
-# from a lot put in between. Then the books and the copies are checked, their modes too, and
-# a third start after the books are removed restores them from the automatic copy.
-# usage: package_smoke.sh BUILD_DIR SMOKE_DRIVER_SO CPACK
+# The package as a shop gets it: made by CPack, made a second time the same bytes, checked by
+# lintian and hardening-check, unpacked into a scratch root, and the installed program used
+# twice with a scratch home: the first start lays out the books and makes the day's automatic
+# copy; the second sells once from a lot put in between. Then the books and the copies are
+# checked, their modes too, and a third start after the books are removed restores them from
+# the automatic copy.
+# usage: package_smoke.sh BUILD_DIR SOURCE_DIR SMOKE_DRIVER_SO CPACK
 set -euo pipefail
-build=$1 driver=$2 cpack=$3
+build=$1 src=$2 driver=$3 cpack=$4
 key="PRAGMA key='wdkrp52917046'; PRAGMA cipher_page_size=4096;"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+cpack_into() { "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$1" >"$1.log" 2>&1; }
+pack() { (umask 022; cpack_into "$1") || { cat "$1.log"; fail "cpack"; }; }
 
-"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
-  { cat "$scratch/cpack.log"; fail "cpack"; }
+pack "$scratch/out"
 deb=$(ls "$scratch"/out/tessaly_*.deb)
 echo "package: $(basename "$deb")"
+
+# Made again from the same build, its own files (the installation database, the icon, the
+# compressed documents) made afresh, in another time zone and locale: the same bytes. Two full
+# builds would take CI twice the time; the compiled program's part is that it names no folder
+# of the build (below), so where it was built cannot show in its bytes.
+TZ=Asia/Shanghai LC_ALL=C pack "$scratch/again"
+if ! cmp "$deb" "$scratch/again/$(basename "$deb")"; then
+  dpkg -x "$deb" "$scratch/one" && dpkg -x "$scratch/again/$(basename "$deb")" "$scratch/two"
+  diff -rq "$scratch/one" "$scratch/two" || true
+  fail "a second package from the same build differs"
+fi
+# Under another umask CPack would give folders and members other modes: it is refused.
+! (umask 077; cpack_into "$scratch/masked") || fail "cpack made a package under umask 077"
+grep -q 'make the package under umask 022' "$scratch/masked.log" || { cat "$scratch/masked.log"; fail "cpack under umask 077"; }
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$src" log -1 --format=%ct 2>/dev/null ||
+                             dpkg-parsechangelog -l "$src/packaging/changelog" -STimestamp)}
+dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time >"$scratch/members"
+stamp=$(TZ=UTC date -d "@$epoch" '+%F %T')
+awk -v stamp="$stamp" '$2 != "root/root" || $4 " " $5 != stamp' "$scratch/members" >"$scratch/odd"
+[[ ! -s $scratch/odd ]] || { cat "$scratch/odd"; fail "members not root's or not dated $stamp (the commit)"; }
+awk '{ sub("/$", "", $6); print $6 }' "$scratch/members" | LC_ALL=C sort -c || fail "the members are not in sorted order"
+# gzip's header: no file name, no time.
+timeless() { [[ $(od -An -tx1 -N8 "$1" | tr -d ' \n') == 1f8b080000000000 ]]; }
+mkdir "$scratch/ar"
+(cd "$scratch/ar" && ar x "$deb")
+for member in control.tar.gz data.tar.gz; do
+  timeless "$scratch/ar/$member" || fail "$member has a name or time in its gzip header"
+done
+echo "the same bytes twice; every member root's and dated $stamp"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
@@ -34,6 +65,9 @@ for f in usr/bin/tessaly usr/share/tessaly/data/datas.mdb usr/share/tessaly/img/
          usr/share/icons/hicolor/scalable/apps/tessaly.svg usr/share/icons/hicolor/256x256/apps/tessaly.png; do
   [[ -e $root/$f ]] || fail "the package lacks /$f"
 done
+for doc in usr/share/man/man1/tessaly.1.gz usr/share/doc/tessaly/changelog.gz; do
+  timeless "$root/$doc" || fail "/$doc has a name or time in its gzip header"
+done
 
 # Built as dpkg-buildflags builds a package: every hardening feature it turns on is in the program.
 features=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --query-features hardening)
@@ -44,6 +78,11 @@ for pair in pie:--nopie stackprotector:--nostackprotector fortify:--nofortify re
   enabled "${pair%%:*}" || unasked+=("${pair#*:}")
 done
 hardening-check "${unasked[@]}" "$root/usr/bin/tessaly" || fail "the program lacks a hardening feature"
+for program in "$root/usr/bin/tessaly" "$build/bin/tessaly"; do
+  for folder in "$src" "$build"; do
+    ! grep -qaF "$folder" "$program" || fail "$program names $folder"
+  done
+done
 
 home=$scratch/home
 mkdir -p "$home"
