@@ -45,10 +45,11 @@ are in Chinese.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc) # Debian has no office section; the menu entry says Office
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Libraries are named by dpkg-shlibdeps; the platform plugins and Qt's Chinese texts are
-# loaded at run time, so they are named here.
+# Libraries are named by dpkg-shlibdeps; Qt's Chinese texts are loaded at run time, so they are
+# named here. The X11 platform plugin comes with libqt6gui6 (qt6-qpa-plugins holds only VNC and
+# touch plugins), so the library's own depends bring it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tdsodbc")
 set(CPACK_STRIP_FILES ON)

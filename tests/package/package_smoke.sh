@@ -50,9 +50,14 @@ echo "the same bytes twice; every member root's and dated $stamp"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for need in qt6-translations-l10n qt6-qpa-plugins libsqlcipher libqt6widgets6; do
+for need in qt6-translations-l10n libsqlcipher libqt6widgets6 libqt6gui6; do
   [[ $depends == *"$need"* ]] || fail "the package does not depend on $need"
 done
+# The X11 platform plugin comes with Qt GUI's own package, which the library depends name.
+[[ $depends != *qt6-qpa-plugins* ]] || fail "the package depends on qt6-qpa-plugins, which holds no plugin it uses"
+xcb=$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' | cut -d: -f1 | sort -u)
+tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }' | grep -qxF "$xcb" ||
+  fail "the X11 platform plugin's package $xcb is not among the depends"
 
 lintian --no-tag-display-limit "$deb" >"$scratch/lintian.log" 2>&1 || true
 cat "$scratch/lintian.log"
