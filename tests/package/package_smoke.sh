@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # The package as a shop gets it: made by CPack, made a second time the same bytes, checked by
-# lintian and hardening-check, unpacked into a scratch root, and the installed program used
-# twice with a scratch home: the first start lays out the books and makes the day's automatic
-# copy; the second sells once from a lot put in between. Then the books and the copies are
-# checked, their modes too, and a third start after the books are removed restores them from
-# the automatic copy.
+# lintian, hardening-check and desktop-file-validate, unpacked into a scratch root, and the
+# installed program used twice with a scratch home: the first start lays out the books and
+# makes the day's automatic copy; the second sells once from a lot put in between. Then the
+# books and the copies are checked, their modes too, and a third start after the books are
+# removed restores them from the automatic copy. A last start under an X server shows the
+# window class that the menu entry names.
 # usage: package_smoke.sh BUILD_DIR SOURCE_DIR SMOKE_DRIVER_SO CPACK
 set -euo pipefail
 build=$1 src=$2 driver=$3 cpack=$4
 key="PRAGMA key='wdkrp52917046'; PRAGMA cipher_page_size=4096;"
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+xvfb=
+trap '[[ -z $xvfb ]] || kill "$xvfb"; rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 cpack_into() { "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$1" >"$1.log" 2>&1; }
 pack() { (umask 022; cpack_into "$1") || { cat "$1.log"; fail "cpack"; }; }
@@ -89,6 +91,14 @@ for program in "$root/usr/bin/tessaly" "$build/bin/tessaly"; do
   done
 done
 
+# The menu entry: valid, in Chinese too, and naming the window class the program's windows carry.
+entry=$root/usr/share/applications/org.tessaly.Tessaly.desktop
+desktop-file-validate "$entry" || fail "the desktop entry is not valid"
+for k in 'Name[zh_CN]' 'GenericName[zh_CN]' 'Comment[zh_CN]' StartupWMClass; do
+  grep -qF "$k=" "$entry" || fail "the desktop entry has no $k"
+done
+wmclass=$(sed -n 's/^StartupWMClass=//p' "$entry")
+
 home=$scratch/home
 mkdir -p "$home"
 data=$home/.local/share/Tessaly
@@ -136,3 +146,13 @@ grep -q '^smoke: recovery offers [1-9]' "$scratch/run.log" || fail "no recovery 
 [[ $(books "$db" "pragma integrity_check;") == ok ]] || fail "the restored books are not sound"
 ls "$data/data" | grep -q '^datas.mdb$' || fail "no books after the recovery"
 echo "lost books came back from the automatic copy"
+
+# Under an X server the windows carry the class the menu entry names, so a desktop puts them under it.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [[ -s $scratch/display ]] && break; sleep 0.1; done
+[[ -s $scratch/display ]] || { cat "$scratch/xvfb.log"; fail "no X server"; }
+run QT_QPA_PLATFORM=xcb DISPLAY=":$(cat "$scratch/display")" TESSALY_SMOKE_XPROP=1
+grep -qF "smoke: WM_CLASS(STRING) = \"tessaly\", \"$wmclass\"" "$scratch/run.log" ||
+  fail "the window class is not the desktop entry's StartupWMClass $wmclass"
+echo "the windows' class is $wmclass, as the menu entry says"
