@@ -9,7 +9,7 @@ packages=(cmake g++ ninja-build pkg-config qt6-base-dev libsqlcipher-dev sqlciph
           ca-certificates python3-aiosmtpd openssl
           unixodbc-dev tdsodbc odbc-postgresql postgresql-15
           qt6-translations-l10n qt6-serialport-dev socat poppler-utils qt6-charts-dev libqt6opengl6-dev
-          libpq-dev lintian dpkg-dev fakeroot file appstream librsvg2-bin)
+          libpq-dev lintian dpkg-dev fakeroot file appstream librsvg2-bin devscripts desktop-file-utils x11-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -26,6 +26,6 @@ cmake --build build --parallel "$(nproc)"
 case "${1:-run}" in
   run)  cd build/bin && exec ./tessaly ;;
   test) exec ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600 ;;
-  package) cd build && cpack -G DEB && ls "$PWD"/tessaly_*.deb ;;
+  package) cd build && umask 022 && cpack -G DEB && ls "$PWD"/tessaly_*.deb ;;
   *)    echo "usage: $0 [run|test|package]" >&2; exit 2 ;;
 esac

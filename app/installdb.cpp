@@ -7,15 +7,21 @@
 #include "users/passwordcipher.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 void CreateInstallationDatabase(const QString &path)
+{
+    CreateInstallationDatabase(path, quint8(QRandomGenerator::global()->bounded(256)));
+}
+
+void CreateInstallationDatabase(const QString &path, quint8 passwordSeed)
 {
     CreateDatabaseFile(path);
     Connection conn(QStringLiteral("install"));
     conn.SetDatabase(path);
     QStringList statements;
-    statements << "insert into 用户管理(用户名,密码,权限,备注) values('admin'," + QuotedStr(EncipherHex(QStringLiteral("admin")))
-                          + ",'高级用户','')";
+    statements << "insert into 用户管理(用户名,密码,权限,备注) values('admin',"
+                          + QuotedStr(EncipherHexWithSeed(QStringLiteral("admin"), passwordSeed)) + ",'高级用户','')";
     const struct {
         const char *table, *column;
         QStringList values;

@@ -6,30 +6,22 @@ find_program(GZIP gzip REQUIRED)
 
 set(pkg ${CMAKE_BINARY_DIR}/package)
 set(src ${CMAKE_SOURCE_DIR}/packaging)
-# A fresh installation database of its own: the build folder's copy holds whatever was done with it.
-add_custom_command(OUTPUT ${pkg}/data/datas.mdb
-  COMMAND ${CMAKE_COMMAND} -E rm -f ${pkg}/data/datas.mdb
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${pkg}/data
-  COMMAND tessaly_makedb ${pkg}/data/datas.mdb
-  DEPENDS tessaly_makedb
-  COMMENT "Making the package's installation database")
-add_custom_command(OUTPUT ${pkg}/tessaly.png
-  COMMAND ${RSVG_CONVERT} -w 256 -h 256 -o ${pkg}/tessaly.png ${src}/tessaly.svg
-  DEPENDS ${src}/tessaly.svg
-  COMMENT "Drawing the 256 px icon")
-# Documents are compressed without names or times, so a package made twice is the same.
-set(compressed)
-foreach(doc changelog tessaly.1)
-  add_custom_command(OUTPUT ${pkg}/${doc}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${src}/${doc} ${pkg}/${doc}
-    COMMAND ${GZIP} -9nf ${pkg}/${doc}
-    DEPENDS ${src}/${doc})
-  list(APPEND compressed ${pkg}/${doc}.gz)
-endforeach()
-add_custom_target(package_files ALL DEPENDS ${pkg}/data/datas.mdb ${pkg}/tessaly.png ${compressed})
-
-# Relocations resolved and read-only before main, as Debian builds its programs.
-target_link_options(tessaly PRIVATE -Wl,-z,relro,-z,now)
+# The package's own files are made afresh by every install, so every package made has its own and
+# two made from one build show that they come out the same: a fresh installation database (the
+# build folder's holds whatever was done with it) made the same bytes each time, the 256 px icon
+# drawn from the SVG, and the documents compressed without names or times.
+install(CODE "
+  file(REMOVE_RECURSE \"${pkg}\")
+  file(MAKE_DIRECTORY \"${pkg}/data\")
+  execute_process(COMMAND \"$<TARGET_FILE:tessaly_makedb>\" --reproducible \"${pkg}/data/datas.mdb\"
+                  OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND \"${RSVG_CONVERT}\" -w 256 -h 256 -o \"${pkg}/tessaly.png\" \"${src}/tessaly.svg\"
+                  COMMAND_ERROR_IS_FATAL ANY)
+  foreach(doc changelog tessaly.1)
+    file(COPY_FILE \"${src}/\${doc}\" \"${pkg}/\${doc}\")
+    execute_process(COMMAND \"${GZIP}\" -9nf \"${pkg}/\${doc}\" COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+")
 install(TARGETS tessaly RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/img ${CMAKE_SOURCE_DIR}/resources/skins
         DESTINATION ${CMAKE_INSTALL_DATADIR}/tessaly)
@@ -53,13 +45,18 @@ are in Chinese.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc) # Debian has no office section; the menu entry says Office
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Libraries are named by dpkg-shlibdeps; the platform plugins and Qt's Chinese texts are
-# loaded at run time, so they are named here.
+# Libraries are named by dpkg-shlibdeps; Qt's Chinese texts are loaded at run time, so they are
+# named here. The X11 platform plugin comes with libqt6gui6 (qt6-qpa-plugins holds only VNC and
+# touch plugins), so the library's own depends bring it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tdsodbc")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# Same bytes from the same commit: CPack sorts the files and owns them by root; CPackProject.cmake
+# sees to the umask and the date.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/CPackProject.cmake)
+set(CPACK_TESSALY_SOURCE_DIR ${CMAKE_SOURCE_DIR})
 include(CPack)

@@ -91,6 +91,11 @@ QString EncipherHex(const QString &plain)
     return QString::fromLatin1(EncipherHex(ToGbk(plain), PasswordKey()));
 }
 
+QString EncipherHexWithSeed(const QString &plain, quint8 seed)
+{
+    return QString::fromLatin1(EncipherHexWithSeed(ToGbk(plain), PasswordKey(), seed));
+}
+
 QString DecipherHex(const QString &cipher)
 {
     return FromGbk(DecipherText(cipher, PasswordKey()));

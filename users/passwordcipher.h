@@ -19,6 +19,8 @@ QByteArray DecipherHex(const QByteArray &cipher, const QByteArray &key);
 
 // EncipherHex on the GBK bytes of plain under the program's password key.
 QString EncipherHex(const QString &plain);
+// The same with a chosen seed byte, for rows that must come out the same every time they are made.
+QString EncipherHexWithSeed(const QString &plain, quint8 seed);
 // DecipherHex under the program's password key, read back from GBK.
 QString DecipherHex(const QString &cipher);
 

@@ -1,7 +1,8 @@
 // Loaded into the installed program (LD_PRELOAD) to use it once as a person would: log in as
 // admin, sell from the lot named in TESSALY_SMOKE_LOT (when set), and leave through the exit
 // window; a recovery window at the start restores the newest copy it offers. Every message box is answered with its accepting button and its text is printed,
-// so that a failing run says what the program said.
+// so that a failing run says what the program said. With TESSALY_SMOKE_XPROP set (under an X
+// server) it prints the login window's WM_CLASS as xprop reads it from the server.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,17 @@ QWidget *shown(const char *name)
         if (w->objectName() == QLatin1String(name) && w->isVisible())
             return w;
     return nullptr;
+}
+
+// The class a desktop matches against a menu entry's StartupWMClass, read back from the X server.
+void tellWindowClass(QWidget *window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("WM_CLASS")});
+    if (!xprop.waitForFinished(10000))
+        std::fprintf(stderr, "smoke: xprop did not answer\n");
+    std::fprintf(stderr, "smoke: %s%s\n", xprop.readAllStandardOutput().trimmed().constData(),
+                 xprop.readAllStandardError().trimmed().constData());
 }
 
 template <typename T> T *part(QWidget *owner, const char *name)
@@ -88,6 +101,8 @@ private:
                 return;
             }
             if (QWidget *login = shown("Form_login")) {
+                if (qEnvironmentVariableIsSet("TESSALY_SMOKE_XPROP"))
+                    tellWindowClass(login);
                 part<QComboBox>(login, "ComboBox1")->setEditText(QStringLiteral("admin"));
                 part<QLineEdit>(login, "Edit1")->setText(QStringLiteral("admin"));
                 ++m_step;

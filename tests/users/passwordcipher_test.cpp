@@ -190,6 +190,7 @@ TEST(UncrypTest, PasswordTextsUseTheProgramKey)
     EXPECT_EQ(DecipherHex(QString::fromLatin1(EncipherHexWithSeed(ToGbk(password), PasswordKey(), 0x5A))),
               password);
     EXPECT_EQ(DecipherHex(QStringLiteral("5ACA186982")), password);
+    EXPECT_EQ(EncipherHexWithSeed(password, 0x5A), QStringLiteral("5ACA186982"));
     EXPECT_EQ(EncipherHex(QString()).size(), 2);
     EXPECT_EQ(DecipherHex(EncipherHex(QString())), QString());
 }
