@@ -3,6 +3,7 @@
 #include "datalayer/dialect.h"
 #include "widgets/dialogs.h"
 #include "datalayer/query.h"
+#include "datalayer/rowasloaded.h"
 #include "datalayer/schema.h"
 #include "datalayer/stockjournal.h"
 #include "datalayer/transaction.h"
@@ -71,6 +72,8 @@ protected:
     }
 
     static qint64 newest(const QString &table) { return Scalar("Select max(ID) From " + table).toLongLong(); }
+    // A row as a screen shows it now.
+    static RowAsLoaded shown(const QString &table, qint64 id) { return RowAsLoaded::Read(conn(), table, id); }
 
     static QString remaining(qint64 lot) { return Scalar("Select 剩余重量 From 库存管理 where ID = " + QString::number(lot)); }
 
@@ -192,15 +195,16 @@ TEST_F(StockJournal, SaleCorrectionsMoveStock)
     ASSERT_EQ(RecordSale(sale("S1", "1.5"), lot, conn()), Together::Done);
     const qint64 id = newest("销售记录");
     SaleRecordFields f = correction("2");
-    ASSERT_EQ(RunTogether(conn(), [&] { CorrectSale(conn(), f, id); }), Together::Done) << conn().LastError().toStdString();
+    ASSERT_EQ(RunTogether(conn(), [&] { CorrectSale(conn(), f, shown(tables::Sales, id)); }), Together::Done)
+        << conn().LastError().toStdString();
     EXPECT_EQ(remaining(lot), "1");
     EXPECT_EQ(lastLine().mid(0, 3), (QStringList{"销售修改", "张三", "-0.5"}));
     f.weight = "4.5";
-    EXPECT_EQ(RunTogether(conn(), [&] { CorrectSale(conn(), f, id); }), Together::Refused);
+    EXPECT_EQ(RunTogether(conn(), [&] { CorrectSale(conn(), f, shown(tables::Sales, id)); }), Together::Refused);
     EXPECT_EQ(conn().LastError(), kNoStock);
     EXPECT_EQ(Scalar("Select 重量 From 销售记录 where ID = " + QString::number(id)), "2");
 
-    ASSERT_EQ(RunTogether(conn(), [&] { DeleteSale(conn(), id); }), Together::Done);
+    ASSERT_EQ(RunTogether(conn(), [&] { DeleteSale(conn(), shown(tables::Sales, id)); }), Together::Done);
     EXPECT_EQ(remaining(lot), "3");
     EXPECT_EQ(lastLine().mid(0, 3), (QStringList{"销售删除", "张三", "2"}));
     ExpectStockJournalBalanced(conn());
@@ -208,13 +212,14 @@ TEST_F(StockJournal, SaleCorrectionsMoveStock)
     ASSERT_EQ(RecordSale(sale("S1", "1"), lot, conn()), Together::Done);
     const qint64 settledSale = newest("销售记录");
     ASSERT_EQ(RunTogether(conn(), [&] { SettleLot(conn(), lot, 0); }), Together::Done);
-    EXPECT_EQ(RunTogether(conn(), [&] { DeleteSale(conn(), settledSale); }), Together::Refused);
+    EXPECT_EQ(RunTogether(conn(), [&] { DeleteSale(conn(), shown(tables::Sales, settledSale)); }), Together::Refused);
     EXPECT_EQ(conn().LastError(), kSaleLotSettled);
     f.weight = "0.5";
-    EXPECT_EQ(RunTogether(conn(), [&] { CorrectSale(conn(), f, settledSale); }), Together::Refused);
+    EXPECT_EQ(RunTogether(conn(), [&] { CorrectSale(conn(), f, shown(tables::Sales, settledSale)); }),
+              Together::Refused);
     f.weight = "1";
     f.remark = "改备注";
-    EXPECT_EQ(RunTogether(conn(), [&] { CorrectSale(conn(), f, settledSale); }), Together::Done);
+    EXPECT_EQ(RunTogether(conn(), [&] { CorrectSale(conn(), f, shown(tables::Sales, settledSale)); }), Together::Done);
     ExpectStockJournalBalanced(conn());
 }
 
@@ -243,7 +248,7 @@ TEST_F(StockJournal, ChangeLogRecordsOldAndNewValues)
     ASSERT_EQ(RecordSale(sale("C1", "1.5"), lot, conn()), Together::Done);
     const qint64 id = newest("销售记录");
     const SaleRecordFields f = correction("2");
-    ASSERT_EQ(RunTogether(conn(), [&] { CorrectSale(conn(), f, id); }), Together::Done);
+    ASSERT_EQ(RunTogether(conn(), [&] { CorrectSale(conn(), f, shown(tables::Sales, id)); }), Together::Done);
     Query q(&conn(), "log");
     q.SetSQL("Select 用户,表名,记录ID,操作,内容 From 修改记录 where 表名='销售记录'");
     q.Open();

@@ -9,6 +9,7 @@
 #include "datalayer/numbertext.h"
 #include "datalayer/paymentmethods.h"
 #include "datalayer/query.h"
+#include "datalayer/rowasloaded.h"
 #include "datalayer/datamodule.h"
 #include "datalayer/transaction.h"
 #include "finance/dayclose.h"
@@ -167,7 +168,8 @@ TEST_F(DayClose, TheDrawerIsCountedAgainstTheDayAndTheClosedDayTakesNoMoreWrites
     for (const QString &t : tables)
         before << count(t);
     const QString stock = Scalar("Select 剩余重量 From 库存管理 where ID = " + QString::number(m_lot));
-    const qint64 firstSale = Scalar("Select min(ID) From 销售记录").toLongLong();
+    const RowAsLoaded loadedSale =
+        RowAsLoaded::Read(conn(), tables::Sales, Scalar("Select min(ID) From 销售记录").toLongLong());
     SaleRecordFields corrected;
     corrected.rawNet = "净茶";
     corrected.date = kDay;
@@ -182,8 +184,8 @@ TEST_F(DayClose, TheDrawerIsCountedAgainstTheDayAndTheClosedDayTakesNoMoreWrites
         {"sale", [&] { return RecordSale(sale("10", "现金"), m_lot, conn()); }},
         {"sale before the day", [&] { return RecordSale(sale("10", "现金", kDay.addDays(-1)), m_lot, conn()); }},
         {"expense", [&] { return RunTogether(conn(), [&] { AddExpense(conn(), kDay, 5, "x", kCash); }); }},
-        {"sale correction", [&] { return RunTogether(conn(), [&] { CorrectSale(conn(), corrected, firstSale); }); }},
-        {"sale deletion", [&] { return RunTogether(conn(), [&] { DeleteSale(conn(), firstSale); }); }},
+        {"sale correction", [&] { return RunTogether(conn(), [&] { CorrectSale(conn(), corrected, loadedSale); }); }},
+        {"sale deletion", [&] { return RunTogether(conn(), [&] { DeleteSale(conn(), loadedSale); }); }},
         {"debt row", [&] { return RunTogether(conn(), [&] { AddDebtRow(conn(), ledgerRow("欠款", "9", kCash)); }); }},
         {"return", [&] { return RecordReturn(back, m_lot, conn()); }},
         {"return withdrawal", [&] { return Withdraw(PlanWithdrawal(m_return, m_lot, conn()), conn()); }},
@@ -197,7 +199,7 @@ TEST_F(DayClose, TheDrawerIsCountedAgainstTheDayAndTheClosedDayTakesNoMoreWrites
         after << count(t);
     EXPECT_EQ(after, before);
     EXPECT_EQ(Scalar("Select 剩余重量 From 库存管理 where ID = " + QString::number(m_lot)), stock);
-    EXPECT_EQ(Scalar("Select 实收款 From 销售记录 where ID = " + QString::number(firstSale)), "1000");
+    EXPECT_EQ(Scalar("Select 实收款 From 销售记录 where ID = " + QString::number(loadedSale.Id())), "1000");
     // The day after is open.
     EXPECT_EQ(RecordSale(sale("10", "现金", kDay.addDays(1)), m_lot, conn()), Together::Done);
 

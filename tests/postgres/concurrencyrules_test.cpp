@@ -1,5 +1,6 @@
 #include "datalayer/dberror.h"
 #include "datalayer/query.h"
+#include "datalayer/rowasloaded.h"
 #include "datalayer/schema.h"
 #include "datalayer/stockjournal.h"
 #include "datalayer/transaction.h"
@@ -152,30 +153,34 @@ TEST_P(ConcurrencyRules, ADayIsClosedByOneCounter)
     EXPECT_EQ(count("Select count(*) From 日结 where 已撤销 = 0"), 1);
 }
 
-// A sale changed or deleted at another counter after this one read it: the correction is
-// refused and moves nothing, a deletion of a sale gone moves nothing.
-TEST_P(ConcurrencyRules, ASaleChangedMeanwhileIsNotCorrectedFromItsOldWeight)
+// Both counters show a 2 kg sale; A corrects it to 3 kg while B, still showing 2 kg, corrects it
+// to 1 kg: B waits for A, finds the sale changed since its screen loaded it and is refused, and
+// nothing of B's moves. B's deletion from the same screen is refused too; loaded again, it goes
+// through, and a deletion of a sale gone meanwhile moves nothing.
+TEST_P(ConcurrencyRules, ACorrectionFromAnOutOfDateScreenIsRefused)
 {
     const qint64 l = lot(10);
     ASSERT_EQ(RecordSale(sale("2", "K-1"), l, conn()), Together::Done);
     const qint64 id = count("Select max(ID) From 销售记录");
+    const RowAsLoaded shown = RowAsLoaded::Read(conn(), tables::Sales, id);
     const SaleRecordFields to3{"毛茶", "龙井", "", "王五", "零售客户", QDate(2026, 12, 2), "100", "3", "300", "300", ""};
     const SaleRecordFields to1{"毛茶", "龙井", "", "王五", "零售客户", QDate(2026, 12, 2), "100", "1", "100", "100", ""};
-    const auto [outcome, text] = meanwhile([&](Connection &c) { EXPECT_EQ(CorrectSale(c, to3, id), 1); },
-                                           [&](Connection &c) { return RunTogether(c, [&] { CorrectSale(c, to1, id); }); });
-    // Both read 2 kg; the second finds 3 kg stored by the time it writes and is refused, or
-    // (on the file, whose write waits before it reads) corrects from 3 kg.
-    if (outcome == Together::Refused)
-        EXPECT_EQ(text, kSaleChanged);
-    else
-        EXPECT_EQ(outcome, Together::Done) << text.toStdString();
-    const double stored = count("Select 重量 From 销售记录 where ID = " + QString::number(id));
-    EXPECT_EQ(RemainingWeight(conn(), l), 10 - stored);
+    const auto [outcome, text] =
+        meanwhile([&](Connection &c) { EXPECT_EQ(CorrectSale(c, to3, shown), 1); },
+                  [&](Connection &c) { return RunTogether(c, [&] { CorrectSale(c, to1, shown); }); });
+    EXPECT_EQ(outcome, Together::Refused);
+    EXPECT_EQ(text, kSaleChanged);
+    EXPECT_EQ(count("Select 重量 From 销售记录 where ID = " + QString::number(id)), 3);
+    EXPECT_EQ(RemainingWeight(conn(), l), 7);
+    EXPECT_EQ(RunTogether(conn(), [&] { DeleteSale(conn(), shown); }), Together::Refused);
+    EXPECT_EQ(conn().LastError(), kSaleChanged);
+    EXPECT_EQ(RemainingWeight(conn(), l), 7);
     ExpectStockJournalBalanced(conn());
 
+    const RowAsLoaded again = RowAsLoaded::Read(conn(), tables::Sales, id);
     const auto [gone, goneText] = meanwhile(
-        [&](Connection &c) { EXPECT_EQ(DeleteSale(c, id), 1); },
-        [&](Connection &c) { return RunTogether(c, [&] { EXPECT_EQ(DeleteSale(c, id), 0); }); });
+        [&](Connection &c) { EXPECT_EQ(DeleteSale(c, again), 1); },
+        [&](Connection &c) { return RunTogether(c, [&] { EXPECT_EQ(DeleteSale(c, again), 0); }); });
     EXPECT_EQ(gone, Together::Done) << goneText.toStdString();
     EXPECT_EQ(RemainingWeight(conn(), l), 10);
     ExpectStockJournalBalanced(conn());
