@@ -7,6 +7,7 @@
 #include "datalayer/dialogtexts.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
+#include "datalayer/rowasloaded.h"
 #include "datalayer/schema.h"
 #include "datalayer/transaction.h"
 
@@ -53,11 +54,16 @@ double RemainingWeight(Connection &conn, qint64 lotId)
     return *weight;
 }
 
+QString RemainingMovedBy(double delta)
+{
+    return QStringLiteral("剩余重量 = round(coalesce(剩余重量,0) + ") + FormatGeneral(RoundToGram(delta)) +
+           QStringLiteral(", 3)");
+}
+
 QString StockMoveStatement(qint64 lotId, double delta)
 {
     const double d = RoundToGram(delta);
-    QString sql = QStringLiteral("UPDATE 库存管理 SET 剩余重量 = round(coalesce(剩余重量,0) + ") + FormatGeneral(d) +
-                  QStringLiteral(", 3)") + lotCondition(lotId);
+    QString sql = QStringLiteral("UPDATE 库存管理 SET ") + RemainingMovedBy(d) + lotCondition(lotId);
     if (d < 0)
         sql += QStringLiteral(" AND round(coalesce(剩余重量,0), 3) >= ") + FormatGeneral(-d);
     return sql;
@@ -91,11 +97,6 @@ void JournalNewLot(Connection &conn, qint64 lotId, const QString &kind, const St
         writeLine(conn, lotId, weight, kind, source);
 }
 
-QString StillHolds(double loaded)
-{
-    return QStringLiteral(" AND round(coalesce(剩余重量,0), 3) = ") + FormatGeneral(RoundToGram(loaded));
-}
-
 int LoggedLotChange(Connection &conn, qint64 lotId, const QString &sql, const QString &kind)
 {
     const std::optional<double> before = remainingIfAny(conn, lotId);
@@ -108,6 +109,14 @@ int LoggedLotChange(Connection &conn, qint64 lotId, const QString &sql, const QS
     if (delta != 0)
         writeLine(conn, lotId, delta, kind, {tables::Stock, lotId});
     return rows;
+}
+
+int CorrectLoadedLot(Connection &conn, const RowAsLoaded &lot, const std::function<QString(double stored)> &statement)
+{
+    if (!HoldAsLoaded(conn, lot, kLotChanged))
+        return 0;
+    // Held, the lot holds what the screen showed.
+    return LoggedLotChange(conn, lot.Id(), statement(RemainingWeight(conn, lot.Id())), stockkind::HandCorrection);
 }
 
 int DeleteLot(Connection &conn, qint64 lotId, const QString &kind)

@@ -140,7 +140,7 @@ TEST_F(StockJournal, ScriptedDayKeepsEveryLotsJournalInStep)
     ASSERT_EQ(Withdraw(w, conn()), Together::Done);
     step("withdrawal", "撤回", lot, "0.5", "8.25");
 
-    ASSERT_EQ(RunTogether(conn(), [&] { CorrectLot(conn(), QString::number(lot), 8.25, "7.9", "90", "150"); }),
+    ASSERT_EQ(RunTogether(conn(), [&] { CorrectLot(conn(), shown(tables::Stock, lot), "7.9", "90", "150"); }),
               Together::Done)
         << conn().LastError().toStdString();
     step("hand correction", "手改", lot, "-0.35", "7.9");
@@ -149,11 +149,12 @@ TEST_F(StockJournal, ScriptedDayKeepsEveryLotsJournalInStep)
     const qint64 b = NewestLot();
     step("blend", "配茶出", lot, "-2", "5.9");
     EXPECT_EQ(remaining(b), "2");
-    ASSERT_EQ(RunTogether(conn(), [&] { ChangeBlend(conn(), blend("3"), b); }), Together::Done)
+    ASSERT_EQ(RunTogether(conn(), [&] { ChangeBlend(conn(), blend("3"), shown(tables::Stock, b)); }), Together::Done)
         << conn().LastError().toStdString();
     step("blend to 3 kg", "配茶出", lot, "-1", "4.9");
     EXPECT_EQ(remaining(b), "3");
-    ASSERT_EQ(RunTogether(conn(), [&] { DeleteBlend(conn(), b); }), Together::Done) << conn().LastError().toStdString();
+    ASSERT_EQ(RunTogether(conn(), [&] { DeleteBlend(conn(), shown(tables::Stock, b)); }), Together::Done)
+        << conn().LastError().toStdString();
     step("blend deleted", "配茶出", lot, "3", "7.9");
     EXPECT_EQ(Scalar("Select count(*) From 库存管理 where ID = " + QString::number(b)), "0");
 
@@ -179,9 +180,9 @@ TEST_F(StockJournal, SalesAreGuardedAndKeptToTheGram)
 TEST_F(StockJournal, HandCorrectionOfALotChangedMeanwhileIsRefused)
 {
     const qint64 lot = intake("H1", "5");
+    const RowAsLoaded before = shown(tables::Stock, lot);
     ASSERT_EQ(RecordSale(sale("H1", "1"), lot, conn()), Together::Done);
-    EXPECT_EQ(RunTogether(conn(), [&] { CorrectLot(conn(), QString::number(lot), 5, "9", "90", "150"); }),
-              Together::Refused);
+    EXPECT_EQ(RunTogether(conn(), [&] { CorrectLot(conn(), before, "9", "90", "150"); }), Together::Refused);
     EXPECT_EQ(conn().LastError(), kLotChanged);
     EXPECT_EQ(remaining(lot), "4");
     ExpectStockJournalBalanced(conn());
@@ -234,7 +235,7 @@ TEST_F(StockJournal, BlendsAreGuarded)
     const qint64 b = NewestLot();
     EXPECT_EQ(remaining(lot), "0.5");
     ASSERT_EQ(RecordSale(sale("B1", "0.1"), b, conn()), Together::Done);
-    EXPECT_EQ(RunTogether(conn(), [&] { DeleteBlend(conn(), b); }), Together::Refused);
+    EXPECT_EQ(RunTogether(conn(), [&] { DeleteBlend(conn(), shown(tables::Stock, b)); }), Together::Refused);
     EXPECT_EQ(conn().LastError(), kBlendSoldFrom);
     EXPECT_EQ(remaining(lot), "0.5");
     ExpectStockJournalBalanced(conn());
