@@ -54,6 +54,16 @@ double RemainingWeight(Connection &conn, qint64 lotId)
     return *weight;
 }
 
+QString NoStockText(double remaining)
+{
+    return kNoStock + QStringLiteral(" 剩余 ") + FormatFloat(QString::fromLatin1(kWeightPattern), remaining);
+}
+
+bool IsNoStock(const QString &refusal)
+{
+    return refusal.startsWith(kNoStock);
+}
+
 QString RemainingMovedBy(double delta)
 {
     return QStringLiteral("剩余重量 = round(coalesce(剩余重量,0) + ") + FormatGeneral(RoundToGram(delta)) +
@@ -85,8 +95,11 @@ void MoveStock(Connection &conn, qint64 lotId, double delta, const QString &kind
     if (d == 0)
         return;
     conn.Execute(StockMoveStatement(lotId, d));
-    if (conn.RowsAffected() == 0)
-        throw WriteRefused(remainingIfAny(conn, lotId) ? kNoStock : Dialogs::kRowGone);
+    if (conn.RowsAffected() == 0) {
+        // Said with what the lot holds now: the screen may have shown more.
+        const std::optional<double> left = remainingIfAny(conn, lotId);
+        throw WriteRefused(left ? NoStockText(*left) : Dialogs::kRowGone);
+    }
     writeLine(conn, lotId, d, kind, source);
 }
 

@@ -38,9 +38,14 @@ struct StockSource {
 // A weight as stored: rounded to the gram, so that 0.3 - 0.1 - 0.2 leaves exactly 0.
 double RoundToGram(double kilograms);
 
+// The refusal of a take from a lot holding less: kNoStock and what the lot holds, to the gram
+// ("库存量不足! 剩余 5.000 Kg"); whether a refusal is one.
+QString NoStockText(double remaining);
+bool IsNoStock(const QString &refusal);
+
 // Moves the lot's 剩余重量 by delta kilograms and journals it. A take is guarded: when the lot
-// holds less, WriteRefused(kNoStock) is thrown and nothing is written. A lot that is gone gives
-// WriteRefused(Dialogs::kRowGone). A delta of 0 writes nothing.
+// holds less, WriteRefused(NoStockText(what it holds)) is thrown and nothing is written. A lot
+// that is gone gives WriteRefused(Dialogs::kRowGone). A delta of 0 writes nothing.
 void MoveStock(Connection &conn, qint64 lotId, double delta, const QString &kind, const StockSource &source);
 
 // The statements MoveStock runs, on any engine: the relative change of the lot's 剩余重量, which

@@ -72,7 +72,8 @@ void moveNamed(Connection &conn, qint64 lotId, const QString &number, double del
     try {
         MoveStock(conn, lotId, delta, kind, source);
     } catch (const WriteRefused &e) {
-        throw WriteRefused(e.text() == kNoStock ? QStringLiteral("编号 ") + number + QStringLiteral(": ") + kNoStock : e.text());
+        throw WriteRefused(IsNoStock(e.text()) ? QStringLiteral("编号 ") + number + QStringLiteral(": ") + e.text()
+                                               : e.text());
     }
 }
 

@@ -33,7 +33,7 @@ QString SaleRecordDeleteStatement(qint64 id);
 // The correction and the deletion of a sale, as the screen loaded it, inside the caller's
 // transaction, change-logged. A sale changed since it was loaded (another counter) is refused
 // with kSaleChanged. A changed weight moves the difference out of (or back into) the sale's lot,
-// guarded like a sale (WriteRefused(kNoStock)); a deletion puts the weight back; both
+// guarded like a sale (WriteRefused(NoStockText)); a deletion puts the weight back; both
 // journalled (销售修改, 销售删除). A sale dated, or moved to a date, on or before a closed day is
 // refused with the day's notice. A sale of a settled lot keeps its weight:
 // WriteRefused(kSaleLotSettled). Give the rows changed (0: the sale is gone).

@@ -171,7 +171,7 @@ TEST_F(StockJournal, SalesAreGuardedAndKeptToTheGram)
     ASSERT_EQ(RecordSale(sale("G1", "0.2"), lot, conn()), Together::Done) << conn().LastError().toStdString();
     EXPECT_EQ(remaining(lot), "0");
     EXPECT_EQ(RecordSale(sale("G1", "0.001"), lot, conn()), Together::Refused);
-    EXPECT_EQ(conn().LastError(), kNoStock);
+    EXPECT_EQ(conn().LastError(), NoStockText(0));
     EXPECT_EQ(Scalar("Select count(*) From 销售记录"), "2");
     ExpectStockJournalBalanced(conn());
 }
@@ -202,7 +202,7 @@ TEST_F(StockJournal, SaleCorrectionsMoveStock)
     EXPECT_EQ(lastLine().mid(0, 3), (QStringList{"销售修改", "张三", "-0.5"}));
     f.weight = "4.5";
     EXPECT_EQ(RunTogether(conn(), [&] { CorrectSale(conn(), f, shown(tables::Sales, id)); }), Together::Refused);
-    EXPECT_EQ(conn().LastError(), kNoStock);
+    EXPECT_EQ(conn().LastError(), NoStockText(1));
     EXPECT_EQ(Scalar("Select 重量 From 销售记录 where ID = " + QString::number(id)), "2");
 
     ASSERT_EQ(RunTogether(conn(), [&] { DeleteSale(conn(), shown(tables::Sales, id)); }), Together::Done);
@@ -229,7 +229,7 @@ TEST_F(StockJournal, BlendsAreGuarded)
 {
     const qint64 lot = intake("D1", "1");
     EXPECT_EQ(RunTogether(conn(), [&] { MakeBlend(conn(), blend("2")); }), Together::Refused);
-    EXPECT_EQ(conn().LastError(), "编号 D1: " + kNoStock);
+    EXPECT_EQ(conn().LastError(), "编号 D1: " + NoStockText(1));
     EXPECT_EQ(Scalar("Select count(*) From 库存管理"), "1");
     ASSERT_EQ(RunTogether(conn(), [&] { MakeBlend(conn(), blend("0.5")); }), Together::Done);
     const qint64 b = NewestLot();

@@ -423,6 +423,22 @@ TEST_F(SalesRecords, AWriteFromAnOutOfDateScreenIsRefusedAndShowsTheSaleAsStored
     EXPECT_EQ(screen->remarkText->toPlainText(), "退了一半");
 }
 
+// A correction taking more than the lot holds is refused naming what it holds; the typed weight stays.
+TEST_F(SalesRecords, ACorrectionTakingMoreThanTheLotHoldsSaysWhatItHolds)
+{
+    const qint64 l = lot("A1", 0.75);
+    const qint64 id = sale("A1", "张三", 40, 2, 80);
+    open();
+    load(id);
+    screen->weightEdit->setText("3");
+    screen->computeTotalButton->click();
+    screen->modifyButton->click();
+    EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定修改此销售记录!", "库存量不足! 剩余 0.750 Kg"}));
+    EXPECT_EQ(stored(id, "重量"), "2");
+    EXPECT_EQ(remaining(l), "0.75");
+    EXPECT_EQ(screen->weightEdit->text(), "3");
+}
+
 struct FilterCase {
     int choice;
     const char *value;
