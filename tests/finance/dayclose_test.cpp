@@ -250,6 +250,50 @@ TEST_F(DayClose, TheListOfClosesFitsItsWindowWithoutScrollingSideways)
     }
 }
 
+// Another counter closes the day before this one presses 日结, or while its question stands: this
+// one is refused either way, and its list, read again, shows the other close chosen.
+TEST_F(DayClose, ARefusedCloseShowsTheOtherCountersClose)
+{
+    fixtureDay();
+    open();
+    const auto otherCloses = [] {
+        qint64 id = -1;
+        EXPECT_EQ(RunTogether(conn(),
+                              [&] {
+                                  id = StoreDayClose(conn(), MakeDayClose(ReadDayTakings(conn(), kDay), 0, 1199.5, 0,
+                                                                          "李四", QDateTime::currentDateTime()));
+                              }),
+                  Together::Done);
+        return id;
+    };
+    const struct {
+        const char *when;
+        bool whileAsked;
+    } cases[] = {{"before the press", false}, {"while the question stands", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.when);
+        qint64 other = -1;
+        if (c.whileAsked)
+            dialogs.onRequest = [&](const Dialogs::Request &r) {
+                if (r.kind == Dialogs::Kind::Confirm)
+                    other = otherCloses();
+            };
+        else
+            other = otherCloses();
+        window->Edit_counted->Edit()->setText("1200");
+        dialogs.Clear();
+        window->closeDayButton->click();
+        dialogs.onRequest = nullptr;
+        EXPECT_EQ(dialogs.Count(Dialogs::Kind::Confirm), c.whileAsked ? 1 : 0);
+        EXPECT_EQ(dialogs.Texts().last(), kDayAlreadyClosed);
+        EXPECT_EQ(count("日结 where 已撤销 = 0"), "1");
+        EXPECT_EQ(window->SelectedClose(), other);
+        EXPECT_EQ(Listed(window->closesGrid, "用户").value(0), "李四");
+        // Reopened for the next case.
+        ASSERT_EQ(RunTogether(conn(), [&] { ReopenDay(conn(), other, "重做"); }), Together::Done);
+    }
+}
+
 TEST_F(DayClose, AClosedDayIsRefusedOnTheScreenWithTheDayNamed)
 {
     fixtureDay();
