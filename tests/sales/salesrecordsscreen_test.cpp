@@ -94,6 +94,12 @@ protected:
             }
         FAIL() << "sale " << id << " is not listed";
     }
+    // A weight typed over, priced with "=".
+    void reprice(const QString &weight)
+    {
+        screen->weightEdit->setText(weight);
+        screen->computeTotalButton->click();
+    }
     void filter(int choice, const QString &value)
     {
         screen->filterFieldCombo->setCurrentIndex(choice);
@@ -388,8 +394,7 @@ TEST_F(SalesRecords, AWriteFromAnOutOfDateScreenIsRefusedAndShowsTheSaleAsStored
     const qint64 id = sale("A1", "张三", 40, 2, 80);
     open();
     load(id);
-    screen->weightEdit->setText("2.5");
-    screen->computeTotalButton->click();
+    reprice("2.5");
     // The other counter's correction, while this one's question stands.
     const SaleRecordFields other{"净茶", "龙井", "杭州", "张三", "零售客户", QDate(2026, 3, 2), "40", "1.5", "60", "60", "备注："};
     dialogs.onRequest = [&](const Dialogs::Request &r) {
@@ -407,8 +412,7 @@ TEST_F(SalesRecords, AWriteFromAnOutOfDateScreenIsRefusedAndShowsTheSaleAsStored
     EXPECT_EQ(listed("重量"), QStringList({"1.500 Kg"}));
 
     dialogs.Clear();
-    screen->weightEdit->setText("2.5");
-    screen->computeTotalButton->click();
+    reprice("2.5");
     screen->modifyButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定修改此销售记录!"}));
     EXPECT_EQ(stored(id, "重量"), "2.5");
@@ -430,8 +434,7 @@ TEST_F(SalesRecords, ACorrectionTakingMoreThanTheLotHoldsSaysWhatItHolds)
     const qint64 id = sale("A1", "张三", 40, 2, 80);
     open();
     load(id);
-    screen->weightEdit->setText("3");
-    screen->computeTotalButton->click();
+    reprice("3");
     screen->modifyButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定修改此销售记录!", "库存量不足! 剩余 0.750 Kg"}));
     EXPECT_EQ(stored(id, "重量"), "2");
