@@ -7,6 +7,7 @@
 #include "widgets/dbgrid.h"
 #include "widgets/formparts.h"
 #include "datalayer/query.h"
+#include "datalayer/rowasloaded.h"
 #include "datalayer/transaction.h"
 #include "sales/salerecordstatements.h"
 
@@ -127,7 +128,9 @@ double CorrectionMs(Connection &conn, Query &q, int row, int runs)
     int n = 0;
     return MedianMs([&] {
         f.remark = remark + QString::number(++n % 2); // a change each time, as a clerk's
-        if (RunTogether(conn, [&] { CorrectSale(conn, f, key); }) != Together::Done)
+        q.SetRecNo(row + 1);                          // the sale as the screen loads it, again after each correction
+        const RowAsLoaded shown = RowAsLoaded::FromList(q, tables::Sales);
+        if (RunTogether(conn, [&] { CorrectSale(conn, f, shown); }) != Together::Done)
             std::fprintf(stderr, "correction refused: %s\n", qPrintable(conn.LastError()));
         q.RequeryRow(key);
     }, runs);
@@ -139,7 +142,9 @@ double DeletionMs(Connection &conn, Query &q, int runs)
     const int id = q.FieldIndex(QStringLiteral("ID"));
     return MedianMs([&] {
         const qint64 gone = qint64(q.Number(q.RecordCount() - 1, id));
-        if (RunTogether(conn, [&] { DeleteSale(conn, gone); }) != Together::Done)
+        q.Last();
+        const RowAsLoaded shown = RowAsLoaded::FromList(q, tables::Sales);
+        if (RunTogether(conn, [&] { DeleteSale(conn, shown); }) != Together::Done)
             std::fprintf(stderr, "deletion refused: %s\n", qPrintable(conn.LastError()));
         q.RequeryRow(gone);
     }, runs);

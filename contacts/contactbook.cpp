@@ -190,6 +190,7 @@ void ContactBook::gridCellClicked()
     // An empty or closed list stops the loading without a word; what was set stays set.
     Silently([this] {
         m_selected = m_list->FieldByName(QStringLiteral("ID")).AsString();
+        m_loaded = RowAsLoaded::FromList(*m_list, tables::Contacts);
         for (const QString &c : kColumns)
             FieldOf(c)->setText(m_list->FieldByName(c).AsString());
         memo1->setPlainText(m_list->FieldByName(QStringLiteral("备注")).AsString());
@@ -312,10 +313,17 @@ void ContactBook::clearFields(const QStringList &columns)
 
 bool ContactBook::writeOnSelected(const QString &sql, const QString &op)
 {
+    Connection &conn = g_dataModule->connection;
+    const RowAsLoaded loaded = m_loaded;
     const RowWrite done =
-        RunLoggedOnRowOrReport(g_dataModule->connection, this, tables::Contacts, m_selected.toLongLong(), op, sql);
-    if (done == RowWrite::Refused)
+        RunRowWriteOrReport(conn, this, [&] { return LoggedWriteAsLoaded(conn, loaded, op, sql, ChangedMeanwhile()); });
+    if (done == RowWrite::Refused) {
+        Guarded(this, [&] {
+            if (ChangedSinceLoaded(*m_list, loaded))
+                gridCellClicked();
+        });
         return false;
+    }
     // Written, or deleted meanwhile from the other book (the typed texts then stay, unsaved):
     // either way the key has served, and a later write must load a row again.
     m_selected.clear();

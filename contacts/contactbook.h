@@ -1,4 +1,5 @@
 #pragma once
+#include "datalayer/rowasloaded.h"
 #include "datalayer/textmatch.h"
 
 #include <QString>
@@ -83,6 +84,11 @@ public:
     LabeledEdit *FieldOf(const QString &column) const;
     // The ID of the row last loaded into the fields; empty until a row is loaded.
     QString SelectedRecord() const { return m_selected; }
+    // The refusal of a change or deletion of a row another counter changed since it was loaded.
+    QString ChangedMeanwhile() const
+    {
+        return QStringLiteral("此") + m_config.subject + QStringLiteral("刚被其他柜台修改，请重新选择后再修改!");
+    }
 
 public slots:
     void FormShow();
@@ -100,7 +106,8 @@ protected:
 
 private:
     void clearFields(const QStringList &columns);
-    // Runs a change or delete of the loaded row; false when it was refused or the row is gone.
+    // Runs a change or delete of the loaded row; false when it was refused or the row is gone. A
+    // row another counter changed since it was loaded is refused and loaded again.
     bool writeOnSelected(const QString &sql, const QString &op);
     // False, with the shared choose-a-row notice, while no row is loaded.
     bool haveSelection();
@@ -113,4 +120,5 @@ private:
     // customer book may open meanwhile.
     Query *m_list;
     QString m_selected;
+    RowAsLoaded m_loaded; // the row as the fields were filled: a write goes by it
 };

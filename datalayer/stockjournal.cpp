@@ -7,6 +7,7 @@
 #include "datalayer/dialogtexts.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
+#include "datalayer/rowasloaded.h"
 #include "datalayer/schema.h"
 #include "datalayer/transaction.h"
 
@@ -53,11 +54,26 @@ double RemainingWeight(Connection &conn, qint64 lotId)
     return *weight;
 }
 
+QString NoStockText(double remaining)
+{
+    return kNoStock + QStringLiteral(" 剩余 ") + FormatFloat(QString::fromLatin1(kWeightPattern), remaining);
+}
+
+bool IsNoStock(const QString &refusal)
+{
+    return refusal.startsWith(kNoStock);
+}
+
+QString RemainingMovedBy(double delta)
+{
+    return QStringLiteral("剩余重量 = round(coalesce(剩余重量,0) + ") + FormatGeneral(RoundToGram(delta)) +
+           QStringLiteral(", 3)");
+}
+
 QString StockMoveStatement(qint64 lotId, double delta)
 {
     const double d = RoundToGram(delta);
-    QString sql = QStringLiteral("UPDATE 库存管理 SET 剩余重量 = round(coalesce(剩余重量,0) + ") + FormatGeneral(d) +
-                  QStringLiteral(", 3)") + lotCondition(lotId);
+    QString sql = QStringLiteral("UPDATE 库存管理 SET ") + RemainingMovedBy(d) + lotCondition(lotId);
     if (d < 0)
         sql += QStringLiteral(" AND round(coalesce(剩余重量,0), 3) >= ") + FormatGeneral(-d);
     return sql;
@@ -79,8 +95,11 @@ void MoveStock(Connection &conn, qint64 lotId, double delta, const QString &kind
     if (d == 0)
         return;
     conn.Execute(StockMoveStatement(lotId, d));
-    if (conn.RowsAffected() == 0)
-        throw WriteRefused(remainingIfAny(conn, lotId) ? kNoStock : Dialogs::kRowGone);
+    if (conn.RowsAffected() == 0) {
+        // Said with what the lot holds now: the screen may have shown more.
+        const std::optional<double> left = remainingIfAny(conn, lotId);
+        throw WriteRefused(left ? NoStockText(*left) : Dialogs::kRowGone);
+    }
     writeLine(conn, lotId, d, kind, source);
 }
 
@@ -89,11 +108,6 @@ void JournalNewLot(Connection &conn, qint64 lotId, const QString &kind, const St
     const double weight = RemainingWeight(conn, lotId);
     if (weight != 0)
         writeLine(conn, lotId, weight, kind, source);
-}
-
-QString StillHolds(double loaded)
-{
-    return QStringLiteral(" AND round(coalesce(剩余重量,0), 3) = ") + FormatGeneral(RoundToGram(loaded));
 }
 
 int LoggedLotChange(Connection &conn, qint64 lotId, const QString &sql, const QString &kind)
@@ -108,6 +122,14 @@ int LoggedLotChange(Connection &conn, qint64 lotId, const QString &sql, const QS
     if (delta != 0)
         writeLine(conn, lotId, delta, kind, {tables::Stock, lotId});
     return rows;
+}
+
+int CorrectLoadedLot(Connection &conn, const RowAsLoaded &lot, const std::function<QString(double stored)> &statement)
+{
+    if (!HoldAsLoaded(conn, lot, kLotChanged))
+        return 0;
+    // Held, the lot holds what the screen showed.
+    return LoggedLotChange(conn, lot.Id(), statement(RemainingWeight(conn, lot.Id())), stockkind::HandCorrection);
 }
 
 int DeleteLot(Connection &conn, qint64 lotId, const QString &kind)

@@ -138,11 +138,11 @@ qint64 StoreDayClose(Connection &conn, const DayCloseRecord &c)
     return conn.LastInsertId();
 }
 
-bool DayClosed(Connection &conn, const QDate &day)
+qint64 DayCloseOf(Connection &conn, const QDate &day)
 {
     Query q(&conn, QStringLiteral("day closed"));
     q.Reopen(QStringLiteral("Select ID From 日结 where 已撤销 = 0 and date(日期) = ") + isoDay(day));
-    return !q.IsEmpty();
+    return q.IsEmpty() ? -1 : q.Fields(0).AsInteger();
 }
 
 double FloatLeftBefore(Connection &conn, const QDate &day)

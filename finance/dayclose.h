@@ -52,8 +52,9 @@ DayCloseRecord MakeDayClose(const DayTakings &t, double openingFloat, double cou
 // Stores the close inside the caller's transaction; a day already closed (and not reopened) is
 // refused (WriteRefused) with kDayAlreadyClosed. Gives the new row's key.
 qint64 StoreDayClose(Connection &conn, const DayCloseRecord &close);
-// Whether the day has a close not reopened: a second close is refused before anything is asked.
-bool DayClosed(Connection &conn, const QDate &day);
+// The key of the day's close not reopened, -1 when the day is open: a second close is refused
+// before anything is asked, and the window shows the close that stands.
+qint64 DayCloseOf(Connection &conn, const QDate &day);
 inline const QString kDayAlreadyClosed = QStringLiteral("该日已经日结，不能再次日结；如需重做请先撤销该日的日结!");
 
 // The float the last close before `day` left for the next day (its 留底); 0 when there is none.

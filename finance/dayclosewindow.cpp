@@ -248,10 +248,12 @@ void DayCloseWindow::closeDayClicked()
         Dialogs::Notice(this, QStringLiteral("不能日结今天以后的日期!"));
         return;
     }
-    // A closed day's figures no longer describe its drawer: refuse before asking about them.
-    bool closed = false;
-    Guarded(this, [&] { closed = DayClosed(g_dataModule->connection, dayPicker->date()); });
-    if (closed) {
+    // A closed day's figures no longer describe its drawer: refuse before asking about them, with
+    // the close that stands (perhaps another counter's) shown in the list.
+    qint64 closed = -1;
+    Guarded(this, [&] { closed = DayCloseOf(g_dataModule->connection, dayPicker->date()); });
+    if (closed >= 0) {
+        Guarded(this, [&] { loadList(closed); });
         Dialogs::Notice(this, kDayAlreadyClosed);
         return;
     }
@@ -278,9 +280,9 @@ void DayCloseWindow::closeDayClicked()
         if (!Dialogs::Confirm(this, question))
             return;
         qint64 id = -1;
-        if (!RunTogetherOrReport(conn, this, [&] { id = StoreDayClose(conn, close); }))
-            return;
-        loadList(id);
+        const bool stored = RunTogetherOrReport(conn, this, [&] { id = StoreDayClose(conn, close); });
+        // Refused: another counter closed the day meanwhile, and its close shows.
+        loadList(stored ? id : DayCloseOf(conn, close.takings.day));
     });
 }
 
@@ -325,10 +327,9 @@ void DayCloseWindow::reopenDayClicked()
     Connection &conn = g_dataModule->connection;
     const qint64 key = m_selected;
     const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return ReopenDay(conn, key, reason); });
-    if (done == RowWrite::Refused)
-        return;
     if (done == RowWrite::Done)
         Edit_reason->setText(QString());
+    // Refused too: reopened at another counter meanwhile, which the list then shows.
     Guarded(this, [this, key] { loadList(key); });
 }
 

@@ -9,6 +9,7 @@
 #include "finance/statisticsstatements.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
+#include "datalayer/rowasloaded.h"
 #include "datalayer/textmatch.h"
 
 QString DebtFirstStatement()
@@ -56,16 +57,16 @@ void AddDebtRow(Connection &conn, const DebtFields &f)
     LoggedRowInsert(conn, tables::Debts, DebtInsertStatement(f));
 }
 
-int ChangeDebtRow(Connection &conn, const DebtFields &f, qint64 id)
+int ChangeDebtRow(Connection &conn, const DebtFields &f, const RowAsLoaded &loaded)
 {
-    RefuseClosedDays(conn, {RowDay(conn, tables::Debts, id), f.date});
-    return LoggedRowWrite(conn, tables::Debts, id, changeop::Change, DebtUpdateStatement(f, id));
+    RefuseClosedDays(conn, {RowDay(conn, tables::Debts, loaded.Id()), f.date});
+    return LoggedWriteAsLoaded(conn, loaded, changeop::Change, DebtUpdateStatement(f, loaded.Id()), kDebtChanged);
 }
 
-int DeleteDebtRow(Connection &conn, qint64 id)
+int DeleteDebtRow(Connection &conn, const RowAsLoaded &loaded)
 {
-    RefuseClosedDays(conn, {RowDay(conn, tables::Debts, id)});
-    return LoggedRowWrite(conn, tables::Debts, id, changeop::Delete, DebtDeleteStatement(id));
+    RefuseClosedDays(conn, {RowDay(conn, tables::Debts, loaded.Id())});
+    return LoggedWriteAsLoaded(conn, loaded, changeop::Delete, DebtDeleteStatement(loaded.Id()), kDebtChanged);
 }
 
 QString ContactByNameStatement(const QString &name)

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class Connection;
+class RowAsLoaded;
 class Query;
 
 // What the ledger's panel holds when a row is added or changed, as typed.
@@ -31,10 +32,12 @@ QString DebtUpdateStatement(const DebtFields &f, qint64 id);
 QString DebtDeleteStatement(qint64 id);
 
 // The writes inside the caller's transaction, refused (WriteRefused) when the row's day, stored
-// or new, is closed; a change or deletion is change-logged and gives the rows changed.
+// or new, is closed; a change or deletion is of the row as the window loaded it (one changed
+// since is refused with kDebtChanged), change-logged, and gives the rows changed (0: gone).
 void AddDebtRow(Connection &conn, const DebtFields &f);
-int ChangeDebtRow(Connection &conn, const DebtFields &f, qint64 id);
-int DeleteDebtRow(Connection &conn, qint64 id);
+int ChangeDebtRow(Connection &conn, const DebtFields &f, const RowAsLoaded &loaded);
+int DeleteDebtRow(Connection &conn, const RowAsLoaded &loaded);
+inline const QString kDebtChanged = QStringLiteral("此欠款记录刚被其他柜台修改，请重新选择后再修改!");
 
 // The contact book's row of one name, or of one contact person.
 QString ContactByNameStatement(const QString &name);

@@ -309,7 +309,8 @@ void DebtsWindow::gridCellClicked()
             dayPicker->setDate(d);
         memo1->setPlainText(text("备注"));
         ComboBox_pay->setCurrentText(PaymentMethodOf(text("付款方式")));
-        m_rowId = q->CurrentKey();
+        m_loaded = RowAsLoaded::FromList(*q, tables::Debts);
+        m_rowId = m_loaded.Id();
         LookupQuery->Reopen(ContactByNameStatement(customerCombo->currentText()));
         showContact(!LookupQuery->IsEmpty());
     });
@@ -375,6 +376,13 @@ void DebtsWindow::requery()
     Guarded(this, [this] { ListQuery->Requery(); });
 }
 
+void DebtsWindow::reloadIfChanged(const RowAsLoaded &loaded)
+{
+    if (ChangedSinceLoaded(*ListQuery, loaded))
+        gridCellClicked();
+    showTotals();
+}
+
 void DebtsWindow::addClicked()
 {
     Guarded(this, [this] {
@@ -404,8 +412,10 @@ void DebtsWindow::changeClicked()
             return;
         const QDate before = RowDay(g_dataModule->connection, tables::Debts, m_rowId);
         Connection &conn = g_dataModule->connection;
-        const qint64 key = m_rowId;
-        const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return ChangeDebtRow(conn, f, key); });
+        const RowAsLoaded loaded = m_loaded;
+        const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return ChangeDebtRow(conn, f, loaded); });
+        if (done == RowWrite::Refused)
+            reloadIfChanged(loaded);
         if (done == RowWrite::Done)
             KeepStatisticsCurrent(g_dataModule->connection, {before, f.date});
         if (done == RowWrite::NoRow)
@@ -424,15 +434,18 @@ void DebtsWindow::deleteClicked()
             return;
         const QDate before = RowDay(g_dataModule->connection, tables::Debts, m_rowId);
         Connection &conn = g_dataModule->connection;
-        const qint64 key = m_rowId;
-        const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return DeleteDebtRow(conn, key); });
+        const RowAsLoaded loaded = m_loaded;
+        const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return DeleteDebtRow(conn, loaded); });
+        if (done == RowWrite::Refused) {
+            reloadIfChanged(loaded);
+            return;
+        }
         if (done == RowWrite::Done) {
             KeepStatisticsCurrent(g_dataModule->connection, {before});
             amountEdit->setText(QString());
             memo1->clear();
         }
-        if (done != RowWrite::Refused)
-            m_rowId = -1;
+        m_rowId = -1;
         requery();
     });
 }

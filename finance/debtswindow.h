@@ -1,4 +1,6 @@
 #pragma once
+#include "datalayer/rowasloaded.h"
+
 #include <QWidget>
 
 class DBGrid;
@@ -95,8 +97,11 @@ private:
     void showContact(bool found);
     void showTotals();
     void requery();
+    // After a refused write: the row read again, and loaded again when another counter changed it.
+    void reloadIfChanged(const RowAsLoaded &loaded);
 
     qint64 m_rowId = -1;
+    RowAsLoaded m_loaded; // the row as the fields were filled: a write goes by it
     bool m_shown = false;
 };
 

@@ -5,6 +5,7 @@
 #include "datalayer/connection.h"
 #include "datalayer/dialect.h"
 #include "datalayer/numbertext.h"
+#include "datalayer/rowasloaded.h"
 #include "datalayer/schema.h"
 #include "finance/statisticsstatements.h"
 
@@ -41,18 +42,19 @@ void AddExpense(Connection &conn, const QDate &day, double amount, const QString
     LoggedRowInsert(conn, tables::Expenses, ExpenseInsertStatement(day, amount, description, paymentMethod));
 }
 
-int ChangeExpense(Connection &conn, qint64 id, const QDate &day, double amount, const QString &description,
-                  const QString &paymentMethod)
+int ChangeExpense(Connection &conn, const RowAsLoaded &loaded, const QDate &day, double amount,
+                  const QString &description, const QString &paymentMethod)
 {
-    RefuseClosedDays(conn, {RowDay(conn, tables::Expenses, id), day});
-    return LoggedRowWrite(conn, tables::Expenses, id, changeop::Change,
-                          ExpenseUpdateStatement(id, day, amount, description, paymentMethod));
+    RefuseClosedDays(conn, {RowDay(conn, tables::Expenses, loaded.Id()), day});
+    return LoggedWriteAsLoaded(conn, loaded, changeop::Change,
+                               ExpenseUpdateStatement(loaded.Id(), day, amount, description, paymentMethod),
+                               kExpenseChanged);
 }
 
-int DeleteExpense(Connection &conn, qint64 id)
+int DeleteExpense(Connection &conn, const RowAsLoaded &loaded)
 {
-    RefuseClosedDays(conn, {RowDay(conn, tables::Expenses, id)});
-    return LoggedRowWrite(conn, tables::Expenses, id, changeop::Delete, ExpenseDeleteStatement(id));
+    RefuseClosedDays(conn, {RowDay(conn, tables::Expenses, loaded.Id())});
+    return LoggedWriteAsLoaded(conn, loaded, changeop::Delete, ExpenseDeleteStatement(loaded.Id()), kExpenseChanged);
 }
 
 QString ExpenseDeleteStatement(qint64 id)

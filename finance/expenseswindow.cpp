@@ -135,7 +135,8 @@ void ExpensesWindow::gridCellClicked()
         const QDate day = StrToDate(m_list->FieldByName(QStringLiteral("日期")).AsString().left(10));
         if (!day.isValid())
             return;
-        m_selected = m_list->CurrentKey();
+        m_loaded = RowAsLoaded::FromList(*m_list, tables::Expenses);
+        m_selected = m_loaded.Id();
         dayPicker->setDate(day);
         amountEdit->setText(m_list->FieldByName(QStringLiteral("金额")).AsString());
         descriptionText->setPlainText(m_list->FieldByName(QStringLiteral("事项")).AsString());
@@ -151,20 +152,27 @@ void ExpensesWindow::clearFields()
     m_selected = -1;
 }
 
-bool ExpensesWindow::write(const QString &question, const std::function<int(Connection &)> &work, bool addressesRow)
+bool ExpensesWindow::write(const QString &question, const std::function<int(Connection &, const RowAsLoaded &)> &work,
+                           bool addressesRow)
 {
     if (!Dialogs::Confirm(this, question))
         return false;
     Connection &conn = g_dataModule->connection;
-    const qint64 key = addressesRow ? m_selected : -1;
+    const RowAsLoaded loaded = addressesRow ? m_loaded : RowAsLoaded();
+    const qint64 key = loaded.Id();
     const QDate before = addressesRow ? RowDay(conn, tables::Expenses, key) : QDate();
     RowWrite done = RowWrite::Refused;
     if (addressesRow)
-        done = RunRowWriteOrReport(conn, this, [&] { return work(conn); });
-    else if (RunTogetherOrReport(conn, this, [&] { work(conn); }))
+        done = RunRowWriteOrReport(conn, this, [&] { return work(conn, loaded); });
+    else if (RunTogetherOrReport(conn, this, [&] { work(conn, loaded); }))
         done = RowWrite::Done;
-    if (done == RowWrite::Refused)
+    if (done == RowWrite::Refused) {
+        Guarded(this, [&] {
+            if (ChangedSinceLoaded(*m_list, loaded))
+                gridCellClicked();
+        });
         return false;
+    }
     KeepStatisticsCurrent(conn, {before, dayPicker->date()});
     if (done == RowWrite::Done)
         clearFields();
@@ -188,12 +196,13 @@ void ExpensesWindow::addClicked()
     const QDate day = dayPicker->date();
     const double amount = StrToFloat(amountEdit->text());
     const QString description = descriptionText->toPlainText(), method = ComboBox_pay->currentText();
-    write(QStringLiteral("是否确定加入此事项!"),
-          [&](Connection &conn) {
-              AddExpense(conn, day, amount, description, method);
-              return 1;
-          },
-          false);
+    write(
+        QStringLiteral("是否确定加入此事项!"),
+        [&](Connection &conn, const RowAsLoaded &) {
+            AddExpense(conn, day, amount, description, method);
+            return 1;
+        },
+        false);
 }
 
 void ExpensesWindow::changeClicked()
@@ -204,20 +213,22 @@ void ExpensesWindow::changeClicked()
         Dialogs::Notice(this, problem);
         return;
     }
-    const qint64 key = m_selected;
     const QDate day = dayPicker->date();
     const double amount = StrToFloat(amountEdit->text());
     const QString description = descriptionText->toPlainText(), method = ComboBox_pay->currentText();
-    write(QStringLiteral("是否确定修改此事项!"),
-          [&](Connection &conn) { return ChangeExpense(conn, key, day, amount, description, method); }, true);
+    write(
+        QStringLiteral("是否确定修改此事项!"),
+        [&](Connection &conn, const RowAsLoaded &row) {
+            return ChangeExpense(conn, row, day, amount, description, method);
+        },
+        true);
 }
 
 void ExpensesWindow::deleteClicked()
 {
     if (!Dialogs::RowLoaded(this, m_selected >= 0))
         return;
-    const qint64 key = m_selected;
-    write(QStringLiteral("是否确定删除此事项!"), [key](Connection &conn) { return DeleteExpense(conn, key); }, true);
+    write(QStringLiteral("是否确定删除此事项!"), DeleteExpense, true);
 }
 
 void ExpensesWindow::findDayClicked()

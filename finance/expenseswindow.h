@@ -1,4 +1,6 @@
 #pragma once
+#include "datalayer/rowasloaded.h"
+
 #include <functional>
 #include <QWidget>
 
@@ -57,12 +59,15 @@ protected:
 
 private:
     // Asks, then runs work (the rows it changed) as one transaction; addressesRow for a change or
-    // deletion of the loaded row.
-    bool write(const QString &question, const std::function<int(Connection &)> &work, bool addressesRow);
+    // deletion of the loaded row, which is loaded again when a refusal finds another counter
+    // changed it.
+    bool write(const QString &question, const std::function<int(Connection &, const RowAsLoaded &)> &work,
+               bool addressesRow);
     void clearFields();
 
     Query *m_list;
     qint64 m_selected = -1;
+    RowAsLoaded m_loaded; // the expense as the fields were filled: a write goes by it
 };
 
 extern ExpensesWindow *g_expensesWindow;

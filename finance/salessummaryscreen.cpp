@@ -360,8 +360,11 @@ void SalesSummaryScreen::settleClicked()
     const qint64 lot = m_lotId;
     Connection &conn = g_dataModule->connection;
     const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return SettleLot(conn, lot, profit); });
-    if (done == RowWrite::Refused)
+    if (done == RowWrite::Refused) {
+        // Settled at another counter meanwhile: the lot's row shows it.
+        Guarded(this, [lot] { g_dataModule->statisticsQuery->RequeryRow(lot); });
         return;
+    }
     m_lotId = -1;
     if (done == RowWrite::Done)
         profitEdit->setText(QString()); // a lot deleted meanwhile keeps the typed profit

@@ -5,6 +5,7 @@
 #include "datalayer/dialect.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
+#include "datalayer/rowasloaded.h"
 #include "datalayer/schema.h"
 #include "datalayer/stockjournal.h"
 #include "datalayer/transaction.h"
@@ -71,7 +72,8 @@ void moveNamed(Connection &conn, qint64 lotId, const QString &number, double del
     try {
         MoveStock(conn, lotId, delta, kind, source);
     } catch (const WriteRefused &e) {
-        throw WriteRefused(e.text() == kNoStock ? QStringLiteral("编号 ") + number + QStringLiteral(": ") + kNoStock : e.text());
+        throw WriteRefused(IsNoStock(e.text()) ? QStringLiteral("编号 ") + number + QStringLiteral(": ") + e.text()
+                                               : e.text());
     }
 }
 
@@ -100,13 +102,30 @@ void takePortions(Connection &conn, const BlendFields &blend, qint64 blendId)
     }
 }
 
-double storedTotal(Connection &conn, qint64 blendId, bool &found)
+double storedTotal(Connection &conn, qint64 blendId)
 {
     Query q(&conn, QStringLiteral("blend total"));
     q.SetSQL(QStringLiteral("Select 总重量 From 库存管理 where ID = ") + QString::number(blendId));
     q.Open();
-    found = !q.IsEmpty();
-    return found ? q.Fields(0).AsFloat() : 0;
+    return q.IsEmpty() ? 0 : q.Fields(0).AsFloat();
+}
+
+// Deletes a blend held for the transaction, putting its portions back.
+int deleteBlend(Connection &conn, qint64 blendId)
+{
+    if (!journalled(conn, blendId))
+        return DeleteLot(conn, blendId, stockkind::BlendIn);
+    Query q(&conn, QStringLiteral("blend moved"));
+    q.SetSQL(QStringLiteral("Select count(*) From 库存变动 where 类型<>'配茶入' and 库存ID = ") +
+             QString::number(blendId));
+    q.Open();
+    if (q.Fields(0).AsInteger() > 0)
+        throw WriteRefused(kBlendSoldFrom);
+    const std::map<qint64, Taken> taken = takenByBlend(conn, blendId);
+    const int rows = DeleteLot(conn, blendId, stockkind::BlendIn);
+    for (const auto &[id, t] : taken)
+        moveNamed(conn, id, t.number, t.weight, stockkind::BlendOut, fromBlend(blendId));
+    return rows;
 }
 
 } // namespace
@@ -119,25 +138,17 @@ void MakeBlend(Connection &conn, const BlendFields &blend)
     takePortions(conn, blend, id);
 }
 
-int ChangeBlend(Connection &conn, const BlendFields &blend, qint64 blendId)
+int ChangeBlend(Connection &conn, const BlendFields &blend, const RowAsLoaded &loaded)
 {
-    bool found = false;
-    const double oldTotal = storedTotal(conn, blendId, found);
-    if (!found)
+    // Held as the tab loaded it: the moves are reckoned from the stored total, the one the clerk
+    // changed.
+    if (!HoldAsLoaded(conn, loaded, kLotChanged))
         return 0;
+    const qint64 blendId = loaded.Id();
+    const double oldTotal = storedTotal(conn, blendId);
     const bool moves = journalled(conn, blendId);
-    // Guarded by the total the move is reckoned from: a blend changed at another counter
-    // meanwhile is refused, one deleted changes nothing.
     const int rows = LoggedRowWrite(conn, tables::Stock, blendId, changeop::Change,
-                                    BlendUpdateStatement(blend, QString::number(blendId)) +
-                                        QStringLiteral(" AND round(coalesce(总重量,0), 3) = ") +
-                                        FormatGeneral(RoundToGram(oldTotal)));
-    if (rows != 1) {
-        storedTotal(conn, blendId, found);
-        if (found)
-            throw WriteRefused(kLotChanged);
-        return 0;
-    }
+                                    BlendUpdateStatement(blend, QString::number(blendId)));
     if (moves) {
         moveNamed(conn, blendId, blend.number, StrToFloat(blend.totalWeight) - oldTotal, stockkind::BlendIn,
                   fromBlend(blendId));
@@ -146,28 +157,18 @@ int ChangeBlend(Connection &conn, const BlendFields &blend, qint64 blendId)
     return rows;
 }
 
-int DeleteBlend(Connection &conn, qint64 blendId)
+int DeleteBlend(Connection &conn, const RowAsLoaded &loaded)
 {
-    if (!journalled(conn, blendId))
-        return DeleteLot(conn, blendId, stockkind::BlendIn);
-    Query q(&conn, QStringLiteral("blend moved"));
-    q.SetSQL(QStringLiteral("Select count(*) From 库存变动 where 类型<>'配茶入' and 库存ID = ") + QString::number(blendId));
-    q.Open();
-    if (q.Fields(0).AsInteger() > 0)
-        throw WriteRefused(kBlendSoldFrom);
-    const std::map<qint64, Taken> taken = takenByBlend(conn, blendId);
-    const int rows = DeleteLot(conn, blendId, stockkind::BlendIn);
-    for (const auto &[id, t] : taken)
-        moveNamed(conn, id, t.number, t.weight, stockkind::BlendOut, fromBlend(blendId));
-    return rows;
+    return HoldAsLoaded(conn, loaded, kLotChanged) ? deleteBlend(conn, loaded.Id()) : 0;
 }
 
-int DeleteStockLot(Connection &conn, qint64 lotId)
+int DeleteStockLot(Connection &conn, const RowAsLoaded &loaded)
 {
-    Query q(&conn, QStringLiteral("lot kind"));
-    q.SetSQL(QStringLiteral("Select 配茶 From 库存管理 where ID = ") + QString::number(lotId));
-    q.Open();
-    if (q.IsEmpty())
+    if (!HoldAsLoaded(conn, loaded, kLotChanged))
         return 0;
-    return q.Fields(0).AsBoolean() ? DeleteBlend(conn, lotId) : DeleteLot(conn, lotId, stockkind::HandCorrection);
+    Query q(&conn, QStringLiteral("lot kind"));
+    q.SetSQL(QStringLiteral("Select 配茶 From 库存管理 where ID = ") + QString::number(loaded.Id()));
+    q.Open();
+    return q.Fields(0).AsBoolean() ? deleteBlend(conn, loaded.Id())
+                                   : DeleteLot(conn, loaded.Id(), stockkind::HandCorrection);
 }

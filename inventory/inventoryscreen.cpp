@@ -305,7 +305,7 @@ void InventoryScreen::stockGridCellClicked()
     }
     Silently([this, q] {
         m_lotId = q->FieldByName(QStringLiteral("ID")).AsString();
-        m_loadedRemaining = q->FieldByName(QStringLiteral("剩余重量")).AsFloat();
+        m_loadedLot = RowAsLoaded::FromList(*q, tables::Stock);
         const std::pair<LabeledEdit *, const char *> fields[] = {
             {lotNumberEdit, "编号"},    {varietyEdit, "品种"},    {originEdit, "产地"},  {supplierEdit, "供应商"},
             {rawPriceEdit, "毛茶价"},  {totalWeightEdit, "总重量"},   {remainingEdit, "剩余重量"}, {totalEdit, "总金额"},
@@ -433,10 +433,9 @@ void InventoryScreen::correctClicked()
         }
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定是否进行修改!")))
             return;
-        const QString lot = m_lotId, remaining = remainingEdit->text(), net = netPriceEdit->text(),
-                      sale = salePriceEdit->text();
-        const double loaded = m_loadedRemaining;
-        writeStock([&](Connection &conn) { return CorrectLot(conn, lot, loaded, remaining, net, sale); });
+        const QString remaining = remainingEdit->text(), net = netPriceEdit->text(), sale = salePriceEdit->text();
+        writeStock(
+            [&](Connection &conn, const RowAsLoaded &lot) { return CorrectLot(conn, lot, remaining, net, sale); });
     });
 }
 
@@ -451,18 +450,22 @@ void InventoryScreen::deleteClicked()
         }
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定删除此商品!")))
             return;
-        const qint64 lot = m_lotId.toLongLong();
-        writeStock([lot](Connection &conn) { return DeleteStockLot(conn, lot); });
+        writeStock(DeleteStockLot);
     });
 }
 
-void InventoryScreen::writeStock(const std::function<int(Connection &)> &work)
+void InventoryScreen::writeStock(const std::function<int(Connection &, const RowAsLoaded &)> &work)
 {
     // A lot can go meanwhile: the blending tab deletes blends too. Then the typed text stays.
     Connection &conn = g_dataModule->connection;
-    const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return work(conn); });
-    if (done == RowWrite::Refused)
+    const RowAsLoaded lot = m_loadedLot;
+    const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return work(conn, lot); });
+    if (done == RowWrite::Refused) {
+        // A lot changed at another counter shows as it is now, and a further write goes by that.
+        if (ChangedSinceLoaded(*g_dataModule->sharedQuery, lot))
+            stockGridCellClicked();
         return;
+    }
     m_lotId.clear();
     if (done == RowWrite::Done)
         resetStockFields();

@@ -1,4 +1,5 @@
 #pragma once
+#include "datalayer/rowasloaded.h"
 #include "widgets/listscreen.h"
 
 #include <QString>
@@ -166,17 +167,20 @@ private:
     void offerAverageYield(const QString &rawNet, const QString &supplier, const QString &variety);
     // Reads which varieties run low and marks their lots in the list.
     void markLowStock();
-    // Runs a correction or deletion the user confirmed; a refusal is shown, the fields stay.
-    void writeStock(const std::function<int(Connection &)> &work);
+    // Runs a correction or deletion of the loaded lot the user confirmed; a refusal is shown and
+    // the fields stay, unless the lot changed since it was loaded: then it is loaded again.
+    void writeStock(const std::function<int(Connection &, const RowAsLoaded &)> &work);
     void resetBlend();
     // Runs an insert, correction or deletion of a blend the user confirmed: a refusal is
-    // shown and the tab stays; otherwise the selected blend is forgotten and the tab starts over.
-    void writeBlend(const std::function<int(Connection &)> &work);
+    // shown and the tab stays (the blend loaded again when it changed since it was loaded);
+    // otherwise the selected blend is forgotten and the tab starts over.
+    void writeBlend(const std::function<int(Connection &)> &work, const RowAsLoaded &loaded = {});
     BlendFields blendFields() const;
 
     QString m_lotId;
-    double m_loadedRemaining = 0; // the loaded lot's 剩余重量: a correction stores only while it holds
+    RowAsLoaded m_loadedLot; // the lot as the stock tab loaded it: a write goes by it
     QString m_blendId;
+    RowAsLoaded m_loadedBlend; // the blend as the blend tab loaded it
     QStringList m_lowVarieties;
     std::unique_ptr<IniFile> m_ini;
 };

@@ -341,13 +341,16 @@ void InventoryScreen::addBlendClicked()
     });
 }
 
-void InventoryScreen::writeBlend(const std::function<int(Connection &)> &work)
+void InventoryScreen::writeBlend(const std::function<int(Connection &)> &work, const RowAsLoaded &loaded)
 {
     // A blend can go meanwhile (the stock tab deletes blends too): the tab then keeps what was typed.
     Connection &conn = g_dataModule->connection;
     const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return work(conn); });
-    if (done == RowWrite::Refused)
+    if (done == RowWrite::Refused) {
+        if (ChangedSinceLoaded(*g_dataModule->salesQuery, loaded))
+            blendsGridCellClicked();
         return;
+    }
     // Whatever the write did, the blend it named is no longer the one on the tab.
     m_blendId.clear();
     if (done == RowWrite::Done) {
@@ -366,6 +369,7 @@ void InventoryScreen::blendsGridCellClicked()
     Silently([this, q] {
         auto text = [q](const char *column) { return q->FieldByName(QString::fromUtf8(column)).AsString(); };
         m_blendId = text("ID");
+        m_loadedBlend = RowAsLoaded::FromList(*q, tables::Stock);
         blendNumberEdit->setText(text("编号"));
         blendTeaKindCombo->setCurrentText(text("毛净茶"));
         costPriceEdit->setText(text("净茶价"));
@@ -406,8 +410,8 @@ void InventoryScreen::changeBlendClicked()
         }
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定修改此商品资料!")))
             return;
-        const qint64 id = m_blendId.toLongLong();
-        writeBlend([&](Connection &conn) { return ChangeBlend(conn, b, id); });
+        const RowAsLoaded blend = m_loadedBlend;
+        writeBlend([&](Connection &conn) { return ChangeBlend(conn, b, blend); }, blend);
     });
 }
 
@@ -420,8 +424,8 @@ void InventoryScreen::deleteBlendClicked()
         }
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定删除此商品!")))
             return;
-        const qint64 id = m_blendId.toLongLong();
-        writeBlend([id](Connection &conn) { return DeleteBlend(conn, id); });
+        const RowAsLoaded blend = m_loadedBlend;
+        writeBlend([&](Connection &conn) { return DeleteBlend(conn, blend); }, blend);
     });
 }
 

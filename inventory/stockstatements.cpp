@@ -3,6 +3,7 @@
 #include "datalayer/dialect.h"
 #include "datalayer/lotcost.h"
 #include "datalayer/numbertext.h"
+#include "datalayer/rowasloaded.h"
 #include "datalayer/stockjournal.h"
 #include "datalayer/textmatch.h"
 
@@ -88,21 +89,21 @@ QString InventoryCorrectionProblem(const QString &remaining, const QString &netP
     return {};
 }
 
-QString InventoryCorrectionUpdate(const QString &lotId, const QString &remaining, const QString &netPrice,
-                              const QString &salePrice)
+QString InventoryCorrectionUpdate(const QString &lotId, double loadedRemaining, const QString &remaining,
+                                  const QString &netPrice, const QString &salePrice)
 {
-    // The texts were checked as numbers; the engine reads them as typed, blanks aside.
-    return QStringLiteral("UPDATE 库存管理 SET 剩余重量 = ") + remaining.trimmed() + QStringLiteral(",净茶价 = ") +
-           netPrice.trimmed() + QStringLiteral(",销售单价 = ") + salePrice.trimmed() + QStringLiteral(" WHERE ID = ") +
-           idText(lotId);
+    // The texts were checked as numbers; the engine reads the prices as typed, blanks aside.
+    return QStringLiteral("UPDATE 库存管理 SET ") + RemainingMovedBy(StrToFloat(remaining) - loadedRemaining) +
+           QStringLiteral(",净茶价 = ") + netPrice.trimmed() + QStringLiteral(",销售单价 = ") + salePrice.trimmed() +
+           QStringLiteral(" WHERE ID = ") + idText(lotId);
 }
 
-int CorrectLot(Connection &conn, const QString &lotId, double loaded, const QString &remaining,
-               const QString &netPrice, const QString &salePrice)
+int CorrectLot(Connection &conn, const RowAsLoaded &lot, const QString &remaining, const QString &netPrice,
+               const QString &salePrice)
 {
-    return LoggedLotChange(conn, lotId.trimmed().toLongLong(),
-                           InventoryCorrectionUpdate(lotId, remaining, netPrice, salePrice) + StillHolds(loaded),
-                           stockkind::HandCorrection);
+    return CorrectLoadedLot(conn, lot, [&](double stored) {
+        return InventoryCorrectionUpdate(QString::number(lot.Id()), stored, remaining, netPrice, salePrice);
+    });
 }
 
 QString InventoryDeleteStatement(const QString &lotId)

@@ -5,6 +5,7 @@
 #include <QString>
 
 class Connection;
+class RowAsLoaded;
 
 // The stock tab's filter entries, in the order of its choice box.
 enum class InventoryFilterEntry { All, SoldOut, InStock, Number, Variety, Origin, Supplier, Handler, IntakeDate };
@@ -19,14 +20,16 @@ InventoryFilterEntry InventoryEntryFor(const QString &boxText, int position);
 
 // Why a correction cannot be stored with these texts ("请输入正确的剩余重量!"), or empty.
 QString InventoryCorrectionProblem(const QString &remaining, const QString &netPrice, const QString &salePrice);
-// The correction of one lot; the three texts must have passed InventoryCorrectionProblem.
-QString InventoryCorrectionUpdate(const QString &lotId, const QString &remaining, const QString &netPrice,
-                              const QString &salePrice);
-// The hand correction inside the caller's transaction: stored only while the lot still holds
-// loaded (else WriteRefused(kLotChanged)), change-logged, its new 剩余重量 journalled as 手改.
-// Gives the rows changed (0: the lot is gone).
-int CorrectLot(Connection &conn, const QString &lotId, double loaded, const QString &remaining,
-               const QString &netPrice, const QString &salePrice);
+// The correction of one lot whose 剩余重量 was loaded as loadedRemaining: the weight moves by
+// the difference to the typed one (relative, as every change of stock); the three texts must
+// have passed InventoryCorrectionProblem.
+QString InventoryCorrectionUpdate(const QString &lotId, double loadedRemaining, const QString &remaining,
+                                  const QString &netPrice, const QString &salePrice);
+// The hand correction of the lot as the screen loaded it, inside the caller's transaction:
+// refused (WriteRefused(kLotChanged)) when the lot changed since, change-logged, the change of
+// 剩余重量 journalled as 手改. Gives the rows changed (0: the lot is gone).
+int CorrectLot(Connection &conn, const RowAsLoaded &lot, const QString &remaining, const QString &netPrice,
+               const QString &salePrice);
 // Removes one lot (stock or blend) by its key.
 QString InventoryDeleteStatement(const QString &lotId);
 

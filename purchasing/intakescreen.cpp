@@ -240,7 +240,8 @@ void IntakeScreen::gridCellClicked()
         paidEdit->setText(QString());
         totalWeightEdit->setText(QString());
         Query *q = g_dataModule->sharedQuery;
-        m_lotId = q->CurrentKey();
+        m_loaded = RowAsLoaded::FromList(*q, tables::Stock);
+        m_lotId = m_loaded.Id();
         auto text = [q](const char *name) { return q->FieldByName(QString::fromUtf8(name)).AsString(); };
         lotNumberEdit->setText(text("编号"));
         varietyCombo->setCurrentText(text("品种"));
@@ -298,10 +299,13 @@ IntakeFields IntakeScreen::fields() const
     return f;
 }
 
-void IntakeScreen::written(RowWrite done)
+void IntakeScreen::written(RowWrite done, const RowAsLoaded &loaded)
 {
-    if (done == RowWrite::Refused)
+    if (done == RowWrite::Refused) {
+        if (ChangedSinceLoaded(*g_dataModule->sharedQuery, loaded))
+            gridCellClicked();
         return;
+    }
     if (done == RowWrite::Done)
         clearAfterWrite();
     else
@@ -347,7 +351,8 @@ void IntakeScreen::modifyClicked()
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定修改此商品!")))
             return;
         Connection &conn = g_dataModule->connection;
-        written(RunRowWriteOrReport(conn, this, [&] { return CorrectIntake(conn, f, m_lotId); }));
+        const RowAsLoaded lot = m_loaded;
+        written(RunRowWriteOrReport(conn, this, [&] { return CorrectIntake(conn, f, lot); }), lot);
     });
 }
 
@@ -363,7 +368,8 @@ void IntakeScreen::deleteClicked()
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定删除此商品!")))
             return;
         Connection &conn = g_dataModule->connection;
-        written(RunRowWriteOrReport(conn, this, [&] { return DeleteIntake(conn, m_lotId); }));
+        const RowAsLoaded lot = m_loaded;
+        written(RunRowWriteOrReport(conn, this, [&] { return DeleteIntake(conn, lot); }), lot);
     });
 }
 

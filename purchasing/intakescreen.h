@@ -1,4 +1,5 @@
 #pragma once
+#include "datalayer/rowasloaded.h"
 #include "datalayer/runsql.h"
 #include "widgets/listscreen.h"
 
@@ -85,14 +86,16 @@ protected:
 
 private:
     IntakeFields fields() const;
-    // Runs a write the user confirmed; a refusal is shown and every field stays.
-    // After a write: Done clears the panel, a lot gone meanwhile is forgotten with the text kept.
-    void written(RowWrite done);
+    // After a write the user confirmed: a refusal is shown and every field stays, unless the
+    // lot changed since it was loaded (then it is loaded again); Done clears the panel, a lot
+    // gone meanwhile is forgotten with the text kept.
+    void written(RowWrite done, const RowAsLoaded &loaded = {});
     void clearAfterWrite();
     void fillSuppliers(const QStringList &names);
 
     std::unique_ptr<IniFile> m_settings;
     qint64 m_lotId = -1;
+    RowAsLoaded m_loaded; // the lot as the fields were filled: a write goes by it
 };
 
 extern IntakeScreen *g_intakeScreen;

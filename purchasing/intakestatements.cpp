@@ -6,6 +6,7 @@
 #include "datalayer/stockjournal.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
+#include "datalayer/rowasloaded.h"
 #include "datalayer/sysfun.h"
 #include "datalayer/textmatch.h"
 
@@ -61,17 +62,17 @@ QString IntakeInsertStatement(const IntakeFields &l)
            ')';
 }
 
-QString IntakeUpdateStatement(const IntakeFields &l, qint64 lotId)
+QString IntakeUpdateStatement(const IntakeFields &l, qint64 lotId, double loadedRemaining)
 {
     return QStringLiteral("UPDATE 库存管理 SET 编号=") + QuotedStr(l.lotNumber) + QStringLiteral(",品种=") +
            QuotedStr(l.variety) + QStringLiteral(",产地=") + QuotedStr(l.origin) + QStringLiteral(",供应商=") +
            QuotedStr(l.supplier) + QStringLiteral(",毛茶价=") + number(l.rawPrice) + QStringLiteral(",总重量=") +
-           number(l.totalWeight) + QStringLiteral(",剩余重量=") + number(l.remaining) + QStringLiteral(",总金额=") +
-           number(l.amount) + QStringLiteral(",包装=") + QuotedStr(l.packaging) + QStringLiteral(",入库日期=") +
-           QuotedStr(DateToStr(l.date)) + QStringLiteral(",经办人=") + QuotedStr(l.handler) +
-           QStringLiteral(",实付款=") + number(l.paid) + QStringLiteral(",备注=") + QuotedStr(l.remark) +
-           QStringLiteral(",毛净茶=") + QuotedStr(l.rawNet) + QStringLiteral(",销售单价=") + optionalNumber(l.salePrice) +
-           QStringLiteral(" WHERE ID = ") + QString::number(lotId);
+           number(l.totalWeight) + u',' + RemainingMovedBy(StrToFloat(l.remaining) - loadedRemaining) +
+           QStringLiteral(",总金额=") + number(l.amount) + QStringLiteral(",包装=") + QuotedStr(l.packaging) +
+           QStringLiteral(",入库日期=") + QuotedStr(DateToStr(l.date)) + QStringLiteral(",经办人=") +
+           QuotedStr(l.handler) + QStringLiteral(",实付款=") + number(l.paid) + QStringLiteral(",备注=") +
+           QuotedStr(l.remark) + QStringLiteral(",毛净茶=") + QuotedStr(l.rawNet) + QStringLiteral(",销售单价=") +
+           optionalNumber(l.salePrice) + QStringLiteral(" WHERE ID = ") + QString::number(lotId);
 }
 
 void RecordIntake(Connection &conn, const IntakeFields &lot)
@@ -81,14 +82,15 @@ void RecordIntake(Connection &conn, const IntakeFields &lot)
     JournalNewLot(conn, id, stockkind::Intake, {tables::Stock, id});
 }
 
-int CorrectIntake(Connection &conn, const IntakeFields &lot, qint64 lotId)
+int CorrectIntake(Connection &conn, const IntakeFields &lot, const RowAsLoaded &loaded)
 {
-    return LoggedLotChange(conn, lotId, IntakeUpdateStatement(lot, lotId), stockkind::HandCorrection);
+    return CorrectLoadedLot(conn, loaded,
+                            [&](double stored) { return IntakeUpdateStatement(lot, loaded.Id(), stored); });
 }
 
-int DeleteIntake(Connection &conn, qint64 lotId)
+int DeleteIntake(Connection &conn, const RowAsLoaded &loaded)
 {
-    return DeleteLot(conn, lotId, stockkind::HandCorrection);
+    return HoldAsLoaded(conn, loaded, kLotChanged) ? DeleteLot(conn, loaded.Id(), stockkind::HandCorrection) : 0;
 }
 
 QString IntakeInputProblem(const IntakeFields &l)

@@ -5,6 +5,7 @@
 #include <QString>
 
 class Connection;
+class RowAsLoaded;
 
 // What the intake panel holds when a lot is bought or corrected, as typed.
 struct IntakeFields {
@@ -24,14 +25,18 @@ QString IntakeListStatement(int choice, const QString &value, const QDate &date,
 
 // Texts quoted, numbers as typed (IntakeInputProblem has checked them).
 QString IntakeInsertStatement(const IntakeFields &lot);
-QString IntakeUpdateStatement(const IntakeFields &lot, qint64 lotId);
+// The correction of a lot whose 剩余重量 was loaded as loadedRemaining: the weight moves by the
+// difference to the typed one (relative, as every change of stock).
+QString IntakeUpdateStatement(const IntakeFields &lot, qint64 lotId, double loadedRemaining);
 
 // The writes of the intake screen, each inside the caller's transaction (RunTogether): the lot
 // with its 入库 journal line; a correction, change-logged, whose change of 剩余重量 is journalled
-// as 手改; a deletion, change-logged. The last two give the rows changed (0: the lot is gone).
+// as 手改; a deletion, change-logged. The last two are of the lot as the screen loaded it: one
+// changed since (sold from, corrected, settled) is refused with WriteRefused(kLotChanged); they
+// give the rows changed (0: the lot is gone).
 void RecordIntake(Connection &conn, const IntakeFields &lot);
-int CorrectIntake(Connection &conn, const IntakeFields &lot, qint64 lotId);
-int DeleteIntake(Connection &conn, qint64 lotId);
+int CorrectIntake(Connection &conn, const IntakeFields &lot, const RowAsLoaded &loaded);
+int DeleteIntake(Connection &conn, const RowAsLoaded &loaded);
 
 // Why these texts cannot be stored as a lot, or empty: the notice names the field.
 QString IntakeInputProblem(const IntakeFields &lot);

@@ -370,8 +370,13 @@ void ReturnsScreen::withdrawClicked()
         }
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定删除此退回商品!")))
             return;
-        if (!ReportTogether(Withdraw(w, conn), conn, this))
+        if (!ReportTogether(Withdraw(w, conn), conn, this)) {
+            // Withdrawn at another counter meanwhile: the return leaves the list and the lot
+            // shows the weight that came back.
+            g_dataModule->statisticsQuery->RequeryRow(w.returnId);
+            g_dataModule->sharedQuery->RequeryRow(w.lotId);
             return;
+        }
         clearAfterWrite();
         g_dataModule->sharedQuery->Requery();
         g_dataModule->statisticsQuery->Requery();

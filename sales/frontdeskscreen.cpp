@@ -327,6 +327,22 @@ void FrontDeskScreen::loadLot(const Query &q)
     m_lotId = q.CurrentKey();
 }
 
+bool FrontDeskScreen::stockHolds(double weight)
+{
+    if (m_lotId < 0) {
+        Dialogs::Notice(this, Dialogs::kChooseRow);
+        return false;
+    }
+    // The shown figure may be behind another counter's sale or return.
+    const double left = RemainingWeight(g_dataModule->connection, m_lotId);
+    remainingEdit->setText(FormatGeneral(left));
+    g_dataModule->mainQuery->RequeryRow(m_lotId);
+    if (weight <= left)
+        return true;
+    Dialogs::Notice(this, NoStockText(left));
+    return false;
+}
+
 void FrontDeskScreen::clearLot()
 {
     for (LabeledEdit *e : {lotNumberEdit, varietyEdit, originEdit, priceEdit, remainingEdit})
@@ -345,10 +361,8 @@ void FrontDeskScreen::computeTotalClicked()
         }
         const double r = StrToFloat(remainingEdit->text());
         const double w = StrToFloat(weightEdit->text());
-        if (w > r) {
-            Dialogs::Notice(this, kNoStock);
+        if (w > r && !stockHolds(w))
             return;
-        }
         const QString total = SaleAmount(priceEdit->text(), weightEdit->text());
         totalEdit->setText(total);
         receivedEdit->setText(total);
@@ -459,10 +473,8 @@ void FrontDeskScreen::sellClicked()
         }
         const double r = StrToFloat(remainingEdit->text());
         const double w = StrToFloat(sale.weight);
-        if (w > r) {
-            Dialogs::Notice(this, kNoStock);
+        if (w > r && !stockHolds(w))
             return;
-        }
         QString question = QStringLiteral("是否确定出售此商品!");
         if (const double owed = SaleOwed(sale); owed > 0)
             question = QStringLiteral("这笔销售少收 ") + ReceiptMoney(owed) + QStringLiteral("，将记为客户“") +
@@ -476,6 +488,12 @@ void FrontDeskScreen::sellClicked()
         sale.counterKey = m_saleKey;
         const Together outcome = RecordSale(sale, m_lotId, conn);
         m_failedSale = outcome == Together::Failed ? attempt : QString();
+        if (outcome == Together::Refused && IsNoStock(conn.LastError())) {
+            const QString refusal = conn.LastError();
+            if (stockHolds(w)) // stock came back since: the refusal stands as it was said
+                Dialogs::Notice(this, refusal);
+            return;
+        }
         if (!ReportTogether(outcome, conn, this))
             return;
         const double left = RemainingWeight(conn, m_lotId);

@@ -99,6 +99,9 @@ private:
     void loadLot(const Query &q);
     // An empty panel with no lot loaded.
     void clearLot();
+    // The loaded lot's stock read again into the panel and its list row; false, having said
+    // what the lot holds, when that is less than weight.
+    bool stockHolds(double weight);
     void showScale();
     void showChange();
     // Why the tendered amount cannot stand, or empty.

@@ -7,6 +7,7 @@
 #include "datalayer/dialect.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
+#include "datalayer/rowasloaded.h"
 #include "datalayer/schema.h"
 #include "datalayer/stockjournal.h"
 #include "datalayer/textmatch.h"
@@ -32,7 +33,6 @@ QString storedWeight(const QString &typed)
 // The sale as stored and the lot it was taken from: the lot its key names, or for a sale from
 // before the key was kept, the newest lot of its number. lotId -1 when the lot is gone.
 struct StoredSale {
-    bool found = false;
     double weight = 0;
     QDate day;
     qint64 lotId = -1;
@@ -50,7 +50,6 @@ StoredSale storedSale(Connection &conn, qint64 saleId)
     sale.Open();
     if (sale.IsEmpty())
         return out;
-    out.found = true;
     out.weight = RoundToGram(sale.Fields(0).AsFloat());
     out.day = QDate::fromString(sale.Fields(3).AsString().left(10), QStringLiteral("yyyy-MM-dd"));
     out.owed = sale.Fields(4).AsFloat();
@@ -78,15 +77,6 @@ void moveSaleLot(Connection &conn, const StoredSale &sale, qint64 saleId, double
     if (sale.settled)
         throw WriteRefused(kSaleLotSettled);
     MoveStock(conn, sale.lotId, delta, kind, {tables::Sales, saleId});
-}
-
-// After a guarded write to a sale changed no row: refused when the sale is still there
-// (changed meanwhile), 0 when it is gone.
-int changedOrGone(Connection &conn, qint64 saleId)
-{
-    if (storedSale(conn, saleId).found)
-        throw WriteRefused(kSaleChanged);
-    return 0;
 }
 
 QString weightProblem(const QString &text)
@@ -170,34 +160,31 @@ void keepCreditInStep(Connection &conn, const StoredSale &sale, qint64 saleId, c
                  QStringLiteral(" WHERE ID = ") + QString::number(saleId));
 }
 
-int CorrectSale(Connection &conn, const SaleRecordFields &f, qint64 saleId)
+int CorrectSale(Connection &conn, const SaleRecordFields &f, const RowAsLoaded &loaded)
 {
-    const StoredSale sale = storedSale(conn, saleId);
-    if (!sale.found)
+    // The sale as the screen showed it, held for the rest of the transaction: the stock move and
+    // the debt are reckoned from what is stored, and that is what the clerk corrected.
+    if (!HoldAsLoaded(conn, loaded, kSaleChanged))
         return 0;
+    const qint64 saleId = loaded.Id();
+    const StoredSale sale = storedSale(conn, saleId);
     RefuseClosedDays(conn, {sale.day, f.date});
     const double weight = RoundToGram(StrToFloat(f.weight));
-    // The row first, guarded by the weight the stock move is reckoned from: a counter that
-    // changed or deleted the sale meanwhile leaves this one with no row and nothing moved.
     const int rows = LoggedRowWrite(conn, tables::Sales, saleId, changeop::Change,
-                                    SaleRecordUpdateStatement(f, saleId, weight != sale.weight) +
-                                        QStringLiteral(" AND round(coalesce(重量,0), 3) = ") + FormatGeneral(sale.weight));
-    if (rows != 1)
-        return changedOrGone(conn, saleId);
+                                    SaleRecordUpdateStatement(f, saleId, weight != sale.weight));
     moveSaleLot(conn, sale, saleId, sale.weight - weight, stockkind::SaleChange);
     keepCreditInStep(conn, sale, saleId, &f);
     return rows;
 }
 
-int DeleteSale(Connection &conn, qint64 saleId)
+int DeleteSale(Connection &conn, const RowAsLoaded &loaded)
 {
-    const StoredSale sale = storedSale(conn, saleId);
-    if (!sale.found)
+    if (!HoldAsLoaded(conn, loaded, kSaleChanged))
         return 0;
+    const qint64 saleId = loaded.Id();
+    const StoredSale sale = storedSale(conn, saleId);
     RefuseClosedDays(conn, {sale.day});
     const int rows = LoggedRowWrite(conn, tables::Sales, saleId, changeop::Delete, SaleRecordDeleteStatement(saleId));
-    if (rows != 1)
-        return changedOrGone(conn, saleId);
     moveSaleLot(conn, sale, saleId, sale.weight, stockkind::SaleDelete);
     keepCreditInStep(conn, sale, saleId, nullptr);
     return rows;

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class Connection;
+class RowAsLoaded;
 
 // What the sales records' panel holds when "修改(&E)" is pressed, as typed. The lot number
 // is not here: a correction never moves a sale to another lot.
@@ -29,15 +30,15 @@ QString SaleRecordListStatement(int choice, const QString &value, const QDate &d
 QString SaleRecordUpdateStatement(const SaleRecordFields &f, qint64 id, bool weightRetyped = false);
 QString SaleRecordDeleteStatement(qint64 id);
 
-// The correction and the deletion of a sale inside the caller's transaction, change-logged. A
-// changed weight moves the difference out of (or back into) the sale's lot, guarded like a sale
-// (WriteRefused(kNoStock)); a deletion puts the weight back; both journalled (销售修改, 销售删除).
-// A sale dated, or moved to a date, on or before a closed day is refused with the day's notice.
-// A sale of a settled lot keeps its weight: WriteRefused(kSaleLotSettled). A correction whose
-// sale's weight changed since it was read (another counter) is refused with kSaleChanged. Give
-// the rows changed (0: the sale is gone).
-int CorrectSale(Connection &conn, const SaleRecordFields &f, qint64 saleId);
-int DeleteSale(Connection &conn, qint64 saleId);
+// The correction and the deletion of a sale, as the screen loaded it, inside the caller's
+// transaction, change-logged. A sale changed since it was loaded (another counter) is refused
+// with kSaleChanged. A changed weight moves the difference out of (or back into) the sale's lot,
+// guarded like a sale (WriteRefused(NoStockText)); a deletion puts the weight back; both
+// journalled (销售修改, 销售删除). A sale dated, or moved to a date, on or before a closed day is
+// refused with the day's notice. A sale of a settled lot keeps its weight:
+// WriteRefused(kSaleLotSettled). Give the rows changed (0: the sale is gone).
+int CorrectSale(Connection &conn, const SaleRecordFields &f, const RowAsLoaded &loaded);
+int DeleteSale(Connection &conn, const RowAsLoaded &loaded);
 inline const QString kSaleLotSettled = QStringLiteral("此销售记录的商品已结算，不能修改重量或删除!");
 inline const QString kSaleChanged = QStringLiteral("此销售记录刚被其他柜台修改，请重新选择后再修改!");
 

@@ -226,7 +226,8 @@ void SalesRecordsScreen::gridCellClicked()
         ComboBox_pay->setCurrentText(PaymentMethodOf(text("付款方式")));
         if (const QDate d = StrToDate(text("日期").left(10)); d.isValid())
             saleDatePicker->setDate(d);
-        m_saleId = q->CurrentKey();
+        m_loaded = RowAsLoaded::FromList(*q, tables::Sales);
+        m_saleId = m_loaded.Id();
     });
 }
 
@@ -278,16 +279,27 @@ void SalesRecordsScreen::modifyClicked()
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定修改此销售记录!")))
             return;
         Connection &conn = g_dataModule->connection;
-        const qint64 key = m_saleId;
+        const RowAsLoaded loaded = m_loaded;
+        const qint64 key = loaded.Id();
         const QDate before = RowDay(conn, tables::Sales, key);
-        const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return CorrectSale(conn, f, key); });
+        const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return CorrectSale(conn, f, loaded); });
+        if (done == RowWrite::Refused) {
+            reloadIfChanged(loaded);
+            return;
+        }
         if (done == RowWrite::NoRow)
             m_saleId = -1;
-        if (done != RowWrite::Refused)
-            salesQuery()->RequeryRow(key);
+        salesQuery()->RequeryRow(key);
         if (done == RowWrite::Done)
             KeepStatisticsCurrent(conn, {before, f.date});
     });
+}
+
+void SalesRecordsScreen::reloadIfChanged(const RowAsLoaded &loaded)
+{
+    // Another counter's change shows in the list and the fields, and the next write goes by it.
+    if (ChangedSinceLoaded(*salesQuery(), loaded))
+        gridCellClicked();
 }
 
 void SalesRecordsScreen::deleteClicked()
@@ -298,11 +310,14 @@ void SalesRecordsScreen::deleteClicked()
         if (!Dialogs::Confirm(this, QStringLiteral("是否确定删除此销售记录!")))
             return;
         Connection &conn = g_dataModule->connection;
-        const qint64 key = m_saleId;
+        const RowAsLoaded loaded = m_loaded;
+        const qint64 key = loaded.Id();
         const QDate before = RowDay(conn, tables::Sales, key);
-        const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return DeleteSale(conn, key); });
-        if (done == RowWrite::Refused)
+        const RowWrite done = RunRowWriteOrReport(conn, this, [&] { return DeleteSale(conn, loaded); });
+        if (done == RowWrite::Refused) {
+            reloadIfChanged(loaded);
             return;
+        }
         m_saleId = -1;
         KeepStatisticsCurrent(conn, {before});
         if (done == RowWrite::Done) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "datalayer/rowasloaded.h"
 #include "widgets/listscreen.h"
 
 class DBGrid;
@@ -74,8 +75,11 @@ protected:
 
 private:
     SaleRecordFields fields() const;
+    // After a refused write: the sale read again, and loaded again when another counter changed it.
+    void reloadIfChanged(const RowAsLoaded &loaded);
 
     qint64 m_saleId = -1;
+    RowAsLoaded m_loaded; // the sale as the fields were filled: a write goes by it
 };
 
 extern SalesRecordsScreen *g_salesRecordsScreen;

@@ -59,12 +59,6 @@ bool RunLoggedOrReport(Connection &conn, QWidget *owner, const QString &table, q
     return RunTogetherOrReport(conn, owner, [&] { LoggedRowWrite(conn, table, id, op, sql); });
 }
 
-RowWrite RunLoggedOnRowOrReport(Connection &conn, QWidget *owner, const QString &table, qint64 id, const QString &op,
-                                const QString &sql)
-{
-    return RunRowWriteOrReport(conn, owner, [&] { return LoggedRowWrite(conn, table, id, op, sql); });
-}
-
 bool SeniorMay(QWidget *owner, const QString &refusal)
 {
     if (!IsOrdinaryUser(Client().currentPermission))

@@ -38,11 +38,6 @@ RowWrite RunRowWriteOrReport(Connection &conn, QWidget *owner, const std::functi
 bool RunLoggedOrReport(Connection &conn, QWidget *owner, const QString &table, qint64 id, const QString &op,
                        const QString &sql);
 
-// LoggedRowWrite in a transaction of its own, for a write the user asked for: an engine error in
-// the standard error box, a row gone meanwhile as the notice Dialogs::kRowGone.
-RowWrite RunLoggedOnRowOrReport(Connection &conn, QWidget *owner, const QString &table, qint64 id, const QString &op,
-                                const QString &sql);
-
 // Permission at the press: true when the current user may do what only a senior user may;
 // otherwise shows the refusal and gives false. A window opened earlier checks again here.
 bool SeniorMay(QWidget *owner, const QString &refusal);

@@ -1,11 +1,14 @@
 // A write addresses the row the clerk sees highlighted, reached by keys on an active window,
-// or nothing when a requery no longer lists the loaded row.
+// or nothing when a requery no longer lists the loaded row; it goes by the row as it was loaded.
 
+#include "contacts/customerbook.h"
 #include "widgets/dbgrid.h"
 #include "datalayer/dialect.h"
 #include "widgets/labelededit.h"
 #include "datalayer/query.h"
+#include "finance/debtstatements.h"
 #include "finance/debtswindow.h"
+#include "finance/expensestatements.h"
 #include "finance/expenseswindow.h"
 #include "tests/support/screentest.h"
 #include "tools/notepadwindow.h"
@@ -139,3 +142,67 @@ TEST_F(LoadedRowScreens, TheNotepadLoadsANoteByArrowsAndEnter)
 }
 
 } // namespace
+
+// Another counter changes the row after this window loaded it: the window's change, and then its
+// deletion, are refused in the row's words with nothing written, and the fields show the row as
+// the other counter left it.
+TEST_F(LoadedRowScreens, AWriteFromAWindowBehindAnotherCountersChangeIsRefusedAndShowsTheRow)
+{
+    struct Case {
+        const char *what;
+        QString insert, table, refusal, column;
+        // The other counter's value before the change, then before the deletion: as written, as stored.
+        std::pair<QString, QString> otherChanges[2];
+        std::function<QWidget *()> open;
+        std::function<DBGrid *(QWidget *)> grid;
+        std::function<LabeledEdit *(QWidget *)> field; // holds column
+        std::function<QPushButton *(QWidget *, bool remove)> button;
+    };
+    const Case cases[] = {
+        {"欠款管理", "insert into 欠款管理(客户名称,联系人,项目,金额,日期,备注) values('甲','','欠款',300,'2026-03-01','')",
+         "欠款管理", kDebtChanged, "金额", {{"280", "280"}, {"270", "270"}}, [] { return g_debtsWindow = new DebtsWindow(); },
+         [](QWidget *w) { return static_cast<DebtsWindow *>(w)->debtsGrid; },
+         [](QWidget *w) { return static_cast<DebtsWindow *>(w)->amountEdit; },
+         [](QWidget *w, bool remove) {
+             auto *d = static_cast<DebtsWindow *>(w);
+             return remove ? d->deleteButton : d->changeButton;
+         }},
+        {"支出管理", "insert into 支出管理(日期,金额,事项) values('2026-03-01',10,'电费')", "支出管理", kExpenseChanged,
+         "金额", {{"12", "12"}, {"11", "11"}}, [] { return g_expensesWindow = new ExpensesWindow(); },
+         [](QWidget *w) { return static_cast<ExpensesWindow *>(w)->expensesGrid; },
+         [](QWidget *w) { return static_cast<ExpensesWindow *>(w)->amountEdit; },
+         [](QWidget *w, bool remove) {
+             auto *e = static_cast<ExpensesWindow *>(w);
+             return remove ? e->deleteButton : e->changeButton;
+         }},
+        {"客户管理", "insert into 通讯管理(名称,联系人,类型) values('O''Brien','王五','客户')", "通讯管理",
+         "此客户资料刚被其他柜台修改，请重新选择后再修改!", "名称", {{"'O''BRIEN'", "O'BRIEN"}, {"'O''Brian'", "O'Brian"}},
+         [] { return g_customerBook = new CustomerBook(); },
+         [](QWidget *w) { return static_cast<CustomerBook *>(w)->contactGrid; },
+         [](QWidget *w) { return static_cast<CustomerBook *>(w)->nameEdit; },
+         [](QWidget *w, bool remove) {
+             auto *c = static_cast<CustomerBook *>(w);
+             return remove ? c->deleteButton : c->changeButton;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Run(c.insert);
+        const QString id = Scalar("Select max(ID) From " + c.table);
+        QWidget *w = show(c.open());
+        for (const bool remove : {false, true}) {
+            ClickRow(c.grid(w), 0);
+            const auto &[written, stored] = c.otherChanges[remove];
+            Run("UPDATE " + c.table + " SET " + c.column + " = " + written + " WHERE ID = " + id);
+            c.field(w)->setText("99");
+            dialogs.Clear();
+            c.button(w, remove)->click();
+            ASSERT_EQ(dialogs.Texts().size(), 2) << dialogs.Texts().join('|').toStdString();
+            EXPECT_EQ(dialogs.Texts().last(), c.refusal);
+            EXPECT_EQ(Scalar("Select " + c.column + " From " + c.table + " where ID = " + id), stored);
+            EXPECT_EQ(c.field(w)->text(), stored);
+        }
+        delete window.data();
+    }
+}
+

@@ -123,7 +123,7 @@ const std::vector<BuilderCase> &builders()
         {"intake insert", {}, [](const QString &t, qint64) { return QStringList{IntakeInsertStatement(intake(t))}; },
          "库存管理", "备注"},
         {"intake update", {IntakeInsertStatement(intake("T0426010"))},
-         [](const QString &t, qint64 id) { return QStringList{IntakeUpdateStatement(intake(t), id)}; }, "库存管理",
+         [](const QString &t, qint64 id) { return QStringList{IntakeUpdateStatement(intake(t), id, 10)}; }, "库存管理",
          "供应商"},
         {"blend insert", {}, [](const QString &t, qint64) { return QStringList{BlendInsertStatement(blend(t))}; },
          "库存管理", "配茶详细"},

@@ -3,6 +3,7 @@
 #include "datalayer/dialect.h"
 #include "widgets/dialogs.h"
 #include "datalayer/query.h"
+#include "datalayer/rowasloaded.h"
 #include "datalayer/schema.h"
 #include "datalayer/stockjournal.h"
 #include "datalayer/transaction.h"
@@ -71,6 +72,8 @@ protected:
     }
 
     static qint64 newest(const QString &table) { return Scalar("Select max(ID) From " + table).toLongLong(); }
+    // A row as a screen shows it now.
+    static RowAsLoaded shown(const QString &table, qint64 id) { return RowAsLoaded::Read(conn(), table, id); }
 
     static QString remaining(qint64 lot) { return Scalar("Select 剩余重量 From 库存管理 where ID = " + QString::number(lot)); }
 
@@ -137,7 +140,7 @@ TEST_F(StockJournal, ScriptedDayKeepsEveryLotsJournalInStep)
     ASSERT_EQ(Withdraw(w, conn()), Together::Done);
     step("withdrawal", "撤回", lot, "0.5", "8.25");
 
-    ASSERT_EQ(RunTogether(conn(), [&] { CorrectLot(conn(), QString::number(lot), 8.25, "7.9", "90", "150"); }),
+    ASSERT_EQ(RunTogether(conn(), [&] { CorrectLot(conn(), shown(tables::Stock, lot), "7.9", "90", "150"); }),
               Together::Done)
         << conn().LastError().toStdString();
     step("hand correction", "手改", lot, "-0.35", "7.9");
@@ -146,11 +149,12 @@ TEST_F(StockJournal, ScriptedDayKeepsEveryLotsJournalInStep)
     const qint64 b = NewestLot();
     step("blend", "配茶出", lot, "-2", "5.9");
     EXPECT_EQ(remaining(b), "2");
-    ASSERT_EQ(RunTogether(conn(), [&] { ChangeBlend(conn(), blend("3"), b); }), Together::Done)
+    ASSERT_EQ(RunTogether(conn(), [&] { ChangeBlend(conn(), blend("3"), shown(tables::Stock, b)); }), Together::Done)
         << conn().LastError().toStdString();
     step("blend to 3 kg", "配茶出", lot, "-1", "4.9");
     EXPECT_EQ(remaining(b), "3");
-    ASSERT_EQ(RunTogether(conn(), [&] { DeleteBlend(conn(), b); }), Together::Done) << conn().LastError().toStdString();
+    ASSERT_EQ(RunTogether(conn(), [&] { DeleteBlend(conn(), shown(tables::Stock, b)); }), Together::Done)
+        << conn().LastError().toStdString();
     step("blend deleted", "配茶出", lot, "3", "7.9");
     EXPECT_EQ(Scalar("Select count(*) From 库存管理 where ID = " + QString::number(b)), "0");
 
@@ -167,7 +171,7 @@ TEST_F(StockJournal, SalesAreGuardedAndKeptToTheGram)
     ASSERT_EQ(RecordSale(sale("G1", "0.2"), lot, conn()), Together::Done) << conn().LastError().toStdString();
     EXPECT_EQ(remaining(lot), "0");
     EXPECT_EQ(RecordSale(sale("G1", "0.001"), lot, conn()), Together::Refused);
-    EXPECT_EQ(conn().LastError(), kNoStock);
+    EXPECT_EQ(conn().LastError(), NoStockText(0));
     EXPECT_EQ(Scalar("Select count(*) From 销售记录"), "2");
     ExpectStockJournalBalanced(conn());
 }
@@ -176,9 +180,9 @@ TEST_F(StockJournal, SalesAreGuardedAndKeptToTheGram)
 TEST_F(StockJournal, HandCorrectionOfALotChangedMeanwhileIsRefused)
 {
     const qint64 lot = intake("H1", "5");
+    const RowAsLoaded before = shown(tables::Stock, lot);
     ASSERT_EQ(RecordSale(sale("H1", "1"), lot, conn()), Together::Done);
-    EXPECT_EQ(RunTogether(conn(), [&] { CorrectLot(conn(), QString::number(lot), 5, "9", "90", "150"); }),
-              Together::Refused);
+    EXPECT_EQ(RunTogether(conn(), [&] { CorrectLot(conn(), before, "9", "90", "150"); }), Together::Refused);
     EXPECT_EQ(conn().LastError(), kLotChanged);
     EXPECT_EQ(remaining(lot), "4");
     ExpectStockJournalBalanced(conn());
@@ -192,15 +196,16 @@ TEST_F(StockJournal, SaleCorrectionsMoveStock)
     ASSERT_EQ(RecordSale(sale("S1", "1.5"), lot, conn()), Together::Done);
     const qint64 id = newest("销售记录");
     SaleRecordFields f = correction("2");
-    ASSERT_EQ(RunTogether(conn(), [&] { CorrectSale(conn(), f, id); }), Together::Done) << conn().LastError().toStdString();
+    ASSERT_EQ(RunTogether(conn(), [&] { CorrectSale(conn(), f, shown(tables::Sales, id)); }), Together::Done)
+        << conn().LastError().toStdString();
     EXPECT_EQ(remaining(lot), "1");
     EXPECT_EQ(lastLine().mid(0, 3), (QStringList{"销售修改", "张三", "-0.5"}));
     f.weight = "4.5";
-    EXPECT_EQ(RunTogether(conn(), [&] { CorrectSale(conn(), f, id); }), Together::Refused);
-    EXPECT_EQ(conn().LastError(), kNoStock);
+    EXPECT_EQ(RunTogether(conn(), [&] { CorrectSale(conn(), f, shown(tables::Sales, id)); }), Together::Refused);
+    EXPECT_EQ(conn().LastError(), NoStockText(1));
     EXPECT_EQ(Scalar("Select 重量 From 销售记录 where ID = " + QString::number(id)), "2");
 
-    ASSERT_EQ(RunTogether(conn(), [&] { DeleteSale(conn(), id); }), Together::Done);
+    ASSERT_EQ(RunTogether(conn(), [&] { DeleteSale(conn(), shown(tables::Sales, id)); }), Together::Done);
     EXPECT_EQ(remaining(lot), "3");
     EXPECT_EQ(lastLine().mid(0, 3), (QStringList{"销售删除", "张三", "2"}));
     ExpectStockJournalBalanced(conn());
@@ -208,13 +213,14 @@ TEST_F(StockJournal, SaleCorrectionsMoveStock)
     ASSERT_EQ(RecordSale(sale("S1", "1"), lot, conn()), Together::Done);
     const qint64 settledSale = newest("销售记录");
     ASSERT_EQ(RunTogether(conn(), [&] { SettleLot(conn(), lot, 0); }), Together::Done);
-    EXPECT_EQ(RunTogether(conn(), [&] { DeleteSale(conn(), settledSale); }), Together::Refused);
+    EXPECT_EQ(RunTogether(conn(), [&] { DeleteSale(conn(), shown(tables::Sales, settledSale)); }), Together::Refused);
     EXPECT_EQ(conn().LastError(), kSaleLotSettled);
     f.weight = "0.5";
-    EXPECT_EQ(RunTogether(conn(), [&] { CorrectSale(conn(), f, settledSale); }), Together::Refused);
+    EXPECT_EQ(RunTogether(conn(), [&] { CorrectSale(conn(), f, shown(tables::Sales, settledSale)); }),
+              Together::Refused);
     f.weight = "1";
     f.remark = "改备注";
-    EXPECT_EQ(RunTogether(conn(), [&] { CorrectSale(conn(), f, settledSale); }), Together::Done);
+    EXPECT_EQ(RunTogether(conn(), [&] { CorrectSale(conn(), f, shown(tables::Sales, settledSale)); }), Together::Done);
     ExpectStockJournalBalanced(conn());
 }
 
@@ -223,13 +229,13 @@ TEST_F(StockJournal, BlendsAreGuarded)
 {
     const qint64 lot = intake("D1", "1");
     EXPECT_EQ(RunTogether(conn(), [&] { MakeBlend(conn(), blend("2")); }), Together::Refused);
-    EXPECT_EQ(conn().LastError(), "编号 D1: " + kNoStock);
+    EXPECT_EQ(conn().LastError(), "编号 D1: " + NoStockText(1));
     EXPECT_EQ(Scalar("Select count(*) From 库存管理"), "1");
     ASSERT_EQ(RunTogether(conn(), [&] { MakeBlend(conn(), blend("0.5")); }), Together::Done);
     const qint64 b = NewestLot();
     EXPECT_EQ(remaining(lot), "0.5");
     ASSERT_EQ(RecordSale(sale("B1", "0.1"), b, conn()), Together::Done);
-    EXPECT_EQ(RunTogether(conn(), [&] { DeleteBlend(conn(), b); }), Together::Refused);
+    EXPECT_EQ(RunTogether(conn(), [&] { DeleteBlend(conn(), shown(tables::Stock, b)); }), Together::Refused);
     EXPECT_EQ(conn().LastError(), kBlendSoldFrom);
     EXPECT_EQ(remaining(lot), "0.5");
     ExpectStockJournalBalanced(conn());
@@ -243,7 +249,7 @@ TEST_F(StockJournal, ChangeLogRecordsOldAndNewValues)
     ASSERT_EQ(RecordSale(sale("C1", "1.5"), lot, conn()), Together::Done);
     const qint64 id = newest("销售记录");
     const SaleRecordFields f = correction("2");
-    ASSERT_EQ(RunTogether(conn(), [&] { CorrectSale(conn(), f, id); }), Together::Done);
+    ASSERT_EQ(RunTogether(conn(), [&] { CorrectSale(conn(), f, shown(tables::Sales, id)); }), Together::Done);
     Query q(&conn(), "log");
     q.SetSQL("Select 用户,表名,记录ID,操作,内容 From 修改记录 where 表名='销售记录'");
     q.Open();

@@ -9,6 +9,7 @@
 #include "datalayer/numbertext.h"
 #include "datalayer/paymentmethods.h"
 #include "datalayer/query.h"
+#include "datalayer/rowasloaded.h"
 #include "datalayer/datamodule.h"
 #include "datalayer/transaction.h"
 #include "finance/dayclose.h"
@@ -167,7 +168,8 @@ TEST_F(DayClose, TheDrawerIsCountedAgainstTheDayAndTheClosedDayTakesNoMoreWrites
     for (const QString &t : tables)
         before << count(t);
     const QString stock = Scalar("Select 剩余重量 From 库存管理 where ID = " + QString::number(m_lot));
-    const qint64 firstSale = Scalar("Select min(ID) From 销售记录").toLongLong();
+    const RowAsLoaded loadedSale =
+        RowAsLoaded::Read(conn(), tables::Sales, Scalar("Select min(ID) From 销售记录").toLongLong());
     SaleRecordFields corrected;
     corrected.rawNet = "净茶";
     corrected.date = kDay;
@@ -182,8 +184,8 @@ TEST_F(DayClose, TheDrawerIsCountedAgainstTheDayAndTheClosedDayTakesNoMoreWrites
         {"sale", [&] { return RecordSale(sale("10", "现金"), m_lot, conn()); }},
         {"sale before the day", [&] { return RecordSale(sale("10", "现金", kDay.addDays(-1)), m_lot, conn()); }},
         {"expense", [&] { return RunTogether(conn(), [&] { AddExpense(conn(), kDay, 5, "x", kCash); }); }},
-        {"sale correction", [&] { return RunTogether(conn(), [&] { CorrectSale(conn(), corrected, firstSale); }); }},
-        {"sale deletion", [&] { return RunTogether(conn(), [&] { DeleteSale(conn(), firstSale); }); }},
+        {"sale correction", [&] { return RunTogether(conn(), [&] { CorrectSale(conn(), corrected, loadedSale); }); }},
+        {"sale deletion", [&] { return RunTogether(conn(), [&] { DeleteSale(conn(), loadedSale); }); }},
         {"debt row", [&] { return RunTogether(conn(), [&] { AddDebtRow(conn(), ledgerRow("欠款", "9", kCash)); }); }},
         {"return", [&] { return RecordReturn(back, m_lot, conn()); }},
         {"return withdrawal", [&] { return Withdraw(PlanWithdrawal(m_return, m_lot, conn()), conn()); }},
@@ -197,7 +199,7 @@ TEST_F(DayClose, TheDrawerIsCountedAgainstTheDayAndTheClosedDayTakesNoMoreWrites
         after << count(t);
     EXPECT_EQ(after, before);
     EXPECT_EQ(Scalar("Select 剩余重量 From 库存管理 where ID = " + QString::number(m_lot)), stock);
-    EXPECT_EQ(Scalar("Select 实收款 From 销售记录 where ID = " + QString::number(firstSale)), "1000");
+    EXPECT_EQ(Scalar("Select 实收款 From 销售记录 where ID = " + QString::number(loadedSale.Id())), "1000");
     // The day after is open.
     EXPECT_EQ(RecordSale(sale("10", "现金", kDay.addDays(1)), m_lot, conn()), Together::Done);
 
@@ -245,6 +247,50 @@ TEST_F(DayClose, TheListOfClosesFitsItsWindowWithoutScrollingSideways)
         const int c = grid->ColumnIndex(QString::fromUtf8(shown));
         ASSERT_FALSE(grid->isColumnHidden(c)) << shown;
         EXPECT_GE(grid->columnWidth(c), grid->fontMetrics().horizontalAdvance(grid->CellText(0, c))) << shown;
+    }
+}
+
+// Another counter closes the day before this one presses 日结, or while its question stands: this
+// one is refused either way, and its list, read again, shows the other close chosen.
+TEST_F(DayClose, ARefusedCloseShowsTheOtherCountersClose)
+{
+    fixtureDay();
+    open();
+    const auto otherCloses = [] {
+        qint64 id = -1;
+        EXPECT_EQ(RunTogether(conn(),
+                              [&] {
+                                  id = StoreDayClose(conn(), MakeDayClose(ReadDayTakings(conn(), kDay), 0, 1199.5, 0,
+                                                                          "李四", QDateTime::currentDateTime()));
+                              }),
+                  Together::Done);
+        return id;
+    };
+    const struct {
+        const char *when;
+        bool whileAsked;
+    } cases[] = {{"before the press", false}, {"while the question stands", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.when);
+        qint64 other = -1;
+        if (c.whileAsked)
+            dialogs.onRequest = [&](const Dialogs::Request &r) {
+                if (r.kind == Dialogs::Kind::Confirm)
+                    other = otherCloses();
+            };
+        else
+            other = otherCloses();
+        window->Edit_counted->Edit()->setText("1200");
+        dialogs.Clear();
+        window->closeDayButton->click();
+        dialogs.onRequest = nullptr;
+        EXPECT_EQ(dialogs.Count(Dialogs::Kind::Confirm), c.whileAsked ? 1 : 0);
+        EXPECT_EQ(dialogs.Texts().last(), kDayAlreadyClosed);
+        EXPECT_EQ(count("日结 where 已撤销 = 0"), "1");
+        EXPECT_EQ(window->SelectedClose(), other);
+        EXPECT_EQ(Listed(window->closesGrid, "用户").value(0), "李四");
+        // Reopened for the next case.
+        ASSERT_EQ(RunTogether(conn(), [&] { ReopenDay(conn(), other, "重做"); }), Together::Done);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "datalayer/clientstate.h"
 #include "datalayer/query.h"
+#include "datalayer/rowasloaded.h"
 #include "datalayer/transaction.h"
 #include "finance/dayclose.h"
 #include "finance/debtstatements.h"
@@ -62,8 +63,8 @@ TEST_P(MoneyLog, EveryMoneyRowIsWrittenAndLoggedUnderTheUsersName)
     together([&] { AddDebtRow(conn(), debt); });
     const qint64 id = text("Select max(ID) From 欠款管理").toLongLong();
     debt.amount = "280";
-    together([&] { ChangeDebtRow(conn(), debt, id); });
-    together([&] { DeleteDebtRow(conn(), id); });
+    together([&] { ChangeDebtRow(conn(), debt, RowAsLoaded::Read(conn(), tables::Debts, id)); });
+    together([&] { DeleteDebtRow(conn(), RowAsLoaded::Read(conn(), tables::Debts, id)); });
 
     EXPECT_EQ(text("Select 用户 From 支出管理"), "李四");
     EXPECT_FALSE(text("Select 时间 From 支出管理").isEmpty());

@@ -262,6 +262,9 @@ TEST_F(Summary, ALotSettledMeanwhileIsNotSettledAgain)
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定时行清货结算!", kLotSettledAlready}));
     EXPECT_EQ(lotField(a, "利润总额"), "55");
     EXPECT_EQ(Scalar("Select count(*) From 库存变动 where 类型 = '结算'"), "0");
+    // The list shows the other counter's settlement.
+    EXPECT_EQ(Listed(screen->lotsGrid, "结算").value(rowOfLot(a)), "是");
+    EXPECT_EQ(Listed(screen->lotsGrid, "利润总额").value(rowOfLot(a)), "55");
 }
 
 TEST_F(Summary, ThePickedDaysTakingsAreShownByPaymentMethod)

@@ -84,7 +84,7 @@ TEST_F(Cleaning, BadInputIsRefusedAndChangesNothing)
         const char *raw, *net, *number, *sale;
         const char *refusal;
     } cases[] = {
-        {raw, "12", "9", "J1", "", "库存量不足!"},
+        {raw, "12", "9", "J1", "", "库存量不足! 剩余 10.000 Kg"},
         {raw, "5", "6", "J1", "", "净茶重量不能大于毛茶重量!"},
         {raw, "0", "0", "J1", "", "请输入正确的毛茶重量!"},
         {raw, "5", "0", "J1", "", "请输入正确的净茶重量!"},

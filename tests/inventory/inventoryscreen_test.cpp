@@ -3,6 +3,7 @@
 
 #include "app/screenregistry.h"
 #include "datalayer/numbertext.h"
+#include "datalayer/stockjournal.h"
 #include "datalayer/transaction.h"
 #include "inventory/blendstatements.h"
 #include "inventory/blendstock.h"
@@ -206,6 +207,34 @@ TEST_F(StockTab, ACorrectionOfALotDeletedMeanwhileSaysSo)
     EXPECT_TRUE(screen->SelectedLot().isEmpty());
     EXPECT_EQ(screen->remainingEdit->text(), "3"); // what was typed stays
     EXPECT_TRUE(listed(screen->stockGrid).isEmpty());
+}
+
+// A lot sold from at another counter since the tab loaded it is not corrected from the weight the
+// tab showed: refused in the lot's words with nothing written, and the tab shows the lot as it is
+// now; corrected from there, the weight moves by the difference.
+TEST_F(StockTab, ACorrectionOfALotSoldFromMeanwhileIsRefusedAndShowsTheLotAsStored)
+{
+    LotRow r;
+    r.number = "S1";
+    const qint64 id = lot(r);
+    JournalStoredLots(conn());
+    open();
+    clickLot(screen->stockGrid, "S1");
+    ASSERT_EQ(RunTogether(conn(), [&] { MoveStock(conn(), id, -3, stockkind::Sale, {tables::Sales, 1}); }),
+              Together::Done);
+    screen->remainingEdit->setText("9");
+    screen->correctButton->click();
+    EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定是否进行修改!", kLotChanged}));
+    EXPECT_EQ(column(id, "剩余重量"), "7");
+    EXPECT_EQ(screen->remainingEdit->text(), "7");
+    EXPECT_EQ(screen->SelectedLot(), QString::number(id));
+
+    dialogs.Clear();
+    screen->remainingEdit->setText("6.5");
+    screen->correctButton->click();
+    EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定是否进行修改!"}));
+    EXPECT_EQ(column(id, "剩余重量"), "6.5");
+    EXPECT_EQ(scalar("Select 变动量 From 库存变动 where 类型 = '手改'"), "-0.5");
 }
 
 TEST_F(StockTab, CorrectingBeforeAnyRowIsLoadedAsksForARow)

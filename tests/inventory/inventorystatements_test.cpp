@@ -330,7 +330,7 @@ TEST_F(StoredStatements, ABlendWithQuotesEverywhereIsStoredAndCorrectedIntact)
 TEST_F(StoredStatements, AKeyThatIsNoNumberAddressesNoRow)
 {
     ASSERT_TRUE(RunSQL("insert into 库存管理(编号,剩余重量) values('A',5)", conn()));
-    EXPECT_TRUE(RunSQL(InventoryCorrectionUpdate("1 or 1=1", "0", "1", "1"), conn()));
+    EXPECT_TRUE(RunSQL(InventoryCorrectionUpdate("1 or 1=1", 5, "0", "1", "1"), conn()));
     EXPECT_TRUE(RunSQL(InventoryDeleteStatement(""), conn()));
     EXPECT_EQ(rows("Select 剩余重量 From 库存管理", {"剩余重量"}), std::vector<QStringList>({{"5"}}));
 }

@@ -1,12 +1,22 @@
+#include "datalayer/changelog.h"
 #include "datalayer/dberror.h"
+#include "datalayer/numbertext.h"
+#include "datalayer/paymentmethods.h"
 #include "datalayer/query.h"
+#include "datalayer/rowasloaded.h"
 #include "datalayer/schema.h"
 #include "datalayer/stockjournal.h"
 #include "datalayer/transaction.h"
 #include "finance/dayclose.h"
+#include "finance/debtstatements.h"
+#include "finance/expensestatements.h"
 #include "finance/settlementstatements.h"
 #include "finance/statisticsserver.h"
 #include "finance/statisticsstatements.h"
+#include "inventory/blendstatements.h"
+#include "inventory/blendstock.h"
+#include "inventory/stockstatements.h"
+#include "purchasing/intakestatements.h"
 #include "returns/returnstatements.h"
 #include "sales/salerecordstatements.h"
 #include "sales/salestatements.h"
@@ -152,33 +162,181 @@ TEST_P(ConcurrencyRules, ADayIsClosedByOneCounter)
     EXPECT_EQ(count("Select count(*) From 日结 where 已撤销 = 0"), 1);
 }
 
-// A sale changed or deleted at another counter after this one read it: the correction is
-// refused and moves nothing, a deletion of a sale gone moves nothing.
-TEST_P(ConcurrencyRules, ASaleChangedMeanwhileIsNotCorrectedFromItsOldWeight)
+// Both counters show a 2 kg sale; A corrects it to 3 kg while B, still showing 2 kg, corrects it
+// to 1 kg: B waits for A, finds the sale changed since its screen loaded it and is refused, and
+// nothing of B's moves. B's deletion from the same screen is refused too; loaded again, it goes
+// through, and a deletion of a sale gone meanwhile moves nothing.
+TEST_P(ConcurrencyRules, ACorrectionFromAnOutOfDateScreenIsRefused)
 {
     const qint64 l = lot(10);
     ASSERT_EQ(RecordSale(sale("2", "K-1"), l, conn()), Together::Done);
     const qint64 id = count("Select max(ID) From 销售记录");
+    const RowAsLoaded shown = RowAsLoaded::Read(conn(), tables::Sales, id);
     const SaleRecordFields to3{"毛茶", "龙井", "", "王五", "零售客户", QDate(2026, 12, 2), "100", "3", "300", "300", ""};
     const SaleRecordFields to1{"毛茶", "龙井", "", "王五", "零售客户", QDate(2026, 12, 2), "100", "1", "100", "100", ""};
-    const auto [outcome, text] = meanwhile([&](Connection &c) { EXPECT_EQ(CorrectSale(c, to3, id), 1); },
-                                           [&](Connection &c) { return RunTogether(c, [&] { CorrectSale(c, to1, id); }); });
-    // Both read 2 kg; the second finds 3 kg stored by the time it writes and is refused, or
-    // (on the file, whose write waits before it reads) corrects from 3 kg.
-    if (outcome == Together::Refused)
-        EXPECT_EQ(text, kSaleChanged);
-    else
-        EXPECT_EQ(outcome, Together::Done) << text.toStdString();
-    const double stored = count("Select 重量 From 销售记录 where ID = " + QString::number(id));
-    EXPECT_EQ(RemainingWeight(conn(), l), 10 - stored);
+    const auto [outcome, text] =
+        meanwhile([&](Connection &c) { EXPECT_EQ(CorrectSale(c, to3, shown), 1); },
+                  [&](Connection &c) { return RunTogether(c, [&] { CorrectSale(c, to1, shown); }); });
+    EXPECT_EQ(outcome, Together::Refused);
+    EXPECT_EQ(text, kSaleChanged);
+    EXPECT_EQ(count("Select 重量 From 销售记录 where ID = " + QString::number(id)), 3);
+    EXPECT_EQ(RemainingWeight(conn(), l), 7);
+    EXPECT_EQ(RunTogether(conn(), [&] { DeleteSale(conn(), shown); }), Together::Refused);
+    EXPECT_EQ(conn().LastError(), kSaleChanged);
+    EXPECT_EQ(RemainingWeight(conn(), l), 7);
     ExpectStockJournalBalanced(conn());
 
+    const RowAsLoaded again = RowAsLoaded::Read(conn(), tables::Sales, id);
     const auto [gone, goneText] = meanwhile(
-        [&](Connection &c) { EXPECT_EQ(DeleteSale(c, id), 1); },
-        [&](Connection &c) { return RunTogether(c, [&] { EXPECT_EQ(DeleteSale(c, id), 0); }); });
+        [&](Connection &c) { EXPECT_EQ(DeleteSale(c, again), 1); },
+        [&](Connection &c) { return RunTogether(c, [&] { EXPECT_EQ(DeleteSale(c, again), 0); }); });
     EXPECT_EQ(gone, Together::Done) << goneText.toStdString();
     EXPECT_EQ(RemainingWeight(conn(), l), 10);
     ExpectStockJournalBalanced(conn());
+}
+
+// The same for every row a screen corrects or deletes: both counters load the row, A writes it
+// while B's write from the same, now out-of-date, screen starts. B waits and is refused with the
+// row's own words; its change and its deletion from that screen leave the books (the row, the
+// stock, the journal, the debts, the change log) as A left them; loaded again, B's change goes
+// through.
+// The rows carry NULLs, decimals the server keeps as numeric and texts compared without letter
+// case, so the comparison with what was loaded must be exact and NULL-safe on both engines.
+TEST_P(ConcurrencyRules, EveryCorrectionFromAnOutOfDateScreenIsRefused)
+{
+    const QDate day(2026, 12, 2);
+    const QString lotChanged = kLotChanged, contactChanged = "此客户资料刚被其他柜台修改，请重新选择后再修改!";
+    const auto intake = [&](const QString &remaining) {
+        IntakeFields f{"L1", "龙井", "杭州", "茶农", "100", "10", remaining, "1000", "散装", day, "admin", "1000",
+                       "备注：", "毛茶", "150.5"};
+        return f;
+    };
+    const auto blend = [&](const QString &weight) {
+        BlendFields b{"B1", "净茶", "拼配", "90", weight, "180", "150", day, "admin",
+                      WriteBlendDetail({{"L1", weight, "90", "180"}}), "赵六", "拼配"};
+        return b;
+    };
+    struct StaleEdit {
+        const char *what;
+        QString table;
+        QString changed;
+        std::function<qint64()> make; // the row both counters load
+        std::function<int(Connection &, const RowAsLoaded &, bool late)> change;
+        std::function<int(Connection &, const RowAsLoaded &)> remove;
+    };
+    const StaleEdit edits[] = {
+        {"a part-paid sale", tables::Sales, kSaleChanged,
+         [&] {
+             SaleFields s = sale("0.7", "K-7");
+             s.unitPrice = "12.34";
+             s.amount = "8.64";
+             s.received = "5";
+             EXPECT_EQ(RecordSale(s, lot(10), conn()), Together::Done) << conn().LastError().toStdString();
+             return count("Select max(ID) From 销售记录");
+         },
+         [&](Connection &c, const RowAsLoaded &row, bool late) {
+             const QString weight = late ? "2.5" : "1.5";
+             const SaleRecordFields f{"毛茶", "龙井", "", "王'五", "零售客户", day, "12.34", weight,
+                                      FormatFloat("0.00", 12.34 * StrToFloat(weight)), "5", ""};
+             return CorrectSale(c, f, row);
+         },
+         DeleteSale},
+        {"a lot in 库存管理", tables::Stock, lotChanged, [&] { return lot(10); },
+         [](Connection &c, const RowAsLoaded &row, bool late) {
+             return CorrectLot(c, row, late ? "8" : "9.7", "90", "150");
+         },
+         DeleteStockLot},
+        {"a lot in 进贷管理", tables::Stock, lotChanged, [&] { return lot(10); },
+         [&](Connection &c, const RowAsLoaded &row, bool late) {
+             return CorrectIntake(c, intake(late ? "12" : "9.5"), row);
+         },
+         DeleteIntake},
+        {"a blend", tables::Stock, lotChanged,
+         [&] {
+             lot(10);
+             EXPECT_EQ(RunTogether(conn(), [&] { MakeBlend(conn(), blend("2")); }), Together::Done)
+                 << conn().LastError().toStdString();
+             return count("Select max(ID) From 库存管理");
+         },
+         [&](Connection &c, const RowAsLoaded &row, bool late) { return ChangeBlend(c, blend(late ? "1" : "3"), row); },
+         DeleteBlend},
+        {"a debt", tables::Debts, kDebtChanged,
+         [&] {
+             EXPECT_EQ(RunTogether(conn(), [&] { AddDebtRow(conn(), {"O'Brien", "", kDebt, "35.5", day, "赊账"}); }),
+                       Together::Done);
+             return count("Select max(ID) From 欠款管理");
+         },
+         [&](Connection &c, const RowAsLoaded &row, bool late) {
+             return ChangeDebtRow(c, {"O'Brien", "", kDebt, late ? "20" : "30.25", day, "赊账"}, row);
+         },
+         DeleteDebtRow},
+        {"an expense", tables::Expenses, kExpenseChanged,
+         [&] {
+             EXPECT_EQ(RunTogether(conn(), [&] { AddExpense(conn(), day, 45.5, "电费", kCash); }), Together::Done);
+             return count("Select max(ID) From 支出管理");
+         },
+         [&](Connection &c, const RowAsLoaded &row, bool late) {
+             return ChangeExpense(c, row, day, late ? 50 : 40.1, "电费", kCash);
+         },
+         DeleteExpense},
+        {"a contact", tables::Contacts, contactChanged,
+         [&] {
+             conn().Execute("insert into 通讯管理(名称,联系人,类型) values('O''Brien','王五','客户')");
+             return conn().LastInsertId();
+         },
+         [&](Connection &c, const RowAsLoaded &row, bool late) {
+             // A's change is one of letter case only: the books compare names without it.
+             const QString set = late ? "电话 = '123'" : "名称 = 'O''BRIEN'";
+             return LoggedWriteAsLoaded(c, row, changeop::Change,
+                                        "UPDATE 通讯管理 SET " + set + " WHERE ID = " + QString::number(row.Id()),
+                                        contactChanged);
+         },
+         [&](Connection &c, const RowAsLoaded &row) {
+             return LoggedWriteAsLoaded(c, row, changeop::Delete,
+                                        "DELETE FROM 通讯管理 WHERE ID = " + QString::number(row.Id()), contactChanged);
+         }},
+    };
+    // Everything a stale write could move, as text.
+    const auto books = [&](const StaleEdit &e, qint64 id) {
+        QStringList out;
+        for (const QString &sql : {"Select * From " + e.table + " where ID = " + QString::number(id),
+                                   QString("Select ID, 剩余重量 From 库存管理 Order By ID"),
+                                   QString("Select count(*), sum(变动量) From 库存变动"),
+                                   QString("Select count(*), sum(金额) From 欠款管理"),
+                                   QString("Select count(*) From 修改记录")}) {
+            Query q(&conn(), "books");
+            q.Reopen(sql);
+            for (int r = 0; r < q.RecordCount(); ++r)
+                for (int c = 0; c < q.FieldCount(); ++c)
+                    out << q.FieldName(c) + '=' + q.Text(r, c);
+        }
+        return out;
+    };
+    for (const StaleEdit &e : edits) {
+        SCOPED_TRACE(e.what);
+        const qint64 id = e.make();
+        const RowAsLoaded shown = RowAsLoaded::Read(conn(), e.table, id);
+        ASSERT_FALSE(shown.IsEmpty());
+        const auto [outcome, text] =
+            meanwhile([&](Connection &c) { EXPECT_EQ(e.change(c, shown, false), 1); },
+                      [&](Connection &c) { return RunTogether(c, [&] { e.change(c, shown, true); }); });
+        EXPECT_EQ(outcome, Together::Refused) << text.toStdString();
+        EXPECT_EQ(text, e.changed);
+        const QStringList afterA = books(e, id);
+        EXPECT_EQ(RunTogether(conn(), [&] { e.change(conn(), shown, true); }), Together::Refused);
+        EXPECT_EQ(conn().LastError(), e.changed);
+        EXPECT_EQ(RunTogether(conn(), [&] { e.remove(conn(), shown); }), Together::Refused);
+        EXPECT_EQ(conn().LastError(), e.changed);
+        EXPECT_EQ(books(e, id), afterA);
+        ExpectStockJournalBalanced(conn());
+
+        int rows = 0;
+        const RowAsLoaded again = RowAsLoaded::Read(conn(), e.table, id);
+        EXPECT_EQ(RunTogether(conn(), [&] { rows = e.change(conn(), again, true); }), Together::Done)
+            << conn().LastError().toStdString();
+        EXPECT_EQ(rows, 1);
+        ExpectStockJournalBalanced(conn());
+    }
 }
 
 // The notepad writes its yes/no as true/false, which both engines read back as yes/no.

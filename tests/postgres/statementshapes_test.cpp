@@ -73,7 +73,7 @@ TEST_F(StatementShapes, EveryWriteStoresWhatWasTypedAndAddressesItsRow)
     ASSERT_GT(lotId, 0);
     EXPECT_EQ(conn->Select("select 编号 from 库存管理 where ID = " + QString::number(lotId)).rows[0][0].toString(), kTyped);
     lot.remark = "改";
-    conn->Execute(IntakeUpdateStatement(lot, lotId));
+    conn->Execute(IntakeUpdateStatement(lot, lotId, 10));
     EXPECT_EQ(conn->RowsAffected(), 1);
 
     // The stock journal's guarded, relative take: refused when the lot holds too little.
@@ -87,8 +87,9 @@ TEST_F(StatementShapes, EveryWriteStoresWhatWasTypedAndAddressesItsRow)
     conn->Execute(take);
     EXPECT_EQ(conn->RowsAffected(), 0);
     EXPECT_EQ(conn->Select("select 剩余重量 from 库存管理 where ID = " + QString::number(lotId)).rows[0][0].toDouble(), 0);
-    conn->Execute(InventoryCorrectionUpdate(QString::number(lotId), "3.5", "120", "150"));
+    conn->Execute(InventoryCorrectionUpdate(QString::number(lotId), 0, "3.5", "120", "150"));
     EXPECT_EQ(conn->RowsAffected(), 1);
+    EXPECT_EQ(conn->Select("select 剩余重量 from 库存管理 where ID = " + QString::number(lotId)).rows[0][0].toDouble(), 3.5);
 
     SaleFields sale{kTyped, "铁观音", "安溪", kTyped, "零售客户", kDay, "150", "0.5", "75", kTyped, "毛茶", "75", true};
     conn->Execute(SaleInsertStatement(sale, lotId));

@@ -124,7 +124,7 @@ TEST_P(TwoCounters, SellingFromOneLotWhileKilledLeavesTheWeightExact)
     SaleFields tooMuch = CounterSale("C", 0);
     tooMuch.weight = FormatGeneral(RoundToGram(left + 0.1));
     EXPECT_EQ(RecordSale(tooMuch, lot, conn()), Together::Refused);
-    EXPECT_EQ(conn().LastError(), kNoStock);
+    EXPECT_EQ(conn().LastError(), NoStockText(left));
     EXPECT_EQ(RemainingWeight(conn(), lot), left);
     EXPECT_EQ(scalar(conn(), "Select count(*) From 销售记录"), stored.size());
 }

@@ -10,6 +10,7 @@
 #include "datalayer/datamodule.h"
 #include "datalayer/textmatch.h"
 #include "returns/returnsscreen.h"
+#include "returns/returnstatements.h"
 #include "tests/support/screentest.h"
 #include "tests/support/stockcheck.h"
 
@@ -357,6 +358,28 @@ TEST_F(Returns, AWithdrawalWhoseLotIsGoneWritesNothing)
     screen->withdrawButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"此退回商品的原库存已不存在!"}));
     EXPECT_EQ(returnCount(), 1);
+}
+
+// Another counter withdraws the return while this one is asked: this one is refused, the return
+// leaves its list and the lot's row shows the weight that came back.
+TEST_F(Returns, AReturnWithdrawnMeanwhileLeavesTheListAndTheLotShowsItsWeight)
+{
+    const qint64 id = lot("T1", 10);
+    open();
+    recordReturn(0, "4");
+    ASSERT_EQ(listed(screen->lotsGrid, "剩余重量").value(rowOf(id)), "6.000 Kg");
+    clickRow(screen->returnsGrid, 0);
+    dialogs.Clear();
+    dialogs.onRequest = [&](const Dialogs::Request &r) {
+        if (r.kind == Dialogs::Kind::Confirm && returnCount() == 1)
+            EXPECT_EQ(Withdraw(PlanWithdrawal(Scalar("Select max(ID) From 退货管理"), -1, conn()), conn()), Together::Done);
+    };
+    screen->withdrawButton->click();
+    dialogs.onRequest = nullptr;
+    EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定删除此退回商品!", kReturnWithdrawnAlready}));
+    EXPECT_EQ(remaining(id), "10");
+    EXPECT_TRUE(listed(screen->returnsGrid, "编号").isEmpty());
+    EXPECT_EQ(listed(screen->lotsGrid, "剩余重量").value(rowOf(id)), "10.000 Kg");
 }
 
 TEST_F(Returns, ARefusedStockChangeUndoesTheReturnAndTheWithdrawal)

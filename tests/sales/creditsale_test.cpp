@@ -1,5 +1,6 @@
 #include "datalayer/paymentmethods.h"
 #include "datalayer/query.h"
+#include "datalayer/rowasloaded.h"
 #include "datalayer/schema.h"
 #include "datalayer/stockjournal.h"
 #include "finance/dayclose.h"
@@ -121,18 +122,19 @@ TEST_P(CreditSale, ACorrectedOrDeletedCreditSaleKeepsItsDebtInStepThroughTheLedg
     f.amount = QStringLiteral("200");
     f.received = QStringLiteral("50");
     f.paymentMethod = QStringLiteral("现金");
-    ASSERT_EQ(RunTogether(conn(), [&] { ASSERT_EQ(CorrectSale(conn(), f, id), 1); }), Together::Done)
+    const auto loaded = [&] { return RowAsLoaded::Read(conn(), tables::Sales, id); };
+    ASSERT_EQ(RunTogether(conn(), [&] { ASSERT_EQ(CorrectSale(conn(), f, loaded()), 1); }), Together::Done)
         << conn().LastError().toStdString();
     EXPECT_DOUBLE_EQ(owedBy("王'五"), 150);
     EXPECT_DOUBLE_EQ(number("select 赊欠 from 销售记录"), 150);
     EXPECT_DOUBLE_EQ(number("select 金额 from 欠款管理 where ID = (select min(ID) from 欠款管理)"), 100);
 
     f.customer = QStringLiteral("李四");
-    ASSERT_EQ(RunTogether(conn(), [&] { ASSERT_EQ(CorrectSale(conn(), f, id), 1); }), Together::Done);
+    ASSERT_EQ(RunTogether(conn(), [&] { ASSERT_EQ(CorrectSale(conn(), f, loaded()), 1); }), Together::Done);
     EXPECT_DOUBLE_EQ(owedBy("王'五"), 0);
     EXPECT_DOUBLE_EQ(owedBy("李四"), 150);
 
-    ASSERT_EQ(RunTogether(conn(), [&] { ASSERT_EQ(DeleteSale(conn(), id), 1); }), Together::Done);
+    ASSERT_EQ(RunTogether(conn(), [&] { ASSERT_EQ(DeleteSale(conn(), loaded()), 1); }), Together::Done);
     EXPECT_DOUBLE_EQ(owedBy("李四"), 0);
     EXPECT_DOUBLE_EQ(number("select coalesce(sum(金额),0) from 欠款管理"), 0);
     EXPECT_DOUBLE_EQ(number("select count(*) from 欠款管理"), 6); // written, twice reversed and rewritten, reversed

@@ -4,11 +4,13 @@
 #include "widgets/labelededit.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
+#include "datalayer/rowasloaded.h"
 #include "datalayer/runsql.h"
 #include "datalayer/datamodule.h"
 #include "datalayer/inifile.h"
 #include "datalayer/textmatch.h"
 #include "sales/frontdeskscreen.h"
+#include "sales/salerecordstatements.h"
 #include "sales/salestatements.h"
 #include "scale/scalereader.h"
 #include "tests/support/scalerig.h"
@@ -118,8 +120,10 @@ TEST_P(SaleStockCheck, SellsWhatTheLotHoldsAndNoMore)
     lookUp("A1", c.weight);
     screen->computeTotalButton->click();
     const bool refused = QString(c.left).isEmpty();
+    // The refusal names what the lot holds, to the gram.
+    const QString noStock = "库存量不足! 剩余 " + QString(c.remaining) + ".000 Kg";
     if (refused) {
-        EXPECT_EQ(dialogs.Texts(), QStringList({"库存量不足!"}));
+        EXPECT_EQ(dialogs.Texts(), QStringList({noStock}));
         EXPECT_TRUE(screen->totalEdit->text().isEmpty());
         // Even with an amount typed by hand the sale is refused before any question.
         screen->totalEdit->setText("1");
@@ -128,7 +132,7 @@ TEST_P(SaleStockCheck, SellsWhatTheLotHoldsAndNoMore)
     }
     screen->sellButton->click();
     if (refused) {
-        EXPECT_EQ(dialogs.Texts(), QStringList({"库存量不足!"}));
+        EXPECT_EQ(dialogs.Texts(), QStringList({noStock}));
         EXPECT_TRUE(sales().empty());
         EXPECT_EQ(remaining(id), c.remaining);
     } else {
@@ -143,6 +147,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaleStockCheck,
                          ::testing::Values(StockCase{"10", "10", "0", "0.00 Kg"}, StockCase{"10", "10.01", "", ""},
                                            StockCase{"10", "2.3", "7.7", "7.70 Kg"},
                                            StockCase{"12.5", "0.01", "12.49", "12.49 Kg"}));
+
+// The panel shows 8 kg while another counter sells 3: a sale of 6 kg is refused naming the 5 kg
+// the lot holds, and the panel and the list show 5. With the other sale deleted the lot holds 8
+// again while the panel still says 5: "=" reads it again instead of refusing, and the sale goes on.
+TEST_F(FrontDeskSales, ARefusalForStockShowsWhatTheLotHoldsNow)
+{
+    const qint64 id = lot("A1", 8);
+    open();
+    lookUp("A1", "6");
+    ASSERT_EQ(screen->remainingEdit->text(), "8");
+    SaleFields other;
+    other.lotNumber = "A1";
+    other.date = QDate(2026, 3, 2);
+    other.unitPrice = "38";
+    other.weight = "3";
+    other.amount = other.received = "114";
+    other.rawNet = "净茶";
+    ASSERT_EQ(RecordSale(other, id, conn()), Together::Done) << conn().LastError().toStdString();
+    const qint64 otherSale = Scalar("Select max(ID) From 销售记录").toLongLong();
+
+    screen->computeTotalButton->click();
+    screen->sellButton->click();
+    EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定出售此商品!", "库存量不足! 剩余 5.000 Kg"}));
+    EXPECT_EQ(screen->remainingEdit->text(), "5");
+    EXPECT_EQ(listed("剩余重量"), QStringList({"5.00 Kg"}));
+    EXPECT_EQ(sales().size(), 1u);
+    EXPECT_EQ(remaining(id), "5");
+
+    ASSERT_EQ(RunTogether(conn(), [&] { DeleteSale(conn(), RowAsLoaded::Read(conn(), tables::Sales, otherSale)); }),
+              Together::Done);
+    dialogs.Clear();
+    screen->computeTotalButton->click();
+    EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join('|').toStdString();
+    EXPECT_EQ(screen->remainingEdit->text(), "8");
+    EXPECT_EQ(listed("剩余重量"), QStringList({"8.00 Kg"}));
+    EXPECT_EQ(screen->totalEdit->text(), "228.00");
+    screen->sellButton->click();
+    EXPECT_EQ(remaining(id), "2");
+    EXPECT_EQ(screen->remainingEdit->text(), "2");
+}
 
 TEST_F(FrontDeskSales, PricesTheWeightAndStoresAChangedAmountReceived)
 {

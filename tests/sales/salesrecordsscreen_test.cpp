@@ -5,10 +5,13 @@
 #include "widgets/labelededit.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
+#include "datalayer/rowasloaded.h"
 #include "datalayer/runsql.h"
 #include "datalayer/datamodule.h"
 #include "datalayer/textmatch.h"
+#include "datalayer/transaction.h"
 #include "finance/debtswindow.h"
+#include "sales/salerecordstatements.h"
 #include "sales/salesrecordsscreen.h"
 #include "tests/support/screentest.h"
 #include "tests/support/stockcheck.h"
@@ -90,6 +93,12 @@ protected:
                 return;
             }
         FAIL() << "sale " << id << " is not listed";
+    }
+    // A weight typed over, priced with "=".
+    void reprice(const QString &weight)
+    {
+        screen->weightEdit->setText(weight);
+        screen->computeTotalButton->click();
     }
     void filter(int choice, const QString &value)
     {
@@ -373,6 +382,64 @@ TEST_F(SalesRecords, ASaleDeletedMeanwhileIsReportedNotCorrected)
     EXPECT_EQ(saleCount(), 0);
     EXPECT_EQ(screen->SaleId(), -1);
     EXPECT_TRUE(listed().isEmpty());
+}
+
+// Both counters show a 2 kg sale; the other corrects it to 1.5 kg while this one is asked about
+// 2.5 kg. This one is refused in the sale's words and nothing of its correction is stored or moved;
+// the list and the fields show the other counter's 1.5 kg, and saved again the correction goes
+// by it. A deletion from a screen behind another counter's change is refused the same way.
+TEST_F(SalesRecords, AWriteFromAnOutOfDateScreenIsRefusedAndShowsTheSaleAsStored)
+{
+    const qint64 l = lot("A1", 10);
+    const qint64 id = sale("A1", "张三", 40, 2, 80);
+    open();
+    load(id);
+    reprice("2.5");
+    // The other counter's correction, while this one's question stands.
+    const SaleRecordFields other{"净茶", "龙井", "杭州", "张三", "零售客户", QDate(2026, 3, 2), "40", "1.5", "60", "60", "备注："};
+    dialogs.onRequest = [&](const Dialogs::Request &r) {
+        if (r.kind == Dialogs::Kind::Confirm && stored(id, "重量") == "2")
+            EXPECT_EQ(RunTogether(conn(), [&] { CorrectSale(conn(), other, RowAsLoaded::Read(conn(), tables::Sales, id)); }),
+                      Together::Done);
+    };
+    screen->modifyButton->click();
+    dialogs.onRequest = nullptr;
+    EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定修改此销售记录!", kSaleChanged}));
+    EXPECT_EQ(stored(id, "重量"), "1.5");
+    EXPECT_EQ(remaining(l), "10.5");
+    EXPECT_EQ(screen->weightEdit->text(), "1.5");
+    EXPECT_EQ(screen->totalEdit->text(), "60");
+    EXPECT_EQ(listed("重量"), QStringList({"1.500 Kg"}));
+
+    dialogs.Clear();
+    reprice("2.5");
+    screen->modifyButton->click();
+    EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定修改此销售记录!"}));
+    EXPECT_EQ(stored(id, "重量"), "2.5");
+    EXPECT_EQ(remaining(l), "9.5");
+
+    Run("UPDATE 销售记录 SET 备注 = '退了一半' WHERE ID = " + QString::number(id)); // another counter
+    dialogs.Clear();
+    screen->deleteButton->click();
+    EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定删除此销售记录!", kSaleChanged}));
+    EXPECT_EQ(saleCount(), 1);
+    EXPECT_EQ(remaining(l), "9.5");
+    EXPECT_EQ(screen->remarkText->toPlainText(), "退了一半");
+}
+
+// A correction taking more than the lot holds is refused naming what it holds; the typed weight stays.
+TEST_F(SalesRecords, ACorrectionTakingMoreThanTheLotHoldsSaysWhatItHolds)
+{
+    const qint64 l = lot("A1", 0.75);
+    const qint64 id = sale("A1", "张三", 40, 2, 80);
+    open();
+    load(id);
+    reprice("3");
+    screen->modifyButton->click();
+    EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定修改此销售记录!", "库存量不足! 剩余 0.750 Kg"}));
+    EXPECT_EQ(stored(id, "重量"), "2");
+    EXPECT_EQ(remaining(l), "0.75");
+    EXPECT_EQ(screen->weightEdit->text(), "3");
 }
 
 struct FilterCase {

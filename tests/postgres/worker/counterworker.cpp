@@ -43,7 +43,7 @@ int main(int argc, char **argv)
             if (outcome == Together::Refused) {
                 // Stock only goes down, so what is left now was there at the refusal too.
                 const double left = RemainingWeight(conn, lot);
-                if (conn.LastError() != kNoStock || left >= weight) {
+                if (!IsNoStock(conn.LastError()) || left >= weight) {
                     std::printf("wrong %s %s %s\n", qPrintable(FormatGeneral(weight)), qPrintable(FormatGeneral(left)),
                                 qPrintable(conn.LastError()));
                     return 3;
