@@ -9,6 +9,7 @@
 #include "datalayer/stockjournal.h"
 #include "datalayer/transaction.h"
 #include "inventory/blendstatements.h"
+#include "payables/supplierledger.h"
 
 #include <map>
 
@@ -169,5 +170,10 @@ int DeleteStockLot(Connection &conn, qint64 lotId)
     q.Open();
     if (q.IsEmpty())
         return 0;
-    return q.Fields(0).AsBoolean() ? DeleteBlend(conn, lotId) : DeleteLot(conn, lotId, stockkind::HandCorrection);
+    if (q.Fields(0).AsBoolean())
+        return DeleteBlend(conn, lotId);
+    const int rows = DeleteLot(conn, lotId, stockkind::HandCorrection);
+    if (rows)
+        LedgerLotDeleted(conn, lotId);
+    return rows;
 }

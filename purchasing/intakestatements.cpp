@@ -8,6 +8,7 @@
 #include "datalayer/query.h"
 #include "datalayer/sysfun.h"
 #include "datalayer/textmatch.h"
+#include "payables/supplierledger.h"
 
 #include <QStringList>
 #include <cmath>
@@ -79,16 +80,24 @@ void RecordIntake(Connection &conn, const IntakeFields &lot)
     conn.Execute(IntakeInsertStatement(lot));
     const qint64 id = conn.LastInsertId();
     JournalNewLot(conn, id, stockkind::Intake, {tables::Stock, id});
+    LedgerLotBought(conn, id);
 }
 
 int CorrectIntake(Connection &conn, const IntakeFields &lot, qint64 lotId)
 {
-    return LoggedLotChange(conn, lotId, IntakeUpdateStatement(lot, lotId), stockkind::HandCorrection);
+    const LotTerms before = ReadLotTerms(conn, lotId);
+    const int rows = LoggedLotChange(conn, lotId, IntakeUpdateStatement(lot, lotId), stockkind::HandCorrection);
+    if (rows)
+        LedgerLotCorrected(conn, lotId, before);
+    return rows;
 }
 
 int DeleteIntake(Connection &conn, qint64 lotId)
 {
-    return DeleteLot(conn, lotId, stockkind::HandCorrection);
+    const int rows = DeleteLot(conn, lotId, stockkind::HandCorrection);
+    if (rows)
+        LedgerLotDeleted(conn, lotId);
+    return rows;
 }
 
 QString IntakeInputProblem(const IntakeFields &l)

@@ -29,6 +29,7 @@ QString IntakeUpdateStatement(const IntakeFields &lot, qint64 lotId);
 // The writes of the intake screen, each inside the caller's transaction (RunTogether): the lot
 // with its 入库 journal line; a correction, change-logged, whose change of 剩余重量 is journalled
 // as 手改; a deletion, change-logged. The last two give the rows changed (0: the lot is gone).
+// Each keeps the supplier ledger in step (what the lot owes its supplier).
 void RecordIntake(Connection &conn, const IntakeFields &lot);
 int CorrectIntake(Connection &conn, const IntakeFields &lot, qint64 lotId);
 int DeleteIntake(Connection &conn, qint64 lotId);
