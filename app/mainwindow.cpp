@@ -229,6 +229,7 @@ void MainWindow::buildMenus()
     QMenu *statistics = bar->addMenu(QStringLiteral("系统统计(&J)"));
     item(statistics, &stockMovesAction, "N27", "库存变动与修改记录");
     item(statistics, &dayCloseAction, "N_rj", "日结");
+    item(statistics, &supplierLedgerAction, "N_gyswl", "供应商往来");
     item(statistics, &businessChartsAction, "N29", "经营图表");
     QMenu *help = bar->addMenu(QStringLiteral("帮助(&H)"));
     item(help, &suggestionAction, "N26", "建意");

@@ -27,6 +27,7 @@ public:
     QAction *importToServerAction, *exportToFileAction; // 导入到服务器, 导出到文件
     QAction *stockMovesAction; // "库存变动与修改记录"
     QAction *dayCloseAction; // "日结"
+    QAction *supplierLedgerAction; // "供应商往来"
     QAction *businessChartsAction; // "经营图表"
     QStatusBar *mainStatusBar;
     QList<QToolButton *> ToolButtons() const;

@@ -19,6 +19,7 @@
 #include "maintenance/compactionwindow.h"
 #include "maintenance/backupwindow.h"
 #include "maintenance/systemoptionswindow.h"
+#include "payables/supplierledgerwindow.h"
 #include "purchasing/intakescreen.h"
 #include "returns/returnsscreen.h"
 #include "sales/frontdeskscreen.h"
@@ -64,6 +65,8 @@ void RegisterScreens()
     RegisterScreen(QStringLiteral("N25"), OpenWay::Tool, [] { return g_notepadWindow = new NotepadWindow(); });
     RegisterScreen(QStringLiteral("N27"), OpenWay::Tool, [] { return g_stockHistoryWindow = new StockHistoryWindow(); });
     RegisterScreen(QStringLiteral("N_rj"), OpenWay::Tool, [] { return g_dayCloseWindow = new DayCloseWindow(); });
+    RegisterScreen(QStringLiteral("N_gyswl"), OpenWay::Tool,
+                   [] { return g_supplierLedgerWindow = new SupplierLedgerWindow(); });
     RegisterScreen(QStringLiteral("N29"), OpenWay::Tool, [] { return g_chartsWindow = new ChartsWindow(); });
     RegisterScreen(QStringLiteral("ToolButton1"), OpenWay::ListScreen, [] {
         // The debts window comes with the sales records, hidden until "欠款" shows it.
