@@ -14,6 +14,7 @@
 #include "datalayer/programfolder.h"
 #include "datalayer/datamodule.h"
 #include "datalayer/sysfun.h"
+#include "importing/importwindow.h"
 #include "maintenance/backupwindow.h"
 #include "maintenance/exitbackupwindow.h"
 #include "tools/reminderwatch.h"
@@ -49,6 +50,8 @@ QString seniorOnlyRefusal(const QString &trigger)
         return kNoManagingRights;
     if (trigger == QLatin1String("N10"))
         return BackupWindow::kNoBackupRights;
+    if (trigger == QLatin1String("N_dataimport"))
+        return ImportWindow::kNoRights;
     return {};
 }
 
@@ -223,6 +226,7 @@ void MainWindow::buildMenus()
     };
     move(&importToServerAction, "N_import", "导入到服务器", ImportBookToServer);
     move(&exportToFileAction, "N_export", "导出到文件", ExportBookToFile);
+    item(database, &dataImportAction, "N_dataimport", "数据导入");
     QMenu *tools = bar->addMenu(QStringLiteral("工具(&T)"));
     item(tools, &netRateCalculatorAction, "N24", "净茶率计算工具");
     item(tools, &notepadAction, "N25", "记事本");

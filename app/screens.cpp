@@ -18,6 +18,7 @@
 #include "maintenance/teaparameterswindow.h"
 #include "maintenance/compactionwindow.h"
 #include "maintenance/backupwindow.h"
+#include "importing/importwindow.h"
 #include "maintenance/systemoptionswindow.h"
 #include "payables/supplierledgerwindow.h"
 #include "purchasing/intakescreen.h"
@@ -46,6 +47,7 @@ void RegisterScreens()
     RegisterScreen(QStringLiteral("N9"), OpenWay::DisablingTool,
                    [] { return g_compactionWindow = new CompactionWindow(); });
     RegisterScreen(QStringLiteral("N10"), OpenWay::DisablingTool, [] { return g_backupWindow = new BackupWindow(); });
+    RegisterScreen(QStringLiteral("N_dataimport"), OpenWay::Tool, [] { return g_importWindow = new ImportWindow(); });
     RegisterScreen(QStringLiteral("ToolButton7"), OpenWay::ListScreen, [] { return g_frontDeskScreen = new FrontDeskScreen(); });
     RegisterScreen(QStringLiteral("ToolButton2"), OpenWay::ListScreen, [] {
         // The supplier book comes with stock intake, hidden until its "+" shows it.
