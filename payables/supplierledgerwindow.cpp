@@ -258,7 +258,11 @@ SupplierLedgerWindow::SupplierLedgerWindow(QWidget *parent) : QWidget(parent)
             QSignalBlocker quiet(asOfPicker);
             asOfPicker->setDate(today);
             refreshClicked();
-            FillChoice(supplierCombo, m_rows, QStringLiteral("select 名称 from 通讯管理 where 类型='供应商' order by 名称"));
+            // The supplier book's names and whoever the ledger names besides.
+            Query names(&g_dataModule->connection, QStringLiteral("SupplierNames"));
+            FillChoice(supplierCombo, &names,
+                       QStringLiteral("Select 名称 AS 名称 From 通讯管理 where 类型 = '供应商' UNION Select 供应商 From 供应商往来 "
+                                      "Order By 名称"));
             supplierCombo->clearEditText();
             m_suppliers->First();
             supplierClicked();
