@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -81,6 +82,10 @@ void BenchImport(const QString &folder, Report &report)
         written &= RunTogether(conn, [&] { WriteImport(conn, plan, true, QStringLiteral("lots"), FileHash(path)); }) == Together::Done;
     };
     report.Bound("import: 5,000 lots read, checked and written", MedianMs(whole, kRuns), 5000, "ms");
+    // On a machine shared with other work the time taken is more than the work: its processor time.
+    const std::clock_t start = std::clock();
+    whole();
+    report.Line("import: processor time of one import", double(std::clock() - start) * 1000 / CLOCKS_PER_SEC);
     if (!written)
         std::printf("the import was refused\n");
 }

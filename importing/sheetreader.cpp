@@ -85,12 +85,19 @@ private:
     zip_t *m_zip = nullptr;
 };
 
-QString attribute(const QXmlStreamReader &xml, const char *localName)
+// An attribute by its local name (r:id is "id"). The element's attributes are taken once by the
+// caller: each attributes() is a copy.
+QString attribute(const QXmlStreamAttributes &attributes, const char *localName)
 {
-    for (const QXmlStreamAttribute &a : xml.attributes())
+    for (const QXmlStreamAttribute &a : attributes)
         if (a.name() == QLatin1String(localName))
             return a.value().toString();
     return {};
+}
+
+QString attribute(const QXmlStreamReader &xml, const char *localName)
+{
+    return attribute(xml.attributes(), localName);
 }
 
 // The first worksheet's part: the workbook's first <sheet>, found through the workbook's relations.
@@ -238,10 +245,11 @@ Sheet ReadXlsx(const QString &path)
             const int r = attribute(xml, "r").toInt();
             rowNumber = r > 0 ? r : int(sheet.rows.size()) + 1;
         } else if (xml.name() == QLatin1String("c")) {
-            const QString ref = attribute(xml, "r");
+            const QXmlStreamAttributes cell = xml.attributes();
+            const QString ref = attribute(cell, "r");
             const int column = ref.isEmpty() ? int(row.size()) : columnOf(ref);
-            const QString type = attribute(xml, "t");
-            const int style = attribute(xml, "s").toInt();
+            const QString type = attribute(cell, "t");
+            const int style = attribute(cell, "s").toInt();
             QString value;
             while (!(xml.isEndElement() && xml.name() == QLatin1String("c")) && !xml.atEnd()) {
                 xml.readNext();

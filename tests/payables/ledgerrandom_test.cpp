@@ -408,17 +408,11 @@ TEST_P(LedgerRandom, BalancesAndOwedLotsFollowTheRulesAfterEveryCommit)
         bool withdrawn = false;
     };
     std::vector<Return> returns;
-    std::vector<qint64> lots;
+    std::vector<qint64> alive; // the lots not deleted
     auto day = [&] { return QDate(2026, 1, 1).addDays(random.bounded(180)); };
     auto fen = [&](int low, int high) { return qint64(random.bounded(low, high)); };
     auto supplier = [&] { return kSuppliers[random.bounded(kSuppliers.size())]; };
-    auto aliveLot = [&]() -> qint64 {
-        std::vector<qint64> alive;
-        for (const qint64 id : lots)
-            if (m.lots[id].alive)
-                alive.push_back(id);
-        return alive.empty() ? -1 : alive[size_t(random.bounded(int(alive.size())))];
-    };
+    auto aliveLot = [&]() -> qint64 { return alive.empty() ? -1 : alive[size_t(random.bounded(int(alive.size())))]; };
     auto fields = [](const Model::Lot &l, qint64 id) {
         IntakeFields f = LedgerBook::lotFields(l.supplier, QStringLiteral("L") + QString::number(id), l.amount / 100.0,
                                                l.paid / 100.0, l.date, 100);
@@ -431,7 +425,7 @@ TEST_P(LedgerRandom, BalancesAndOwedLotsFollowTheRulesAfterEveryCommit)
     for (int op = 0; op < operations; ++op) {
         const int dice = random.bounded(100);
         QStringList touched;
-        if (dice < 25 || lots.empty()) {
+        if (dice < 25 || alive.empty()) {
             Model::Lot l;
             l.supplier = supplier();
             l.date = day();
@@ -440,7 +434,7 @@ TEST_P(LedgerRandom, BalancesAndOwedLotsFollowTheRulesAfterEveryCommit)
             l.paid = paying < 3 ? 0 : paying < 6 ? l.amount : fen(0, int(l.amount) + 1);
             l.kilos = 100;
             const qint64 id = buy(l.supplier, QStringLiteral("N") + QString::number(op), l.amount / 100.0, l.paid / 100.0, l.date);
-            lots.push_back(id);
+            alive.push_back(id);
             m.Bought(id, l);
             touched << l.supplier;
             ++counts[0];
@@ -468,6 +462,7 @@ TEST_P(LedgerRandom, BalancesAndOwedLotsFollowTheRulesAfterEveryCommit)
             ASSERT_EQ(RunTogether(conn, [&] { DeleteIntake(conn, id); }), Together::Done) << conn.LastError().toStdString();
             touched << m.lots[id].supplier;
             m.Deleted(id);
+            alive.erase(std::find(alive.begin(), alive.end(), id));
             ++counts[2];
         } else if (dice < 45) {
             const qint64 id = aliveLot();

@@ -250,3 +250,38 @@ TEST_P(LedgerRules, RefusedWritesSayWhyAndWriteNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The statement's list and its figures agree on both engines: opening row, the period's rows
+// under their columns with the balance after each, closing row.
+TEST_P(LedgerRules, TheStatementListsThePeriodBetweenItsBalances)
+{
+    const QString s = QStringLiteral("O'Brien");
+    buy(s, QStringLiteral("T0"), 100, 0, QDate(2026, 2, 1));
+    const qint64 lot = buy(s, QStringLiteral("T1"), 250.5, 50, kMarch);
+    ASSERT_EQ(pay(s, 120, QDate(2026, 3, 9)), Together::Done);
+    ASSERT_EQ(RunTogether(conn, [&] { AdjustSupplier(conn, {s, QDate(2026, 3, 10), 5, lot, QStringLiteral("运费")}); }),
+              Together::Done);
+    buy(s, QStringLiteral("T2"), 70, 0, kApril);
+    const StatementFigures f = ReadStatementFigures(conn, s, kMarch, QDate(2026, 3, 31));
+    EXPECT_DOUBLE_EQ(f.opening, 100);
+    EXPECT_DOUBLE_EQ(f.purchases, 250.5);
+    EXPECT_DOUBLE_EQ(f.payments, 170);
+    EXPECT_DOUBLE_EQ(f.adjustments, 5);
+    EXPECT_DOUBLE_EQ(f.closing, 185.5);
+
+    Query q(&conn, QStringLiteral("statement"));
+    q.Reopen(SupplierStatementStatement(s, kMarch, QDate(2026, 3, 31)));
+    QStringList rows;
+    for (int r = 0; r < q.RecordCount(); ++r) {
+        QStringList cells;
+        for (const char *c : {"类型", "编号", "进货", "付款", "调整", "余额"})
+            cells << (q.IsNull(r, q.FieldIndex(QString::fromUtf8(c))) ? QString() : q.Text(r, q.FieldIndex(QString::fromUtf8(c))));
+        rows << cells.join(u'|');
+    }
+    EXPECT_EQ(rows, (QStringList{"期初余额|||||100", "进货|T1|250.5|||350.5", "进货付款|T1||50||300.5", "付款|||120||180.5",
+                                 "调整|T1|||5|185.5", "期末余额|||||185.5"}));
+}
+
+} // namespace
