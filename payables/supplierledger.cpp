@@ -1,7 +1,6 @@
 #include "payables/supplierledger.h"
 
 #include "datalayer/changelog.h"
-#include "datalayer/clientstate.h"
 #include "datalayer/closeddays.h"
 #include "datalayer/connection.h"
 #include "datalayer/dialect.h"
@@ -12,7 +11,6 @@
 #include "datalayer/schema.h"
 #include "datalayer/transaction.h"
 
-#include <QDateTime>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -550,6 +548,8 @@ void ReconcileSupplier(Connection &conn, const QString &supplier)
     Ledger l = readLedger(conn, supplier);
     // Gives back `excess` of the pairs `mine` picks, newest first, keeping every tally in step.
     auto giveBack = [&](qint64 excess, const std::function<bool(const Pair &)> &mine) {
+        if (excess <= 0)
+            return;
         std::vector<Pair *> chosen;
         for (Pair &p : l.pairs)
             if (p.amount > 0 && mine(p))

@@ -290,6 +290,8 @@ private:
         std::sort(ordered.begin(), ordered.end(),
                   [](const Item *a, const Item *b) { return a->date != b->date ? a->date < b->date : a->lot < b->lot; });
         auto giveBack = [&](qint64 excess, auto mine) {
+            if (excess <= 0)
+                return;
             std::vector<Pair *> chosen;
             for (auto &[key, p] : pairs)
                 if (p.amount > 0 && mine(p))
