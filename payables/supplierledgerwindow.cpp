@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -155,9 +156,13 @@ SupplierLedgerWindow::SupplierLedgerWindow(QWidget *parent) : QWidget(parent)
     statementLayout->addWidget(statementSummary);
     pages->addTab(statementPage, QStringLiteral("对账单"));
 
-    auto *panel = new QVBoxLayout;
-    outer->addLayout(panel);
-    auto *payBox = new QGroupBox(QStringLiteral("付款"), this);
+    // The payment and adjustment panel scrolls on a screen too low for it, the lists keep their room.
+    auto *panelWidget = new QWidget(this);
+    panelWidget->setObjectName(QStringLiteral("Panel1"));
+    panelWidget->setMinimumWidth(300);
+    auto *panel = new QVBoxLayout(panelWidget);
+    panel->setContentsMargins(0, 0, 0, 0);
+    auto *payBox = new QGroupBox(QStringLiteral("付款"), panelWidget);
     payBox->setObjectName(QStringLiteral("GroupBox2"));
     auto *pay = new QVBoxLayout(payBox);
     auto *supplierRow = new QHBoxLayout;
@@ -189,24 +194,27 @@ SupplierLedgerWindow::SupplierLedgerWindow(QWidget *parent) : QWidget(parent)
     CheckBox_drawer->setChecked(true);
     pay->addWidget(CheckBox_drawer);
     Edit_note = field(payBox, "Edit_note", QStringLiteral("备注："), pay, false);
-    auto *pickedLabel = new QLabel(QStringLiteral("分摊到所选库存（不选则先付最早的）："), payBox);
-    pay->addWidget(pickedLabel);
-    pickedList = new QListWidget(payBox);
+    // The lots a payment goes to, in a box of their own (no lot picked: the oldest first).
+    auto *pickedBox = new QGroupBox(QStringLiteral("分摊到所选库存（不选则先付最早的）"), payBox);
+    pickedBox->setObjectName(QStringLiteral("GroupBox4"));
+    auto *picked = new QVBoxLayout(pickedBox);
+    pickedList = new QListWidget(pickedBox);
     pickedList->setObjectName(QStringLiteral("ListBox1"));
     pickedList->setMaximumHeight(90);
-    LabelFor(pickedLabel, pickedList);
-    pay->addWidget(pickedList);
+    NameFor(pickedList, QStringLiteral("分摊到所选库存"));
+    picked->addWidget(pickedList);
     auto *pickRow = new QHBoxLayout;
-    pickLotButton = MakeButton(payBox, "Button_pick", QStringLiteral("加入所选库存"), {0, 0, 100, 28});
-    clearLotsButton = MakeButton(payBox, "Button_clear", QStringLiteral("清除"), {0, 0, 60, 28});
+    pickLotButton = MakeButton(pickedBox, "Button_pick", QStringLiteral("加入所选库存"), {0, 0, 100, 28});
+    clearLotsButton = MakeButton(pickedBox, "Button_clear", QStringLiteral("清除"), {0, 0, 60, 28});
     pickRow->addWidget(pickLotButton);
     pickRow->addWidget(clearLotsButton);
-    pay->addLayout(pickRow);
+    picked->addLayout(pickRow);
+    pay->addWidget(pickedBox);
     payButton = MakeButton(payBox, "Button_pay", QStringLiteral("付款"), {0, 0, 75, 30});
     pay->addWidget(payButton);
     panel->addWidget(payBox);
 
-    auto *adjustBox = new QGroupBox(QStringLiteral("调整与冲销（高级用户）"), this);
+    auto *adjustBox = new QGroupBox(QStringLiteral("调整与冲销（高级用户）"), panelWidget);
     adjustBox->setObjectName(QStringLiteral("GroupBox3"));
     auto *adjust = new QVBoxLayout(adjustBox);
     Edit_adjust = field(adjustBox, "Edit_adjust", QStringLiteral("调整金额："), adjust, true);
@@ -224,6 +232,9 @@ SupplierLedgerWindow::SupplierLedgerWindow(QWidget *parent) : QWidget(parent)
     adjust->addLayout(adjustRow);
     panel->addWidget(adjustBox);
     panel->addStretch();
+    // Never squeezed below what its fields need: the area scrolls instead.
+    panelWidget->setMinimumHeight(panelWidget->sizeHint().height());
+    outer->addWidget(ScrollablePanel(this, panelWidget));
 
     connect(refreshButton, &QPushButton::clicked, this, &SupplierLedgerWindow::refreshClicked);
     connect(asOfPicker, &QDateEdit::dateChanged, this, &SupplierLedgerWindow::refreshClicked);

@@ -23,7 +23,7 @@ namespace {
 // the rows a run writes, as a shop's suppliers do.
 const QStringList kSuppliers = [] {
     QStringList names{QStringLiteral("O'Brien茶庄"), QStringLiteral("丙 %1 茶")};
-    for (int i = 1; names.size() < 20; ++i)
+    for (int i = 1; names.size() < 40; ++i)
         names << QStringLiteral("茶厂") + QString::number(i);
     return names;
 }();
@@ -173,9 +173,11 @@ public:
 
 private:
     using Key = std::pair<QString, qint64>;
-    struct Allocation {
-        qint64 credit, creditLot, lot, amount, seq;
+    // A pairing of a credit and a lot: what its allocations come to and the newest of them.
+    struct Pair {
+        qint64 credit, creditLot, lot, amount = 0, newest = -1;
     };
+    using Pairs = std::map<std::tuple<qint64, qint64, qint64>, Pair>;
 
     template <typename Map, typename K> static qint64 valueOr(const Map &map, const K &key)
     {
@@ -238,8 +240,8 @@ private:
 
     void allocate(const QString &s, qint64 credit, qint64 creditLot, qint64 lot, qint64 amount)
     {
-        std::vector<Allocation> &mine = m_allocations[s];
-        mine.push_back({credit, creditLot, lot, amount, m_allocationCount++});
+        Pair &p = m_pairs[s][{credit, creditLot, lot}];
+        p = {credit, creditLot, lot, p.amount + amount, m_allocationCount++};
         m_in[{s, lot}] += amount;
         if (creditLot >= 0)
             m_out[{s, creditLot}] += amount;
@@ -270,20 +272,10 @@ private:
             if (r.lot < 0 && r.reverses < 0)
                 credits[seq] = {r.date, std::max<qint64>(0, -(r.amount + valueOr(m_reversalSum, seq)))};
         }
-        struct Pair {
-            qint64 credit, creditLot, lot, amount = 0, newest = -1;
-        };
-        std::map<std::tuple<qint64, qint64, qint64>, Pair> pairs;
-        for (const Allocation &a : m_allocations[s]) {
-            Pair &p = pairs[{a.credit, a.creditLot, a.lot}];
-            p.credit = a.credit;
-            p.creditLot = a.creditLot;
-            p.lot = a.lot;
-            p.amount += a.amount;
-            p.newest = std::max(p.newest, a.seq);
-            if (a.credit >= 0 && credits.count(a.credit))
-                credits[a.credit].out += a.amount;
-        }
+        Pairs pairs = m_pairs[s];
+        for (const auto &[key, p] : pairs)
+            if (p.credit >= 0 && credits.count(p.credit))
+                credits[p.credit].out += p.amount;
         std::vector<Item *> ordered;
         for (auto &[id, i] : items)
             ordered.push_back(&i);
@@ -357,7 +349,7 @@ private:
     std::map<Key, QDate> m_firstDay;
     std::set<qint64> m_reversed;
     std::map<qint64, qint64> m_reversalSum;
-    std::map<QString, std::vector<Allocation>> m_allocations;
+    std::map<QString, Pairs> m_pairs;
     qint64 m_allocationCount = 0;
 };
 
