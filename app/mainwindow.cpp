@@ -14,6 +14,7 @@
 #include "datalayer/programfolder.h"
 #include "datalayer/datamodule.h"
 #include "datalayer/sysfun.h"
+#include "importing/importwindow.h"
 #include "maintenance/backupwindow.h"
 #include "maintenance/exitbackupwindow.h"
 #include "tools/reminderwatch.h"
@@ -49,6 +50,8 @@ QString seniorOnlyRefusal(const QString &trigger)
         return kNoManagingRights;
     if (trigger == QLatin1String("N10"))
         return BackupWindow::kNoBackupRights;
+    if (trigger == QLatin1String("N_dataimport"))
+        return ImportWindow::kNoRights;
     return {};
 }
 
@@ -223,6 +226,7 @@ void MainWindow::buildMenus()
     };
     move(&importToServerAction, "N_import", "导入到服务器", ImportBookToServer);
     move(&exportToFileAction, "N_export", "导出到文件", ExportBookToFile);
+    item(database, &dataImportAction, "N_dataimport", "数据导入");
     QMenu *tools = bar->addMenu(QStringLiteral("工具(&T)"));
     item(tools, &netRateCalculatorAction, "N24", "净茶率计算工具");
     item(tools, &notepadAction, "N25", "记事本");
@@ -230,6 +234,7 @@ void MainWindow::buildMenus()
     item(statistics, &stockMovesAction, "N27", "库存变动与修改记录");
     item(statistics, &dayCloseAction, "N_rj", "日结");
     item(statistics, &stocktakingAction, "N_pd", "盘点");
+    item(statistics, &supplierLedgerAction, "N_gyswl", "供应商往来");
     item(statistics, &businessChartsAction, "N29", "经营图表");
     QMenu *help = bar->addMenu(QStringLiteral("帮助(&H)"));
     item(help, &suggestionAction, "N26", "建意");

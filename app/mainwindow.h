@@ -28,6 +28,8 @@ public:
     QAction *stockMovesAction; // "库存变动与修改记录"
     QAction *dayCloseAction; // "日结"
     QAction *stocktakingAction; // "盘点"
+    QAction *supplierLedgerAction; // "供应商往来"
+    QAction *dataImportAction; // "数据导入"
     QAction *businessChartsAction; // "经营图表"
     QStatusBar *mainStatusBar;
     QList<QToolButton *> ToolButtons() const;

@@ -18,7 +18,9 @@
 #include "maintenance/teaparameterswindow.h"
 #include "maintenance/compactionwindow.h"
 #include "maintenance/backupwindow.h"
+#include "importing/importwindow.h"
 #include "maintenance/systemoptionswindow.h"
+#include "payables/supplierledgerwindow.h"
 #include "purchasing/intakescreen.h"
 #include "returns/returnsscreen.h"
 #include "sales/frontdeskscreen.h"
@@ -46,6 +48,7 @@ void RegisterScreens()
     RegisterScreen(QStringLiteral("N9"), OpenWay::DisablingTool,
                    [] { return g_compactionWindow = new CompactionWindow(); });
     RegisterScreen(QStringLiteral("N10"), OpenWay::DisablingTool, [] { return g_backupWindow = new BackupWindow(); });
+    RegisterScreen(QStringLiteral("N_dataimport"), OpenWay::Tool, [] { return g_importWindow = new ImportWindow(); });
     RegisterScreen(QStringLiteral("ToolButton7"), OpenWay::ListScreen, [] { return g_frontDeskScreen = new FrontDeskScreen(); });
     RegisterScreen(QStringLiteral("ToolButton2"), OpenWay::ListScreen, [] {
         // The supplier book comes with stock intake, hidden until its "+" shows it.
@@ -66,6 +69,8 @@ void RegisterScreens()
     RegisterScreen(QStringLiteral("N27"), OpenWay::Tool, [] { return g_stockHistoryWindow = new StockHistoryWindow(); });
     RegisterScreen(QStringLiteral("N_rj"), OpenWay::Tool, [] { return g_dayCloseWindow = new DayCloseWindow(); });
     RegisterScreen(QStringLiteral("N_pd"), OpenWay::Tool, [] { return g_stocktakingWindow = new StocktakingWindow(); });
+    RegisterScreen(QStringLiteral("N_gyswl"), OpenWay::Tool,
+                   [] { return g_supplierLedgerWindow = new SupplierLedgerWindow(); });
     RegisterScreen(QStringLiteral("N29"), OpenWay::Tool, [] { return g_chartsWindow = new ChartsWindow(); });
     RegisterScreen(QStringLiteral("ToolButton1"), OpenWay::ListScreen, [] {
         // The debts window comes with the sales records, hidden until "欠款" shows it.

@@ -5,6 +5,7 @@
 //
 //   tessaly_bench [100k|300k|1M|<sales>] [daily|scattered] [statistics|csv]
 //   tessaly_bench journal     (the stock journal alone)
+//   tessaly_bench import      (a workbook of 5,000 lots imported; LibreOffice saves it as xlsx)
 //   tessaly_bench [size] lists (the lists alone, read in batches and read whole)
 //   tessaly_bench [size] serverstatistics (the statistics on a throwaway PostgreSQL on loopback)
 //   tessaly_bench [size] server [conninfo] (the books on a PostgreSQL server on loopback,
@@ -13,6 +14,7 @@
 //   valgrind --tool=callgrind --toggle-collect='WriteCsv*' build/bin/tessaly_bench 100k csv
 #include "bench/bench_compaction.h"
 #include "bench/bench_exports.h"
+#include "bench/bench_import.h"
 #include "bench/bench_journal.h"
 #include "bench/bench_lists.h"
 #include "bench/bench_serverstatistics.h"
@@ -61,6 +63,7 @@ int main(int argc, char **argv)
     const bool statisticsOnly = args.removeAll(QStringLiteral("statistics")) > 0;
     // "journal" alone measures the stock journal only.
     const bool journalOnly = args.removeAll(QStringLiteral("journal")) > 0;
+    const bool importOnly = args.removeAll(QStringLiteral("import")) > 0;
     const bool listsOnly = args.removeAll(QStringLiteral("lists")) > 0; // the list measures alone
     const bool csvOnly = args.removeAll(QStringLiteral("csv")) > 0;
     const bool serverStatisticsOnly = args.removeAll(QStringLiteral("serverstatistics")) > 0;
@@ -98,6 +101,11 @@ int main(int argc, char **argv)
     }
     if (journalOnly) {
         BenchJournal(dir.path());
+        return 0;
+    }
+    if (importOnly) {
+        BenchImport(dir.path(), report);
+        report.Print();
         return 0;
     }
     if (serverStatisticsOnly) {

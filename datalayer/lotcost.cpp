@@ -2,24 +2,18 @@
 
 namespace {
 
-// What the lot was bought or made for, as stored: paid, a purchased lot's 实付款 (its 总金额 where
-// nothing was entered as paid), otherwise its 总金额; bought, its 总金额.
-QString storedCost(const QString &lot, CostBasis basis)
+// What the lot was bought or made for, as stored.
+QString storedCost(const QString &lot)
 {
-    const QString a = lot + '.';
-    if (basis == CostBasis::Bought)
-        return QStringLiteral("coalesce(") + a + QStringLiteral("总金额, 0)");
-    return QStringLiteral("(CASE WHEN ") + a + QStringLiteral("配茶 = 0 AND ") + a +
-           QStringLiteral("实付款 IS NOT NULL AND NOT EXISTS (SELECT 1 FROM 毛茶加工 made WHERE made.净茶ID = ") + a +
-           QStringLiteral("ID) THEN ") + a + QStringLiteral("实付款 ELSE coalesce(") + a + QStringLiteral("总金额, 0) END)");
+    return QStringLiteral("coalesce(") + lot + QStringLiteral(".总金额, 0)");
 }
 
 // The lot's cost per kg of what came in: tea leaving it takes this much cost along. NULL when the
 // lot is gone or weighs nothing. Times 1.0 so that whole numbers on the file do not divide as integers.
-QString costPerKg(const QString &lot, CostBasis basis)
+QString costPerKg(const QString &lot)
 {
     const QString a = lot + '.';
-    return QStringLiteral("(CASE WHEN coalesce(") + a + QStringLiteral("总重量, 0) <> 0 THEN ") + storedCost(lot, basis) +
+    return QStringLiteral("(CASE WHEN coalesce(") + a + QStringLiteral("总重量, 0) <> 0 THEN ") + storedCost(lot) +
            QStringLiteral(" * 1.0 / ") + a + QStringLiteral("总重量 END)");
 }
 
@@ -31,13 +25,13 @@ QString movedCost(const QString &weight, const QString &perKg)
 
 } // namespace
 
-QString LotCostAfterMoves(const QString &lot, CostBasis basis)
+QString LotCostAfterMoves(const QString &lot)
 {
     const QString a = lot + '.';
     // A blend stored under the journal: its portions as they left their lots (配茶出 lines it caused).
     const QString blendIn =
         QStringLiteral("(SELECT coalesce(sum(") +
-        movedCost(QStringLiteral("-portion.变动量"), QStringLiteral("coalesce(") + costPerKg(QStringLiteral("src"), basis) +
+        movedCost(QStringLiteral("-portion.变动量"), QStringLiteral("coalesce(") + costPerKg(QStringLiteral("src")) +
                                                          QStringLiteral(", 0)")) +
         QStringLiteral("), 0) FROM 库存变动 portion JOIN 库存管理 src ON src.ID = portion.库存ID WHERE portion.类型 = '配茶出' "
                        "AND portion.来源表 = '库存管理' AND portion.来源ID = ") +
@@ -50,29 +44,29 @@ QString LotCostAfterMoves(const QString &lot, CostBasis basis)
     const QString cleanedIn =
         QStringLiteral("(SELECT coalesce(sum(") +
         movedCost(QStringLiteral("made.毛茶重量"),
-                  QStringLiteral("coalesce(") + costPerKg(QStringLiteral("raw"), basis) + QStringLiteral(", made.毛茶价)")) +
+                  QStringLiteral("coalesce(") + costPerKg(QStringLiteral("raw")) + QStringLiteral(", made.毛茶价)")) +
         QStringLiteral("), 0) FROM 毛茶加工 made LEFT JOIN 库存管理 raw ON raw.ID = made.毛茶ID WHERE made.净茶ID = ") + a +
         QStringLiteral("ID)");
     const QString isCleaned = QStringLiteral("EXISTS (SELECT 1 FROM 毛茶加工 cleaned WHERE cleaned.净茶ID = ") + a +
                               QStringLiteral("ID)");
     // What left the lot into blends and cleanings, at its cost per kg.
     const QString blendOut = QStringLiteral("(SELECT coalesce(sum(") +
-                             movedCost(QStringLiteral("-gave.变动量"), QStringLiteral("coalesce(") + costPerKg(lot, basis) +
+                             movedCost(QStringLiteral("-gave.变动量"), QStringLiteral("coalesce(") + costPerKg(lot) +
                                                                           QStringLiteral(", 0)")) +
                              QStringLiteral("), 0) FROM 库存变动 gave WHERE gave.类型 = '配茶出' AND gave.库存ID = ") + a +
                              QStringLiteral("ID)");
     const QString cleanedOut =
         QStringLiteral("(SELECT coalesce(sum(") +
         movedCost(QStringLiteral("taken.毛茶重量"),
-                  QStringLiteral("coalesce(") + costPerKg(lot, basis) + QStringLiteral(", taken.毛茶价)")) +
+                  QStringLiteral("coalesce(") + costPerKg(lot) + QStringLiteral(", taken.毛茶价)")) +
         QStringLiteral("), 0) FROM 毛茶加工 taken WHERE taken.毛茶ID = ") + a + QStringLiteral("ID)");
     return QStringLiteral("(CASE WHEN ") + isCleaned + QStringLiteral(" THEN ") + cleanedIn + QStringLiteral(" WHEN ") +
-           isJournalledBlend + QStringLiteral(" THEN ") + blendIn + QStringLiteral(" ELSE ") + storedCost(lot, basis) +
+           isJournalledBlend + QStringLiteral(" THEN ") + blendIn + QStringLiteral(" ELSE ") + storedCost(lot) +
            QStringLiteral(" END - ") + blendOut + QStringLiteral(" - ") + cleanedOut + u')';
 }
 
 
-QString LotCostPerKg(const QString &lot, CostBasis basis)
+QString LotCostPerKg(const QString &lot)
 {
-    return costPerKg(lot, basis);
+    return costPerKg(lot);
 }

@@ -5,15 +5,12 @@
 // and cleanings. Tea leaving a lot takes the lot's cost per kg along (its cost as stored over
 // 总重量), each movement (a journal line, a cleaning) to the fen, and the lot it enters counts
 // the very same amount, so that over all lots each yuan counts once. What came in: a purchased
-// lot its own cost; a net lot the raw tea of its cleanings; a blend under the journal its
-// portions (配茶出 lines it caused); a blend stored before the journal its 总金额.
-enum class CostBasis {
-    Paid,   // a purchased lot's 实付款 (its 总金额 where nothing was entered as paid): the settlement
-    Bought, // every lot's 总金额: the stock list's total of what the stock cost
-};
+// lot its 总金额; a net lot the raw tea of its cleanings; a blend under the journal its
+// portions (配茶出 lines it caused); a blend stored before the journal its 总金额. A purchased lot
+// costs its 总金额 whenever and however it is paid: the supplier ledger keeps what is still owed.
 
 // The expression over the 库存管理 row named by this alias.
-QString LotCostAfterMoves(const QString &lot, CostBasis basis);
+QString LotCostAfterMoves(const QString &lot);
 
 // The lot's cost per kg, the price tea leaving it takes along; NULL when it weighs nothing.
-QString LotCostPerKg(const QString &lot, CostBasis basis);
+QString LotCostPerKg(const QString &lot);

@@ -114,6 +114,23 @@ std::vector<TableDef> makeTables()
           {"原始帧", T::LongText}, {"用户", T::Text},       {"时间", T::Date},       {"已替换", T::YesNo}}},
         // The containers tea is weighed in, with their tare.
         {tables::Containers, {{"ID", T::Key}, {"名称", T::Text}, {"皮重", T::Number}}},
+        // What the shop owes each supplier, one signed row per cause (+ owed more), never changed or
+        // deleted: a mistake is reversed by a row naming it in 冲销ID. 库存ID names the lot a row
+        // belongs to; payments and adjustments of the whole account have none.
+        {tables::SupplierLedger,
+         {{"ID", T::Key},       {"日期", T::Date},     {"供应商", T::Text},   {"类型", T::Text},
+          {"金额", T::Number},  {"库存ID", T::Number}, {"编号", T::Text},     {"付款方式", T::Text},
+          {"从钱箱", T::YesNo}, {"冲销ID", T::Number}, {"来源表", T::Text},   {"来源ID", T::Number},
+          {"用户", T::Text},    {"时间", T::Date},     {"备注", T::LongText}}},
+        // Which credit paid which lot: a payment or credit adjustment (付款ID) or a lot whose own rows
+        // left it in credit (来源库存ID), into a lot (库存ID). Negative rows give an amount back.
+        {tables::SupplierAllocations,
+         {{"ID", T::Key},        {"供应商", T::Text}, {"付款ID", T::Number}, {"来源库存ID", T::Number},
+          {"库存ID", T::Number}, {"金额", T::Number}, {"用户", T::Text},     {"时间", T::Date}}},
+        // Every spreadsheet imported: a second import of the same file is warned of by its hash.
+        {tables::Imports,
+         {{"ID", T::Key},     {"时间", T::Date}, {"用户", T::Text}, {"内容", T::Text},
+          {"文件", T::Text},  {"哈希", T::Text}, {"行数", T::Number}}},
     };
 }
 
@@ -131,6 +148,9 @@ const char *const kIndexes[][2] = {
     {"销售记录", "客户"}, // the sales sorted or found by customer
     {"盘点范围", "盘点ID"},   {"盘点范围", "库存ID"},   {"盘点明细", "盘点ID"},
     {"盘点明细", "库存ID"},
+    {"供应商往来", "供应商"}, {"供应商往来", "库存ID"}, {"供应商往来", "日期"},
+    {"供应商往来", "冲销ID"}, {"供应商往来", "来源ID"}, {"供应商分摊", "供应商"},
+    {"导入记录", "哈希"},
 };
 
 // Columns whose values never repeat where set (NULLs may), known by position as ux1, ux2, ...
@@ -251,16 +271,35 @@ QString OpeningJournalStatement()
                           "AND ID NOT IN (SELECT 库存ID FROM \"库存变动\" WHERE 库存ID IS NOT NULL) ORDER BY ID");
 }
 
+QString OpeningSupplierLedgerStatement()
+{
+    // 从钱箱 keeps its default: the file's engine reads no true/false, the server's no 0 for it.
+    return QStringLiteral("INSERT INTO \"供应商往来\"(日期,供应商,类型,金额,库存ID,编号,付款方式,来源表,来源ID,用户,时间,备注) "
+                          "SELECT coalesce(入库日期,datetime('now','localtime')),coalesce(供应商,''),'期初',"
+                          "round(coalesce(总金额,0)-coalesce(实付款,0),2),ID,编号,NULL,'库存管理',ID,'系统',"
+                          "datetime('now','localtime'),'总金额−实付款' FROM \"库存管理\" lot WHERE 配茶 = 0 "
+                          "AND NOT EXISTS (SELECT 1 FROM \"毛茶加工\" made WHERE made.净茶ID = lot.ID) "
+                          "AND round(coalesce(总金额,0)-coalesce(实付款,0),2) <> 0 ORDER BY ID");
+}
+
+QStringList OpeningStatementsOf(const QString &table)
+{
+    // A file from before the journal: each lot's weight then is where its journal starts; from
+    // before the ledger: what each lot still owes is its supplier's opening balance.
+    if (table == tables::StockJournal)
+        return {OpeningJournalStatement()};
+    if (table == tables::SupplierLedger)
+        return {OpeningSupplierLedgerStatement()};
+    return {};
+}
+
 QStringList SchemaUpgradeStatements(const std::function<QStringList(const QString &table)> &columnsOf)
 {
     QStringList out;
     for (const TableDef &t : SchemaTables()) {
         const QStringList present = columnsOf(t.name);
         if (present.isEmpty()) {
-            out << createTableSql(t);
-            // A file from before the journal: each lot's weight then is where its journal starts.
-            if (t.name == tables::StockJournal)
-                out << OpeningJournalStatement();
+            out << createTableSql(t) << OpeningStatementsOf(t.name);
             continue;
         }
         for (const ColumnDef &c : t.columns)

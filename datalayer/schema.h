@@ -41,6 +41,9 @@ inline const QString Counts = QStringLiteral("盘点单");
 inline const QString CountScope = QStringLiteral("盘点范围");
 inline const QString CountLines = QStringLiteral("盘点明细");
 inline const QString Containers = QStringLiteral("盘点容器");
+inline const QString SupplierLedger = QStringLiteral("供应商往来");
+inline const QString SupplierAllocations = QStringLiteral("供应商分摊");
+inline const QString Imports = QStringLiteral("导入记录");
 } // namespace tables
 
 // Columns whose use the program chose.
@@ -66,6 +69,15 @@ QStringList SchemaStatements();
 // The 期初 lines of the stock journal: every lot without a line yet starts with one equal to its
 // 剩余重量. The upgrade runs it once, when it makes the journal.
 QString OpeningJournalStatement();
+
+// The supplier ledger's opening rows: every lot bought from a supplier (not a blend, not a net lot
+// made by cleaning) that owes something starts with one 期初 row of 总金额 − 实付款 under its
+// supplier, dated by its 入库日期. The upgrade runs it once, when it makes the ledger.
+QString OpeningSupplierLedgerStatement();
+
+// What a table made afresh in an older book is filled with from the book's other tables (the
+// journal's and the ledger's opening rows), in the old dialect; empty for the other tables.
+QStringList OpeningStatementsOf(const QString &table);
 
 // The statements that bring an older file up to this schema: missing tables are created,
 // columns added since (always at the end of a table) are appended with their type rules,

@@ -85,12 +85,23 @@ DayTakings ReadDayTakings(Connection &conn, const QDate &day)
                                              QStringLiteral(" and 项目 = '还款' and ") + cash));
     t.cashExpenses =
         ToFen(sumOf(conn, QStringLiteral("Select sum(金额) From 支出管理 where") + onDay(day) + QStringLiteral(" and ") + cash));
+    t.cashToSuppliers = ToFen(sumOf(conn, QStringLiteral("Select -sum(金额) From 供应商往来 where") + onDay(day) +
+                                              QStringLiteral(" and 从钱箱 <> 0 and ") + cash));
     return t;
+}
+
+QString DrawerOutStatement(const QDate &day)
+{
+    const QString cash = PaymentMethodSql() + QStringLiteral(" = '现金'");
+    return QStringLiteral("Select '支出' AS 项目, 事项 AS 摘要, 金额, 用户, 时间 From 支出管理 where") + onDay(day) +
+           QStringLiteral(" and ") + cash + QStringLiteral(" UNION ALL Select '付供应商' AS 项目, 供应商 AS 摘要, -金额 AS 金额, 用户, 时间 "
+                                                           "From 供应商往来 where") +
+           onDay(day) + QStringLiteral(" and 从钱箱 <> 0 and ") + cash + QStringLiteral(" Order By 时间");
 }
 
 double ExpectedCash(double openingFloat, const DayTakings &t)
 {
-    return ToFen(openingFloat + t.byMethod[0] + t.cashRepayments - t.cashExpenses);
+    return ToFen(openingFloat + t.byMethod[0] + t.cashRepayments - t.cashExpenses - t.cashToSuppliers);
 }
 
 double CountedCash(const std::array<int, 8> &counts)
@@ -212,6 +223,7 @@ ReceiptDoc DayCloseDoc(const DayCloseRecord &c, const ReceiptSettings &settings,
     doc.Pair(QStringLiteral("备用金："), ReceiptMoney(c.openingFloat));
     doc.Pair(QStringLiteral("现金还款："), ReceiptMoney(c.takings.cashRepayments));
     doc.Pair(QStringLiteral("现金支出："), ReceiptMoney(c.takings.cashExpenses));
+    doc.Pair(QStringLiteral("付供应商："), ReceiptMoney(c.takings.cashToSuppliers));
     doc.Pair(QStringLiteral("应有现金："), ReceiptMoney(c.expected), true);
     doc.Pair(QStringLiteral("实点现金："), ReceiptMoney(c.counted), true);
     doc.Pair(QStringLiteral("差额："), (c.difference > 0 ? QStringLiteral("+") : QString()) + ReceiptMoney(c.difference),

@@ -13,8 +13,8 @@ struct ReceiptSettings;
 // counted against it, and the row of 日结 that closes the day.
 
 // A day's money by payment method, read from the rows the statistics count: the sales' 实收款
-// (of 毛茶 and 净茶 sales), the debt ledger's cash repayments and the cash expenses. A row
-// without a method counts as 现金.
+// (of 毛茶 and 净茶 sales), the debt ledger's cash repayments, the cash expenses and the cash paid
+// to suppliers from the drawer (供应商往来, less reversals). A row without a method counts as 现金.
 // The sales a day's takings count, by method: 付款方式, 笔数 (sales), 实收款; methods with sales only.
 QString TakingsByMethodStatement(const QDate &day);
 
@@ -23,14 +23,19 @@ struct DayTakings {
     std::array<double, 4> byMethod{}; // in the order of kPaymentMethods
     double cashRepayments = 0;
     double cashExpenses = 0;
+    double cashToSuppliers = 0;
 
     double Total() const;
 };
 DayTakings ReadDayTakings(Connection &conn, const QDate &day);
 
 // The cash the drawer should hold: the opening float + cash takings + cash repayments − cash
-// expenses, to the fen.
+// expenses − cash paid to suppliers from the drawer, to the fen.
 double ExpectedCash(double openingFloat, const DayTakings &t);
+
+// What left the drawer on the day, in the order it left: 项目 (支出 or 付供应商), 摘要 (the expense's
+// 事项, the supplier), 金额, 用户, 时间.
+QString DrawerOutStatement(const QDate &day);
 
 // Notes and coins as the shop counts them, largest first.
 inline constexpr std::array<double, 8> kDenominations{100, 50, 20, 10, 5, 1, 0.5, 0.1};

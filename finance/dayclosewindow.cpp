@@ -57,6 +57,7 @@ DayCloseWindow::DayCloseWindow(QWidget *parent) : QWidget(parent)
 {
     MakeToolWindow(this, QStringLiteral("Form_rj"), QStringLiteral("日结"), {980, 620});
     m_list = new Query(&g_dataModule->connection, QStringLiteral("DayCloseList"), this);
+    m_drawer = new Query(&g_dataModule->connection, QStringLiteral("DrawerOut"), this);
 
     auto *outer = new QHBoxLayout(this);
     auto *panel = new QGroupBox(QStringLiteral("当日收款与现金"), this);
@@ -90,6 +91,8 @@ DayCloseWindow::DayCloseWindow(QWidget *parent) : QWidget(parent)
     Edit_total = field("Edit_total", QStringLiteral("收款合计："), false);
     Edit_repaid = field("Edit_repaid", QStringLiteral("现金还款："), false);
     Edit_spent = field("Edit_spent", QStringLiteral("现金支出："), false);
+    Edit_suppliers = field("Edit_suppliers", QStringLiteral("付供应商："), false);
+    Edit_suppliers->Edit()->setToolTip(QStringLiteral("从钱箱里以现金付给供应商的款项（见“供应商往来”）"));
     Edit_float = field("Edit_float", QStringLiteral("备用金："), true);
     Edit_expected = field("Edit_expected", QStringLiteral("应有现金："), false);
     Edit_counted = field("Edit_counted", QStringLiteral("实点现金："), true);
@@ -127,6 +130,18 @@ DayCloseWindow::DayCloseWindow(QWidget *parent) : QWidget(parent)
 
     auto *right = new QVBoxLayout;
     outer->addLayout(right, 1);
+    auto *drawerBox = new QGroupBox(QStringLiteral("当日钱箱支出"), this);
+    drawerBox->setObjectName(QStringLiteral("GroupBox3"));
+    auto *drawerLayout = new QVBoxLayout(drawerBox);
+    drawerGrid = new DBGrid(drawerBox);
+    drawerGrid->setObjectName(QStringLiteral("DBGrid2"));
+    drawerGrid->SetColumns({MakeColumn(QStringLiteral("项目")), MakeColumn(QStringLiteral("摘要")),
+                            WithSum(MakeColumn(QStringLiteral("金额"), QStringLiteral("￥,0.00")), QStringLiteral("￥,0.00")),
+                            MakeColumn(QStringLiteral("用户")), MakeColumn(QStringLiteral("时间"))});
+    drawerGrid->SetFooterVisible(true);
+    drawerGrid->setMaximumHeight(160);
+    drawerLayout->addWidget(drawerGrid);
+    right->addWidget(drawerBox);
     closesGrid = new DBGrid(this);
     closesGrid->setObjectName(QStringLiteral("DBGrid1"));
     const QString money = QStringLiteral("￥,0.00");
@@ -169,6 +184,7 @@ DayCloseWindow::DayCloseWindow(QWidget *parent) : QWidget(parent)
     OnFirstShow(this, [this] {
         Guarded(this, [this] {
             closesGrid->SetQuery(m_list);
+            drawerGrid->SetQuery(m_drawer);
             loadList(-1);
             dayPicker->setDate(QDate::currentDate());
             DateChanged();
@@ -179,6 +195,7 @@ DayCloseWindow::DayCloseWindow(QWidget *parent) : QWidget(parent)
 DayCloseWindow::~DayCloseWindow()
 {
     closesGrid->SetQuery(nullptr);
+    drawerGrid->SetQuery(nullptr);
     if (g_dayCloseWindow == this)
         g_dayCloseWindow = nullptr;
 }
@@ -203,6 +220,8 @@ void DayCloseWindow::showTakings()
     Edit_total->setText(moneyText(m_takings.Total()));
     Edit_repaid->setText(moneyText(m_takings.cashRepayments));
     Edit_spent->setText(moneyText(m_takings.cashExpenses));
+    Edit_suppliers->setText(moneyText(m_takings.cashToSuppliers));
+    m_drawer->Reopen(DrawerOutStatement(m_takings.day));
     ShowDifference();
 }
 

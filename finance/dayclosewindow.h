@@ -14,7 +14,7 @@ class Query;
 
 // The day close ("日结"): a day's takings by payment method, the cash the drawer should hold,
 // the cash counted (as a total or note by note), the difference, and the close stored in 日结;
-// the list of closes below, where a senior user reopens a day. A tool window with queries of its own.
+// the list of closes below, where a senior user reopens a day; what left the drawer that day above it. A tool window with queries of its own.
 class DayCloseWindow : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +29,7 @@ public:
     LabeledEdit *Edit_total;     // 收款合计
     LabeledEdit *Edit_repaid;    // 现金还款
     LabeledEdit *Edit_spent;     // 现金支出
+    LabeledEdit *Edit_suppliers; // 付供应商: cash paid to suppliers from the drawer
     LabeledEdit *Edit_float;     // 备用金 (the opening float), typed
     LabeledEdit *Edit_expected;  // 应有现金
     LabeledEdit *Edit_counted;   // 实点现金, typed or counted below
@@ -41,6 +42,7 @@ public:
     LabeledEdit *Edit_reason;    // 撤销原因
     QPushButton *reopenDayButton;        // "撤销日结"
     DBGrid *closesGrid;             // the closes, newest day first
+    DBGrid *drawerGrid;             // what left the drawer on the chosen day
 
     // The figures shown for the chosen day.
     const DayTakings &Takings() const { return m_takings; }
@@ -62,6 +64,7 @@ private:
     void loadList(qint64 current);
 
     Query *m_list;
+    Query *m_drawer;
     DayTakings m_takings;
     qint64 m_selected = -1;
 };

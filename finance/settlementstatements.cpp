@@ -45,7 +45,7 @@ QString LotTakingsExpression(const QString &lot)
 
 QString LotCostExpression(const QString &lot)
 {
-    return LotCostAfterMoves(lot, CostBasis::Paid);
+    return LotCostAfterMoves(lot);
 }
 
 QString LotMoneyBackExpression(const QString &lot)

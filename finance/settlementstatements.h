@@ -19,11 +19,11 @@ QString LotSalesStatement(qint64 lotId, const QString &lotNumber);
 // What a lot brought in and cost: takings (the sum of its sales' 实收款 and of what they left owed:
 // a sale on credit counts in full when it is made, and its repayments are not counted again), cost
 // and the money its returns brought back (their 退回金额). Profit is takings − cost + money back.
-// Cost is what came in less what left into blends and cleanings: a purchased lot's 实付款 (its
-// 总金额 where nothing was entered as paid); a net lot made by cleaning, the raw tea as it left the
+// Cost is what came in less what left into blends and cleanings: a purchased lot's 总金额, however
+// much of it was paid at intake or later; a net lot made by cleaning, the raw tea as it left the
 // raw lot; a blend, its portions as they left their lots (one stored before the journal, its
-// 总金额). Tea leaving a lot takes the lot's cost per kg along (实付款 or 总金额 over 总重量), each
-// movement to the fen, so that over all lots the costs add up to what was paid, each yuan once.
+// 总金额). Tea leaving a lot takes the lot's cost per kg along (总金额 over 总重量), each movement
+// to the fen, so that over all lots the costs add up to what the lots cost, each yuan once.
 struct LotProfitFigures {
     double takings = 0, cost = 0, moneyBack = 0;
     double Profit() const;

@@ -10,6 +10,7 @@
 #include "datalayer/stockjournal.h"
 #include "datalayer/transaction.h"
 #include "inventory/blendstatements.h"
+#include "payables/supplierledger.h"
 
 #include <map>
 
@@ -169,6 +170,10 @@ int DeleteStockLot(Connection &conn, const RowAsLoaded &loaded)
     Query q(&conn, QStringLiteral("lot kind"));
     q.SetSQL(QStringLiteral("Select 配茶 From 库存管理 where ID = ") + QString::number(loaded.Id()));
     q.Open();
-    return q.Fields(0).AsBoolean() ? deleteBlend(conn, loaded.Id())
-                                   : DeleteLot(conn, loaded.Id(), stockkind::HandCorrection);
+    if (q.Fields(0).AsBoolean())
+        return deleteBlend(conn, loaded.Id());
+    const int rows = DeleteLot(conn, loaded.Id(), stockkind::HandCorrection);
+    if (rows)
+        LedgerLotDeleted(conn, loaded.Id());
+    return rows;
 }

@@ -15,7 +15,7 @@ namespace {
 // each yuan of the stock counts once, where 总金额 counted cleaned and blended tea again.
 QString head()
 {
-    return QStringLiteral("Select l.*, ") + LotCostAfterMoves(QStringLiteral("l"), CostBasis::Bought) +
+    return QStringLiteral("Select l.*, ") + LotCostAfterMoves(QStringLiteral("l")) +
            QStringLiteral(" AS 计入金额 From 库存管理 l");
 }
 const QString kNewestFirst = QStringLiteral(" Order By ID DESC");

@@ -6,6 +6,7 @@
 #include "datalayer/copytemporary.h"
 #include "datalayer/databasecheck.h"
 #include "postgres/pgconnection.h"
+#include "postgres/pgdialect.h"
 #include "postgres/pgschema.h"
 #include "postgres/servertexts.h"
 #include "postgres/sessionlock.h"
@@ -56,12 +57,13 @@ void appendCopyField(QByteArray &line, sqlite3_stmt *stmt, int c, ColumnType typ
     }
 }
 
-void copyTable(Connection &file, PgConnection &server, const TableDef &t)
+// Copies the file's rows of the table; false when the file has no such table yet.
+bool copyTable(Connection &file, PgConnection &server, const TableDef &t)
 {
     const QStringList present = ColumnsOn(file, t.name);
     sqlite3 *db = file.Handle();
     if (present.isEmpty())
-        return; // a table the file had not yet: the server's stays empty
+        return false;
     QStringList fileCols, serverCols;
     std::vector<ColumnType> types;
     for (const ColumnDef &c : t.columns)
@@ -116,6 +118,7 @@ void copyTable(Connection &file, PgConnection &server, const TableDef &t)
         server.SelectNative("SELECT setval(pg_get_serial_sequence($1, 'id'), coalesce(max(id), 0) + 1, false) FROM " +
                                 PgName(t.name),
                             {PgName(t.name)});
+    return true;
 }
 
 bool serverBookEmpty(PgConnection &server)
@@ -214,8 +217,13 @@ QString moveIntoServer(const QString &path, PgConnection &server, const QString 
                     tables << PgName(t.name);
                 server.ExecuteNative("TRUNCATE " + tables.join(", "));
             }
+            QStringList openings;
             for (const TableDef &t : SchemaTables())
-                copyTable(file, server, t);
+                if (!copyTable(file, server, t))
+                    openings << OpeningStatementsOf(t.name);
+            // A table the file had not yet starts as the upgrade would have started it there.
+            for (const QString &opening : openings)
+                server.ExecuteNative(TranslateForPostgres(opening));
             server.Commit();
         } catch (...) {
             server.Rollback();

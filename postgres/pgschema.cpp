@@ -100,8 +100,8 @@ QStringList PgUpgradeStatements(const std::function<QStringList(const QString &t
         const QStringList present = columnsOf(t.name);
         if (present.isEmpty()) {
             out << createTableSql(t);
-            if (t.name == tables::StockJournal)
-                out << TranslateForPostgres(OpeningJournalStatement());
+            for (const QString &opening : OpeningStatementsOf(t.name))
+                out << TranslateForPostgres(opening);
             continue;
         }
         for (const ColumnDef &c : t.columns)

@@ -198,17 +198,25 @@ QPageLayout::Orientation orientationFor(const ListPrintout &list)
 
 } // namespace
 
+void PreviewPrintout(QWidget *owner, const ListPrintout &printout)
+{
+    auto list = std::make_shared<ListPrintout>(printout);
+    PreviewPages(owner, list->title, orientationFor(*list), [list](QPrinter &p) { return PrintList(p, *list); });
+}
+
+bool ExportPrintoutPdf(QWidget *owner, const ListPrintout &list)
+{
+    return ExportPagesPdf(owner, list.title, orientationFor(list), [&list](QPrinter &p) { return PrintList(p, list); });
+}
+
 void PreviewList(DBGrid *grid)
 {
-    auto list = std::make_shared<ListPrintout>(GridPrintout(grid));
-    PreviewPages(grid->window(), list->title, orientationFor(*list), [list](QPrinter &p) { return PrintList(p, *list); });
+    PreviewPrintout(grid->window(), GridPrintout(grid));
 }
 
 bool ExportListPdf(DBGrid *grid)
 {
-    const ListPrintout list = GridPrintout(grid);
-    return ExportPagesPdf(grid->window(), list.title, orientationFor(list),
-                          [&list](QPrinter &p) { return PrintList(p, list); });
+    return ExportPrintoutPdf(grid->window(), GridPrintout(grid));
 }
 
 void InstallListPrinting()

@@ -31,6 +31,10 @@ ListPrintout GridPrintout(const DBGrid *grid);
 // under each page. Wide lists turn the page to landscape. Empty, or why nothing was printed.
 QString PrintList(QPrinter &printer, const ListPrintout &list);
 
+// A printout in a print preview on the system's printers, or written to a PDF file the user names.
+void PreviewPrintout(QWidget *owner, const ListPrintout &list);
+bool ExportPrintoutPdf(QWidget *owner, const ListPrintout &list);
+
 // The popup items: "打印" opens a print preview on the system's printers; "导出PDF" asks for a
 // file and writes the list there, then says "导出成功!".
 void PreviewList(DBGrid *grid);

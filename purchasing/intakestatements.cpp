@@ -9,6 +9,7 @@
 #include "datalayer/rowasloaded.h"
 #include "datalayer/sysfun.h"
 #include "datalayer/textmatch.h"
+#include "payables/supplierledger.h"
 
 #include <QStringList>
 #include <cmath>
@@ -80,17 +81,27 @@ void RecordIntake(Connection &conn, const IntakeFields &lot)
     conn.Execute(IntakeInsertStatement(lot));
     const qint64 id = conn.LastInsertId();
     JournalNewLot(conn, id, stockkind::Intake, {tables::Stock, id});
+    LedgerLotBought(conn, id);
 }
 
 int CorrectIntake(Connection &conn, const IntakeFields &lot, const RowAsLoaded &loaded)
 {
-    return CorrectLoadedLot(conn, loaded,
-                            [&](double stored) { return IntakeUpdateStatement(lot, loaded.Id(), stored); });
+    const LotTerms before = ReadLotTerms(conn, loaded.Id());
+    const int rows = CorrectLoadedLot(conn, loaded,
+                                      [&](double stored) { return IntakeUpdateStatement(lot, loaded.Id(), stored); });
+    if (rows)
+        LedgerLotCorrected(conn, loaded.Id(), before);
+    return rows;
 }
 
 int DeleteIntake(Connection &conn, const RowAsLoaded &loaded)
 {
-    return HoldAsLoaded(conn, loaded, kLotChanged) ? DeleteLot(conn, loaded.Id(), stockkind::HandCorrection) : 0;
+    if (!HoldAsLoaded(conn, loaded, kLotChanged))
+        return 0;
+    const int rows = DeleteLot(conn, loaded.Id(), stockkind::HandCorrection);
+    if (rows)
+        LedgerLotDeleted(conn, loaded.Id());
+    return rows;
 }
 
 QString IntakeInputProblem(const IntakeFields &l)

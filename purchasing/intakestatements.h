@@ -33,7 +33,8 @@ QString IntakeUpdateStatement(const IntakeFields &lot, qint64 lotId, double load
 // with its 入库 journal line; a correction, change-logged, whose change of 剩余重量 is journalled
 // as 手改; a deletion, change-logged. The last two are of the lot as the screen loaded it: one
 // changed since (sold from, corrected, settled) is refused with WriteRefused(kLotChanged); they
-// give the rows changed (0: the lot is gone).
+// give the rows changed (0: the lot is gone). Each keeps the supplier ledger in step (what the
+// lot owes its supplier).
 void RecordIntake(Connection &conn, const IntakeFields &lot);
 int CorrectIntake(Connection &conn, const IntakeFields &lot, const RowAsLoaded &loaded);
 int DeleteIntake(Connection &conn, const RowAsLoaded &loaded);

@@ -10,6 +10,7 @@
 #include "datalayer/stockjournal.h"
 #include "datalayer/query.h"
 #include "datalayer/textmatch.h"
+#include "payables/supplierledger.h"
 
 QString ReturnLotColumnList()
 {
@@ -160,6 +161,7 @@ Together RecordReturn(const ReturnFields &r, qint64 lotId, Connection &conn)
         RefuseClosedDays(conn, {r.date});
         const qint64 returnId = LoggedRowInsert(conn, tables::Returns, ReturnInsertStatement(r, lotId));
         MoveStock(conn, lotId, -StrToFloat(r.weight), stockkind::Return, {tables::Returns, returnId});
+        LedgerReturnMade(conn, returnId);
     });
 }
 
@@ -171,5 +173,6 @@ Together Withdraw(const Withdrawal &w, Connection &conn)
                            QStringLiteral("DELETE FROM 退货管理 WHERE ID = ") + QString::number(w.returnId)) != 1)
             throw WriteRefused(kReturnWithdrawnAlready); // withdrawn meanwhile: nothing goes back twice
         MoveStock(conn, w.lotId, w.weight, stockkind::Withdrawal, {tables::Returns, w.returnId});
+        LedgerReturnWithdrawn(conn, w.returnId);
     });
 }

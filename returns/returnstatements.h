@@ -53,6 +53,7 @@ Withdrawal PlanWithdrawal(const QString &returnId, qint64 pickedLotId, Connectio
 // The return, the lot's fall (only while the lot still holds the weight: Refused with kNoStock)
 // and its journal line, in one transaction; the reason for a refusal is in conn.LastError().
 // A return dated on or before a closed day, or the withdrawal of one, is Refused with the day's notice.
+// The return's 退回金额 is a credit on its supplier's ledger; a withdrawal reverses it.
 Together RecordReturn(const ReturnFields &r, qint64 lotId, Connection &conn);
 // The return's deletion (change-logged), the weight back into its lot and the journal line.
 // A return gone meanwhile (withdrawn at another counter) is Refused with kReturnWithdrawnAlready

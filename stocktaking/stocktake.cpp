@@ -81,7 +81,7 @@ struct LotFacts {
 LotFacts lotFacts(Connection &conn, qint64 lotId)
 {
     Query q(&conn, QStringLiteral("count lot"));
-    q.Reopen(QStringLiteral("Select l.编号, l.品种, l.结算, coalesce(") + LotCostPerKg(QStringLiteral("l"), CostBasis::Bought) +
+    q.Reopen(QStringLiteral("Select l.编号, l.品种, l.结算, coalesce(") + LotCostPerKg(QStringLiteral("l")) +
              QStringLiteral(", 0) From 库存管理 l Where l.ID = ") + key(lotId));
     if (q.IsEmpty())
         return {};

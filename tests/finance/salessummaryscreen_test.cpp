@@ -290,6 +290,7 @@ TEST_F(Summary, ThePickedDaysTakingsAreShownByPaymentMethod)
 TEST_F(Summary, TheSettlementIsPrefilledWithTakingsLessCostPlusMoneyBack)
 {
     const qint64 bought = lot("L500", 20), twin = lot("L500", 20), blend = lot("P1", 20);
+    // 20 of its 520 unpaid at intake is owed to the supplier: the lot still cost 520.
     Run("UPDATE 库存管理 SET 实付款 = 500, 总金额 = 520 WHERE ID = " + QString::number(bought));
     Run("UPDATE 库存管理 SET 实付款 = 10, 总金额 = 10 WHERE ID = " + QString::number(twin));
     // A blend's cost is what its portions cost, as stored in its 总金额.
@@ -311,7 +312,7 @@ TEST_F(Summary, TheSettlementIsPrefilledWithTakingsLessCostPlusMoneyBack)
         qint64 lot;
         const char *number;
         double takings, cost, back, profit;
-    } cases[] = {{bought, "L500", 620, 500, 40, 160}, {blend, "P1", 300, 440, 0, -140}, {twin, "L500", 1000, 10, 7, 997}};
+    } cases[] = {{bought, "L500", 620, 520, 40, 140}, {blend, "P1", 300, 440, 0, -140}, {twin, "L500", 1000, 10, 7, 997}};
     for (const Case &c : cases) {
         const LotProfitFigures f = LotProfit(conn(), c.lot);
         EXPECT_EQ(f.takings, c.takings) << c.number;
@@ -324,9 +325,9 @@ TEST_F(Summary, TheSettlementIsPrefilledWithTakingsLessCostPlusMoneyBack)
     toSettlement();
     ClickRow(screen->lotsGrid, rowOfLot(bought));
     EXPECT_EQ(screen->lotTakingsEdit->text(), "620.00");
-    EXPECT_EQ(screen->lotCostEdit->text(), "500.00");
+    EXPECT_EQ(screen->lotCostEdit->text(), "520.00");
     EXPECT_EQ(screen->returnsBackEdit->text(), "40.00");
-    EXPECT_EQ(screen->profitEdit->text(), "160");
+    EXPECT_EQ(screen->profitEdit->text(), "140");
     ClickRow(screen->lotsGrid, rowOfLot(blend));
     EXPECT_EQ(screen->lotCostEdit->text(), "440.00");
     EXPECT_EQ(screen->profitEdit->text(), "-140");

@@ -48,10 +48,10 @@ TEST_F(Cleaning, TenKilosAtAHundredGiveEightAtAHundredTwentyFive)
     EXPECT_EQ(Scalar("Select group_concat(类型 || ':' || 变动量 || ':' || 来源表, ',') From (Select * From 库存变动 Where 来源表 = "
                      "'毛茶加工' Order By ID)"),
               "加工出:-10.0:毛茶加工,加工入:8.0:毛茶加工");
-    // The raw tea's cost moves with it at what the lot cost per kg (900 paid for 30 kg): the
-    // settlement counts it once, in the net lot.
-    EXPECT_DOUBLE_EQ(LotProfit(conn(), raw).cost, 900 - 300);
-    EXPECT_DOUBLE_EQ(LotProfit(conn(), last.netLotId).cost, 300);
+    // The raw tea's cost moves with it at what the lot cost per kg (1000 for 30 kg, 900 of it paid at
+    // intake): the settlement counts it once, in the net lot.
+    EXPECT_DOUBLE_EQ(LotProfit(conn(), raw).cost, 1000 - 333.33);
+    EXPECT_DOUBLE_EQ(LotProfit(conn(), last.netLotId).cost, 333.33);
 }
 
 TEST_F(Cleaning, ThreeCleaningsOfASuppliersVarietyAverageByWeight)

@@ -1,5 +1,5 @@
 // Over a whole shop the settlement's margins add up to what the till and the suppliers say:
-// takings − what was paid + money back, each yuan once, whichever lots the tea moved through.
+// takings − what the lots cost + money back, each yuan once, whichever lots the tea moved through.
 
 #include "datalayer/connection.h"
 #include "datalayer/dialect.h"
@@ -72,10 +72,10 @@ protected:
 };
 RUN_ON_BOTH_ENGINES(LotMargins);
 
-TEST_P(LotMargins, EveryLotsMarginAddsUpToTakingsLessPaidPlusMoneyBack)
+TEST_P(LotMargins, EveryLotsMarginAddsUpToTakingsLessCostPlusMoneyBack)
 {
-    const qint64 a = buy("A", "7", "170", "1200", "1150"); // 1150 for 7 kg: 164.2857… a kg
-    const qint64 b = buy("B", "5", "160", "800", "NULL");  // nothing entered as paid: its 总金额
+    const qint64 a = buy("A", "7", "170", "1200", "1150"); // 1200 for 7 kg: 171.4285… a kg
+    const qint64 b = buy("B", "5", "160", "800", "NULL");  // nothing entered as paid
     const qint64 c = buy("C", "20", "100", "2000", "1900");
 
     // A blend of 1 kg from each of A and B, priced as the blend tab prices portions.
@@ -115,16 +115,17 @@ TEST_P(LotMargins, EveryLotsMarginAddsUpToTakingsLessPaidPlusMoneyBack)
     ASSERT_EQ(RecordReturn(back, b, conn), Together::Done) << conn.LastError().toStdString();
 
     const double takings = number("Select sum(实收款) From 销售记录");
-    const double paid = 1150 + 800 + 1900;
+    // What the lots cost, however much of it was paid at intake.
+    const double cost = 1200 + 800 + 2000;
     const double moneyBack = number("Select sum(退回金额) From 退货管理");
     double margins = 0;
     for (const qint64 lot : {a, b, c, p, cleaned.netLotId})
         margins += LotProfit(conn, lot).Profit();
-    EXPECT_EQ(std::lround(margins * 100), std::lround((takings - paid + moneyBack) * 100));
+    EXPECT_EQ(std::lround(margins * 100), std::lround((takings - cost + moneyBack) * 100));
     // The tea that left a lot took its cost per kg along.
-    EXPECT_DOUBLE_EQ(LotProfit(conn, a).cost, 1150 - 164.29);
-    EXPECT_DOUBLE_EQ(LotProfit(conn, p).cost, 164.29 + 160);
-    EXPECT_DOUBLE_EQ(LotProfit(conn, cleaned.netLotId).cost, 6 * 95);
+    EXPECT_DOUBLE_EQ(LotProfit(conn, a).cost, 1200 - 171.43);
+    EXPECT_DOUBLE_EQ(LotProfit(conn, p).cost, 171.43 + 160);
+    EXPECT_DOUBLE_EQ(LotProfit(conn, cleaned.netLotId).cost, 6 * 100);
 }
 
 } // namespace
