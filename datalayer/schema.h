@@ -37,6 +37,7 @@ inline const QString StockJournal = QStringLiteral("库存变动");
 inline const QString ChangeLog = QStringLiteral("修改记录");
 inline const QString DayClose = QStringLiteral("日结");
 inline const QString Cleaning = QStringLiteral("毛茶加工");
+inline const QString Labels = QStringLiteral("分装标签");
 } // namespace tables
 
 // Columns whose use the program chose.
@@ -47,6 +48,10 @@ inline const QString SaleLotKey = QStringLiteral("备用1");
 inline const QString SaleCounterKey = QStringLiteral("柜台键");
 // What a sale left owed (credit or part paid), written with its 欠款 row.
 inline const QString SaleOwed = QStringLiteral("赊欠");
+// A lot's numeric code on weight labels (lot numbers hold letters), given with its first label.
+inline const QString LotLabelCode = QStringLiteral("标签码");
+// A variety's shelf life in months, printed on its labels.
+inline const QString ShelfLife = QStringLiteral("保质期");
 } // namespace columns
 
 // Every table of the database with its columns in physical order.
