@@ -13,6 +13,7 @@
 #include "datalayer/transaction.h"
 #include "finance/dayclose.h"
 #include "finance/debtstatements.h"
+#include "labels/labelstore.h"
 #include "sales/salestatements.h"
 
 namespace {
@@ -200,6 +201,8 @@ int DeleteSale(Connection &conn, qint64 saleId)
         return changedOrGone(conn, saleId);
     moveSaleLot(conn, sale, saleId, sale.weight, stockkind::SaleDelete);
     keepCreditInStep(conn, sale, saleId, nullptr);
+    // the bags it sold are back on the shelf, their labels sellable again
+    ReleaseLabelsOfSale(conn, saleId);
     return rows;
 }
 
