@@ -22,6 +22,7 @@
 #include "inventory/blendportiondialog.h"
 #include "inventory/cleaningwindow.h"
 #include "inventory/cleaning.h"
+#include "labels/packingwindow.h"
 #include "inventory/lowstock.h"
 #include "inventory/stockstatements.h"
 #include "reporting/exportgrid.h"
@@ -87,9 +88,10 @@ InventoryScreen::InventoryScreen(QWidget *parent) : ListScreen(parent)
 
 InventoryScreen::~InventoryScreen()
 {
-    // The component dialog was made for this screen and goes with it, and so does the cleaning.
+    // The component dialog was made for this screen and goes with it, and so do the cleaning and packing windows.
     delete g_blendPortionDialog;
     delete g_cleaningWindow;
+    delete g_packingWindow;
     if (g_inventoryScreen == this)
         g_inventoryScreen = nullptr;
 }
@@ -154,7 +156,9 @@ void InventoryScreen::buildStockTab()
         InstallNumericFilter(e->Edit());
     correctButton = MakeButton(stockBox, "Button3", QStringLiteral("修改(&E)"), {8, top += step + 4, 106, 30});
     deleteButton = MakeButton(stockBox, "Button1", QStringLiteral("删除(&D)"), {122, top, 106, 30});
-    cleanButton = MakeButton(stockBox, "Button13", QStringLiteral("毛茶加工"), {8, top += 36, 220, 30});
+    cleanButton = MakeButton(stockBox, "Button13", QStringLiteral("毛茶加工"), {8, top += 36, 106, 30});
+    packButton = MakeButton(stockBox, "Button_labels", QStringLiteral("分装标签"), {122, top, 106, 30});
+    packButton->setToolTip(QStringLiteral("把选中的一批茶分装成袋，称重并打印每袋的标签"));
     remarkText = new QPlainTextEdit(kRemarkStart, stockBox);
     TabThroughRemark(remarkText);
     remarkText->setObjectName(QStringLiteral("Memo1"));
@@ -243,6 +247,7 @@ void InventoryScreen::buildStockTab()
     connect(stockQueryButton, &QPushButton::clicked, this, &InventoryScreen::stockQueryClicked);
     connect(exportButton, &QPushButton::clicked, this, &InventoryScreen::exportClicked);
     connect(cleanButton, &QPushButton::clicked, this, &InventoryScreen::cleanClicked);
+    connect(packButton, &QPushButton::clicked, this, &InventoryScreen::packClicked);
     stockGrid->SetRowMark(
         [this](int row) {
             const Query *q = stockGrid->query();
@@ -370,6 +375,18 @@ void InventoryScreen::cleanClicked()
         g_cleaningWindow->activateWindow();
         g_cleaningWindow->Offer(m_lotId.toLongLong());
     });
+}
+
+void InventoryScreen::packClicked()
+{
+    if (!g_packingWindow)
+        g_packingWindow = new PackingWindow();
+    g_packingWindow->show();
+    g_packingWindow->raise();
+    g_packingWindow->activateWindow();
+    // the lot loaded here, else the window's own list to choose from
+    if (!m_lotId.isEmpty())
+        g_packingWindow->Offer(m_lotId.toLongLong());
 }
 
 void InventoryScreen::lotJournalTriggered()

@@ -66,6 +66,7 @@ public:
     QPushButton *correctButton;       // "修改(&E)"
     QPushButton *deleteButton;       // "删除(&D)"
     QPushButton *cleanButton;      // "毛茶加工": cleans the loaded raw lot
+    QPushButton *packButton;       // "分装标签": packs the loaded lot into labelled bags
     QPlainTextEdit *remarkText;
     QComboBox *stockFilterCombo;
     QLineEdit *stockFilterEdit;
@@ -136,6 +137,7 @@ public slots:
     void stockQueryClicked();
     void exportClicked();
     void cleanClicked();
+    void packClicked();
 
     void addToBlendClicked();
     void removePortionClicked();

@@ -85,6 +85,33 @@ qint64 AmountFen(double pricePerKg, qint64 grams)
     return FenOf(StrToFloat(FormatFloat(QStringLiteral("0.00"), pricePerKg * double(grams) / 1000)));
 }
 
+std::optional<BagValues> BagValuesOf(std::optional<qint64> grams, std::optional<qint64> fen, double pricePerKg,
+                                     QString *problem)
+{
+    const auto refuse = [problem](const QString &why) -> std::optional<BagValues> {
+        if (problem)
+            *problem = why;
+        return std::nullopt;
+    };
+    const auto money = [](qint64 f) { return QStringLiteral("￥") + FormatFloat(QStringLiteral("0.00"), double(f) / 100); };
+    if (pricePerKg <= 0)
+        return refuse(QStringLiteral("没有销售单价"));
+    if (!grams && !fen)
+        return refuse(QStringLiteral("条码中没有重量和金额"));
+    BagValues bag;
+    bag.grams = grams ? *grams : std::llround(double(*fen) / 100 / pricePerKg * 1000);
+    if (bag.grams <= 0)
+        return refuse(QStringLiteral("条码中的重量为 0"));
+    const qint64 due = AmountFen(pricePerKg, bag.grams);
+    if (fen && std::abs(*fen - due) > 1)
+        return refuse(QStringLiteral("条码金额 ") + money(*fen) + QStringLiteral(" 与 重量 ") +
+                      FormatGeneral(double(bag.grams) / 1000) + QStringLiteral(" Kg × 单价 ") +
+                      FormatFloat(QStringLiteral("0.00"), pricePerKg) + QStringLiteral(" = ") + money(due) +
+                      QStringLiteral(" 相差超过 1 分（单价可能在打印标签后改过）"));
+    bag.fen = fen ? *fen : due;
+    return bag;
+}
+
 QString RuleProblem(const ScanRule &rule)
 {
     const QString &layout = rule.layout;

@@ -34,6 +34,16 @@ qint64 FenOf(double yuan);
 // The amount of a weight at a price per kg, rounded to the fen as the counter rounds it.
 qint64 AmountFen(double pricePerKg, qint64 grams);
 
+// A bag's weight and amount from what its code carries and the lot's price a kg: the value the
+// code lacks is worked out (amount = weight × price to the fen; weight = amount ÷ price to the
+// gram), and an amount carried beside a weight must agree with weight × price within one fen.
+// Empty, with the reason in problem, when they cannot stand.
+struct BagValues {
+    qint64 grams = 0, fen = 0;
+};
+std::optional<BagValues> BagValuesOf(std::optional<qint64> grams, std::optional<qint64> fen, double pricePerKg,
+                                     QString *problem = nullptr);
+
 // Why a rule cannot be used, in the options' words, or empty. A prefix must begin with 2: codes
 // 20–29 are the shop's own (GS1 restricted circulation), every other start is a product's.
 QString RuleProblem(const ScanRule &rule);

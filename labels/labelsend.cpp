@@ -169,9 +169,13 @@ QString SendLabelNow(const LabelContent &label, const LabelSettings &settings, c
 void SendLabel(QWidget *owner, const LabelContent &label, const LabelSettings &settings)
 {
     const ReceiptSettings receipt = CurrentReceiptSettings();
+    // a label of a bag is counted before it prints; a test label is not
+    const bool counted = label.serial > 0;
     SendInBackground(
         owner, [label, settings, receipt] { return SendLabelNow(label, settings, receipt); },
-        [](const QString &reason) {
-            return QStringLiteral("标签没有打印（") + reason + QStringLiteral("）。标签已记录，可按“重印”再打印。");
-        });
+        [counted](const QString &reason) {
+            return QStringLiteral("标签没有打印（") + reason +
+                   (counted ? QStringLiteral("）。这一袋已记录，可按“重印”再打印。") : QStringLiteral("）。"));
+        },
+        counted ? QString() : QStringLiteral("测试标签已送到打印机。"));
 }

@@ -31,5 +31,6 @@ QString LabelPdfFolder(const LabelSettings &settings);
 // printer), on the calling thread within about timeoutMs; empty, or why it was not printed.
 QString SendLabelNow(const LabelContent &label, const LabelSettings &settings, const ReceiptSettings &receipt,
                      int timeoutMs = kReceiptSendMs);
-// The same off the GUI thread; a failure is a notice on owner (see SendInBackground).
+// The same off the GUI thread; a failure is a notice on owner (see SendInBackground), and so is
+// a test label (serial 0) that went out.
 void SendLabel(QWidget *owner, const LabelContent &label, const LabelSettings &settings);

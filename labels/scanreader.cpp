@@ -1,17 +1,10 @@
 #include "labels/scanreader.h"
 
-#include "datalayer/numbertext.h"
 #include "labels/labelstore.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
-
-QString money(qint64 fen)
-{
-    return QStringLiteral("￥") + FormatFloat(QStringLiteral("0.00"), double(fen) / 100);
-}
 
 ScanResult refused(const QString &reason)
 {
@@ -21,23 +14,16 @@ ScanResult refused(const QString &reason)
     return r;
 }
 
-// Completes a bag from the lot's price: the value the code lacks, and the check of an amount
-// carried beside the weight.
+// Completes a bag from the lot's price (BagValuesOf).
 ScanResult priced(ScanResult bag, const LabelLot &lot, std::optional<qint64> grams, std::optional<qint64> fen)
 {
-    if (lot.price <= 0)
-        return refused(QStringLiteral("编号为“") + lot.number + QStringLiteral("”的茶叶") + kNoSalePrice);
+    QString problem;
+    const std::optional<BagValues> values = BagValuesOf(grams, fen, lot.price, &problem);
+    if (!values)
+        return refused(QStringLiteral("编号为“") + lot.number + QStringLiteral("”的茶叶不能按此条码出售：") + problem + u'!');
     bag.lotId = lot.id;
-    bag.grams = grams ? *grams : std::llround(double(*fen) / 100 / lot.price * 1000);
-    if (bag.grams <= 0)
-        return refused(QStringLiteral("条码中的重量为 0，不能出售"));
-    const qint64 due = AmountFen(lot.price, bag.grams);
-    if (fen && std::abs(*fen - due) > 1)
-        return refused(QStringLiteral("条码金额 ") + money(*fen) + QStringLiteral(" 与 重量 ") +
-                       FormatGeneral(double(bag.grams) / 1000) + QStringLiteral(" Kg × 单价 ") +
-                       FormatFloat(QStringLiteral("0.00"), lot.price) + QStringLiteral(" = ") + money(due) +
-                       QStringLiteral(" 相差超过 1 分（单价可能在打印标签后改过），不能按此条码出售，请重新打印标签!"));
-    bag.fen = fen ? *fen : due;
+    bag.grams = values->grams;
+    bag.fen = values->fen;
     return bag;
 }
 
