@@ -4,34 +4,83 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <memory>
+
 namespace {
 
 // An image of bits as a printer's data carries them, rows of whole bytes, the first dot in the top bit.
 QImage fromRows(const QByteArray &data, qsizetype at, int bytesPerRow, int height, bool setBitPrints)
 {
-    QImage image(bytesPerRow * 8, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < bytesPerRow * 8; ++x) {
-            const uchar byte = uchar(data.at(at + y * bytesPerRow + x / 8));
-            const bool bit = (byte >> (7 - x % 8)) & 1;
-            image.setPixel(x, y, bit == setBitPrints ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-        }
+    // Format_Mono keeps a row's dots as the printer does, the first in the top bit
+    QImage image(bytesPerRow * 8, height, QImage::Format_Mono);
+    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    for (int y = 0; y < height; ++y) {
+        uchar *line = image.scanLine(y);
+        const char *row = data.constData() + at + qsizetype(y) * bytesPerRow;
+        for (int b = 0; b < bytesPerRow; ++b)
+            line[b] = setBitPrints ? uchar(row[b]) : uchar(~row[b]);
+    }
     return image;
+}
+
+} // namespace
+
+namespace {
+
+// Bars stand upright: only rows are scanned, every fourth, which a bar's height crosses many times.
+QProcess *startZbar(const QString &path)
+{
+    auto *zbar = new QProcess;
+    zbar->start(QStringLiteral("zbarimg"),
+                {QStringLiteral("-q"), QStringLiteral("--nodbus"), QStringLiteral("-Sdisable"), QStringLiteral("-Sean13.enable"),
+                 QStringLiteral("-Scode128.enable"), QStringLiteral("-Sx-density=0"), QStringLiteral("-Sy-density=4"), path});
+    return zbar;
+}
+
+QStringList codesOf(QProcess *zbar)
+{
+    QStringList codes;
+    // an event loop run meanwhile (a test waiting for its printer) may have seen it end already
+    if (zbar->state() != QProcess::NotRunning && !zbar->waitForFinished(120000))
+        return codes;
+    for (const QString &line : QString::fromLatin1(zbar->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+        codes << line.section(u':', 1);
+    return codes;
 }
 
 } // namespace
 
 QStringList DecodeImageFile(const QString &path)
 {
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("-Sdisable"), QStringLiteral("-Sean13.enable"),
-                                          QStringLiteral("-Scode128.enable"), path});
-    if (!zbar.waitForFinished(60000))
-        return {};
-    QStringList codes;
-    for (const QString &line : QString::fromLatin1(zbar.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
-        codes << line.section(u':', 1);
-    return codes;
+    const std::unique_ptr<QProcess> zbar(startZbar(path));
+    return codesOf(zbar.get());
+}
+
+BarcodeReader::~BarcodeReader()
+{
+    Codes();
+}
+
+void BarcodeReader::Read(const QString &path)
+{
+    if (m_running.size() >= 2)
+        collect();
+    m_running.push_back(startZbar(path));
+}
+
+void BarcodeReader::collect()
+{
+    QProcess *oldest = m_running.front();
+    m_running.erase(m_running.begin());
+    m_codes += codesOf(oldest);
+    delete oldest;
+}
+
+QStringList BarcodeReader::Codes()
+{
+    while (!m_running.empty())
+        collect();
+    return m_codes;
 }
 
 QString MakeWithZint(const QString &code, const QString &pngPath)
@@ -54,7 +103,7 @@ QImage ImageGrid(const std::vector<QImage> &images, int columns, int gap)
         h = std::max(h, i.height());
     }
     const int rows = (int(images.size()) + columns - 1) / columns;
-    QImage grid(gap + columns * (w + gap), gap + rows * (h + gap), QImage::Format_RGB32);
+    QImage grid(gap + columns * (w + gap), gap + rows * (h + gap), QImage::Format_Grayscale8);
     grid.fill(Qt::white);
     QPainter painter(&grid);
     for (size_t n = 0; n < images.size(); ++n)

@@ -9,6 +9,21 @@
 
 // Each code zbarimg finds in the image file, as its digits; empty when none or zbarimg failed.
 QStringList DecodeImageFile(const QString &path);
+
+// zbarimg on many images, two at a time beside the caller's own work (the machine has two cores).
+class BarcodeReader {
+public:
+    ~BarcodeReader();
+    // Starts reading the file; waits for an earlier one first while two are under way.
+    void Read(const QString &path);
+    // Every code found in every file read, once all are done.
+    QStringList Codes();
+
+private:
+    void collect();
+    std::vector<class QProcess *> m_running;
+    QStringList m_codes;
+};
 // Writes the code with zint (EAN-13 for 13 digits, else Code 128) to a PNG; empty, or zint's reason.
 QString MakeWithZint(const QString &code, const QString &pngPath);
 // Images side by side in rows of columns, with white between them so each keeps its quiet zones.
