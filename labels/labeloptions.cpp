@@ -6,6 +6,7 @@
 #include "labels/labelsettings.h"
 #include "printing/receiptsettings.h"
 #include "widgets/dialogs.h"
+#include "widgets/formparts.h"
 #include "widgets/labelfor.h"
 
 #include <QCheckBox>
@@ -16,11 +17,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace {
 enum RuleColumn { Name, Prefixes, Layout, WeightDecimals, AmountDecimals, Enabled, ColumnCount };
@@ -30,48 +29,36 @@ LabelOptionsPage::LabelOptionsPage(QWidget *parent)
     : QWidget(parent), m_settings(std::make_unique<IniFile>(ReceiptSettingsFile()))
 {
     setObjectName(QStringLiteral("TabSheet_labels"));
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *panel = new QWidget(scroll);
-    auto *form = new QFormLayout(panel);
-    auto row = [form, panel](const QString &caption, QWidget *control, const char *name) {
-        control->setObjectName(QString::fromLatin1(name));
-        auto *label = new QLabel(caption, panel);
-        LabelFor(label, control);
-        form->addRow(label, control);
-    };
+    QFormLayout *form = ScrollingForm(this);
+    QWidget *panel = form->parentWidget();
     ComboBox_mode = new QComboBox(panel);
     ComboBox_mode->addItems(LabelModeNames());
-    row(QStringLiteral("方式："), ComboBox_mode, "ComboBox_mode");
+    AddFormRow(form, QStringLiteral("方式："), ComboBox_mode, "ComboBox_mode");
     Edit_host = new QLineEdit(panel);
-    row(QStringLiteral("地址："), Edit_host, "Edit_host");
+    AddFormRow(form, QStringLiteral("地址："), Edit_host, "Edit_host");
     SpinBox_port = new QSpinBox(panel);
     SpinBox_port->setRange(1, 65535);
-    row(QStringLiteral("端口："), SpinBox_port, "SpinBox_port");
+    AddFormRow(form, QStringLiteral("端口："), SpinBox_port, "SpinBox_port");
     Edit_printer = new QLineEdit(panel);
     Edit_printer->setPlaceholderText(QStringLiteral("空：系统默认打印机"));
-    row(QStringLiteral("打印机："), Edit_printer, "Edit_printer");
+    AddFormRow(form, QStringLiteral("打印机："), Edit_printer, "Edit_printer");
     Edit_pdfFolder = new QLineEdit(panel);
     Edit_pdfFolder->setPlaceholderText(QStringLiteral("空：数据目录的 labels"));
-    row(QStringLiteral("PDF目录："), Edit_pdfFolder, "Edit_pdfFolder");
+    AddFormRow(form, QStringLiteral("PDF目录："), Edit_pdfFolder, "Edit_pdfFolder");
     ComboBox_size = new QComboBox(panel);
     ComboBox_size->addItems(LabelSizeNames());
-    row(QStringLiteral("尺寸(mm)："), ComboBox_size, "ComboBox_size");
+    AddFormRow(form, QStringLiteral("尺寸(mm)："), ComboBox_size, "ComboBox_size");
     ComboBox_symbology = new QComboBox(panel);
     ComboBox_symbology->addItems({QStringLiteral("EAN-13"), QStringLiteral("Code 128")});
-    row(QStringLiteral("条码："), ComboBox_symbology, "ComboBox_symbology");
+    AddFormRow(form, QStringLiteral("条码："), ComboBox_symbology, "ComboBox_symbology");
     ComboBox_content = new QComboBox(panel);
     ComboBox_content->addItems({QStringLiteral("重量"), QStringLiteral("金额")});
     ComboBox_content->setToolTip(QStringLiteral("EAN-13 中的 5 位数：重量（克）或金额（分）"));
-    row(QStringLiteral("条码内容："), ComboBox_content, "ComboBox_content");
+    AddFormRow(form, QStringLiteral("条码内容："), ComboBox_content, "ComboBox_content");
     Edit_prefix = new QLineEdit(panel);
     Edit_prefix->setToolTip(QStringLiteral("本店标签条码的开头，1 到 2 位，以 2 开头（20–29 是店内码）"));
-    row(QStringLiteral("前缀："), Edit_prefix, "Edit_prefix");
-    CheckBox_jinLiang = new QCheckBox(QStringLiteral("净重同时印斤两"), panel);
-    CheckBox_jinLiang->setObjectName(QStringLiteral("CheckBox_jinLiang"));
-    CheckBox_jinLiang->setAccessibleName(CheckBox_jinLiang->text());
-    form->addRow(CheckBox_jinLiang);
+    AddFormRow(form, QStringLiteral("前缀："), Edit_prefix, "Edit_prefix");
+    CheckBox_jinLiang = AddFormCheck(form, QStringLiteral("净重同时印斤两"), "CheckBox_jinLiang");
     Button_testLabel = new QPushButton(QStringLiteral("打印测试标签"), panel);
     Button_testLabel->setObjectName(QStringLiteral("Button_testLabel"));
     form->addRow(Button_testLabel);
@@ -97,10 +84,6 @@ LabelOptionsPage::LabelOptionsPage(QWidget *parent)
     for (QPushButton *b : {Button_ruleUp, Button_ruleDown, Button_presets})
         ruleButtons->addWidget(b);
     form->addRow(ruleButtons);
-    scroll->setWidget(panel);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
 
     load();
 

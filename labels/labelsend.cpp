@@ -143,11 +143,9 @@ QString SendLabelNow(const LabelContent &label, const LabelSettings &settings, c
                                 TsplStatusProblem, timeoutMs);
     }
     case LabelMode::SystemPrinter: {
-        const QPrinterInfo info =
-            settings.printer.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(settings.printer);
+        const QPrinterInfo info = SystemPrinterNamed(settings.printer, problem);
         if (info.isNull())
-            return settings.printer.isEmpty() ? QStringLiteral("系统没有默认打印机")
-                                              : QStringLiteral("系统中没有这台打印机: ") + settings.printer;
+            return problem;
         QPrinter printer(info, QPrinter::HighResolution);
         printer.setDocName(QStringLiteral("标签"));
         printer.setPageLayout(labelPage(settings.SizeMm()));

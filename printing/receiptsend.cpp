@@ -130,13 +130,20 @@ QString SendToDevice(const QString &path, const QByteArray &bytes, int timeoutMs
     return problem;
 }
 
+QPrinterInfo SystemPrinterNamed(const QString &name, QString &problem)
+{
+    const QPrinterInfo info = name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
+    if (info.isNull())
+        problem = name.isEmpty() ? QStringLiteral("系统没有默认打印机") : QStringLiteral("系统中没有这台打印机: ") + name;
+    return info;
+}
+
 QString SendToSystemPrinter(const ReceiptDoc &doc, const ReceiptSettings &settings)
 {
-    const QPrinterInfo info =
-        settings.device.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(settings.device);
+    QString problem;
+    const QPrinterInfo info = SystemPrinterNamed(settings.device, problem);
     if (info.isNull())
-        return settings.device.isEmpty() ? QStringLiteral("系统没有默认打印机")
-                                         : QStringLiteral("系统中没有这台打印机: ") + settings.device;
+        return problem;
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("小票"));
     return PrintReceiptPage(printer, doc, settings.paperWidth);

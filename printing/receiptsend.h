@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QPrinterInfo;
 class QWidget;
 struct ReceiptDoc;
 struct ReceiptSettings;
@@ -23,6 +24,9 @@ QString SendToRawPrinter(const QString &host, int port, const QByteArray &bytes,
 QString SendToDevice(const QString &path, const QByteArray &bytes, int timeoutMs = kReceiptSendMs);
 // The system printer named by 设备, or the system's default printer, through its print service.
 QString SendToSystemPrinter(const ReceiptDoc &doc, const ReceiptSettings &settings);
+// The system's printer of that name (empty: the default); a null one, with why in problem, when
+// the system has none such.
+QPrinterInfo SystemPrinterNamed(const QString &name, QString &problem);
 // The way the settings choose.
 QString SendReceiptNow(const ReceiptDoc &doc, const ReceiptSettings &settings, int timeoutMs = kReceiptSendMs);
 
