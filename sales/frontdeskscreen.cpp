@@ -350,6 +350,7 @@ void FrontDeskScreen::clearLot()
     m_lotId = m_panelLot = -1;
     m_panelNumber.clear();
     m_bags.clear();
+    m_bagsLot = -1;
 }
 
 bool FrontDeskScreen::readScan(const QString &typed)
@@ -399,7 +400,7 @@ bool FrontDeskScreen::readScan(const QString &typed)
     if (scan.lotId == m_bagsLot)
         for (const ScannedBag &b : m_bags)
             grams += b.grams;
-    if (double(grams) / 1000 > q->FieldByName(QStringLiteral("剩余重量")).AsFloat()) {
+    if (grams > GramsOf(q->FieldByName(QStringLiteral("剩余重量")).AsFloat())) {
         restorePanel();
         Dialogs::Notice(this, kNoStock);
         return true;
