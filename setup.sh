@@ -9,7 +9,8 @@ packages=(cmake g++ ninja-build pkg-config qt6-base-dev libsqlcipher-dev sqlciph
           ca-certificates python3-aiosmtpd openssl
           unixodbc-dev tdsodbc odbc-postgresql postgresql-15
           qt6-translations-l10n qt6-serialport-dev socat poppler-utils qt6-charts-dev libqt6opengl6-dev
-          libpq-dev libzip-dev libfreexl-dev lintian dpkg-dev fakeroot file appstream librsvg2-bin devscripts desktop-file-utils x11-utils)
+          libpq-dev libzip-dev libfreexl-dev lintian dpkg-dev fakeroot file appstream librsvg2-bin devscripts
+          desktop-file-utils x11-utils libzint-dev zint zbar-tools)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -6,6 +6,7 @@
 //   tessaly_bench [100k|300k|1M|<sales>] [daily|scattered] [statistics|csv]
 //   tessaly_bench journal     (the stock journal alone)
 //   tessaly_bench import      (a workbook of 5,000 lots imported; LibreOffice saves it as xlsx)
+//   tessaly_bench [size] scan (a packed bag sold by a scan at the front desk, alone)
 //   tessaly_bench [size] lists (the lists alone, read in batches and read whole)
 //   tessaly_bench [size] serverstatistics (the statistics on a throwaway PostgreSQL on loopback)
 //   tessaly_bench [size] server [conninfo] (the books on a PostgreSQL server on loopback,
@@ -17,6 +18,7 @@
 #include "bench/bench_import.h"
 #include "bench/bench_journal.h"
 #include "bench/bench_lists.h"
+#include "bench/bench_scan.h"
 #include "bench/bench_serverstatistics.h"
 #include "bench/bench_server.h"
 #include "bench/bench_statistics.h"
@@ -66,6 +68,7 @@ int main(int argc, char **argv)
     const bool importOnly = args.removeAll(QStringLiteral("import")) > 0;
     const bool listsOnly = args.removeAll(QStringLiteral("lists")) > 0; // the list measures alone
     const bool csvOnly = args.removeAll(QStringLiteral("csv")) > 0;
+    const bool scanOnly = args.removeAll(QStringLiteral("scan")) > 0;
     const bool serverStatisticsOnly = args.removeAll(QStringLiteral("serverstatistics")) > 0;
     const qsizetype serverAt = args.indexOf(QStringLiteral("server"));
     const QString serverBook = serverAt >= 0 ? args.value(serverAt + 1) : QString();
@@ -117,6 +120,11 @@ int main(int argc, char **argv)
             return 1;
         }
         BenchServerStatistics(path, server.Conninfo(QStringLiteral("shop")), report);
+        report.Print();
+        return 0;
+    }
+    if (scanOnly) {
+        BenchScan(path, report);
         report.Print();
         return 0;
     }
@@ -216,6 +224,8 @@ int main(int argc, char **argv)
         lotGrid.SetQuery(nullptr);
     }
     BenchStatistics(conn, report);
+    conn.Close();
+    BenchScan(path, report);
     report.Print();
     BenchJournal(dir.path());
     return 0;

@@ -19,7 +19,10 @@ std::vector<TableDef> makeTables()
           {"利润总额", T::Number}, {"结算", T::YesNo},
           // The day the lot was settled, so that its margin stays in that day's period; NULL on lots
           // not settled and on those settled before it was kept.
-          {"结算日期", T::Date}}},
+          {"结算日期", T::Date},
+          // The lot's numeric code on weight labels and label scales (unique where set); NULL until
+          // its first label or price list.
+          {"标签码", T::Number}}},
         {tables::Sales,
          {{"ID", T::Key},       {"编号", T::Text},     {"品种", T::Text},   {"产地", T::Text},
           {"备用1", T::Text},   {"备用2", T::Text},    {"客户", T::Text},   {"客户类型", T::Text},
@@ -61,7 +64,9 @@ std::vector<TableDef> makeTables()
          {{"ID", T::Key}, {"品种", T::Text},
           // The stock in hand below which the variety counts as running low (kg; empty: no minimum),
           // and the day the reminder watch last said so.
-          {"最低库存", T::Number}, {"低库存提醒日期", T::Date}}},
+          {"最低库存", T::Number}, {"低库存提醒日期", T::Date},
+          // Months the variety keeps, printed on its bags' labels; NULL: not printed.
+          {"保质期", T::Number}}},
         {tables::Origins, {{"ID", T::Key}, {"产地", T::Text}}},
         {tables::Packaging, {{"ID", T::Key}, {"包装", T::Text}}},
         {tables::Notepad,
@@ -131,6 +136,12 @@ std::vector<TableDef> makeTables()
         {tables::Imports,
          {{"ID", T::Key},     {"时间", T::Date}, {"用户", T::Text}, {"内容", T::Text},
           {"文件", T::Text},  {"哈希", T::Text}, {"行数", T::Number}}},
+        // Every label printed for a packed bag: the bag is still its lot's tea until a sale takes
+        // it (销售ID, set once by the sale, guarded, and cleared again when that sale is deleted).
+        {tables::Labels,
+         {{"ID", T::Key},       {"库存ID", T::Number}, {"编号", T::Text},    {"品种", T::Text},
+          {"重量", T::Number},  {"金额", T::Number},   {"单价", T::Number},  {"时间", T::Date},
+          {"用户", T::Text},    {"条码", T::Text},     {"销售ID", T::Number}}},
     };
 }
 
@@ -151,11 +162,13 @@ const char *const kIndexes[][2] = {
     {"供应商往来", "供应商"}, {"供应商往来", "库存ID"}, {"供应商往来", "日期"},
     {"供应商往来", "冲销ID"}, {"供应商往来", "来源ID"}, {"供应商分摊", "供应商"},
     {"导入记录", "哈希"},
+    {"分装标签", "条码"},     {"分装标签", "库存ID"},   {"分装标签", "销售ID"}, // a scan, a lot's bags, a sale's bags
 };
 
 // Columns whose values never repeat where set (NULLs may), known by position as ux1, ux2, ...
 const char *const kUniqueIndexes[][2] = {
     {"销售记录", "柜台键"}, // a sale retried after its commit's reply was lost is not stored twice
+    {"库存管理", "标签码"}, // one lot for each code a label or a label scale carries
 };
 
 // Indexes that hold a long list's key and summed columns, known by position as cx1, cx2, ...:

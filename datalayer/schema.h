@@ -44,6 +44,7 @@ inline const QString Containers = QStringLiteral("盘点容器");
 inline const QString SupplierLedger = QStringLiteral("供应商往来");
 inline const QString SupplierAllocations = QStringLiteral("供应商分摊");
 inline const QString Imports = QStringLiteral("导入记录");
+inline const QString Labels = QStringLiteral("分装标签");
 } // namespace tables
 
 // Columns whose use the program chose.
@@ -54,6 +55,10 @@ inline const QString SaleLotKey = QStringLiteral("备用1");
 inline const QString SaleCounterKey = QStringLiteral("柜台键");
 // What a sale left owed (credit or part paid), written with its 欠款 row.
 inline const QString SaleOwed = QStringLiteral("赊欠");
+// A lot's numeric code on weight labels (lot numbers hold letters), given with its first label.
+inline const QString LotLabelCode = QStringLiteral("标签码");
+// A variety's shelf life in months, printed on its labels.
+inline const QString ShelfLife = QStringLiteral("保质期");
 } // namespace columns
 
 // Every table of the database with its columns in physical order.

@@ -23,6 +23,7 @@
 #include "inventory/blendportiondialog.h"
 #include "inventory/cleaningwindow.h"
 #include "inventory/cleaning.h"
+#include "labels/packingwindow.h"
 #include "inventory/lowstock.h"
 #include "inventory/stockstatements.h"
 #include "reporting/exportgrid.h"
@@ -88,9 +89,10 @@ InventoryScreen::InventoryScreen(QWidget *parent) : ListScreen(parent)
 
 InventoryScreen::~InventoryScreen()
 {
-    // The component dialog was made for this screen and goes with it, and so does the cleaning.
+    // The component dialog was made for this screen and goes with it, and so do the cleaning and packing windows.
     delete g_blendPortionDialog;
     delete g_cleaningWindow;
+    delete g_packingWindow;
     if (g_inventoryScreen == this)
         g_inventoryScreen = nullptr;
 }
@@ -158,6 +160,8 @@ void InventoryScreen::buildStockTab()
     cleanButton = MakeButton(stockBox, "Button13", QStringLiteral("毛茶加工"), {8, top += 36, 106, 30});
     countButton = MakeButton(stockBox, "Button_pd", QStringLiteral("盘点"), {122, top, 106, 30});
     countButton->setToolTip(QStringLiteral("打开盘点窗口；已选的批次放入“选定批次”"));
+    packButton = MakeButton(stockBox, "Button_labels", QStringLiteral("分装标签"), {8, top += 36, 106, 30});
+    packButton->setToolTip(QStringLiteral("把选中的一批茶分装成袋，称重并打印每袋的标签"));
     remarkText = new QPlainTextEdit(kRemarkStart, stockBox);
     TabThroughRemark(remarkText);
     remarkText->setObjectName(QStringLiteral("Memo1"));
@@ -247,6 +251,7 @@ void InventoryScreen::buildStockTab()
     connect(exportButton, &QPushButton::clicked, this, &InventoryScreen::exportClicked);
     connect(cleanButton, &QPushButton::clicked, this, &InventoryScreen::cleanClicked);
     connect(countButton, &QPushButton::clicked, this, &InventoryScreen::countClicked);
+    connect(packButton, &QPushButton::clicked, this, &InventoryScreen::packClicked);
     stockGrid->SetRowMark(
         [this](int row) {
             const Query *q = stockGrid->query();
@@ -387,6 +392,18 @@ void InventoryScreen::countClicked()
         if (!m_lotId.isEmpty())
             g_stocktakingWindow->ProposeLot(lotNumberEdit->text().trimmed());
     });
+}
+
+void InventoryScreen::packClicked()
+{
+    if (!g_packingWindow)
+        g_packingWindow = new PackingWindow();
+    g_packingWindow->show();
+    g_packingWindow->raise();
+    g_packingWindow->activateWindow();
+    // the lot loaded here, else the window's own list to choose from
+    if (!m_lotId.isEmpty())
+        g_packingWindow->Offer(m_lotId.toLongLong());
 }
 
 void InventoryScreen::lotJournalTriggered()

@@ -68,6 +68,7 @@ public:
     QPushButton *deleteButton;       // "删除(&D)"
     QPushButton *cleanButton;      // "毛茶加工": cleans the loaded raw lot
     QPushButton *countButton;      // "盘点": the count window, the loaded lot proposed for it
+    QPushButton *packButton;       // "分装标签": packs the loaded lot into labelled bags
     QPlainTextEdit *remarkText;
     QComboBox *stockFilterCombo;
     QLineEdit *stockFilterEdit;
@@ -139,6 +140,7 @@ public slots:
     void exportClicked();
     void cleanClicked();
     void countClicked();
+    void packClicked();
 
     void addToBlendClicked();
     void removePortionClicked();

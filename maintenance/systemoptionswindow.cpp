@@ -10,6 +10,7 @@
 #include "maintenance/skin.h"
 #include "maintenance/unsaved.h"
 #include "printing/receiptoptions.h"
+#include "labels/labeloptions.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -36,6 +37,7 @@ SystemOptionsWindow::SystemOptionsWindow(QWidget *parent) : QWidget(parent)
     optionTabs->addTab(skinPage, QStringLiteral("皮肤选择"));
     optionTabs->addTab(optionsPage, QStringLiteral("选项设置"));
     optionTabs->addTab(new ReceiptOptionsPage(), QStringLiteral("小票打印"));
+    optionTabs->addTab(new LabelOptionsPage(), QStringLiteral("标签"));
 
     auto *skins = new QGroupBox(QStringLiteral("界面皮肤选择"), skinPage);
     skinList = new QListWidget(skins);

@@ -2,7 +2,7 @@
 
 #include "widgets/dialogs.h"
 #include "datalayer/inifile.h"
-#include "widgets/labelfor.h"
+#include "widgets/formparts.h"
 #include "datalayer/settings.h"
 #include "printing/receiptdoc.h"
 #include "printing/receiptsend.h"
@@ -12,67 +12,44 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFormLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 ReceiptOptionsPage::ReceiptOptionsPage(QWidget *parent)
     : QWidget(parent), m_settings(std::make_unique<IniFile>(ReceiptSettingsFile()))
 {
     setObjectName(QStringLiteral("TabSheet_receipt"));
-    // The options window is small: the fields scroll inside the page.
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *panel = new QWidget(scroll);
-    auto *form = new QFormLayout(panel);
-    auto row = [form, panel](const QString &caption, QWidget *control, const char *name) {
-        control->setObjectName(QString::fromLatin1(name));
-        auto *label = new QLabel(caption, panel);
-        LabelFor(label, control);
-        form->addRow(label, control);
-    };
+    QFormLayout *form = ScrollingForm(this);
+    QWidget *panel = form->parentWidget();
     ComboBox_mode = new QComboBox(panel);
     ComboBox_mode->addItems(ReceiptModeNames());
-    row(QStringLiteral("方式："), ComboBox_mode, "ComboBox_mode");
+    AddFormRow(form, QStringLiteral("方式："), ComboBox_mode, "ComboBox_mode");
     Edit_host = new QLineEdit(panel);
-    row(QStringLiteral("地址："), Edit_host, "Edit_host");
+    AddFormRow(form, QStringLiteral("地址："), Edit_host, "Edit_host");
     SpinBox_port = new QSpinBox(panel);
     SpinBox_port->setRange(1, 65535);
-    row(QStringLiteral("端口："), SpinBox_port, "SpinBox_port");
+    AddFormRow(form, QStringLiteral("端口："), SpinBox_port, "SpinBox_port");
     Edit_device = new QLineEdit(panel);
     Edit_device->setPlaceholderText(QStringLiteral("/dev/usb/lp0"));
-    row(QStringLiteral("设备："), Edit_device, "Edit_device");
+    AddFormRow(form, QStringLiteral("设备："), Edit_device, "Edit_device");
     ComboBox_paper = new QComboBox(panel);
     ComboBox_paper->addItems({QStringLiteral("58"), QStringLiteral("80")});
-    row(QStringLiteral("纸宽(mm)："), ComboBox_paper, "ComboBox_paper");
+    AddFormRow(form, QStringLiteral("纸宽(mm)："), ComboBox_paper, "ComboBox_paper");
     Edit_shopName = new QLineEdit(panel);
-    row(QStringLiteral("店名："), Edit_shopName, "Edit_shopName");
+    AddFormRow(form, QStringLiteral("店名："), Edit_shopName, "Edit_shopName");
     Edit_address = new QLineEdit(panel);
-    row(QStringLiteral("店址："), Edit_address, "Edit_address");
+    AddFormRow(form, QStringLiteral("店址："), Edit_address, "Edit_address");
     Edit_phone = new QLineEdit(panel);
-    row(QStringLiteral("电话："), Edit_phone, "Edit_phone");
+    AddFormRow(form, QStringLiteral("电话："), Edit_phone, "Edit_phone");
     Edit_footer = new QLineEdit(panel);
-    row(QStringLiteral("页脚："), Edit_footer, "Edit_footer");
-    CheckBox_afterSale = new QCheckBox(QStringLiteral("出售后打印小票"), panel);
-    CheckBox_afterSale->setObjectName(QStringLiteral("CheckBox_afterSale"));
-    CheckBox_afterSale->setAccessibleName(CheckBox_afterSale->text());
-    form->addRow(CheckBox_afterSale);
-    CheckBox_drawer = new QCheckBox(QStringLiteral("出售时打开钱箱"), panel);
-    CheckBox_drawer->setObjectName(QStringLiteral("CheckBox_drawer"));
-    CheckBox_drawer->setAccessibleName(CheckBox_drawer->text());
-    form->addRow(CheckBox_drawer);
+    AddFormRow(form, QStringLiteral("页脚："), Edit_footer, "Edit_footer");
+    CheckBox_afterSale = AddFormCheck(form, QStringLiteral("出售后打印小票"), "CheckBox_afterSale");
+    CheckBox_drawer = AddFormCheck(form, QStringLiteral("出售时打开钱箱"), "CheckBox_drawer");
     Button_testPage = new QPushButton(QStringLiteral("打印测试页"), panel);
     Button_testPage->setObjectName(QStringLiteral("Button_testPage"));
     form->addRow(Button_testPage);
-    scroll->setWidget(panel);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
 
     load();
 

@@ -61,6 +61,15 @@ QList<QThread *> &running()
 
 QString SendToNetwork(const QString &host, int port, const QByteArray &bytes, int timeoutMs)
 {
+    return SendToRawPrinter(
+        host, port, bytes, EscPos::StatusQuery,
+        [](char status) { return EscPos::Offline(status) ? QStringLiteral("打印机脱机（缺纸或开盖）") : QString(); },
+        timeoutMs);
+}
+
+QString SendToRawPrinter(const QString &host, int port, const QByteArray &bytes, const QByteArray &statusQuery,
+                         const std::function<QString(char status)> &statusProblem, int timeoutMs)
+{
     if (host.isEmpty())
         return QStringLiteral("没有设置打印机地址");
     const QDeadlineTimer deadline(timeoutMs);
@@ -68,7 +77,7 @@ QString SendToNetwork(const QString &host, int port, const QByteArray &bytes, in
     socket.connectToHost(host, quint16(port));
     if (!socket.waitForConnected(left(deadline)))
         return socketProblem(socket);
-    socket.write(bytes + EscPos::StatusQuery);
+    socket.write(bytes + statusQuery);
     while (socket.bytesToWrite() > 0)
         if (!socket.waitForBytesWritten(left(deadline)))
             return socketProblem(socket);
@@ -79,9 +88,7 @@ QString SendToNetwork(const QString &host, int port, const QByteArray &bytes, in
     char status = 0;
     socket.getChar(&status);
     socket.disconnectFromHost();
-    if (EscPos::Offline(status))
-        return QStringLiteral("打印机脱机（缺纸或开盖）");
-    return QString();
+    return statusProblem(status);
 }
 
 QString SendToDevice(const QString &path, const QByteArray &bytes, int timeoutMs)
@@ -123,13 +130,20 @@ QString SendToDevice(const QString &path, const QByteArray &bytes, int timeoutMs
     return problem;
 }
 
+QPrinterInfo SystemPrinterNamed(const QString &name, QString &problem)
+{
+    const QPrinterInfo info = name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
+    if (info.isNull())
+        problem = name.isEmpty() ? QStringLiteral("系统没有默认打印机") : QStringLiteral("系统中没有这台打印机: ") + name;
+    return info;
+}
+
 QString SendToSystemPrinter(const ReceiptDoc &doc, const ReceiptSettings &settings)
 {
-    const QPrinterInfo info =
-        settings.device.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(settings.device);
+    QString problem;
+    const QPrinterInfo info = SystemPrinterNamed(settings.device, problem);
     if (info.isNull())
-        return settings.device.isEmpty() ? QStringLiteral("系统没有默认打印机")
-                                         : QStringLiteral("系统中没有这台打印机: ") + settings.device;
+        return problem;
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("小票"));
     return PrintReceiptPage(printer, doc, settings.paperWidth);
@@ -169,17 +183,26 @@ QString ReceiptFailureNotice(ReceiptKind kind, const QString &reason)
 void SendReceipt(QWidget *owner, const ReceiptDoc &doc, const ReceiptSettings &settings, ReceiptKind kind,
                  int timeoutMs)
 {
+    SendInBackground(
+        owner, [doc, settings, timeoutMs] { return SendReceiptNow(doc, settings, timeoutMs); },
+        [kind](const QString &reason) { return ReceiptFailureNotice(kind, reason); },
+        kind == ReceiptKind::TestPage ? QStringLiteral("测试页已送到打印机。") : QString());
+}
+
+void SendInBackground(QWidget *owner, const std::function<QString()> &send,
+                      const std::function<QString(const QString &reason)> &failureNotice, const QString &doneNotice)
+{
     // The pointer is only read on the GUI thread; the worker merely carries it.
     const auto window = std::make_shared<QPointer<QWidget>>(owner);
-    QThread *thread = QThread::create([doc, settings, kind, timeoutMs, window] {
-        const QString reason = SendReceiptNow(doc, settings, timeoutMs);
+    QThread *thread = QThread::create([send, failureNotice, doneNotice, window] {
+        const QString reason = send();
         QMetaObject::invokeMethod(
             qApp,
-            [reason, kind, window] {
+            [reason, failureNotice, doneNotice, window] {
                 if (!reason.isEmpty())
-                    Dialogs::Notice(window->data(), ReceiptFailureNotice(kind, reason));
-                else if (kind == ReceiptKind::TestPage)
-                    Dialogs::Notice(window->data(), QStringLiteral("测试页已送到打印机。"));
+                    Dialogs::Notice(window->data(), failureNotice(reason));
+                else if (!doneNotice.isEmpty())
+                    Dialogs::Notice(window->data(), doneNotice);
             },
             Qt::QueuedConnection);
     });

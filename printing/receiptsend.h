@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QPrinterInfo;
 class QWidget;
 struct ReceiptDoc;
 struct ReceiptSettings;
@@ -15,10 +16,17 @@ inline constexpr int kReceiptSendMs = 4000;
 // took the receipt, otherwise why not (in the words the notice shows).
 // Raw TCP (port 9100): the bytes, then the status query; the printer must answer, and online.
 QString SendToNetwork(const QString &host, int port, const QByteArray &bytes, int timeoutMs = kReceiptSendMs);
+// The same for a printer of another command language: its own status query, and what its status
+// byte says is wrong (empty when nothing is).
+QString SendToRawPrinter(const QString &host, int port, const QByteArray &bytes, const QByteArray &statusQuery,
+                         const std::function<QString(char status)> &statusProblem, int timeoutMs = kReceiptSendMs);
 // A device file: a USB printer's character device or a serial port already set up.
 QString SendToDevice(const QString &path, const QByteArray &bytes, int timeoutMs = kReceiptSendMs);
 // The system printer named by 设备, or the system's default printer, through its print service.
 QString SendToSystemPrinter(const ReceiptDoc &doc, const ReceiptSettings &settings);
+// The system's printer of that name (empty: the default); a null one, with why in problem, when
+// the system has none such.
+QPrinterInfo SystemPrinterNamed(const QString &name, QString &problem);
 // The way the settings choose.
 QString SendReceiptNow(const ReceiptDoc &doc, const ReceiptSettings &settings, int timeoutMs = kReceiptSendMs);
 
@@ -30,6 +38,11 @@ QString ReceiptFailureNotice(ReceiptKind kind, const QString &reason);
 // window when owner has gone). A test page that went out is reported too.
 void SendReceipt(QWidget *owner, const ReceiptDoc &doc, const ReceiptSettings &settings, ReceiptKind kind,
                  int timeoutMs = kReceiptSendMs);
+// Runs send (bounded in time, giving empty or why it failed) off the GUI thread and returns at
+// once; a failure shows failureNotice(reason) on owner, a success doneNotice when there is one.
+void SendInBackground(QWidget *owner, const std::function<QString()> &send,
+                      const std::function<QString(const QString &reason)> &failureNotice,
+                      const QString &doneNotice = QString());
 // Waits for the sends under way (each ends within its bound); before the program ends.
 void WaitForReceiptSends();
 

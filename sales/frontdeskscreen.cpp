@@ -19,6 +19,8 @@
 #include "datalayer/sysfun.h"
 #include "datalayer/clientstate.h"
 #include "finance/statisticsstatements.h"
+#include "labels/labelsettings.h"
+#include "labels/scanreader.h"
 #include "printing/receiptsend.h"
 #include "sales/customers.h"
 #include "sales/salereceipt.h"
@@ -40,6 +42,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 FrontDeskScreen *g_frontDeskScreen = nullptr;
 
@@ -264,6 +268,7 @@ void FrontDeskScreen::FormShow()
     IniFile ini(DataPath(QStringLiteral("config.ini")));
     SharedScale().Configure(ReadScaleSettings(ini));
     m_counterMark = CounterMark(ini);
+    m_scanRules = ReadScanRules(ini);
     showScale();
     Query *q = g_dataModule->mainQuery;
     customerCombo->clear();
@@ -280,8 +285,15 @@ void FrontDeskScreen::FormShow()
 
 void FrontDeskScreen::lookUpClicked()
 {
+    // Enter on the number a scan left: the bags are in, on to 付款
+    if (!m_bags.empty() && m_lotId >= 0 && m_lotId == m_bagsLot) {
+        Edit_tendered->setFocus();
+        return;
+    }
     Query *q = g_dataModule->mainQuery;
     const QString typed = lotNumberEdit->text().trimmed();
+    if (readScan(typed))
+        return;
     try {
         q->Reopen(LotLookupStatement(lotNumberEdit->text()));
     } catch (const std::exception &e) {
@@ -297,6 +309,7 @@ void FrontDeskScreen::lookUpClicked()
             return;
         }
         q->First();
+        m_bags.clear();
         loadLot(*q);
         // A lot without a sale price stops at 单价, so Enter never passes an empty price.
         (IsNumberText(priceEdit->text()) ? weightEdit : priceEdit)->setFocus();
@@ -311,6 +324,7 @@ void FrontDeskScreen::gridCellClicked()
         const QDate d = q->FieldByName(QStringLiteral("入库日期")).AsDateTime().date();
         if (d.isValid())
             filterDatePicker->setDate(d);
+        m_bags.clear();
         loadLot(*q);
     });
 }
@@ -324,7 +338,8 @@ void FrontDeskScreen::loadLot(const Query &q)
     priceEdit->setText(q.FieldByName(QStringLiteral("销售单价")).AsString());
     remainingEdit->setText(q.FieldByName(QStringLiteral("剩余重量")).AsString());
     // after the number: its change forgets whatever lot was loaded before
-    m_lotId = q.CurrentKey();
+    m_lotId = m_panelLot = q.CurrentKey();
+    m_panelNumber = lotNumberEdit->text();
 }
 
 bool FrontDeskScreen::stockHolds(double weight)
@@ -348,7 +363,104 @@ void FrontDeskScreen::clearLot()
     for (LabeledEdit *e : {lotNumberEdit, varietyEdit, originEdit, priceEdit, remainingEdit})
         e->setText(QString());
     teaKindCombo->setCurrentText(QString());
-    m_lotId = -1;
+    m_lotId = m_panelLot = -1;
+    m_panelNumber.clear();
+    m_bags.clear();
+    m_bagsLot = -1;
+}
+
+bool FrontDeskScreen::readScan(const QString &typed)
+{
+    const auto same = std::find_if(m_bags.begin(), m_bags.end(), [&](const ScannedBag &b) { return b.code == typed; });
+    if (same != m_bags.end() && !same->shared) {
+        restorePanel();
+        Dialogs::Notice(this, QStringLiteral("这个标签已在本笔销售中，一袋茶不能出售两次!"));
+        return true;
+    }
+    std::vector<qint64> taken;
+    for (const ScannedBag &b : m_bags)
+        if (b.serial >= 0)
+            taken.push_back(b.serial);
+    Query *q = g_dataModule->mainQuery;
+    ScanResult scan;
+    try {
+        scan = ReadScan(g_dataModule->connection, typed, m_scanRules, taken);
+        if (scan.kind == ScanResult::Kind::Bag) {
+            q->Reopen(LotByKeyStatement(scan.lotId));
+            if (q->IsEmpty()) {
+                scan.kind = ScanResult::Kind::Refused;
+                scan.reason = Dialogs::kRowGone;
+            }
+        }
+    } catch (const std::exception &e) {
+        restorePanel();
+        Dialogs::ShowError(this, Dialogs::LookUpFailed(typed, QString::fromUtf8(e.what())));
+        return true;
+    }
+    if (scan.kind == ScanResult::Kind::NotACode)
+        return false;
+    if (scan.kind == ScanResult::Kind::Refused) {
+        restorePanel();
+        Dialogs::Notice(this, scan.reason);
+        return true;
+    }
+    // the same EAN-13 on two bags of one weight, or one bag scanned twice: the clerk knows which
+    if (same != m_bags.end() &&
+        !Dialogs::Confirm(this, QStringLiteral("这个条码已在本笔销售中扫描过。是同样的另一袋吗？\n"
+                                               "按“确定”再加一袋，按“取消”不加。"))) {
+        restorePanel();
+        return true;
+    }
+    q->First();
+    qint64 grams = scan.grams;
+    if (scan.lotId == m_bagsLot)
+        for (const ScannedBag &b : m_bags)
+            grams += b.grams;
+    if (grams > GramsOf(q->FieldByName(QStringLiteral("剩余重量")).AsFloat())) {
+        restorePanel();
+        Dialogs::Notice(this, kNoStock);
+        return true;
+    }
+    if (scan.lotId != m_bagsLot)
+        m_bags.clear();
+    loadLot(*q);
+    m_bagsLot = scan.lotId;
+    m_bags.push_back({typed, scan.serial, scan.grams, scan.sharedCode});
+    weightEdit->setText(FormatGeneral(double(grams) / 1000));
+    m_weighed = false;
+    const QString total = SaleAmount(priceEdit->text(), weightEdit->text());
+    totalEdit->setText(total);
+    receivedEdit->setText(total);
+    ShowStatusNotice(this, QStringLiteral("已扫描 %1 袋（%2），共 %3 Kg；再扫下一袋，或按 Enter 去付款")
+                               .arg(m_bags.size())
+                               .arg(scan.rule, FormatGeneral(double(grams) / 1000)));
+    // the next scan replaces the number
+    lotNumberEdit->setFocus();
+    lotNumberEdit->Edit()->selectAll();
+    return true;
+}
+
+void FrontDeskScreen::restorePanel()
+{
+    lotNumberEdit->setText(m_panelNumber);
+    m_lotId = m_panelLot;
+    lotNumberEdit->setFocus();
+    lotNumberEdit->Edit()->selectAll();
+}
+
+QString FrontDeskScreen::bagsProblem() const
+{
+    if (m_bags.empty())
+        return {};
+    qint64 grams = 0;
+    for (const ScannedBag &b : m_bags)
+        grams += b.grams;
+    double typed = 0;
+    if (TryStrToFloat(weightEdit->text(), typed) && std::llround(typed * 1000) == grams)
+        return {};
+    return QStringLiteral("重量与扫描的 %1 袋（共 %2 Kg）不符：请重新扫描，或输入编号按 Enter 后按重量出售!")
+        .arg(m_bags.size())
+        .arg(FormatGeneral(double(grams) / 1000));
 }
 
 void FrontDeskScreen::computeTotalClicked()
@@ -466,6 +578,8 @@ void FrontDeskScreen::sellClicked()
         if (problem.isEmpty() && m_lotId < 0)
             problem = Dialogs::kChooseRow;
         if (problem.isEmpty())
+            problem = bagsProblem();
+        if (problem.isEmpty())
             problem = tenderedProblem();
         if (!problem.isEmpty()) {
             Dialogs::Notice(this, problem);
@@ -482,7 +596,12 @@ void FrontDeskScreen::sellClicked()
         if (!Dialogs::Confirm(this, question))
             return;
         Connection &conn = g_dataModule->connection;
-        const QString attempt = SaleInsertStatement(sale, m_lotId);
+        QString attempt = SaleInsertStatement(sale, m_lotId);
+        for (const ScannedBag &b : m_bags)
+            if (b.serial >= 0) {
+                sale.labels.push_back(b.serial);
+                attempt += u' ' + QString::number(b.serial);
+            }
         if (attempt != m_failedSale)
             m_saleKey = NewCounterKey(m_counterMark);
         sale.counterKey = m_saleKey;
@@ -513,19 +632,25 @@ void FrontDeskScreen::sellClicked()
 
 void FrontDeskScreen::startNextSale(bool keepLot)
 {
+    const bool scanned = !m_bags.empty();
+    m_bags.clear();
+    m_bagsLot = -1;
     for (LabeledEdit *e : {weightEdit, totalEdit, receivedEdit, Edit_tendered})
         e->setText(QString());
     if (!keepLot) {
         for (LabeledEdit *e : {lotNumberEdit, priceEdit, varietyEdit, remainingEdit, originEdit})
             e->setText(QString());
-        m_lotId = -1;
+        m_lotId = m_panelLot = -1;
+        m_panelNumber.clear();
     }
     remarkText->clear();
     customerCombo->setCurrentText(QString());
     customerTypeCombo->setCurrentText(kRetail);
     ComboBox_pay->setCurrentText(kCash);
     m_weighed = false;
-    (keepLot ? weightEdit : lotNumberEdit)->setFocus();
+    // after bags sold by scan the counter waits for the next scan
+    (keepLot && !scanned ? weightEdit : lotNumberEdit)->setFocus();
+    lotNumberEdit->Edit()->selectAll();
 }
 
 void FrontDeskScreen::NextPaymentClick()

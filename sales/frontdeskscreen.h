@@ -1,8 +1,10 @@
 #pragma once
 #include "widgets/listscreen.h"
+#include "labels/labelcodes.h"
 #include "printing/receiptdoc.h"
 
 #include <optional>
+#include <vector>
 
 class DBGrid;
 class FilterBar;
@@ -74,6 +76,8 @@ public:
     QString Change() const;
     // Whether the weight shown came from the scale, untouched since.
     bool WeightFromScale() const { return m_weighed; }
+    // The packed bags scanned into the sale under way.
+    int ScannedBags() const { return int(m_bags.size()); }
 
 public slots:
     void FormShow() override;
@@ -106,9 +110,30 @@ private:
     void showChange();
     // Why the tendered amount cannot stand, or empty.
     QString tenderedProblem() const;
+    // Reads the lot number box as a scanned label: true when it was one (added to the sale, or
+    // refused with the panel as it was), false for a lot number.
+    bool readScan(const QString &typed);
+    // The panel back as the last lookup filled it, after a scan that was refused.
+    void restorePanel();
+    // Why the bags scanned cannot be sold as the panel stands, or empty.
+    QString bagsProblem() const;
 
     qint64 m_lotId = -1;
+    // The lot and number the panel was last filled with, kept while a scan is typed over the number.
+    qint64 m_panelLot = -1;
+    QString m_panelNumber;
     bool m_weighed = false;
+    // The bags scanned into the sale under way, all of lot m_bagsLot: a code's weight and amount,
+    // and for the program's own labels the label sold with them.
+    struct ScannedBag {
+        QString code;
+        qint64 serial = -1;
+        qint64 grams = 0;
+        bool shared = false; // the same code stands on every bag of its weight
+    };
+    std::vector<ScannedBag> m_bags;
+    qint64 m_bagsLot = -1;
+    std::vector<ScanRule> m_scanRules; // read from config.ini when the screen shows
     std::optional<SaleReceipt> m_lastSale; // the last sale stored here, for "打印小票"
     // A sale that failed may have been stored all the same (its reply lost): the same sale sold
     // again goes under the same counter key, which then finds it instead of selling twice.

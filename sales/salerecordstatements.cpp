@@ -14,6 +14,7 @@
 #include "datalayer/transaction.h"
 #include "finance/dayclose.h"
 #include "finance/debtstatements.h"
+#include "labels/labelstore.h"
 #include "sales/salestatements.h"
 
 namespace {
@@ -187,6 +188,8 @@ int DeleteSale(Connection &conn, const RowAsLoaded &loaded)
     const int rows = LoggedRowWrite(conn, tables::Sales, saleId, changeop::Delete, SaleRecordDeleteStatement(saleId));
     moveSaleLot(conn, sale, saleId, sale.weight, stockkind::SaleDelete);
     keepCreditInStep(conn, sale, saleId, nullptr);
+    // the bags it sold are back on the shelf, their labels sellable again
+    ReleaseLabelsOfSale(conn, saleId);
     return rows;
 }
 

@@ -12,6 +12,7 @@
 #include "datalayer/query.h"
 #include "finance/dayclose.h"
 #include "finance/debtstatements.h"
+#include "labels/labelstore.h"
 
 #include <QUuid>
 
@@ -41,6 +42,11 @@ QString LotLookupStatement(const QString &lotNumber)
 {
     return QStringLiteral("Select ") + SaleColumnList() + QStringLiteral(" From 库存管理 where 编号=") +
            QuotedStr(lotNumber) + QStringLiteral(" Order By ID DESC");
+}
+
+QString LotByKeyStatement(qint64 lotId)
+{
+    return QStringLiteral("Select ") + SaleColumnList() + QStringLiteral(" From 库存管理 where ID = ") + QString::number(lotId);
 }
 
 QString SaleListStatement(int choice, const QString &value, const QDate &date, TextMatch match)
@@ -163,6 +169,8 @@ Together RecordSale(const SaleFields &sale, qint64 lotId, Connection &conn)
         conn.Execute(SaleInsertStatement(sale, lotId));
         const qint64 saleId = conn.LastInsertId();
         MoveStock(conn, lotId, -StrToFloat(sale.weight), stockkind::Sale, {tables::Sales, saleId});
+        for (const qint64 label : sale.labels)
+            MarkLabelSold(conn, label, saleId);
         if (const double owed = SaleOwed(sale); owed > 0) {
             DebtFields debt;
             debt.customer = sale.customer.trimmed();

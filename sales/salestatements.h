@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class Connection;
 
@@ -19,6 +20,8 @@ struct SaleFields {
     // Made by the counter for this sale and kept for its retries (empty: none): a sale stored
     // already under this key is not stored again.
     QString counterKey;
+    // The labels (分装标签) of the packed bags the sale sells, each sold once.
+    std::vector<qint64> labels;
 };
 
 // What the customer still owes for a sale, to the fen: 总金额 − 实收款 when that is above zero (a
@@ -44,6 +47,8 @@ QString SaleInsertStatement(const SaleFields &sale, qint64 lotId);
 
 // The newest-first list of the lots with one number ("查").
 QString LotLookupStatement(const QString &lotNumber);
+// The lot with one key, as the lookup lists it.
+QString LotByKeyStatement(qint64 lotId);
 
 // The query bar: choice 0 "全部" newest first, 1 编号, 2 品种, 3 产地, 4 入库日期 oldest first.
 QString SaleListStatement(int choice, const QString &value, const QDate &date, TextMatch match = TextMatch::Exact);
@@ -73,5 +78,6 @@ inline const QString kReceivedToCheck = QStringLiteral("重量已改动，总金
 // dated on or before a closed day is Refused with the day's notice. A sale whose counter key is
 // stored already (its first attempt committed, the reply was lost) is Done without a second
 // row or a second take. A sale that leaves money owed (SaleOwed) writes the customer's 欠款 row
-// in the same transaction. The reason for a refusal or failure is in conn.LastError().
+// in the same transaction. Its labels are marked sold, each only while no other sale holds it
+// (Refused with kLabelSold). The reason for a refusal or failure is in conn.LastError().
 Together RecordSale(const SaleFields &sale, qint64 lotId, Connection &conn);

@@ -8,10 +8,12 @@
 #include "datalayer/query.h"
 
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -139,6 +141,37 @@ void TabThroughRemark(QPlainTextEdit *box)
 {
     box->setTabChangesFocus(true);
     new RemarkFocus(box);
+}
+
+QFormLayout *ScrollingForm(QWidget *page)
+{
+    auto *scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *panel = new QWidget(scroll);
+    auto *form = new QFormLayout(panel);
+    scroll->setWidget(panel);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    return form;
+}
+
+void AddFormRow(QFormLayout *form, const QString &caption, QWidget *control, const char *name)
+{
+    control->setObjectName(QString::fromLatin1(name));
+    auto *label = new QLabel(caption, form->parentWidget());
+    LabelFor(label, control);
+    form->addRow(label, control);
+}
+
+QCheckBox *AddFormCheck(QFormLayout *form, const QString &caption, const char *name)
+{
+    auto *box = new QCheckBox(caption, form->parentWidget());
+    box->setObjectName(QString::fromLatin1(name));
+    box->setAccessibleName(caption);
+    form->addRow(box);
+    return box;
 }
 
 QScrollArea *ScrollablePanel(QWidget *parent, QWidget *panel)

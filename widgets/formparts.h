@@ -11,8 +11,10 @@
 
 class LabeledEdit;
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QFormLayout;
 class QGroupBox;
 class QTabWidget;
 class QMenu;
@@ -40,6 +42,12 @@ QTabWidget *FillWithPages(QWidget *screen, const QStringList &captions);
 // scrolls instead of pushing the lists and their totals off the window. The panel takes the
 // area's height, down to its own minimum height.
 QScrollArea *ScrollablePanel(QWidget *parent, QWidget *panel);
+// The form of a page of the system options: its rows scroll inside the page (the options window is
+// small). A row's caption labels its control, which takes the object name; a check box is
+// labelled by its own text.
+QFormLayout *ScrollingForm(QWidget *page);
+void AddFormRow(QFormLayout *form, const QString &caption, QWidget *control, const char *name);
+QCheckBox *AddFormCheck(QFormLayout *form, const QString &caption, const char *name);
 // A group box, a push button and a tool button at their place in the parent.
 QGroupBox *MakeGroupBox(QWidget *parent, const char *name, const QRect &geometry);
 QPushButton *MakeButton(QWidget *parent, const char *name, const QString &caption, const QRect &geometry);

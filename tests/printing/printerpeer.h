@@ -11,7 +11,10 @@ public:
         Closes,  // accepts and hangs up at once
         Silent,  // accepts and never answers
     };
-    explicit PrinterPeer(Behaviour behaviour) : m_behaviour(behaviour)
+    // statusQuery and answer: the printer's language's (ESC/POS by default; TSPL's is "\x1b!?" and 0 for ready)
+    explicit PrinterPeer(Behaviour behaviour, const QByteArray &statusQuery = QByteArray("\x10\x04\x01", 3),
+                         char answer = '\x12')
+        : m_behaviour(behaviour), m_statusQuery(statusQuery), m_answer(answer)
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -24,9 +27,8 @@ public:
                 }
                 connect(s, &QTcpSocket::readyRead, this, [this, s] {
                     m_received += s->readAll();
-                    if (m_behaviour == Behaviour::Answers && m_received.endsWith(QByteArray("\x10\x04\x01", 3)))
-                    {
-                        s->write(QByteArray(1, '\x12'));
+                    if (m_behaviour == Behaviour::Answers && m_received.endsWith(m_statusQuery)) {
+                        s->write(QByteArray(1, m_answer));
                         s->flush(); // the test may block on the sender next
                     }
                 });
@@ -49,6 +51,8 @@ public:
 
 private:
     Behaviour m_behaviour;
+    QByteArray m_statusQuery;
+    char m_answer;
     QTcpServer m_server;
     QByteArray m_received;
     int m_connections = 0;

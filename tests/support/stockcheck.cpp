@@ -25,7 +25,8 @@ void ExpectStockJournalBalanced(Connection &conn)
 
 void JournalStoredLots(Connection &conn)
 {
-    conn.ExecuteNative(OpeningJournalStatement());
+    // in the program's dialect, so that a book on the server gets its lines too
+    conn.Execute(OpeningJournalStatement());
 }
 
 void WithStockUnreadable(Connection &conn, const std::function<void()> &work)
