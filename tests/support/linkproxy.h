@@ -15,6 +15,11 @@ public:
 
     bool Start();
     int Port() const { return m_port; }
+    // A libpq connection string that reaches its server through the proxy (the later port wins).
+    QString Through(const QString &conninfo) const
+    {
+        return conninfo + QStringLiteral(" port=") + QString::number(m_port);
+    }
     void Kill();
     // SIGSTOP and SIGCONT: the kernel keeps both ends open, nothing moves.
     void Stop();
