@@ -12,6 +12,8 @@
 #include "datalayer/query.h"
 #include "finance/dayclose.h"
 #include "finance/debtstatements.h"
+#include "finance/statisticsstatements.h"
+#include "sales/saleserver.h"
 
 #include <QUuid>
 
@@ -142,38 +144,108 @@ QString LastCounterSaleStatement(const QString &counterMark)
            columns::SaleCounterKey + QStringLiteral(" LIKE ") + QuotedStr(counterMark + QStringLiteral("-%")) + ')';
 }
 
-namespace {
-bool storedAlready(Connection &conn, const QString &counterKey)
+QString SaleUnderKeyStatement(const QString &counterKey)
 {
-    if (counterKey.isEmpty())
-        return false;
-    Query q(&conn, QStringLiteral("counter key"));
-    q.Reopen(QStringLiteral("Select ID From 销售记录 where ") + columns::SaleCounterKey + QStringLiteral(" = ") +
-             QuotedStr(counterKey));
-    return !q.IsEmpty();
+    return QStringLiteral("Select * From 销售记录 where ") + columns::SaleCounterKey + QStringLiteral(" = ") +
+           QuotedStr(counterKey);
+}
+
+bool SameSale(const Query &stored, const SaleFields &sale, qint64 lotId)
+{
+    const auto field = [&](const char *column) { return stored.FieldByName(QString::fromUtf8(column)); };
+    // Numbers as typed count by their value: grams for the weight, fen for money.
+    const auto same = [&](const char *column, const QString &typed, double (*unit)(double)) {
+        double value = 0;
+        return TryStrToFloat(typed, value) && !field(column).IsNull() && unit(field(column).AsFloat()) == unit(value);
+    };
+    for (const auto &[column, typed] : {std::pair{"客户", sale.customer},
+                                        {"客户类型", sale.customerType},
+                                        {"备注", sale.remark},
+                                        {"毛净茶", sale.rawNet},
+                                        {"付款方式", sale.paymentMethod}})
+        if (field(column).AsString() != typed)
+            return false;
+    return field("备用1").AsString() == QString::number(lotId) && field("日期").AsDateTime().date() == sale.date &&
+           same("重量", sale.weight, RoundToGram) && same("单价", sale.unitPrice, ToFen) &&
+           same("总金额", sale.amount, ToFen) && same("实收款", sale.received, ToFen);
+}
+
+QString StoredSaleText(const Query &stored)
+{
+    const auto text = [&](const char *column) { return stored.FieldByName(QString::fromUtf8(column)).AsString(); };
+    return QStringLiteral("编号 ") + text("编号") + u' ' + text("品种") + QStringLiteral("，") +
+           FormatGeneral(RoundToGram(stored.FieldByName(QStringLiteral("重量")).AsFloat())) +
+           QStringLiteral("Kg，总金额 ") +
+           FormatFloat(QStringLiteral("0.00"), stored.FieldByName(QStringLiteral("总金额")).AsFloat());
+}
+
+QString KeyTakenNotice(const QString &storedSale)
+{
+    return QStringLiteral("这笔销售上次出售时已经记下（") + storedSale +
+           QStringLiteral("），改动后的内容没有记下。如要按现在的内容另卖一笔，请再按一次“出售”。");
+}
+
+DebtFields DebtOfSale(const SaleFields &sale)
+{
+    DebtFields debt;
+    debt.customer = sale.customer.trimmed();
+    debt.kind = kDebt;
+    debt.amount = FormatGeneral(SaleOwed(sale));
+    debt.date = sale.date;
+    debt.remark = QStringLiteral("销售 ") + sale.lotNumber + u' ' + sale.variety + u' ' +
+                  FormatGeneral(RoundToGram(StrToFloat(sale.weight))) + QStringLiteral("Kg，总金额 ") +
+                  sale.amount.trimmed() + QStringLiteral("，实收 ") + sale.received.trimmed();
+    debt.paymentMethod = kCredit;
+    return debt;
+}
+
+namespace {
+// The sale statement by statement in one transaction: on the file, and on a server without
+// the guard helper.
+SaleResult recordStepByStep(const SaleFields &sale, qint64 lotId, Connection &conn)
+{
+    SaleResult result;
+    result.outcome = RunTogether(conn, [&] {
+        if (!sale.counterKey.isEmpty()) {
+            Query stored(&conn, QStringLiteral("counter key"));
+            stored.Reopen(SaleUnderKeyStatement(sale.counterKey));
+            if (!stored.IsEmpty()) {
+                if (SameSale(stored, sale, lotId))
+                    return;
+                result.keyTaken = true;
+                throw WriteRefused(KeyTakenNotice(StoredSaleText(stored)));
+            }
+        }
+        RefuseClosedDays(conn, {sale.date});
+        conn.Execute(SaleInsertStatement(sale, lotId));
+        const qint64 saleId = conn.LastInsertId();
+        MoveStock(conn, lotId, -StrToFloat(sale.weight), stockkind::Sale, {tables::Sales, saleId});
+        if (SaleOwed(sale) > 0)
+            AddDebtRow(conn, DebtOfSale(sale));
+    });
+    // A server link that broke on the way may have taken the commit along.
+    result.unsure = result.outcome == Together::Failed && conn.OnServer() && !conn.Connected();
+    return result;
+}
+
+SaleResult recordSale(const SaleFields &sale, qint64 lotId, Connection &conn, bool keepStatistics)
+{
+    if (conn.OnServer())
+        if (std::optional<SaleResult> atOnce = RecordSaleAtOnce(sale, lotId, conn, keepStatistics))
+            return *atOnce;
+    SaleResult result = recordStepByStep(sale, lotId, conn);
+    if (keepStatistics && result.outcome == Together::Done)
+        KeepStatisticsCurrent(conn, {sale.date});
+    return result;
 }
 } // namespace
 
 Together RecordSale(const SaleFields &sale, qint64 lotId, Connection &conn)
 {
-    return RunTogether(conn, [&] {
-        if (storedAlready(conn, sale.counterKey))
-            return;
-        RefuseClosedDays(conn, {sale.date});
-        conn.Execute(SaleInsertStatement(sale, lotId));
-        const qint64 saleId = conn.LastInsertId();
-        MoveStock(conn, lotId, -StrToFloat(sale.weight), stockkind::Sale, {tables::Sales, saleId});
-        if (const double owed = SaleOwed(sale); owed > 0) {
-            DebtFields debt;
-            debt.customer = sale.customer.trimmed();
-            debt.kind = kDebt;
-            debt.amount = FormatGeneral(owed);
-            debt.date = sale.date;
-            debt.remark = QStringLiteral("销售 ") + sale.lotNumber + u' ' + sale.variety + u' ' +
-                          FormatGeneral(RoundToGram(StrToFloat(sale.weight))) + QStringLiteral("Kg，总金额 ") +
-                          sale.amount.trimmed() + QStringLiteral("，实收 ") + sale.received.trimmed();
-            debt.paymentMethod = kCredit;
-            AddDebtRow(conn, debt);
-        }
-    });
+    return recordSale(sale, lotId, conn, false).outcome;
+}
+
+SaleResult RecordCounterSale(const SaleFields &sale, qint64 lotId, Connection &conn)
+{
+    return recordSale(sale, lotId, conn, true);
 }
