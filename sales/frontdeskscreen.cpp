@@ -1,6 +1,7 @@
 #include "sales/frontdeskscreen.h"
 
 #include "widgets/dbgrid.h"
+#include "datalayer/dberror.h"
 #include "widgets/labelfor.h"
 #include "datalayer/dialect.h"
 #include "widgets/dialogs.h"
@@ -18,7 +19,6 @@
 #include "datalayer/datamodule.h"
 #include "datalayer/sysfun.h"
 #include "datalayer/clientstate.h"
-#include "finance/statisticsstatements.h"
 #include "printing/receiptsend.h"
 #include "sales/customers.h"
 #include "sales/salereceipt.h"
@@ -265,6 +265,13 @@ void FrontDeskScreen::FormShow()
     SharedScale().Configure(ReadScaleSettings(ini));
     m_counterMark = CounterMark(ini);
     showScale();
+    // A counter that ended while its last sale was on the way says what became of it.
+    try {
+        if (const QString notice = UnfinishedSaleNotice(ini, g_dataModule->connection); !notice.isEmpty())
+            Dialogs::Notice(this, notice);
+    } catch (const DbError &) {
+        // The books cannot be read now: the key stays, and the next start says it.
+    }
     Query *q = g_dataModule->mainQuery;
     customerCombo->clear();
     q->Reopen(CustomerListStatement());
@@ -325,6 +332,15 @@ void FrontDeskScreen::loadLot(const Query &q)
     remainingEdit->setText(q.FieldByName(QStringLiteral("剩余重量")).AsString());
     // after the number: its change forgets whatever lot was loaded before
     m_lotId = q.CurrentKey();
+    // Another lot is another sale; the same lot loaded again keeps the sale the panel holds.
+    if (m_lotId != m_keyLot)
+        newSaleKey();
+}
+
+void FrontDeskScreen::newSaleKey()
+{
+    m_saleKey = NewCounterKey(m_counterMark);
+    m_keyLot = m_lotId;
 }
 
 void FrontDeskScreen::clearLot()
@@ -333,6 +349,7 @@ void FrontDeskScreen::clearLot()
         e->setText(QString());
     teaKindCombo->setCurrentText(QString());
     m_lotId = -1;
+    m_keyLot = -1;
 }
 
 void FrontDeskScreen::computeTotalClicked()
@@ -470,15 +487,27 @@ void FrontDeskScreen::sellClicked()
         if (!Dialogs::Confirm(this, question))
             return;
         Connection &conn = g_dataModule->connection;
-        const QString attempt = SaleInsertStatement(sale, m_lotId);
-        if (attempt != m_failedSale)
-            m_saleKey = NewCounterKey(m_counterMark);
+        if (m_keyLot != m_lotId)
+            newSaleKey();
         sale.counterKey = m_saleKey;
-        const Together outcome = RecordSale(sale, m_lotId, conn);
-        m_failedSale = outcome == Together::Failed ? attempt : QString();
-        if (!ReportTogether(outcome, conn, this))
+        IniFile ini(DataPath(QStringLiteral("config.ini")));
+        const SaleResult result = RecordRememberedSale(sale, m_lotId, conn, ini);
+        if (result.keyTaken) {
+            // The key's first contents are stored: the changed sale is one of its own, if sold.
+            newSaleKey();
+            Dialogs::Notice(this, conn.LastError());
+            remainingEdit->setText(FormatGeneral(RemainingWeight(conn, m_lotId)));
+            g_dataModule->mainQuery->RequeryRow(m_lotId);
             return;
-        const double left = RemainingWeight(conn, m_lotId);
+        }
+        if (result.unsure) {
+            Dialogs::ShowError(this, kSaleMayBeStored + u'\n' + conn.LastError());
+            return;
+        }
+        if (!ReportTogether(result.outcome, conn, this))
+            return;
+        // The sale's own write read the lot back where it could; a sale found stored did not.
+        const double left = result.left ? *result.left : RemainingWeight(conn, m_lotId);
         remainingEdit->setText(FormatGeneral(left));
         // Stored first; the receipt goes out on its own thread and never holds the counter.
         m_lastSale = ReceiptForSale(sale, Client().currentUser, QDateTime::currentDateTime());
@@ -488,7 +517,6 @@ void FrontDeskScreen::sellClicked()
         }
         PrintAfterSale(this, *m_lastSale);
         g_dataModule->mainQuery->RequeryRow(m_lotId);
-        KeepStatisticsCurrent(conn, {sale.date});
         startNextSale(left > 0);
     });
 }
@@ -507,6 +535,11 @@ void FrontDeskScreen::startNextSale(bool keepLot)
     customerTypeCombo->setCurrentText(kRetail);
     ComboBox_pay->setCurrentText(kCash);
     m_weighed = false;
+    // The sale is stored: what comes next is a sale of its own, of this lot or the next one.
+    if (keepLot)
+        newSaleKey();
+    else
+        m_keyLot = -1;
     (keepLot ? weightEdit : lotNumberEdit)->setFocus();
 }
 

@@ -66,7 +66,8 @@ public:
 
     // The key of the lot the panel was filled from (a row click or "查"); -1 when none.
     qint64 LotId() const { return m_lotId; }
-    // The counter key the last sale went under (kept for a retry while it failed).
+    // The counter key of the sale in the panel: made when the panel takes a lot for a new sale,
+    // kept through failed attempts until the sale is stored or the panel takes another lot.
     QString SaleKey() const { return m_saleKey; }
     // The amount tendered as typed (trimmed), empty when none.
     QString Tendered() const;
@@ -107,9 +108,14 @@ private:
     qint64 m_lotId = -1;
     bool m_weighed = false;
     std::optional<SaleReceipt> m_lastSale; // the last sale stored here, for "打印小票"
-    // A sale that failed may have been stored all the same (its reply lost): the same sale sold
-    // again goes under the same counter key, which then finds it instead of selling twice.
-    QString m_failedSale, m_saleKey;
+    // A new sale's key, for the lot loaded now.
+    void newSaleKey();
+
+    // A sale that failed may have been stored all the same (its reply lost): the sale sold again
+    // goes under the same counter key, which then finds it instead of selling twice. The key
+    // belongs to the sale in the panel, not to its text: "200.00" typed for "200" is that sale.
+    QString m_saleKey;
+    qint64 m_keyLot = -1;  // the lot the key was made for
     QString m_counterMark; // the start of this counter's keys (config.ini), read when the screen shows
 };
 

@@ -121,13 +121,19 @@ double SaleOwed(const SaleFields &s)
     return OwedOn(s.amount, s.received);
 }
 
+namespace {
+// The counter's own place in config.ini.
+const QString kCounterSection = QStringLiteral("前台销售");
+const QString kUnfinishedKey = QStringLiteral("未完成销售");
+} // namespace
+
 QString CounterMark(IniFile &ini)
 {
-    const QString section = QStringLiteral("前台销售"), key = QStringLiteral("柜台标识");
-    QString mark = ini.ReadString(section, key).trimmed();
+    const QString key = QStringLiteral("柜台标识");
+    QString mark = ini.ReadString(kCounterSection, key).trimmed();
     if (mark.isEmpty()) {
         mark = QUuid::createUuid().toString(QUuid::Id128).left(8);
-        ini.WriteString(section, key, mark);
+        ini.WriteString(kCounterSection, key, mark);
     }
     return mark;
 }
@@ -248,4 +254,26 @@ Together RecordSale(const SaleFields &sale, qint64 lotId, Connection &conn)
 SaleResult RecordCounterSale(const SaleFields &sale, qint64 lotId, Connection &conn)
 {
     return recordSale(sale, lotId, conn, true);
+}
+
+SaleResult RecordRememberedSale(const SaleFields &sale, qint64 lotId, Connection &conn, IniFile &ini)
+{
+    // A key that cannot be written leaves only the next start unknowing; the sale goes ahead.
+    ini.WriteString(kCounterSection, kUnfinishedKey, sale.counterKey);
+    const SaleResult result = RecordCounterSale(sale, lotId, conn);
+    if (!result.unsure)
+        ini.WriteString(kCounterSection, kUnfinishedKey, QString());
+    return result;
+}
+
+QString UnfinishedSaleNotice(IniFile &ini, Connection &conn)
+{
+    const QString key = ini.ReadString(kCounterSection, kUnfinishedKey).trimmed();
+    if (key.isEmpty())
+        return {};
+    Query stored(&conn, QStringLiteral("unfinished sale"));
+    stored.Reopen(SaleUnderKeyStatement(key));
+    ini.WriteString(kCounterSection, kUnfinishedKey, QString());
+    return stored.IsEmpty() ? kUnfinishedSaleNotStored
+                            : kUnfinishedSaleStored + StoredSaleText(stored) + QStringLiteral("。");
 }

@@ -113,6 +113,19 @@ DebtFields DebtOfSale(const SaleFields &sale);
 
 // The notice for a key found holding a sale with other contents (StoredSaleText).
 QString KeyTakenNotice(const QString &storedSale);
+// The counter's unfinished sale: a sale's key stands in config.ini [前台销售] 未完成销售 from just
+// before it is sent until its outcome is known, so that a counter that ended in between (killed,
+// the power gone) can say at its next start what became of that sale.
+// RecordCounterSale with the key standing so: written through to the disk before the sale is
+// sent, taken away once its outcome is known (it stays while the sale may be stored).
+SaleResult RecordRememberedSale(const SaleFields &sale, qint64 lotId, Connection &conn, IniFile &ini);
+// What became of the sale the last run left unfinished, looked up by its key: the notice the
+// front desk shows at its start, or empty when none was left. Once read from the books it is
+// taken away; a book that cannot be read throws DbError and the key stays for the next start.
+QString UnfinishedSaleNotice(IniFile &ini, Connection &conn);
+inline const QString kUnfinishedSaleStored = QStringLiteral("上次关闭前的最后一笔销售已记下：");
+inline const QString kUnfinishedSaleNotStored = QStringLiteral("上次关闭前的最后一笔销售没有记下，请重新出售。");
+
 // What the clerk is told when the link broke while the sale was being committed.
 inline const QString kSaleMayBeStored = QStringLiteral(
     "与数据库服务器的连接在提交时中断，这笔销售可能已经记下。再按一次“出售”是安全的：已记下的销售不会重复记录。");
