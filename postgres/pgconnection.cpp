@@ -14,7 +14,7 @@ namespace {
 enum : Oid {
     kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26, kFloat4 = 700,
     kFloat8 = 701, kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184,
-    kNumeric = 1700
+    kNumeric = 1700, kVoid = 2278
 };
 
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
@@ -213,6 +213,8 @@ FieldKind PgConnection::KindOf(unsigned oid)
     case kTimestamp:
     case kTimestampTz:
         return FieldKind::Date;
+    case kVoid: // a function called for what it does (a guard)
+        return FieldKind::Any;
     default:
         break;
     }
