@@ -100,6 +100,8 @@ private:
     void loadLot(const Query &q);
     // An empty panel with no lot loaded.
     void clearLot();
+    // A new sale's key, for the lot loaded now.
+    void newSaleKey();
     void showScale();
     void showChange();
     // Why the tendered amount cannot stand, or empty.
@@ -108,9 +110,6 @@ private:
     qint64 m_lotId = -1;
     bool m_weighed = false;
     std::optional<SaleReceipt> m_lastSale; // the last sale stored here, for "打印小票"
-    // A new sale's key, for the lot loaded now.
-    void newSaleKey();
-
     // A sale that failed may have been stored all the same (its reply lost): the sale sold again
     // goes under the same counter key, which then finds it instead of selling twice. The key
     // belongs to the sale in the panel, not to its text: "200.00" typed for "200" is that sale.

@@ -15,6 +15,7 @@
 #include "postgres/pgdialect.h"
 #include "postgres/pgengine.h"
 #include "postgres/pgschema.h"
+#include "postgres/servertexts.h"
 
 namespace {
 // The states the guards stop with (tessaly_stop), in a class of the program's own.
@@ -111,6 +112,9 @@ public:
                 RollBackFailed(m_conn); // the commit was not sent: nothing is stored
                 return failed(e.text(), false);
             }
+            // A commit sent outside the sale's transaction would say "stored" of nothing.
+            if (!m_pg.InTransaction())
+                return failed(servertext::TransactionAborted, false);
             steps = m_pg.RunAtOnce(finishing());
             from = 0;
         }

@@ -37,13 +37,12 @@ int main(int argc, char **argv)
         OpenSharedBook(conn);
         for (int i = args[5].toInt(), end = args[6].toInt(); i < end; ++i) {
             const double weight = WeightOfSale(counter, i);
-            const SaleResult result = RecordCounterSale(CounterSale(counter, i), lot, conn);
-            const Together outcome = result.outcome;
-            if (result.unsure) {
-                std::printf("unsure %d\n", i--);
+            SaleResult result;
+            while ((result = RecordCounterSale(CounterSale(counter, i), lot, conn)).unsure) {
+                std::printf("unsure %d\n", i);
                 std::fflush(stdout);
-                continue;
             }
+            const Together outcome = result.outcome;
             if (outcome == Together::Failed) {
                 std::fprintf(stderr, "%s\n", qPrintable(conn.LastError()));
                 return 1;
