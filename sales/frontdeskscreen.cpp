@@ -267,7 +267,7 @@ void FrontDeskScreen::FormShow()
     showScale();
     // A counter that ended while its last sale was on the way says what became of it.
     try {
-        if (const QString notice = UnfinishedSaleNotice(ini, g_dataModule->connection); !notice.isEmpty())
+        if (const QString notice = UnfinishedSaleNotice(g_dataModule->connection); !notice.isEmpty())
             Dialogs::Notice(this, notice);
     } catch (const DbError &) {
         // The books cannot be read now: the key stays, and the next start says it.
@@ -490,8 +490,7 @@ void FrontDeskScreen::sellClicked()
         if (m_keyLot != m_lotId)
             newSaleKey();
         sale.counterKey = m_saleKey;
-        IniFile ini(DataPath(QStringLiteral("config.ini")));
-        const SaleResult result = RecordRememberedSale(sale, m_lotId, conn, ini);
+        const SaleResult result = RecordRememberedSale(sale, m_lotId, conn);
         if (result.keyTaken) {
             // The key's first contents are stored: the changed sale is one of its own, if sold.
             newSaleKey();

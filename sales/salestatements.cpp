@@ -5,6 +5,7 @@
 #include "datalayer/inifile.h"
 #include "widgets/dialogs.h"
 #include "datalayer/numbertext.h"
+#include "datalayer/programfolder.h"
 #include "datalayer/connection.h"
 #include "datalayer/paymentmethods.h"
 #include "datalayer/teakinds.h"
@@ -15,6 +16,8 @@
 #include "finance/statisticsstatements.h"
 #include "sales/saleserver.h"
 
+#include <QFile>
+#include <QSaveFile>
 #include <QUuid>
 
 QString SaleColumnList()
@@ -121,19 +124,13 @@ double SaleOwed(const SaleFields &s)
     return OwedOn(s.amount, s.received);
 }
 
-namespace {
-// The counter's own place in config.ini.
-const QString kCounterSection = QStringLiteral("前台销售");
-const QString kUnfinishedKey = QStringLiteral("未完成销售");
-} // namespace
-
 QString CounterMark(IniFile &ini)
 {
-    const QString key = QStringLiteral("柜台标识");
-    QString mark = ini.ReadString(kCounterSection, key).trimmed();
+    const QString section = QStringLiteral("前台销售"), key = QStringLiteral("柜台标识");
+    QString mark = ini.ReadString(section, key).trimmed();
     if (mark.isEmpty()) {
         mark = QUuid::createUuid().toString(QUuid::Id128).left(8);
-        ini.WriteString(kCounterSection, key, mark);
+        ini.WriteString(section, key, mark);
     }
     return mark;
 }
@@ -256,24 +253,42 @@ SaleResult RecordCounterSale(const SaleFields &sale, qint64 lotId, Connection &c
     return recordSale(sale, lotId, conn, true);
 }
 
-SaleResult RecordRememberedSale(const SaleFields &sale, qint64 lotId, Connection &conn, IniFile &ini)
+namespace {
+QString unfinishedSaleFile()
 {
-    // A key that cannot be written leaves only the next start unknowing; the sale goes ahead.
-    ini.WriteString(kCounterSection, kUnfinishedKey, sale.counterKey);
+    return DataPath(QStringLiteral("unfinished-sale"));
+}
+} // namespace
+
+SaleResult RecordRememberedSale(const SaleFields &sale, qint64 lotId, Connection &conn)
+{
+    // Replaced whole and synced before the sale goes; a key that cannot be written leaves only
+    // the next start unknowing, and the sale goes ahead.
+    QSaveFile file(unfinishedSaleFile());
+    if (file.open(QIODevice::WriteOnly) && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        file.write(sale.counterKey.toUtf8());
+    file.commit();
     const SaleResult result = RecordCounterSale(sale, lotId, conn);
+    // Not synced: a removal lost to a power cut only has the next start say again what it knows.
     if (!result.unsure)
-        ini.WriteString(kCounterSection, kUnfinishedKey, QString());
+        QFile::remove(unfinishedSaleFile());
     return result;
 }
 
-QString UnfinishedSaleNotice(IniFile &ini, Connection &conn)
+QString UnfinishedSaleKey()
 {
-    const QString key = ini.ReadString(kCounterSection, kUnfinishedKey).trimmed();
+    QFile file(unfinishedSaleFile());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+}
+
+QString UnfinishedSaleNotice(Connection &conn)
+{
+    const QString key = UnfinishedSaleKey();
     if (key.isEmpty())
         return {};
     Query stored(&conn, QStringLiteral("unfinished sale"));
     stored.Reopen(SaleUnderKeyStatement(key));
-    ini.WriteString(kCounterSection, kUnfinishedKey, QString());
+    QFile::remove(unfinishedSaleFile());
     return stored.IsEmpty() ? kUnfinishedSaleNotStored
                             : kUnfinishedSaleStored + StoredSaleText(stored) + QStringLiteral("。");
 }

@@ -113,16 +113,18 @@ DebtFields DebtOfSale(const SaleFields &sale);
 
 // The notice for a key found holding a sale with other contents (StoredSaleText).
 QString KeyTakenNotice(const QString &storedSale);
-// The counter's unfinished sale: a sale's key stands in config.ini [前台销售] 未完成销售 from just
-// before it is sent until its outcome is known, so that a counter that ended in between (killed,
-// the power gone) can say at its next start what became of that sale.
+// The counter's unfinished sale: a sale's key stands in the file unfinished-sale beside
+// config.ini from just before the sale is sent until its outcome is known, so that a counter that
+// ended in between (killed, the power gone) can say at its next start what became of that sale.
 // RecordCounterSale with the key standing so: written through to the disk before the sale is
 // sent, taken away once its outcome is known (it stays while the sale may be stored).
-SaleResult RecordRememberedSale(const SaleFields &sale, qint64 lotId, Connection &conn, IniFile &ini);
+SaleResult RecordRememberedSale(const SaleFields &sale, qint64 lotId, Connection &conn);
+// The key standing now; empty when none.
+QString UnfinishedSaleKey();
 // What became of the sale the last run left unfinished, looked up by its key: the notice the
 // front desk shows at its start, or empty when none was left. Once read from the books it is
 // taken away; a book that cannot be read throws DbError and the key stays for the next start.
-QString UnfinishedSaleNotice(IniFile &ini, Connection &conn);
+QString UnfinishedSaleNotice(Connection &conn);
 inline const QString kUnfinishedSaleStored = QStringLiteral("上次关闭前的最后一笔销售已记下：");
 inline const QString kUnfinishedSaleNotStored = QStringLiteral("上次关闭前的最后一笔销售没有记下，请重新出售。");
 

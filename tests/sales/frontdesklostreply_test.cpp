@@ -31,9 +31,6 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("前台销售");
-const QString kUnfinished = QStringLiteral("未完成销售");
-
 // The front desk of a counter whose link to the server runs through a proxy that can lose a
 // commit's answer; the test looks at the book directly.
 class FrontDeskOnServer : public OnBothEngines {
@@ -76,7 +73,6 @@ protected:
         return q.IsEmpty() ? QString() : q.Fields(0).AsString();
     }
     int sales() { return scalar("Select count(*) From 销售记录").toInt(); }
-    QString unfinished() const { return IniFile(folder.Path("config.ini")).ReadString(kSection, kUnfinished); }
 
     FrontDeskScreen *open()
     {
@@ -155,7 +151,7 @@ TEST_P(FrontDeskOnServer, ALostCommitAnswerIsSaidAndSellingAgainStoresTheSaleOnc
     ASSERT_EQ(screen->totalEdit->text(), "400.00");
     const QString key = screen->SaleKey();
     sellLosingTheAnswer();
-    EXPECT_EQ(unfinished(), key); // its outcome is not known yet
+    EXPECT_EQ(UnfinishedSaleKey(), key); // its outcome is not known yet
     EXPECT_EQ(screen->SaleKey(), key);
     EXPECT_EQ(screen->weightEdit->text(), "2");
     EXPECT_EQ(printer.Receipts("TeaShop"), 0);
@@ -170,7 +166,7 @@ TEST_P(FrontDeskOnServer, ALostCommitAnswerIsSaidAndSellingAgainStoresTheSaleOnc
     EXPECT_EQ(screen->remainingEdit->text(), "3");
     EXPECT_TRUE(screen->weightEdit->text().isEmpty()); // the next sale
     EXPECT_NE(screen->SaleKey(), key);
-    EXPECT_TRUE(unfinished().isEmpty());
+    EXPECT_TRUE(UnfinishedSaleKey().isEmpty());
     EXPECT_EQ(printer.Receipts("TeaShop"), 1);
 }
 
@@ -193,7 +189,7 @@ TEST_P(FrontDeskOnServer, ASaleChangedAfterAnUnknownOutcomeGetsAKeyOfItsOwn)
     EXPECT_EQ(screen->remainingEdit->text(), "3");
     EXPECT_EQ(screen->weightEdit->text(), "1");
     EXPECT_EQ(sales(), 1);
-    EXPECT_TRUE(unfinished().isEmpty());
+    EXPECT_TRUE(UnfinishedSaleKey().isEmpty());
 
     dialogs.Clear();
     screen->sellButton->click();
@@ -226,7 +222,7 @@ TEST_P(FrontDeskOnServer, ACounterKilledWithItsSaleOnTheWayTellsAtItsNextStartWh
         while (watch.SelectNative(waiting).Count() == 0 && !deadline.hasExpired())
             QThread::msleep(20);
         ASSERT_EQ(watch.SelectNative(waiting).Count(), 1) << "the sale never reached the lot";
-        EXPECT_EQ(unfinished(), key);
+        EXPECT_EQ(UnfinishedSaleKey(), key);
         counter.kill();
         counter.waitForFinished(5000);
 
@@ -249,7 +245,7 @@ TEST_P(FrontDeskOnServer, ACounterKilledWithItsSaleOnTheWayTellsAtItsNextStartWh
         ASSERT_EQ(dialogs.Count(Dialogs::Kind::Notice), 1) << dialogs.Texts().join('\n').toStdString();
         EXPECT_EQ(dialogs.Texts().last(),
                   stored ? kUnfinishedSaleStored + "编号 J1 龙井，2Kg，总金额 400.00。" : kUnfinishedSaleNotStored);
-        EXPECT_TRUE(unfinished().isEmpty());
+        EXPECT_TRUE(UnfinishedSaleKey().isEmpty());
         delete screen.data();
         dialogs.Clear();
         open(); // said once

@@ -1,10 +1,9 @@
 // A counter that sells one sale the way the front desk does (RecordRememberedSale: its key
-// standing as unfinished in config.ini while it is on the way), for the test that kills it
+// standing as unfinished beside config.ini while it is on the way), for the test that kills it
 // while the server holds the sale:
 //   remembered_sale_worker <program folder> <conninfo> <lot key> <counter key>
 // It prints "sending" just before the sale goes out, then what became of it.
 #include "datalayer/connection.h"
-#include "datalayer/inifile.h"
 #include "datalayer/programfolder.h"
 #include "postgres/pgengine.h"
 #include "sales/salestatements.h"
@@ -34,10 +33,9 @@ int main(int argc, char **argv)
         sale.amount = sale.received = QStringLiteral("400.00");
         sale.rawNet = QStringLiteral("净茶");
         sale.counterKey = args[4];
-        IniFile ini(DataPath(QStringLiteral("config.ini")));
         std::printf("sending\n");
         std::fflush(stdout);
-        const SaleResult result = RecordRememberedSale(sale, args[3].toLongLong(), conn, ini);
+        const SaleResult result = RecordRememberedSale(sale, args[3].toLongLong(), conn);
         std::printf("%s\n", result.outcome == Together::Done ? "sold" : qPrintable(conn.LastError()));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
