@@ -332,8 +332,10 @@ void FrontDeskScreen::loadLot(const Query &q)
     remainingEdit->setText(q.FieldByName(QStringLiteral("剩余重量")).AsString());
     // after the number: its change forgets whatever lot was loaded before
     m_lotId = q.CurrentKey();
-    // Another lot is another sale; the same lot loaded again keeps the sale the panel holds.
-    if (m_lotId != m_keyLot)
+    // Another lot is another sale; the same lot loaded again keeps the sale the panel holds. A key
+    // whose sale may be stored stays until 出售 settles it: a sale of another lot pressed under it
+    // then tells the clerk of the sale stored, instead of its fate going unsaid.
+    if (m_lotId != m_keyLot && !m_outcomeUnknown)
         newSaleKey();
 }
 
@@ -487,10 +489,9 @@ void FrontDeskScreen::sellClicked()
         if (!Dialogs::Confirm(this, question))
             return;
         Connection &conn = g_dataModule->connection;
-        if (m_keyLot != m_lotId)
-            newSaleKey();
         sale.counterKey = m_saleKey;
         const SaleResult result = RecordRememberedSale(sale, m_lotId, conn);
+        m_outcomeUnknown = result.unsure;
         if (result.keyTaken) {
             // The key's first contents are stored: the changed sale is one of its own, if sold.
             newSaleKey();

@@ -67,7 +67,8 @@ public:
     // The key of the lot the panel was filled from (a row click or "查"); -1 when none.
     qint64 LotId() const { return m_lotId; }
     // The counter key of the sale in the panel: made when the panel takes a lot for a new sale,
-    // kept through failed attempts until the sale is stored or the panel takes another lot.
+    // kept through failed attempts until the sale is stored or the panel takes another lot (and
+    // while an attempt may be stored, until 出售 settles it).
     QString SaleKey() const { return m_saleKey; }
     // The amount tendered as typed (trimmed), empty when none.
     QString Tendered() const;
@@ -114,7 +115,8 @@ private:
     // goes under the same counter key, which then finds it instead of selling twice. The key
     // belongs to the sale in the panel, not to its text: "200.00" typed for "200" is that sale.
     QString m_saleKey;
-    qint64 m_keyLot = -1;  // the lot the key was made for
+    qint64 m_keyLot = -1;          // the lot the key was made for
+    bool m_outcomeUnknown = false; // the last attempt under the key may be stored
     QString m_counterMark; // the start of this counter's keys (config.ini), read when the screen shows
 };
 

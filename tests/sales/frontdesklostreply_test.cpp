@@ -89,16 +89,6 @@ protected:
         screen->weightEdit->setText(weight);
         screen->computeTotalButton->click();
     }
-    // 出售 with the commit's answer lost on the way back: the server stores the sale.
-    void sellLosingTheAnswer()
-    {
-        proxy.DropNextCommitReply();
-        screen->sellButton->click();
-        ASSERT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
-        EXPECT_TRUE(dialogs.Texts().last().startsWith(kSaleMayBeStored)) << dialogs.Texts().last().toStdString();
-        EXPECT_EQ(sales(), 1);
-        dialogs.Clear();
-    }
 
     LinkProxy proxy{ServerPort()};
     std::unique_ptr<Connection> book;
@@ -150,7 +140,12 @@ TEST_P(FrontDeskOnServer, ALostCommitAnswerIsSaidAndSellingAgainStoresTheSaleOnc
     weigh("J1", "2");
     ASSERT_EQ(screen->totalEdit->text(), "400.00");
     const QString key = screen->SaleKey();
-    sellLosingTheAnswer();
+    proxy.DropNextCommitReply(); // the server stores the sale, its answer is lost
+    screen->sellButton->click();
+    ASSERT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
+    EXPECT_TRUE(dialogs.Texts().last().startsWith(kSaleMayBeStored)) << dialogs.Texts().last().toStdString();
+    EXPECT_EQ(sales(), 1);
+    dialogs.Clear();
     EXPECT_EQ(UnfinishedSaleKey(), key); // its outcome is not known yet
     EXPECT_EQ(screen->SaleKey(), key);
     EXPECT_EQ(screen->weightEdit->text(), "2");
@@ -170,32 +165,42 @@ TEST_P(FrontDeskOnServer, ALostCommitAnswerIsSaidAndSellingAgainStoresTheSaleOnc
     EXPECT_EQ(printer.Receipts("TeaShop"), 1);
 }
 
-// Changed after the unknown outcome, the sale is not taken for the one stored under its key:
-// the clerk is told the earlier sale was stored, and the changed one, sold, is a sale of its own.
+// Changed after the unknown outcome (another weight, another lot), the sale is not taken for the
+// one stored under its key: the clerk is told the earlier sale was stored, and the changed one,
+// sold, is a sale of its own.
 TEST_P(FrontDeskOnServer, ASaleChangedAfterAnUnknownOutcomeGetsAKeyOfItsOwn)
 {
-    const qint64 id = lot("J1", 5);
+    const qint64 j1 = lot("J1", 5), k2 = lot("K2", 5);
+    const std::vector<std::pair<const char *, QString>> changes{{"another weight", "J1"}, {"another lot", "K2"}};
     open();
-    weigh("J1", "2");
-    const QString key = screen->SaleKey();
-    sellLosingTheAnswer();
+    int sold = 0;
+    for (const auto &[what, changedLot] : changes) {
+        SCOPED_TRACE(what);
+        weigh("J1", "2");
+        const QString key = screen->SaleKey();
+        proxy.DropNextCommitReply();
+        screen->sellButton->click();
+        ASSERT_TRUE(dialogs.Texts().last().startsWith(kSaleMayBeStored));
+        dialogs.Clear();
+        ++sold;
 
-    screen->weightEdit->setText("1");
-    screen->computeTotalButton->click();
-    screen->sellButton->click();
-    ASSERT_EQ(dialogs.Count(Dialogs::Kind::Notice), 1) << dialogs.Texts().join('\n').toStdString();
-    EXPECT_EQ(dialogs.Texts().last(), KeyTakenNotice("编号 J1 龙井，2Kg，总金额 400.00"));
-    EXPECT_NE(screen->SaleKey(), key);
-    EXPECT_EQ(screen->remainingEdit->text(), "3");
-    EXPECT_EQ(screen->weightEdit->text(), "1");
-    EXPECT_EQ(sales(), 1);
-    EXPECT_TRUE(UnfinishedSaleKey().isEmpty());
+        weigh(changedLot, "1");
+        EXPECT_EQ(screen->SaleKey(), key); // its first attempt may be stored
+        screen->sellButton->click();
+        ASSERT_EQ(dialogs.Count(Dialogs::Kind::Notice), 1) << dialogs.Texts().join('\n').toStdString();
+        EXPECT_EQ(dialogs.Texts().last(), KeyTakenNotice("编号 J1 龙井，2Kg，总金额 400.00"));
+        EXPECT_NE(screen->SaleKey(), key);
+        EXPECT_EQ(screen->weightEdit->text(), "1");
+        EXPECT_EQ(sales(), sold);
+        EXPECT_TRUE(UnfinishedSaleKey().isEmpty());
 
-    dialogs.Clear();
-    screen->sellButton->click();
-    EXPECT_EQ(dialogs.Count(Dialogs::Kind::Notice) + dialogs.Count(Dialogs::Kind::Error), 0);
-    EXPECT_EQ(sales(), 2);
-    EXPECT_EQ(scalar("Select 剩余重量 From 库存管理 where ID = " + QString::number(id)), "2");
+        dialogs.Clear();
+        screen->sellButton->click();
+        EXPECT_EQ(dialogs.Count(Dialogs::Kind::Notice) + dialogs.Count(Dialogs::Kind::Error), 0);
+        EXPECT_EQ(sales(), ++sold);
+    }
+    EXPECT_EQ(scalar("Select 剩余重量 From 库存管理 where ID = " + QString::number(j1)), "0");
+    EXPECT_EQ(scalar("Select 剩余重量 From 库存管理 where ID = " + QString::number(k2)), "4");
 }
 
 // A counter killed while the server holds its sale (the lot locked by another counter) says at
