@@ -40,5 +40,6 @@ bool HasEveryTable(PgConnection &conn);
 // when the book lacks them: tessaly_stop(state, words) raises an error with that SQLSTATE and
 // text, so that a guard that fails on the server skips the rest of what was sent. Needs no
 // lock and no other counter's leave: helpers are only ever added, never changed, so counters of
-// every version share them; two counters making one at once, or a user who may not, are no error.
+// every version share them; two counters making one at once, a user who may not, or a server that
+// only reads, are no error.
 void MakeServerHelpers(PgConnection &conn);
