@@ -216,9 +216,8 @@ int main(int argc, char **argv)
                         QStringLiteral("50"), QString(), QStringLiteral("毛茶"), QStringLiteral("50")};
         mem.Start();
         const double roundTrip = MedianMs([&] {
-            RecordSale(sale, 101, conn);
+            RecordCounterSale(sale, 101, conn);
             lots.RequeryRow(101);
-            KeepStatisticsCurrent(conn, {sale.date});
         }, kRuns);
         report.Bound("sale round trip (出售, lot row, statistics)", roundTrip, 20, "ms", mem.PeakMB());
         lotGrid.SetQuery(nullptr);

@@ -16,15 +16,18 @@
 #include "postgres/pgrowsource.h"
 #include "sales/salerecordstatements.h"
 #include "sales/salestatements.h"
+#include "tests/support/linkproxy.h"
 #include "tests/support/postgresserver.h"
 
 #include <QElapsedTimer>
 #include <cstdio>
+#include <functional>
 #include <libpq-fe.h>
 #include <memory>
 
 namespace {
 constexpr int kRuns = 5;
+constexpr int kLinkMs = 20; // a slow link's round trip
 
 // The floor of a list on the server: libpq alone, every value of every row read once.
 void rawFetch(PGconn *conn, const QByteArray &sql)
@@ -39,43 +42,113 @@ void rawFetch(PGconn *conn, const QByteArray &sql)
     sink = bytes;
 }
 
-double openSalesRecords(Connection &conn, double *mb)
+// The sales records as the screen opens them: the statement, then the first screenful's cells.
+class SalesRecords {
+public:
+    explicit SalesRecords(Connection &conn) : m_query(&conn, QStringLiteral("ADOQuery_xs"))
+    {
+        m_grid.SetColumns(SalesRecordsColumns());
+        m_grid.SetFooterVisible(true);
+        m_grid.resize(1200, 700);
+        m_grid.SetQuery(&m_query);
+    }
+    ~SalesRecords() { m_grid.SetQuery(nullptr); }
+
+    void Open()
+    {
+        m_query.Reopen(SaleRecordFirstStatement());
+        for (int r = 0; r < std::min(40, m_query.RecordCount()); ++r)
+            for (int c = 0; c < int(m_grid.Columns().size()); ++c)
+                m_grid.CellText(r, c);
+    }
+
+private:
+    Query m_query;
+    DBGrid m_grid;
+};
+
+// Sales at the counter from a lot looked up by its number, as 出售 makes them: each under a key of its own, the
+// day's statistics kept, then the lot's row re-read.
+class CounterSales {
+public:
+    explicit CounterSales(Connection &conn) : m_conn(conn), m_lots(&conn, QStringLiteral("main_ADOQuery"))
+    {
+        m_lots.Reopen(LotLookupStatement(QStringLiteral("T000100"))); // 编号 + Enter
+    }
+
+    void Sell()
+    {
+        SaleFields sale{QStringLiteral("T000100"), QStringLiteral("铁观音"), QStringLiteral("安溪"), QStringLiteral("零售"),
+                        QStringLiteral("零售客户"), QDate(2020, 6, 1), QStringLiteral("100"), QStringLiteral("0.5"),
+                        QStringLiteral("50"), QString(), QStringLiteral("毛茶"), QStringLiteral("50")};
+        sale.counterKey = NewCounterKey(QStringLiteral("bench"));
+        if (RecordCounterSale(sale, 101, m_conn).outcome != Together::Done)
+            std::printf("  (a sale was refused: %s)\n", qPrintable(m_conn.LastError()));
+        m_lots.RequeryRow(101);
+    }
+
+private:
+    Connection &m_conn;
+    Query m_lots;
+};
+
+// One row inserted and committed on its own: what any write costs the counter at the least.
+void insertCommitted(Connection &conn)
 {
-    Query q(&conn, QStringLiteral("ADOQuery_xs"));
-    DBGrid grid;
-    grid.SetColumns(SalesRecordsColumns());
-    grid.SetFooterVisible(true);
-    grid.resize(1200, 700);
-    grid.SetQuery(&q);
-    PeakMemory mem;
-    mem.Start();
-    const double ms = MedianMs([&] {
-        q.Reopen(SaleRecordFirstStatement());
-        for (int r = 0; r < std::min(40, q.RecordCount()); ++r)
-            for (int c = 0; c < int(grid.Columns().size()); ++c)
-                grid.CellText(r, c);
-    }, kRuns);
-    *mb = mem.PeakMB();
-    grid.SetQuery(nullptr);
-    return ms;
+    conn.Execute(QStringLiteral("insert into 品种管理(品种) values('bench')"));
 }
 
-// A sale at the counter from the lot list: the sale and its lot written, the lot's row re-read.
-double saleRoundTrip(Connection &conn)
+// Where the book's server listens, for a proxy in front of it (loopback only).
+int portOf(const QString &conninfo)
 {
+    int port = 5432;
+    PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), nullptr);
+    for (PQconninfoOption *o = options; o && o->keyword; ++o)
+        if (qstrcmp(o->keyword, "port") == 0 && o->val && *o->val)
+            port = QByteArray(o->val).toInt();
+    PQconninfoFree(options);
+    return port;
+}
+
+// The counter's waits over a link that adds kLinkMs to every round trip (a delaying proxy on
+// loopback), and the round trips each makes, counted by the proxy.
+void overSlowLink(const QString &book, Report &report)
+{
+    LinkProxy link(portOf(book), kLinkMs);
+    if (!link.Start()) {
+        std::printf("no link proxy: the slow link is not measured\n");
+        return;
+    }
+    Connection conn;
+    conn.SetServer(link.Through(book));
+    conn.Open();
+    const auto roundTrips = [&](const std::function<void()> &work) {
+        link.RoundTrips();
+        work();
+        return link.RoundTrips();
+    };
+    const QString over = QStringLiteral("over a %1 ms link: ").arg(kLinkMs);
+    report.Count(over + QStringLiteral("one INSERT committed"), roundTrips([&] { insertCommitted(conn); }),
+                 "round trips");
+    const double insert = MedianMs([&] { insertCommitted(conn); }, kRuns);
+    report.Line(QStringLiteral("  its time"), insert);
+
+    SalesRecords records(conn);
+    report.Count(over + QStringLiteral("open the sales records (rows shown, footer)"),
+                 roundTrips([&] { records.Open(); }), "round trips", 3);
+    report.Line(QStringLiteral("  its time"), MedianMs([&] { records.Open(); }, kRuns));
     Query lots(&conn, QStringLiteral("main_ADOQuery"));
-    lots.Reopen(SaleListStatement(0, QString(), QDate()));
-    SaleFields sale{QStringLiteral("T000100"), QStringLiteral("铁观音"), QStringLiteral("安溪"), QStringLiteral("零售"),
-                    QStringLiteral("零售客户"), QDate(2020, 6, 1), QStringLiteral("100"), QStringLiteral("0.5"),
-                    QStringLiteral("50"), QString(), QStringLiteral("毛茶"), QStringLiteral("50")};
-    bool stored = true;
-    const double ms = MedianMs([&] {
-        stored = RecordSale(sale, 101, conn) == Together::Done && stored;
-        lots.RequeryRow(101);
-    }, kRuns);
-    if (!stored)
-        std::printf("  (a sale was refused: %s)\n", qPrintable(conn.LastError()));
-    return ms;
+    const auto openLots = [&] { lots.Reopen(SaleListStatement(0, QString(), QDate())); };
+    report.Count(over + QStringLiteral("open the counter's lot list"), roundTrips(openLots), "round trips", 3);
+    report.Line(QStringLiteral("  its time"), MedianMs(openLots, kRuns));
+
+    CounterSales counter(conn);
+    report.Count(over + QStringLiteral("a sale (出售, statistics, lot row)"), roundTrips([&] { counter.Sell(); }),
+                 "round trips", 2);
+    const double sale = MedianMs([&] { counter.Sell(); }, kRuns);
+    report.Line(QStringLiteral("  its time"), sale);
+    report.Ratio(QStringLiteral("  a sale / one INSERT committed, over the link"), sale / insert);
+    conn.Execute(QStringLiteral("delete from 品种管理 where 品种 = 'bench'"));
 }
 } // namespace
 
@@ -85,7 +158,8 @@ void BenchServer(const QString &path, const QString &conninfo, Report &report)
     std::unique_ptr<PostgresServer> own;
     QString book = conninfo;
     if (book.isEmpty()) {
-        own = std::make_unique<PostgresServer>();
+        // As a shop's server runs: a commit waits for the disk.
+        own = std::make_unique<PostgresServer>(QStringLiteral("-c fsync=on -c full_page_writes=on"));
         if (!own->Error().isEmpty() ||
             !own->Run(QStringLiteral("CREATE DATABASE shop TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'"))) {
             std::printf("no server: %s\n", qPrintable(own->Error()));
@@ -119,21 +193,35 @@ void BenchServer(const QString &path, const QString &conninfo, Report &report)
     report.Line(QStringLiteral("server floor: libpq fetch of the first screenful (40 rows)"), screenful);
     PQfinish(raw);
 
-    double mb = 0;
     const qint64 received = PgRowSource::RowsReceived();
-    const double open = openSalesRecords(server, &mb);
+    double open = 0, mb = 0;
+    {
+        SalesRecords records(server);
+        PeakMemory peak;
+        peak.Start();
+        open = MedianMs([&] { records.Open(); }, kRuns);
+        mb = peak.PeakMB();
+    }
     report.Bound(QStringLiteral("server: open the sales records (rows shown, footer)"), open, 300, "ms", mb, 60);
     report.Ratio(QStringLiteral("  open on the server / libpq fetch of every sale"), open / floor);
     report.Ratio(QStringLiteral("  open on the server / libpq fetch of the first screenful"), open / screenful);
     std::printf("rows received from the server for each open: %lld\n", (PgRowSource::RowsReceived() - received) / kRuns);
 
-    const double onServer = saleRoundTrip(server);
+    const double insert = MedianMs([&] { insertCommitted(server); }, kRuns);
+    report.Line(QStringLiteral("server: one INSERT committed"), insert);
+    CounterSales onServer(server);
+    const double sale = MedianMs([&] { onServer.Sell(); }, kRuns);
+    report.Bound(QStringLiteral("sale round trip on the server (出售, statistics, lot row)"), sale, 20, "ms");
+    report.Ratio(QStringLiteral("  sale on the server / one INSERT committed"), sale / insert, 2);
+    server.Execute(QStringLiteral("delete from 品种管理 where 品种 = 'bench'"));
     Connection file;
     file.SetDatabase(path);
     file.SetExclusive(true);
     file.Open();
-    const double onFile = saleRoundTrip(file);
-    report.Line(QStringLiteral("sale round trip on the file (出售, lot row)"), onFile);
-    report.Bound(QStringLiteral("sale round trip on the server (出售, lot row)"), onServer, 20, "ms");
-    report.Ratio(QStringLiteral("  server / file"), onServer / onFile);
+    CounterSales onFile(file);
+    const double fileSale = MedianMs([&] { onFile.Sell(); }, kRuns);
+    report.Line(QStringLiteral("sale round trip on the file (出售, statistics, lot row)"), fileSale);
+    report.Ratio(QStringLiteral("  server / file"), sale / fileSale);
+
+    overSlowLink(book, report);
 }

@@ -43,6 +43,17 @@ void Report::Ratio(const QString &measure, double ratio, double bound)
                                  : QString()});
 }
 
+void Report::Count(const QString &measure, int count, const char *unit, int bound)
+{
+    const QString units = QString::fromLatin1(unit);
+    m_rows.push_back({measure, QString::number(count) + u' ' + units, QString(),
+                      bound >= 0 ? QStringLiteral("<= ") + QString::number(bound) + u' ' + units +
+                                       QStringLiteral(": ") + verdict(count <= bound)
+                                 : QString()});
+    std::printf("%s: %d %s\n", qPrintable(measure), count, unit);
+    std::fflush(stdout);
+}
+
 void Report::Print() const
 {
     std::printf("\n| measure | time | peak memory | goal |\n|---|---|---|---|\n");

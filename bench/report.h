@@ -10,6 +10,8 @@ public:
     // bound < 0: no time bound; mbBound < 0: no memory bound
     void Bound(const QString &measure, double ms, double bound, const char *unit, double mb = -1, double mbBound = -1);
     void Ratio(const QString &measure, double ratio, double bound = -1);
+    // A count (round trips, rows) against its bound (< 0: none).
+    void Count(const QString &measure, int count, const char *unit, int bound = -1);
     void Print() const;
 
 private:

@@ -5,14 +5,19 @@
 #include "datalayer/query.h"
 #include "datalayer/transaction.h"
 
+QString ClosedDayStatement(const QDate &day)
+{
+    // A stored date may carry a time of day; the close covers the whole of its day.
+    return QStringLiteral("Select min(date(日期)) From 日结 where 已撤销 = 0 and date(日期) >= ") +
+           QuotedStr(day.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
 QDate ClosedDayCovering(Connection &conn, const QDate &day)
 {
     if (!day.isValid())
         return {};
     Query q(&conn, QStringLiteral("closed day"));
-    // A stored date may carry a time of day; the close covers the whole of its day.
-    q.Reopen(QStringLiteral("Select min(date(日期)) From 日结 where 已撤销 = 0 and date(日期) >= ") +
-             QuotedStr(day.toString(QStringLiteral("yyyy-MM-dd"))));
+    q.Reopen(ClosedDayStatement(day));
     return q.IsEmpty() ? QDate() : QDate::fromString(q.Text(0, 0), QStringLiteral("yyyy-MM-dd"));
 }
 

@@ -12,6 +12,8 @@ class Connection;
 // The closed day that covers a write dated `day` (the first closed day on or after it), or an
 // invalid date when the day is open.
 QDate ClosedDayCovering(Connection &conn, const QDate &day);
+// The statement that finds it: one row, the day as yyyy-MM-dd or NULL.
+QString ClosedDayStatement(const QDate &day);
 
 // The notice that refuses a write covered by the close of `closed`.
 QString ClosedDayNotice(const QDate &closed);

@@ -1075,7 +1075,7 @@ bool Query::fetchOnServer(const ResultColumns &firstRows)
         if (m_keep.contains(firstRows[size_t(c)]->name, Qt::CaseInsensitive))
             summed.push_back(c);
     try {
-        if (list->Count(summed) <= serverPagedAbove)
+        if (list->CountWithFirstBatch(summed) <= serverPagedAbove)
             return false;
     } catch (const DbError &) {
         return false;

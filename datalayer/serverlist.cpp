@@ -108,8 +108,8 @@ QString ServerList::numbered() const
 }
 
 // The row count and the totals of the columns, exact to the stored decimals (the server adds
-// the numbers as it holds them), in one statement.
-int ServerList::readSums(const std::vector<int> &columns)
+// the numbers as it holds them), in one statement of one row.
+QString ServerList::sumsStatement(const std::vector<int> &columns) const
 {
     QString sums;
     for (int c : columns) {
@@ -117,17 +117,27 @@ int ServerList::readSums(const std::vector<int> &columns)
         sums += m_kinds[size_t(c)] == FieldKind::YesNo ? QStringLiteral(", sum(CAST(") + value + QStringLiteral(" AS integer))")
                                                        : QStringLiteral(", sum(") + value + ')';
     }
-    ResultColumns out;
-    MakeRowSource(m_connection)
-        ->Run(QStringLiteral("SELECT count(*)") + sums + QStringLiteral(" FROM (") + m_sql + QStringLiteral("\n) AS t"), out);
-    if (out.size() != 1 + columns.size() || out[0]->numbers.empty())
-        throw DbError(QStringLiteral("数据库服务器没有给出列表的合计"));
-    for (size_t i = 0; i < columns.size(); ++i)
-        m_sums[columns[i]] = out[1 + i]->numbers[0]; // NULL (no rows) is held as 0
-    return int(out[0]->numbers[0]);
+    return QStringLiteral("SELECT count(*)") + sums + QStringLiteral(" FROM (") + m_sql + QStringLiteral("\n) AS t");
 }
 
-int ServerList::Count(const std::vector<int> &summed)
+int ServerList::takeSums(const ResultColumns &out, const std::vector<int> &columns)
+{
+    const size_t count = out.size() - 1 - columns.size(); // the count and totals come last
+    if (out.size() < 1 + columns.size() || out[count]->numbers.empty())
+        throw DbError(QStringLiteral("数据库服务器没有给出列表的合计"));
+    for (size_t i = 0; i < columns.size(); ++i)
+        m_sums[columns[i]] = out[count + 1 + i]->numbers[0]; // NULL (no rows) is held as 0
+    return int(out[count]->numbers[0]);
+}
+
+int ServerList::readSums(const std::vector<int> &columns)
+{
+    ResultColumns out;
+    MakeRowSource(m_connection)->Run(sumsStatement(columns), out);
+    return takeSums(out, columns);
+}
+
+void ServerList::summing(const std::vector<int> &summed)
 {
     const std::vector<int> wanted = summed; // may be m_summed itself
     m_summed.clear();
@@ -135,7 +145,30 @@ int ServerList::Count(const std::vector<int> &summed)
         if (m_kinds[size_t(c)] == FieldKind::Number || m_kinds[size_t(c)] == FieldKind::YesNo)
             m_summed.push_back(c);
     m_sums.clear();
+}
+
+int ServerList::Count(const std::vector<int> &summed)
+{
+    summing(summed);
     m_rows = readSums(m_summed);
+    return m_rows;
+}
+
+int ServerList::CountWithFirstBatch(const std::vector<int> &summed)
+{
+    summing(summed);
+    m_batches.clear();
+    // Every row of the batch carries the count and totals; a list without rows gives one row
+    // of them alone.
+    auto batch = std::make_unique<Batch>();
+    MakeRowSource(m_connection)
+        ->Run(QStringLiteral("SELECT b.*, c.* FROM (") + sumsStatement(m_summed) + QStringLiteral(") AS c LEFT JOIN (") +
+                  batchStatement(0) + QStringLiteral(") AS b ON 1 = 1 ORDER BY b.list_position_"),
+              batch->columns);
+    m_rows = takeSums(batch->columns, m_summed);
+    batch->columns.resize(std::min(batch->columns.size(), m_names.size()));
+    if (m_rows > 0 && sameColumns(batch->columns, m_kinds))
+        m_batches.push_back(std::move(batch));
     return m_rows;
 }
 
@@ -152,11 +185,14 @@ std::optional<double> ServerList::Sum(int column)
 
 bool ServerList::Sort(int column, bool desc)
 {
+    const FieldKind kind = column >= 0 ? m_kinds[size_t(column)] : FieldKind::Blob;
+    // The statement's order, as the client keeps it: batches read in it (the open's first) stay.
+    if (kind == FieldKind::Blob && m_sortColumn < 0)
+        return true;
     m_batches.clear();
     m_sortColumn = -1;
-    const FieldKind kind = column >= 0 ? m_kinds[size_t(column)] : FieldKind::Blob;
     if (kind == FieldKind::Blob)
-        return true; // the statement's order, as the client keeps it
+        return true;
     if (kind == FieldKind::Any)
         return false;
     m_sortColumn = column;
@@ -171,16 +207,20 @@ bool ServerList::Sort(int column, bool desc)
     return true;
 }
 
+// The rows at positions first + 1 .. first + a batch, in order.
+QString ServerList::batchStatement(int first) const
+{
+    return QStringLiteral("SELECT * FROM (") + numbered() + QStringLiteral(") AS n WHERE n.list_position_ > ") +
+           QString::number(first) + QStringLiteral(" AND n.list_position_ <= ") + QString::number(first + m_batchRows) +
+           QStringLiteral(" ORDER BY n.list_position_");
+}
+
 // The rows at positions first + 1 .. first + a batch; no columns when they are not the list's.
 std::unique_ptr<ServerList::Batch> ServerList::read(int first) const
 {
     auto batch = std::make_unique<Batch>();
     batch->first = first;
-    MakeRowSource(m_connection)
-        ->Run(QStringLiteral("SELECT * FROM (") + numbered() + QStringLiteral(") AS n WHERE n.list_position_ > ") +
-                  QString::number(first) + QStringLiteral(" AND n.list_position_ <= ") +
-                  QString::number(first + m_batchRows) + QStringLiteral(" ORDER BY n.list_position_"),
-              batch->columns);
+    MakeRowSource(m_connection)->Run(batchStatement(first), batch->columns);
     batch->columns.resize(std::min(batch->columns.size(), m_names.size()));
     if (!sameColumns(batch->columns, m_kinds))
         batch->columns.clear();

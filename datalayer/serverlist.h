@@ -21,6 +21,9 @@ public:
 
     // Counts the rows and totals the given number columns in one statement. Throws DbError.
     int Count(const std::vector<int> &summed);
+    // The same, with the list's first batch read by that statement too: a long list opens in
+    // two round trips (its first rows, then this), not three. Throws DbError.
+    int CountWithFirstBatch(const std::vector<int> &summed);
     int Rows() const { return m_rows; }
     // The total of a number column, exact to its stored decimals; none for other columns.
     std::optional<double> Sum(int column);
@@ -50,8 +53,13 @@ private:
         ResultColumns columns;
     };
     QString numbered() const;
+    QString batchStatement(int first) const;
     std::unique_ptr<Batch> read(int first) const;
+    QString sumsStatement(const std::vector<int> &columns) const;
     int readSums(const std::vector<int> &columns);
+    // Takes the count and the totals from the first row of a result's last columns.
+    int takeSums(const ResultColumns &out, const std::vector<int> &columns);
+    void summing(const std::vector<int> &summed);
 
     Connection *m_connection;
     QString m_sql;

@@ -82,11 +82,17 @@ QString StockMoveStatement(qint64 lotId, double delta)
 QString StockLineStatement(qint64 lotId, double delta, const QString &kind, const StockSource &source,
                            const QString &user)
 {
+    return StockLineStatement(lotId, delta, kind, source.table, QString::number(source.id), user);
+}
+
+QString StockLineStatement(qint64 lotId, double delta, const QString &kind, const QString &sourceTable,
+                           const QString &sourceKey, const QString &user)
+{
     // 变动后 is read from the lot in the same statement.
     return QStringLiteral("insert into 库存变动(库存ID,编号,时间,用户,类型,变动量,变动后,来源表,来源ID) select ID,编号,") +
            QuotedStr(DateTimeToStr(QDateTime::currentDateTime())) + u',' + QuotedStr(user) + u',' + QuotedStr(kind) +
-           u',' + FormatGeneral(delta) + QStringLiteral(",剩余重量,") + QuotedStr(source.table) + u',' +
-           QString::number(source.id) + QStringLiteral(" From 库存管理") + lotCondition(lotId);
+           u',' + FormatGeneral(delta) + QStringLiteral(",剩余重量,") + QuotedStr(sourceTable) + u',' + sourceKey +
+           QStringLiteral(" From 库存管理") + lotCondition(lotId);
 }
 
 void MoveStock(Connection &conn, qint64 lotId, double delta, const QString &kind, const StockSource &source)

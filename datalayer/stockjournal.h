@@ -58,6 +58,10 @@ QString StockMoveStatement(qint64 lotId, double delta);
 QString RemainingMovedBy(double delta);
 QString StockLineStatement(qint64 lotId, double delta, const QString &kind, const StockSource &source,
                            const QString &user);
+// The same line for a causing row whose key the engine gives by an SQL expression (a row just
+// inserted by a statement sent together with it).
+QString StockLineStatement(qint64 lotId, double delta, const QString &kind, const QString &sourceTable,
+                           const QString &sourceKey, const QString &user);
 
 // Journals the whole 剩余重量 of a lot just inserted (入库, 配茶入).
 void JournalNewLot(Connection &conn, qint64 lotId, const QString &kind, const StockSource &source);

@@ -54,12 +54,17 @@ QString assembled(const QString &ctes)
                " ORDER BY days.day, sc.kind = '净茶'");
 }
 
-void lockStatistics(Connection &conn)
+QStringList lockStatements()
 {
     // EXCLUSIVE lets the lists read on while it keeps out every other writer of the table.
-    conn.ExecuteNative(QStringLiteral("LOCK TABLE 销售统计 IN EXCLUSIVE MODE"));
     // Compiling the statement costs seconds and saves nothing on sums this size.
-    conn.ExecuteNative(QStringLiteral("SET LOCAL jit = off"));
+    return {QStringLiteral("LOCK TABLE 销售统计 IN EXCLUSIVE MODE"), QStringLiteral("SET LOCAL jit = off")};
+}
+
+void lockStatistics(Connection &conn)
+{
+    for (const QString &statement : lockStatements())
+        conn.ExecuteNative(statement);
 }
 
 } // namespace
@@ -85,13 +90,18 @@ void ServerStatisticsPass(Connection &conn, StatisticsPass pass)
 
 void ServerRefreshDays(Connection &conn, const QList<QDate> &days)
 {
+    for (const QString &statement : ServerRefreshDaysStatements(days))
+        conn.ExecuteNative(statement);
+}
+
+QStringList ServerRefreshDaysStatements(const QList<QDate> &days)
+{
     QStringList texts;
     for (const QDate &day : days)
         if (day.isValid())
             texts << day.toString(QStringLiteral("yyyy-MM-dd"));
-    lockStatistics(conn);
     if (texts.isEmpty())
-        return;
+        return lockStatements();
     const QString join = QStringLiteral(" JOIN picked ON 日期 >= picked.day AND 日期 < picked.day + 1");
     const QStringList ctes{
         QStringLiteral("picked AS (SELECT DISTINCT unnest('{") + texts.join(u',') + QStringLiteral("}'::date[]) AS day)"),
@@ -100,5 +110,5 @@ void ServerRefreshDays(Connection &conn, const QList<QDate> &days)
         QStringLiteral("e AS (") + totalsFrom(QStringLiteral("支出管理"), kExpense, join) + u')',
         QStringLiteral("d AS (") + totalsFrom(QStringLiteral("欠款管理"), kDebt, join) + u')',
     };
-    conn.ExecuteNative(assembled(ctes.join(QStringLiteral(", "))));
+    return lockStatements() << assembled(ctes.join(QStringLiteral(", ")));
 }

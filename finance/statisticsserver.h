@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QStringList>
 
 class Connection;
 
@@ -12,3 +13,5 @@ class Connection;
 // would otherwise each insert every day, neither deleting the rows the other had not committed.
 void ServerStatisticsPass(Connection &conn, StatisticsPass pass);
 void ServerRefreshDays(Connection &conn, const QList<QDate> &days);
+// The statements of ServerRefreshDays, for a write that sends them with its own at once.
+QStringList ServerRefreshDaysStatements(const QList<QDate> &days);

@@ -14,7 +14,7 @@ namespace {
 enum : Oid {
     kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26, kFloat4 = 700,
     kFloat8 = 701, kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184,
-    kNumeric = 1700
+    kNumeric = 1700, kVoid = 2278
 };
 
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
@@ -213,6 +213,8 @@ FieldKind PgConnection::KindOf(unsigned oid)
     case kTimestamp:
     case kTimestampTz:
         return FieldKind::Date;
+    case kVoid: // a function called for what it does (a guard)
+        return FieldKind::Any;
     default:
         break;
     }
@@ -302,6 +304,70 @@ void PgConnection::Execute(const QString &sql)
     const PgRows rows = run(statement, {}, true);
     if (keyed && rows.Count() == 1)
         m_lastInsertId = rows.rows[0][0].toLongLong();
+}
+
+std::vector<PgStep> PgConnection::RunAtOnce(const QStringList &statements)
+{
+    PGconn *conn = Handle();
+    m_rowsAffected = 0;
+    std::vector<PgStep> steps(size_t(statements.size()));
+    if (statements.isEmpty())
+        return steps;
+    bool sent = PQenterPipelineMode(conn) == 1;
+    for (const QString &statement : statements)
+        sent = sent &&
+               PQsendQueryParams(conn, statement.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    sent = sent && PQpipelineSync(conn) == 1;
+    // Rows are typed after the pipeline: typing a column may ask the server about its type.
+    std::vector<Result> answers;
+    for (size_t i = 0; i < steps.size(); ++i)
+        answers.emplace_back(nullptr, &PQclear);
+    size_t at = 0;
+    while (sent) {
+        PGresult *raw = PQgetResult(conn);
+        if (!raw) {
+            if (PQstatus(conn) == CONNECTION_BAD)
+                break;
+            ++at; // the end of one statement's answer
+            continue;
+        }
+        Result res(raw, &PQclear);
+        const ExecStatusType status = PQresultStatus(raw);
+        if (status == PGRES_PIPELINE_SYNC)
+            break;
+        if (at >= steps.size())
+            continue;
+        PgStep &step = steps[at];
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+            step.state = PgStep::State::Ran;
+            answers[at] = std::move(res);
+        } else if (status == PGRES_PIPELINE_ABORTED) {
+            step.state = PgStep::State::Skipped;
+        } else if (PQstatus(conn) == CONNECTION_BAD) {
+            break; // libpq's word on the broken link, not the server's on the statement
+        } else {
+            step.state = PgStep::State::Failed;
+            step.sqlState = QString::fromLatin1(PQresultErrorField(raw, PG_DIAG_SQLSTATE));
+            step.message = QString::fromUtf8(PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY));
+            step.error = QString::fromUtf8(PQresultErrorMessage(raw)).trimmed();
+        }
+    }
+    for (size_t i = 0; i < steps.size(); ++i)
+        if (answers[i])
+            steps[i].rows = rowsOf(answers[i].get());
+    if (PQstatus(conn) == CONNECTION_BAD) {
+        // As for a single statement: the next statement connects again.
+        m_lastError = servertext::Unreachable + QStringLiteral("：\n") + serverText(conn);
+        Close();
+        for (PgStep &step : steps)
+            if (step.state == PgStep::State::Unanswered)
+                step.error = m_lastError;
+        return steps;
+    }
+    PQexitPipelineMode(conn);
+    if (!sent)
+        fail(serverText(conn));
+    return steps;
 }
 
 PgRows PgConnection::Select(const QString &sql)

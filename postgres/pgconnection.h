@@ -24,6 +24,18 @@ struct PgRows {
     const QVariant &At(int row, const QString &column) const;
 };
 
+// What became of one statement of several sent at once (PgConnection::RunAtOnce).
+struct PgStep {
+    // Ran: its rows are here. Failed: the server refused it (sqlState, error). Skipped: an
+    // earlier one failed, so the server never ran it. Unanswered: the link broke before its
+    // answer came, so whether it ran is not known.
+    enum class State { Ran, Failed, Skipped, Unanswered };
+    State state = State::Unanswered;
+    PgRows rows;
+    QString sqlState, message; // the server's code and its words alone, when Failed
+    QString error;             // the whole text as the counter is told it
+};
+
 // A connection to a book on a PostgreSQL server, through libpq. Statements are given in the old
 // engine's dialect (translated by TranslateForPostgres) or as PostgreSQL text (Native).
 // Errors throw DbError: the server's own text for statements, a Chinese one at connecting.
@@ -55,6 +67,11 @@ public:
     void ExecuteNative(const QString &sql);
     // One statement with $1, $2, ... bound to the values (texts, numbers, bool, bytes, NULL).
     PgRows SelectNative(const QString &sql, const QVariantList &params = {});
+    // PostgreSQL statements (one each) sent together and answered in one round trip: they run in
+    // order, and once one fails the rest are skipped. A link that breaks closes the connection
+    // and leaves the steps it did not answer Unanswered. Throws DbError only when it cannot
+    // connect. A statement's own BEGIN and COMMIT make a transaction of them.
+    std::vector<PgStep> RunAtOnce(const QStringList &statements);
     int RowsAffected() const { return m_rowsAffected; }
     qint64 LastInsertId() const { return m_lastInsertId; }
 

@@ -45,8 +45,10 @@ public:
             TakeSharedBookLock(m_pg);
             if (readOnly)
                 m_pg.ExecuteNative(QStringLiteral("SET default_transaction_read_only = on"));
-            else
+            else {
                 upgradeWhenAllowed(m_pg);
+                MakeServerHelpers(m_pg);
+            }
         } catch (...) {
             m_pg.Close();
             throw;

@@ -92,29 +92,62 @@ void append(ResultColumn &col, const PGresult *res, int r, int c, Oid type)
 }
 } // namespace
 
+void PgOrigins::add(unsigned table, qint64 column, QString tableName, QString columnName)
+{
+    columnName = SchemaSpelling(columnName);
+    for (const TableDef &t : SchemaTables())
+        if (t.name.compare(tableName, Qt::CaseInsensitive) == 0) {
+            tableName = t.name;
+            for (const ColumnDef &c : t.columns)
+                if (c.name.compare(columnName, Qt::CaseInsensitive) == 0)
+                    columnName = c.name;
+        }
+    m_names.insert(quint64(table) << 16 | quint64(column), {tableName, columnName});
+    m_read.insert(table);
+}
+
+void PgOrigins::readCatalogue(PgConnection &conn)
+{
+    m_catalogueRead = true;
+    const PgRows rows = conn.SelectNative(QStringLiteral(
+        "SELECT a.attrelid::bigint, a.attnum::bigint, c.relname::text, a.attname::text, "
+        "(SELECT array_agg(oid)::text FROM pg_type WHERE typname = 'citext') FROM pg_attribute a JOIN pg_class c ON "
+        "c.oid = a.attrelid WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind = 'r' AND a.attnum > 0"));
+    for (const auto &row : rows.rows)
+        add(unsigned(row[0].toLongLong()), row[1].toLongLong(), row[2].toString(), row[3].toString());
+    if (!rows.rows.empty())
+        for (const QString &oid : rows.rows[0][4].toString().remove(u'{').remove(u'}').split(u',', Qt::SkipEmptyParts))
+            m_textTypes.insert(oid.toUInt());
+}
+
+void PgOrigins::readTable(PgConnection &conn, unsigned table)
+{
+    const PgRows rows = conn.SelectNative(
+        QStringLiteral("SELECT a.attnum::bigint, c.relname::text, a.attname::text FROM pg_attribute a JOIN pg_class c "
+                       "ON c.oid = a.attrelid WHERE a.attrelid = $1::oid AND a.attnum > 0"),
+        {QString::number(table)});
+    for (const auto &row : rows.rows)
+        add(table, row[0].toLongLong(), row[1].toString(), row[2].toString());
+    m_read.insert(table);
+}
+
 std::pair<QString, QString> PgOrigins::Of(PgConnection &conn, unsigned table, int column)
 {
     if (table == InvalidOid || column <= 0)
         return {};
-    if (!m_read.contains(table)) {
-        const PgRows rows = conn.SelectNative(
-            QStringLiteral("SELECT a.attnum::bigint, c.relname::text, a.attname::text FROM pg_attribute a JOIN pg_class c "
-                           "ON c.oid = a.attrelid WHERE a.attrelid = $1::oid AND a.attnum > 0"),
-            {QString::number(table)});
-        for (const auto &row : rows.rows) {
-            QString tableName = row[1].toString(), columnName = SchemaSpelling(row[2].toString());
-            for (const TableDef &t : SchemaTables())
-                if (t.name.compare(tableName, Qt::CaseInsensitive) == 0) {
-                    tableName = t.name;
-                    for (const ColumnDef &c : t.columns)
-                        if (c.name.compare(columnName, Qt::CaseInsensitive) == 0)
-                            columnName = c.name;
-                }
-            m_names.insert(quint64(table) << 16 | quint64(row[0].toLongLong()), {tableName, columnName});
-        }
-        m_read.insert(table);
-    }
+    if (!m_catalogueRead)
+        readCatalogue(conn);
+    // A table of another schema, or made since the catalogue was read.
+    if (!m_read.contains(table))
+        readTable(conn, table);
     return m_names.value(quint64(table) << 16 | quint64(column));
+}
+
+FieldKind PgOrigins::KindOf(PgConnection &conn, unsigned type)
+{
+    if (!m_catalogueRead)
+        readCatalogue(conn);
+    return m_textTypes.contains(type) ? FieldKind::Text : conn.KindOf(type);
 }
 
 int PgRowSource::Run(const QString &sql, ResultColumns &out, int maxRows)
@@ -138,7 +171,7 @@ int PgRowSource::Run(const QString &sql, ResultColumns &out, int maxRows)
         auto col = std::make_unique<ResultColumn>();
         col->name = SchemaSpelling(QString::fromUtf8(PQfname(r, c)));
         types.push_back(PQftype(r, c));
-        col->kind = m_conn.KindOf(types.back());
+        col->kind = m_origins.KindOf(m_conn, types.back());
         std::tie(col->table, col->origin) = m_origins.Of(m_conn, PQftable(r, c), PQftablecol(r, c));
         col->nulls.reserve(size_t(rows));
         out.push_back(std::move(col));

@@ -176,3 +176,17 @@ void UpgradeServerBook(PgConnection &conn)
         throw;
     }
 }
+
+void MakeServerHelpers(PgConnection &conn)
+{
+    // One round trip when present; a counter that lost the race to make it finds it made.
+    conn.ExecuteNative(QStringLiteral(
+        "DO $do$ BEGIN\n"
+        "  IF to_regprocedure('tessaly_stop(text,text)') IS NULL THEN\n"
+        "    CREATE FUNCTION tessaly_stop(state text, words text) RETURNS void LANGUAGE plpgsql\n"
+        "      AS $f$ BEGIN RAISE EXCEPTION USING ERRCODE = state, MESSAGE = words; END $f$;\n"
+        "  END IF;\n"
+        "EXCEPTION WHEN duplicate_function OR unique_violation OR insufficient_privilege OR read_only_sql_transaction\n"
+        "  THEN NULL;\n"
+        "END $do$"));
+}

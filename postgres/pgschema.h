@@ -35,3 +35,11 @@ void UpgradeServerBook(PgConnection &conn);
 bool UpgradeNeeded(PgConnection &conn);
 // Whether the book has every table of the schema (columns and indexes may still be missing).
 bool HasEveryTable(PgConnection &conn);
+
+// Makes the helpers that writes sent at once (PgConnection::RunAtOnce) check their guards with,
+// when the book lacks them: tessaly_stop(state, words) raises an error with that SQLSTATE and
+// text, so that a guard that fails on the server skips the rest of what was sent. Needs no
+// lock and no other counter's leave: helpers are only ever added, never changed, so counters of
+// every version share them; two counters making one at once, a user who may not, or a server that
+// only reads, are no error.
+void MakeServerHelpers(PgConnection &conn);

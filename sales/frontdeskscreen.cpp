@@ -1,6 +1,7 @@
 #include "sales/frontdeskscreen.h"
 
 #include "widgets/dbgrid.h"
+#include "datalayer/dberror.h"
 #include "widgets/labelfor.h"
 #include "datalayer/dialect.h"
 #include "widgets/dialogs.h"
@@ -270,6 +271,13 @@ void FrontDeskScreen::FormShow()
     m_counterMark = CounterMark(ini);
     m_scanRules = ReadScanRules(ini);
     showScale();
+    // A counter that ended while its last sale was on the way says what became of it.
+    try {
+        if (const QString notice = UnfinishedSaleNotice(g_dataModule->connection); !notice.isEmpty())
+            Dialogs::Notice(this, notice);
+    } catch (const DbError &) {
+        // The books cannot be read now: the key stays, and the next start says it.
+    }
     Query *q = g_dataModule->mainQuery;
     customerCombo->clear();
     q->Reopen(CustomerListStatement());
@@ -340,6 +348,11 @@ void FrontDeskScreen::loadLot(const Query &q)
     // after the number: its change forgets whatever lot was loaded before
     m_lotId = m_panelLot = q.CurrentKey();
     m_panelNumber = lotNumberEdit->text();
+    // Another lot is another sale; the same lot loaded again keeps the sale the panel holds. A key
+    // whose sale may be stored stays until 出售 settles it: a sale of another lot pressed under it
+    // then tells the clerk of the sale stored, instead of its fate going unsaid.
+    if (m_lotId != m_keyLot && !m_outcomeUnknown)
+        newSaleKey();
 }
 
 bool FrontDeskScreen::stockHolds(double weight)
@@ -358,12 +371,19 @@ bool FrontDeskScreen::stockHolds(double weight)
     return false;
 }
 
+void FrontDeskScreen::newSaleKey()
+{
+    m_saleKey = NewCounterKey(m_counterMark);
+    m_keyLot = m_lotId;
+}
+
 void FrontDeskScreen::clearLot()
 {
     for (LabeledEdit *e : {lotNumberEdit, varietyEdit, originEdit, priceEdit, remainingEdit})
         e->setText(QString());
     teaKindCombo->setCurrentText(QString());
     m_lotId = m_panelLot = -1;
+    m_keyLot = -1;
     m_panelNumber.clear();
     m_bags.clear();
     m_bagsLot = -1;
@@ -596,26 +616,34 @@ void FrontDeskScreen::sellClicked()
         if (!Dialogs::Confirm(this, question))
             return;
         Connection &conn = g_dataModule->connection;
-        QString attempt = SaleInsertStatement(sale, m_lotId);
         for (const ScannedBag &b : m_bags)
-            if (b.serial >= 0) {
+            if (b.serial >= 0)
                 sale.labels.push_back(b.serial);
-                attempt += u' ' + QString::number(b.serial);
-            }
-        if (attempt != m_failedSale)
-            m_saleKey = NewCounterKey(m_counterMark);
         sale.counterKey = m_saleKey;
-        const Together outcome = RecordSale(sale, m_lotId, conn);
-        m_failedSale = outcome == Together::Failed ? attempt : QString();
-        if (outcome == Together::Refused && IsNoStock(conn.LastError())) {
+        const SaleResult result = RecordRememberedSale(sale, m_lotId, conn);
+        m_outcomeUnknown = result.unsure;
+        if (result.keyTaken) {
+            // The key's first contents are stored: the changed sale is one of its own, if sold.
+            newSaleKey();
+            Dialogs::Notice(this, conn.LastError());
+            remainingEdit->setText(FormatGeneral(RemainingWeight(conn, m_lotId)));
+            g_dataModule->mainQuery->RequeryRow(m_lotId);
+            return;
+        }
+        if (result.outcome == Together::Refused && IsNoStock(conn.LastError())) {
             const QString refusal = conn.LastError();
             if (stockHolds(w)) // stock came back since: the refusal stands as it was said
                 Dialogs::Notice(this, refusal);
             return;
         }
-        if (!ReportTogether(outcome, conn, this))
+        if (result.unsure) {
+            Dialogs::ShowError(this, kSaleMayBeStored + u'\n' + conn.LastError());
             return;
-        const double left = RemainingWeight(conn, m_lotId);
+        }
+        if (!ReportTogether(result.outcome, conn, this))
+            return;
+        // The sale's own write read the lot back where it could; a sale found stored did not.
+        const double left = result.left ? *result.left : RemainingWeight(conn, m_lotId);
         remainingEdit->setText(FormatGeneral(left));
         // Stored first; the receipt goes out on its own thread and never holds the counter.
         m_lastSale = ReceiptForSale(sale, Client().currentUser, QDateTime::currentDateTime());
@@ -625,7 +653,6 @@ void FrontDeskScreen::sellClicked()
         }
         PrintAfterSale(this, *m_lastSale);
         g_dataModule->mainQuery->RequeryRow(m_lotId);
-        KeepStatisticsCurrent(conn, {sale.date});
         startNextSale(left > 0);
     });
 }
@@ -648,6 +675,11 @@ void FrontDeskScreen::startNextSale(bool keepLot)
     customerTypeCombo->setCurrentText(kRetail);
     ComboBox_pay->setCurrentText(kCash);
     m_weighed = false;
+    // The sale is stored: what comes next is a sale of its own, of this lot or the next one.
+    if (keepLot)
+        newSaleKey();
+    else
+        m_keyLot = -1;
     // after bags sold by scan the counter waits for the next scan
     (keepLot && !scanned ? weightEdit : lotNumberEdit)->setFocus();
     lotNumberEdit->Edit()->selectAll();

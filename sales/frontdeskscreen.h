@@ -68,7 +68,9 @@ public:
 
     // The key of the lot the panel was filled from (a row click or "查"); -1 when none.
     qint64 LotId() const { return m_lotId; }
-    // The counter key the last sale went under (kept for a retry while it failed).
+    // The counter key of the sale in the panel: made when the panel takes a lot for a new sale,
+    // kept through failed attempts until the sale is stored or the panel takes another lot (and
+    // while an attempt may be stored, until 出售 settles it).
     QString SaleKey() const { return m_saleKey; }
     // The amount tendered as typed (trimmed), empty when none.
     QString Tendered() const;
@@ -106,6 +108,8 @@ private:
     // The loaded lot's stock read again into the panel and its list row; false, having said
     // what the lot holds, when that is less than weight.
     bool stockHolds(double weight);
+    // A new sale's key, for the lot loaded now.
+    void newSaleKey();
     void showScale();
     void showChange();
     // Why the tendered amount cannot stand, or empty.
@@ -135,9 +139,12 @@ private:
     qint64 m_bagsLot = -1;
     std::vector<ScanRule> m_scanRules; // read from config.ini when the screen shows
     std::optional<SaleReceipt> m_lastSale; // the last sale stored here, for "打印小票"
-    // A sale that failed may have been stored all the same (its reply lost): the same sale sold
-    // again goes under the same counter key, which then finds it instead of selling twice.
-    QString m_failedSale, m_saleKey;
+    // A sale that failed may have been stored all the same (its reply lost): the sale sold again
+    // goes under the same counter key, which then finds it instead of selling twice. The key
+    // belongs to the sale in the panel, not to its text: "200.00" typed for "200" is that sale.
+    QString m_saleKey;
+    qint64 m_keyLot = -1;          // the lot the key was made for
+    bool m_outcomeUnknown = false; // the last attempt under the key may be stored
     QString m_counterMark; // the start of this counter's keys (config.ini), read when the screen shows
 };
 

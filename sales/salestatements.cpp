@@ -5,6 +5,7 @@
 #include "datalayer/inifile.h"
 #include "widgets/dialogs.h"
 #include "datalayer/numbertext.h"
+#include "datalayer/programfolder.h"
 #include "datalayer/connection.h"
 #include "datalayer/paymentmethods.h"
 #include "datalayer/teakinds.h"
@@ -13,7 +14,11 @@
 #include "finance/dayclose.h"
 #include "finance/debtstatements.h"
 #include "labels/labelstore.h"
+#include "finance/statisticsstatements.h"
+#include "sales/saleserver.h"
 
+#include <QFile>
+#include <QSaveFile>
 #include <QUuid>
 
 QString SaleColumnList()
@@ -148,40 +153,151 @@ QString LastCounterSaleStatement(const QString &counterMark)
            columns::SaleCounterKey + QStringLiteral(" LIKE ") + QuotedStr(counterMark + QStringLiteral("-%")) + ')';
 }
 
-namespace {
-bool storedAlready(Connection &conn, const QString &counterKey)
+QString SaleUnderKeyStatement(const QString &counterKey)
 {
-    if (counterKey.isEmpty())
-        return false;
-    Query q(&conn, QStringLiteral("counter key"));
-    q.Reopen(QStringLiteral("Select ID From 销售记录 where ") + columns::SaleCounterKey + QStringLiteral(" = ") +
-             QuotedStr(counterKey));
-    return !q.IsEmpty();
+    return QStringLiteral("Select * From 销售记录 where ") + columns::SaleCounterKey + QStringLiteral(" = ") +
+           QuotedStr(counterKey);
 }
-} // namespace
 
-Together RecordSale(const SaleFields &sale, qint64 lotId, Connection &conn)
+bool SameSale(const Query &stored, const SaleFields &sale, qint64 lotId)
 {
-    return RunTogether(conn, [&] {
-        if (storedAlready(conn, sale.counterKey))
-            return;
+    const auto field = [&](const char *column) { return stored.FieldByName(QString::fromUtf8(column)); };
+    // Numbers as typed count by their value: grams for the weight, fen for money.
+    const auto same = [&](const char *column, const QString &typed, double (*unit)(double)) {
+        double value = 0;
+        return TryStrToFloat(typed, value) && !field(column).IsNull() && unit(field(column).AsFloat()) == unit(value);
+    };
+    for (const auto &[column, typed] : {std::pair{"客户", sale.customer},
+                                        {"客户类型", sale.customerType},
+                                        {"备注", sale.remark},
+                                        {"毛净茶", sale.rawNet},
+                                        {"付款方式", sale.paymentMethod}})
+        if (field(column).AsString() != typed)
+            return false;
+    return field("备用1").AsString() == QString::number(lotId) && field("日期").AsDateTime().date() == sale.date &&
+           same("重量", sale.weight, RoundToGram) && same("单价", sale.unitPrice, ToFen) &&
+           same("总金额", sale.amount, ToFen) && same("实收款", sale.received, ToFen);
+}
+
+QString StoredSaleText(const Query &stored)
+{
+    const auto text = [&](const char *column) { return stored.FieldByName(QString::fromUtf8(column)).AsString(); };
+    return QStringLiteral("编号 ") + text("编号") + u' ' + text("品种") + QStringLiteral("，") +
+           FormatGeneral(RoundToGram(stored.FieldByName(QStringLiteral("重量")).AsFloat())) +
+           QStringLiteral("Kg，总金额 ") +
+           FormatFloat(QStringLiteral("0.00"), stored.FieldByName(QStringLiteral("总金额")).AsFloat());
+}
+
+QString KeyTakenNotice(const QString &storedSale)
+{
+    return QStringLiteral("这笔销售上次出售时已经记下（") + storedSale +
+           QStringLiteral("），改动后的内容没有记下。如要按现在的内容另卖一笔，请再按一次“出售”。");
+}
+
+DebtFields DebtOfSale(const SaleFields &sale)
+{
+    DebtFields debt;
+    debt.customer = sale.customer.trimmed();
+    debt.kind = kDebt;
+    debt.amount = FormatGeneral(SaleOwed(sale));
+    debt.date = sale.date;
+    debt.remark = QStringLiteral("销售 ") + sale.lotNumber + u' ' + sale.variety + u' ' +
+                  FormatGeneral(RoundToGram(StrToFloat(sale.weight))) + QStringLiteral("Kg，总金额 ") +
+                  sale.amount.trimmed() + QStringLiteral("，实收 ") + sale.received.trimmed();
+    debt.paymentMethod = kCredit;
+    return debt;
+}
+
+namespace {
+// The sale statement by statement in one transaction: on the file, and on a server without
+// the guard helper.
+SaleResult recordStepByStep(const SaleFields &sale, qint64 lotId, Connection &conn)
+{
+    SaleResult result;
+    result.outcome = RunTogether(conn, [&] {
+        if (!sale.counterKey.isEmpty()) {
+            Query stored(&conn, QStringLiteral("counter key"));
+            stored.Reopen(SaleUnderKeyStatement(sale.counterKey));
+            if (!stored.IsEmpty()) {
+                if (SameSale(stored, sale, lotId))
+                    return;
+                result.keyTaken = true;
+                throw WriteRefused(KeyTakenNotice(StoredSaleText(stored)));
+            }
+        }
         RefuseClosedDays(conn, {sale.date});
         conn.Execute(SaleInsertStatement(sale, lotId));
         const qint64 saleId = conn.LastInsertId();
         MoveStock(conn, lotId, -StrToFloat(sale.weight), stockkind::Sale, {tables::Sales, saleId});
         for (const qint64 label : sale.labels)
             MarkLabelSold(conn, label, saleId);
-        if (const double owed = SaleOwed(sale); owed > 0) {
-            DebtFields debt;
-            debt.customer = sale.customer.trimmed();
-            debt.kind = kDebt;
-            debt.amount = FormatGeneral(owed);
-            debt.date = sale.date;
-            debt.remark = QStringLiteral("销售 ") + sale.lotNumber + u' ' + sale.variety + u' ' +
-                          FormatGeneral(RoundToGram(StrToFloat(sale.weight))) + QStringLiteral("Kg，总金额 ") +
-                          sale.amount.trimmed() + QStringLiteral("，实收 ") + sale.received.trimmed();
-            debt.paymentMethod = kCredit;
-            AddDebtRow(conn, debt);
-        }
+        if (SaleOwed(sale) > 0)
+            AddDebtRow(conn, DebtOfSale(sale));
     });
+    // A server link that broke on the way may have taken the commit along.
+    result.unsure = result.outcome == Together::Failed && conn.OnServer() && !conn.Connected();
+    return result;
+}
+
+SaleResult recordSale(const SaleFields &sale, qint64 lotId, Connection &conn, bool keepStatistics)
+{
+    // Labelled bags are marked sold by statements of their own, step by step.
+    if (conn.OnServer() && sale.labels.empty())
+        if (std::optional<SaleResult> atOnce = RecordSaleAtOnce(sale, lotId, conn, keepStatistics))
+            return *atOnce;
+    SaleResult result = recordStepByStep(sale, lotId, conn);
+    if (keepStatistics && result.outcome == Together::Done)
+        KeepStatisticsCurrent(conn, {sale.date});
+    return result;
+}
+} // namespace
+
+Together RecordSale(const SaleFields &sale, qint64 lotId, Connection &conn)
+{
+    return recordSale(sale, lotId, conn, false).outcome;
+}
+
+SaleResult RecordCounterSale(const SaleFields &sale, qint64 lotId, Connection &conn)
+{
+    return recordSale(sale, lotId, conn, true);
+}
+
+namespace {
+QString unfinishedSaleFile()
+{
+    return DataPath(QStringLiteral("unfinished-sale"));
+}
+} // namespace
+
+SaleResult RecordRememberedSale(const SaleFields &sale, qint64 lotId, Connection &conn)
+{
+    // Replaced whole and synced before the sale goes; a key that cannot be written leaves only
+    // the next start unknowing, and the sale goes ahead.
+    QSaveFile file(unfinishedSaleFile());
+    if (file.open(QIODevice::WriteOnly) && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        file.write(sale.counterKey.toUtf8());
+    file.commit();
+    const SaleResult result = RecordCounterSale(sale, lotId, conn);
+    // Not synced: a removal lost to a power cut only has the next start say again what it knows.
+    if (!result.unsure)
+        QFile::remove(unfinishedSaleFile());
+    return result;
+}
+
+QString UnfinishedSaleKey()
+{
+    QFile file(unfinishedSaleFile());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+}
+
+QString UnfinishedSaleNotice(Connection &conn)
+{
+    const QString key = UnfinishedSaleKey();
+    if (key.isEmpty())
+        return {};
+    Query stored(&conn, QStringLiteral("unfinished sale"));
+    stored.Reopen(SaleUnderKeyStatement(key));
+    QFile::remove(unfinishedSaleFile());
+    return stored.IsEmpty() ? kUnfinishedSaleNotStored
+                            : kUnfinishedSaleStored + StoredSaleText(stored) + QStringLiteral("。");
 }

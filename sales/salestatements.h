@@ -2,13 +2,16 @@
 #include "datalayer/textmatch.h"
 #include "datalayer/stockjournal.h"
 #include "datalayer/transaction.h"
+#include "finance/debtstatements.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <vector>
+#include <optional>
 
 class Connection;
+class Query;
 
 // What the sale panel holds when "出售(&C)" is pressed, as typed.
 struct SaleFields {
@@ -77,7 +80,61 @@ inline const QString kReceivedToCheck = QStringLiteral("重量已改动，总金
 // while the lot still holds it: Refused with kNoStock otherwise) and its journal line; a sale
 // dated on or before a closed day is Refused with the day's notice. A sale whose counter key is
 // stored already (its first attempt committed, the reply was lost) is Done without a second
-// row or a second take. A sale that leaves money owed (SaleOwed) writes the customer's 欠款 row
-// in the same transaction. Its labels are marked sold, each only while no other sale holds it
-// (Refused with kLabelSold). The reason for a refusal or failure is in conn.LastError().
+// row or a second take when the stored sale is this one (SameSale); one stored with other
+// contents is Refused (KeyTakenNotice): the key stood for the contents first sent. A sale that
+// leaves money owed (SaleOwed) writes the customer's 欠款 row in the same transaction. Its labels
+// are marked sold, each only while no other sale holds it (Refused with kLabelSold). The reason
+// for a refusal or failure is in conn.LastError(). On the server the sale goes in one round trip
+// (sales/saleserver), or step by step where the server lacks its guard helper or the sale sells
+// labelled bags.
 Together RecordSale(const SaleFields &sale, qint64 lotId, Connection &conn);
+
+// What became of a sale sent to the books.
+struct SaleResult {
+    // As RecordSale's; Done also when the sale was found stored under its counter key.
+    Together outcome = Together::Failed;
+    // Failed after the commit may have reached the server and before its answer came back:
+    // the sale may be stored. Sent again under the same key, it is not stored twice.
+    bool unsure = false;
+    // Refused because another sale is stored under the key: the sale in hand needs a new key.
+    bool keyTaken = false;
+    // The lot's 剩余重量 after the sale, when the sale's own write read it back.
+    std::optional<double> left;
+};
+
+// A sale at the counter: RecordSale, then the day's statistics kept current
+// (KeepStatisticsCurrent); on the server both go in the one round trip of the sale.
+SaleResult RecordCounterSale(const SaleFields &sale, qint64 lotId, Connection &conn);
+
+// The statement that reads the sale stored under a counter key (every column; no row when none).
+QString SaleUnderKeyStatement(const QString &counterKey);
+// Whether a stored sale (the current row of a query over 销售记录) is this sale of this lot:
+// the same customer, kind, day, method, remark, weight to the gram and money to the fen, however
+// the numbers were typed ("200" and "200.00" are one price).
+bool SameSale(const Query &stored, const SaleFields &sale, qint64 lotId);
+// A stored sale as the clerk is told of it: lot number, variety, weight and total.
+QString StoredSaleText(const Query &stored);
+
+// The 欠款 row a sale that leaves money owed writes for its customer.
+DebtFields DebtOfSale(const SaleFields &sale);
+
+// The notice for a key found holding a sale with other contents (StoredSaleText).
+QString KeyTakenNotice(const QString &storedSale);
+// The counter's unfinished sale: a sale's key stands in the file unfinished-sale beside
+// config.ini from just before the sale is sent until its outcome is known, so that a counter that
+// ended in between (killed, the power gone) can say at its next start what became of that sale.
+// RecordCounterSale with the key standing so: written through to the disk before the sale is
+// sent, taken away once its outcome is known (it stays while the sale may be stored).
+SaleResult RecordRememberedSale(const SaleFields &sale, qint64 lotId, Connection &conn);
+// The key standing now; empty when none.
+QString UnfinishedSaleKey();
+// What became of the sale the last run left unfinished, looked up by its key: the notice the
+// front desk shows at its start, or empty when none was left. Once read from the books it is
+// taken away; a book that cannot be read throws DbError and the key stays for the next start.
+QString UnfinishedSaleNotice(Connection &conn);
+inline const QString kUnfinishedSaleStored = QStringLiteral("上次关闭前的最后一笔销售已记下：");
+inline const QString kUnfinishedSaleNotStored = QStringLiteral("上次关闭前的最后一笔销售没有记下，请重新出售。");
+
+// What the clerk is told when the link broke while the sale was being committed.
+inline const QString kSaleMayBeStored = QStringLiteral(
+    "与数据库服务器的连接在提交时中断，这笔销售可能已经记下。再按一次“出售”是安全的：已记下的销售不会重复记录。");

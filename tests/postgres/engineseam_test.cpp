@@ -122,6 +122,31 @@ TEST_F(EngineSeam, ABookWithoutItsTablesIsRefusedWhileOthersHoldIt)
     EXPECT_FALSE(conn->Connected());
 }
 
+// A counter makes the server's helpers as it opens, with other counters at work (it needs no
+// lock of its own); a book that has them keeps them; a user who may not make them still opens.
+TEST_F(EngineSeam, TheHelpersAreMadeAsACounterOpensWhileOthersWork)
+{
+    auto pg = connect();
+    const QString clerk = "clerk_" + m_database;
+    pg->ExecuteNative("CREATE ROLE " + clerk + " LOGIN PASSWORD 'pw'; GRANT ALL ON ALL TABLES IN SCHEMA public TO " +
+                      clerk + "; GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO " + clerk);
+    Connection refused;
+    refused.SetServer(server().Conninfo(m_database, clerk) + " password=pw");
+    refused.EnsureOpen();
+    EXPECT_TRUE(pg->Select("select to_regprocedure('tessaly_stop(text,text)') is null").rows[0][0].toBool());
+
+    TakeSharedBookLock(*pg);
+    for (int open = 0; open < 2; ++open) {
+        auto conn = counter();
+        conn->EnsureOpen();
+        const std::vector<PgStep> steps =
+            ServerConnectionOf(*conn)->RunAtOnce({"SELECT tessaly_stop('TS002', '没有了')"});
+        EXPECT_EQ(steps[0].state, PgStep::State::Failed);
+        EXPECT_EQ(steps[0].sqlState, "TS002");
+        EXPECT_EQ(steps[0].message, "没有了");
+    }
+}
+
 TEST_F(EngineSeam, AReadOnlyCounterWritesNothing)
 {
     connect();

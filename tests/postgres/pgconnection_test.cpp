@@ -2,6 +2,7 @@
 #include "datalayer/dialect.h"
 #include "postgres/servertexts.h"
 #include "tests/postgres/serverbook.h"
+#include "tests/support/linkproxy.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -154,4 +155,54 @@ TEST_F(PgConnectionTest, OneStatementAtATimeRowsAffectedAndTransactions)
     EXPECT_EQ(rows.rows[0][0].toString(), "y'%1");
     // Keys keep counting after the rollback: never reused.
     EXPECT_GT(conn->LastInsertId(), b);
+}
+
+// Statements sent at once run in order with their own answers; the first that fails skips the
+// rest and leaves its transaction to be rolled back; each statement stands alone (a second one
+// in a text is refused).
+TEST_F(PgConnectionTest, StatementsSentAtOnceRunInOrderUntilOneFails)
+{
+    auto conn = connect();
+    using S = PgStep::State;
+    std::vector<PgStep> steps = conn->RunAtOnce(
+        {"BEGIN", "INSERT INTO 品种管理(品种) VALUES ('a') RETURNING id", "SELECT count(*) FROM 品种管理", "COMMIT"});
+    ASSERT_EQ(steps.size(), 4u);
+    for (const PgStep &step : steps)
+        EXPECT_EQ(step.state, S::Ran) << step.error.toStdString();
+    EXPECT_EQ(steps[1].rows.Count(), 1);
+    EXPECT_EQ(steps[2].rows.rows[0][0].toLongLong(), 1);
+    EXPECT_FALSE(conn->InTransaction());
+
+    steps = conn->RunAtOnce({"BEGIN", "INSERT INTO 品种管理(品种) VALUES ('b')", "SELECT 1/0",
+                             "INSERT INTO 品种管理(品种) VALUES ('c'); SELECT 1", "COMMIT"});
+    EXPECT_EQ(steps[1].state, S::Ran);
+    EXPECT_EQ(steps[2].state, S::Failed);
+    EXPECT_EQ(steps[2].sqlState, "22012");
+    EXPECT_EQ(steps[2].message, "division by zero");
+    EXPECT_EQ(steps[3].state, S::Skipped);
+    EXPECT_EQ(steps[4].state, S::Skipped);
+    EXPECT_TRUE(conn->InTransaction());
+    conn->Rollback();
+    steps = conn->RunAtOnce({"INSERT INTO 品种管理(品种) VALUES ('c'); SELECT 1"});
+    EXPECT_EQ(steps[0].state, S::Failed);
+    EXPECT_EQ(conn->Select("select 品种 from 品种管理").Count(), 1);
+}
+
+// A COMMIT whose answer is lost leaves every step unanswered and the connection closed; the
+// server stored what it was sent, and the next statement connects again.
+TEST_F(PgConnectionTest, StatementsWhoseAnswerIsLostAreUnanswered)
+{
+    connect();
+    LinkProxy proxy(server().Port());
+    ASSERT_TRUE(proxy.Start());
+    PgConnection conn(proxy.Through(conninfo()));
+    conn.Open();
+    proxy.DropNextCommitReply();
+    const std::vector<PgStep> steps = conn.RunAtOnce({"BEGIN", "INSERT INTO 品种管理(品种) VALUES ('a')", "COMMIT"});
+    for (const PgStep &step : steps) {
+        EXPECT_EQ(step.state, PgStep::State::Unanswered);
+        EXPECT_TRUE(step.error.startsWith(servertext::Unreachable)) << step.error.toStdString();
+    }
+    EXPECT_FALSE(conn.Connected());
+    EXPECT_EQ(conn.Select("select count(*) from 品种管理").rows[0][0].toLongLong(), 1);
 }

@@ -4,6 +4,7 @@
 #include "sales/salestatements.h"
 #include "tests/postgres/counterbook.h"
 #include "tests/postgres/worker/counterworker.h"
+#include "tests/support/linkproxy.h"
 #include "tests/support/stockcheck.h"
 
 #include <QProcess>
@@ -24,6 +25,7 @@ struct Counter {
     QString name;
     int next = 0;
     std::map<int, bool> sold; // sale -> stored (false: refused)
+    int unsure = 0;           // sales whose commit answer was lost, sold again
     std::unique_ptr<QProcess> process;
     QByteArray output, errors;
 
@@ -41,8 +43,10 @@ struct Counter {
     {
         output += process->readAllStandardOutput();
         errors += process->readAllStandardError();
+        unsure = 0;
         for (const QByteArray &line : output.split('\n')) {
             const QList<QByteArray> words = line.split(' ');
+            unsure += words.size() == 2 && words[0] == "unsure";
             if (words.size() == 2 && (words[0] == "sold" || words[0] == "refused")) {
                 sold[words[1].toInt()] = words[0] == "sold";
                 next = std::max(next, words[1].toInt() + 1);
@@ -60,23 +64,35 @@ qint64 scalar(Connection &conn, const QString &sql)
 } // namespace
 
 // Two counters sell from one 1,000 kg lot while either is killed at random moments, each sale
-// retried under its counter key after a kill: the books stay exact on both engines.
+// retried under its counter key after a kill, and on the server, between kills, the answer to a
+// commit is lost on its way back (the sale sold again at once): the books stay exact on both
+// engines, no sale lost or stored twice.
 TEST_P(TwoCounters, SellingFromOneLotWhileKilledLeavesTheWeightExact)
 {
     conn().Execute("insert into 库存管理(编号,品种,毛净茶,总重量,剩余重量) values('L1','龙井','毛茶',1000,1000)");
     const qint64 lot = conn().LastInsertId();
     conn().Execute(StockLineStatement(lot, 1000, stockkind::Opening, {tables::Stock, lot}, "admin"));
 
+    // The counters reach the server through a link that can lose a commit's answer.
+    LinkProxy link(ServerPort());
+    if (OnServer())
+        ASSERT_TRUE(link.Start());
+    const QString book = OnServer() ? link.Through(Book()) : Book();
     Counter counters[2];
     counters[0].name = "A";
     counters[1].name = "B";
     for (Counter &c : counters)
-        c.start(OnServer(), Book(), lot);
+        c.start(OnServer(), book, lot);
 
     QRandomGenerator random(20261213);
-    int kills = 0;
+    int kills = 0, drops = 0;
     while (kills < 12 && (counters[0].next < kSales || counters[1].next < kSales)) {
         QThread::msleep(random.bounded(20, 250));
+        if (OnServer() && random.bounded(2) == 0) {
+            link.DropNextCommitReply(); // whichever counter commits next
+            ++drops;
+            continue;
+        }
         Counter &victim = counters[random.bounded(2)];
         if (victim.process->state() != QProcess::Running)
             continue;
@@ -85,8 +101,10 @@ TEST_P(TwoCounters, SellingFromOneLotWhileKilledLeavesTheWeightExact)
         victim.collect();
         ++kills;
         if (victim.next < kSales)
-            victim.start(OnServer(), Book(), lot);
+            victim.start(OnServer(), book, lot);
     }
+    if (OnServer())
+        link.Pass();
     for (Counter &c : counters) {
         if (c.process->state() != QProcess::NotRunning)
             ASSERT_TRUE(c.process->waitForFinished(300000)) << c.name.toStdString();
@@ -97,6 +115,10 @@ TEST_P(TwoCounters, SellingFromOneLotWhileKilledLeavesTheWeightExact)
                                             << c.errors.toStdString();
     }
     EXPECT_GT(kills, 0);
+    if (OnServer()) {
+        EXPECT_GT(drops, 0);
+        EXPECT_GT(counters[0].unsure + counters[1].unsure, 0) << "no commit answer was lost";
+    }
 
     // Every sale reported stored is stored once under its key, no refused one is.
     QSet<QString> reported;

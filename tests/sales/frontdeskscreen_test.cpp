@@ -462,11 +462,13 @@ TEST_F(FrontDeskSales, ASaleTriedAgainAfterAFailureIsNotStoredTwice)
     conn().ExecuteNative("DROP TRIGGER t");
     SaleFields stored;
     stored.lotNumber = "J1";
+    stored.customerType = "零售客户";
     stored.date = QDate::currentDate();
     stored.unitPrice = "38";
     stored.weight = "2";
     stored.amount = "76";
     stored.received = "76";
+    stored.remark = "备注：";
     stored.rawNet = "净茶";
     stored.counterKey = key;
     ASSERT_EQ(RecordSale(stored, id, conn()), Together::Done);
@@ -474,6 +476,7 @@ TEST_F(FrontDeskSales, ASaleTriedAgainAfterAFailureIsNotStoredTwice)
     dialogs.Clear();
     screen->sellButton->click();
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Error), 0);
+    EXPECT_EQ(dialogs.Count(Dialogs::Kind::Notice), 0) << dialogs.Texts().join('\n').toStdString();
     EXPECT_EQ(sales().size(), 1u);
     EXPECT_EQ(remaining(id), "3");
 

@@ -64,6 +64,11 @@ std::unique_ptr<Connection> OnBothEngines::AnotherConnection() const
     return conn;
 }
 
+int OnBothEngines::ServerPort()
+{
+    return testServer().Port();
+}
+
 std::string BackendName(const ::testing::TestParamInfo<Backend> &info)
 {
     return info.param == Backend::File ? "File" : "Server";

@@ -23,6 +23,8 @@ protected:
     void Attach(Connection &conn) const;
     // A second connection to the same book, as another counter or window has.
     std::unique_ptr<Connection> AnotherConnection() const;
+    // The port the server listens on, for a link proxy in front of it.
+    static int ServerPort();
 
     TestFolder folder;
     QString server; // the book's libpq connection string on the server

@@ -2,7 +2,7 @@
 
 #include <csignal>
 
-LinkProxy::LinkProxy(int targetPort) : m_target(targetPort) {}
+LinkProxy::LinkProxy(int targetPort, int delayMs) : m_target(targetPort), m_delayMs(delayMs) {}
 
 LinkProxy::~LinkProxy()
 {
@@ -14,6 +14,8 @@ bool LinkProxy::Start()
     QStringList args{QStringLiteral(LINK_PROXY), QStringLiteral("--target"), QString::number(m_target)};
     if (m_port)
         args << QStringLiteral("--port") << QString::number(m_port);
+    if (m_delayMs)
+        args << QStringLiteral("--delay-ms") << QString::number(m_delayMs);
     m_process.start(QStringLiteral("/usr/bin/python3"), args);
     if (!m_process.waitForStarted(3000))
         return false;
@@ -59,15 +61,25 @@ void LinkProxy::Pass()
     command(QStringLiteral("pass"));
 }
 
-bool LinkProxy::command(const QString &word)
+int LinkProxy::RoundTrips()
+{
+    const std::optional<QByteArray> count = command(QStringLiteral("round-trips"));
+    return count ? count->trimmed().toInt() : -1;
+}
+
+std::optional<QByteArray> LinkProxy::command(const QString &word)
 {
     m_process.write((word + '\n').toUtf8());
     if (!m_process.waitForBytesWritten(1000))
-        return false;
+        return std::nullopt;
     // The proxy answers once the word is in force.
     while (!m_process.canReadLine()) {
         if (!m_process.waitForReadyRead(3000))
-            return false;
+            return std::nullopt;
     }
-    return m_process.readLine().startsWith("ok");
+    const QByteArray answer = "ok " + word.toUtf8();
+    const QByteArray line = m_process.readLine();
+    if (!line.startsWith(answer))
+        return std::nullopt;
+    return line.mid(answer.size());
 }

@@ -1,10 +1,12 @@
-// A counter selling from one lot through the program's own sale (RecordSale), as a separate
-// process that the two-counter test kills at random:
+// A counter selling from one lot through the program's own counter sale (RecordCounterSale), as
+// a separate process that the two-counter test kills at random and whose commit answers it loses:
 //   counterworker file|server <book> <lot key> <counter> <first> <end>
 // Sale i (first <= i < end) weighs WeightOfSale(counter, i) and carries the counter key
 // "<counter>-<i>", so a sale started again after a kill is the same sale: when its first attempt
-// was committed, the retry finds it and sells nothing. It prints "sold i" or "refused i" after
-// each sale, and exits with 3 when a sale was refused although the lot held enough.
+// was committed, the retry finds it and sells nothing. A sale whose outcome is not known (the
+// answer to its commit lost) is sold again at once, as the clerk is told to ("unsure i"). It prints
+// "sold i" or "refused i" after each sale, and exits with 3 when a sale was refused although the
+// lot held enough.
 #include "datalayer/connection.h"
 #include "datalayer/dberror.h"
 #include "datalayer/numbertext.h"
@@ -35,7 +37,12 @@ int main(int argc, char **argv)
         OpenSharedBook(conn);
         for (int i = args[5].toInt(), end = args[6].toInt(); i < end; ++i) {
             const double weight = WeightOfSale(counter, i);
-            const Together outcome = RecordSale(CounterSale(counter, i), lot, conn);
+            SaleResult result;
+            while ((result = RecordCounterSale(CounterSale(counter, i), lot, conn)).unsure) {
+                std::printf("unsure %d\n", i);
+                std::fflush(stdout);
+            }
+            const Together outcome = result.outcome;
             if (outcome == Together::Failed) {
                 std::fprintf(stderr, "%s\n", qPrintable(conn.LastError()));
                 return 1;
