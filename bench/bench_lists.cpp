@@ -6,6 +6,7 @@
 #include "datalayer/connection.h"
 #include "widgets/dbgrid.h"
 #include "widgets/formparts.h"
+#include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/transaction.h"
 #include "sales/salerecordstatements.h"
@@ -44,7 +45,7 @@ SaleRecordFields loadedSale(const Query &q, int row)
 ListTimes measure(Connection &conn, bool whole)
 {
     Query::SetPagedAbove(whole ? INT_MAX : 2000);
-    const QString money = QStringLiteral("￥,0.00"), kg = QStringLiteral("0.00, Kg");
+    const QString money = QStringLiteral("￥,0.00"), kg = QString::fromLatin1(kWeightPattern);
     Query q(&conn, QStringLiteral("ADOQuery_xs"));
     DBGrid grid;
     grid.SetColumns({MakeColumn(QStringLiteral("序号"), {}, 40), MakeColumn(QStringLiteral("编号")),

@@ -194,7 +194,7 @@ void InventoryScreen::buildStockTab()
     stockGrid = new DBGrid(stockPage);
     stockGrid->setObjectName(QStringLiteral("DBGrid1"));
     right->addWidget(stockGrid, 1);
-    const QString kg = QStringLiteral("0.00, Kg"), money = QStringLiteral("￥,0.00");
+    const QString kg = QString::fromLatin1(kWeightPattern), money = QStringLiteral("￥,0.00");
     stockGrid->SetColumns({MakeColumn(QStringLiteral("序号"), {}, 40), MakeColumn(QStringLiteral("编号")),
                          MakeColumn(QStringLiteral("毛净茶")), MakeColumn(QStringLiteral("品种")),
                          MakeColumn(QStringLiteral("产地")), MakeColumn(QStringLiteral("供应商")),
