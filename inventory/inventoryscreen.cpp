@@ -211,7 +211,7 @@ void InventoryScreen::buildStockTab()
     // On a narrow screen these step aside first; the loaded row shows them in the fields.
     stockGrid->SetNarrowOrder({QStringLiteral("包装"), QStringLiteral("经办人"), QStringLiteral("产地"),
                              QStringLiteral("毛净茶"), QStringLiteral("供应商"), QStringLiteral("净茶价"),
-                             QStringLiteral("销售单价")});
+                             QStringLiteral("销售单价"), QStringLiteral("入库日期")});
 
     stockMenu = new QMenu(this);
     stockMenu->setObjectName(QStringLiteral("PopupMenu2"));

@@ -140,7 +140,8 @@ IntakeScreen::IntakeScreen(QWidget *parent) : ListScreen(parent)
     lotsGrid->SetFooterVisible(true);
     lotsGrid->KeepWhole({QStringLiteral("编号")});
     // On a narrow screen these step aside first; the loaded row shows them in the fields.
-    lotsGrid->SetNarrowOrder({QStringLiteral("包装"), QStringLiteral("经办人"), QStringLiteral("产地"), QStringLiteral("毛净茶")});
+    lotsGrid->SetNarrowOrder({QStringLiteral("包装"), QStringLiteral("经办人"), QStringLiteral("产地"), QStringLiteral("毛净茶"),
+                              QStringLiteral("供应商")});
 
     gridMenu = new QMenu(this);
     gridMenu->setObjectName(QStringLiteral("PopupMenu1"));

@@ -65,7 +65,7 @@ TEST_F(LowStockWatch, BelowItsMinimumAfterASaleTellsOnceThatDay)
     // The next day it is still low, and says so again.
     now = now.addDays(1);
     EXPECT_EQ(watch.Check(), 1);
-    EXPECT_TRUE(shown().first().contains("铁观音：库存 3.50 Kg"));
+    EXPECT_TRUE(shown().first().contains("铁观音：库存 3.500 Kg"));
 }
 
 TEST_F(LowStockWatch, NoMinimumOrEnoughStockTellsNothing)
