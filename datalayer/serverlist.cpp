@@ -8,6 +8,8 @@
 
 namespace {
 constexpr size_t kBatchesKept = 4;
+// The digits of a text's room that lead it when the server looks for the widest.
+constexpr int kWeightDigits = 10;
 
 QString name(const QString &column)
 {
@@ -108,8 +110,9 @@ QString ServerList::numbered() const
 }
 
 // The row count and the totals of the columns, exact to the stored decimals (the server adds
-// the numbers as it holds them), in one statement.
-int ServerList::readSums(const std::vector<int> &columns)
+// the numbers as it holds them), in one statement; with widths, each text column's widest value
+// too, found in the same pass over the rows.
+int ServerList::readSums(const std::vector<int> &columns, bool widths)
 {
     QString sums;
     for (int c : columns) {
@@ -117,14 +120,40 @@ int ServerList::readSums(const std::vector<int> &columns)
         sums += m_kinds[size_t(c)] == FieldKind::YesNo ? QStringLiteral(", sum(CAST(") + value + QStringLiteral(" AS integer))")
                                                        : QStringLiteral(", sum(") + value + ')';
     }
+    std::vector<int> texts;
+    for (int c = 0; widths && c < int(m_kinds.size()); ++c) {
+        if (m_kinds[size_t(c)] != FieldKind::Text)
+            continue;
+        // Bytes and characters added up are twice the room a text takes, whether its characters
+        // are ASCII or CJK; that figure, of fixed width, leads the text, so the largest value is
+        // the widest text, found without a sort.
+        const QString value = QStringLiteral("t.[") + m_names[size_t(c)] + ']';
+        sums += QStringLiteral(", max(lpad(CAST(octet_length(") + value + QStringLiteral(") + char_length(") + value +
+                QStringLiteral(") AS text), ") + QString::number(kWeightDigits) + QStringLiteral(", '0') || ") + value +
+                ')';
+        texts.push_back(c);
+    }
     ResultColumns out;
     MakeRowSource(m_connection)
         ->Run(QStringLiteral("SELECT count(*)") + sums + QStringLiteral(" FROM (") + m_sql + QStringLiteral("\n) AS t"), out);
-    if (out.size() != 1 + columns.size() || out[0]->numbers.empty())
+    if (out.size() != 1 + columns.size() + texts.size() || out[0]->numbers.empty())
         throw DbError(QStringLiteral("数据库服务器没有给出列表的合计"));
     for (size_t i = 0; i < columns.size(); ++i)
         m_sums[columns[i]] = out[1 + i]->numbers[0]; // NULL (no rows) is held as 0
+    if (widths)
+        m_widest.clear();
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const ResultColumn &widest = *out[1 + columns.size() + i];
+        if (!widest.isNull(0))
+            m_widest[texts[i]] = widest.textAt(0).mid(kWeightDigits);
+    }
     return int(out[0]->numbers[0]);
+}
+
+QString ServerList::Widest(int column) const
+{
+    const auto it = m_widest.find(column);
+    return it == m_widest.end() ? QString() : it->second;
 }
 
 int ServerList::Count(const std::vector<int> &summed)
@@ -135,7 +164,7 @@ int ServerList::Count(const std::vector<int> &summed)
         if (m_kinds[size_t(c)] == FieldKind::Number || m_kinds[size_t(c)] == FieldKind::YesNo)
             m_summed.push_back(c);
     m_sums.clear();
-    m_rows = readSums(m_summed);
+    m_rows = readSums(m_summed, true);
     return m_rows;
 }
 
