@@ -20,6 +20,7 @@
 #include "printing/receiptsend.h"
 
 #include <QApplication>
+#include <QStatusBar>
 #include <QDate>
 #include <memory>
 
@@ -84,6 +85,7 @@ int RunClient(QApplication &app)
     if (!serverConninfo.isEmpty())
         g_dataModule->connection.SetServer(serverConninfo);
     const QString database = g_dataModule->connection.Database();
+    AutoBackupPlan dailyBackup;
     bool running = false;
     bool damageLeft = false; // the user ended the program at the recovery window: the next start checks
     Dialogs::SetDamageHandler([&](QWidget *owner, const QString &engineText) {
@@ -117,11 +119,15 @@ int RunClient(QApplication &app)
             delete g_dataModule;
             return 0; // the mark stays: the next start checks the file again
         }
-        DailyBackup(g_dataModule->connection, settings, nullptr); // the books as they were, before the day's work
+        dailyBackup = PlanDailyBackup(settings, nullptr);
     } catch (const DbError &e) {
         Dialogs::ShowError(nullptr, e.text());
     }
     g_mainWindow->showMaximized();
+    // The day's copy is made while the clerk works: copying a large book first kept the window
+    // away for seconds. It holds the books as they are when it is done.
+    if (!dailyBackup.target.isEmpty())
+        (new AutoBackupRun(g_dataModule->connection, dailyBackup, g_mainWindow->statusBar(), g_mainWindow))->Start();
     const int code = app.exec();
     WaitForReceiptSends(); // each ends within a few seconds
     Dialogs::SetDamageHandler(nullptr);

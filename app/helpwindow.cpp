@@ -41,7 +41,8 @@ QString HelpText(const QString &backupFolder)
            QDir::toNativeSeparators(DataPath(QStringLiteral("data/datas.mdb"))) +
            QStringLiteral("\n  设置文件 config.ini 在数据目录：") + QDir::toNativeSeparators(DataFolder()) +
            QStringLiteral("\n  备份目录：") + QDir::toNativeSeparators(backupFolder) +
-           QStringLiteral("\n  每天第一次启动时自动备份到备份目录下的“自动备份”文件夹，文件名是日期；"
+           QStringLiteral("\n  每天第一次启动后在后台自动备份到备份目录下的“自动备份”文件夹，文件名是日期，"
+                          "进度显示在状态栏，备份时可以照常销售；"
                           "退出程序时也可以备份。\n\n"
                           "如何从备份恢复\n"
                           "  1. 打开菜单“数据库 → 备份与还原”（需要高级用户）。\n"

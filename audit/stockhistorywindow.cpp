@@ -8,6 +8,7 @@
 #include "widgets/labelfor.h"
 #include "datalayer/query.h"
 #include "datalayer/datamodule.h"
+#include "datalayer/numbertext.h"
 #include "datalayer/sysfun.h"
 #include "reporting/exportgrid.h"
 #include "widgets/formpreparation.h"
@@ -73,7 +74,7 @@ StockHistoryWindow::StockHistoryWindow(QWidget *parent) : QWidget(parent)
     logQueryButton = m_logBar.query;
     logExportButton = m_logBar.exporter;
 
-    const QString kg = QStringLiteral("0.000, Kg");
+    const QString kg = QString::fromLatin1(kWeightPattern);
     journalGrid = named(new DBGrid(journalPage), QStringLiteral("DBGrid1"));
     journalGrid->SetColumns({MakeColumn(QStringLiteral("序号"), {}, 40), WithTotalText(MakeColumn(QStringLiteral("时间"), {}, 140)),
                          MakeColumn(QStringLiteral("编号")), MakeColumn(QStringLiteral("类型")),

@@ -5,6 +5,7 @@
 #include "bench/timing.h"
 #include "datalayer/connection.h"
 #include "widgets/formparts.h"
+#include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "reporting/exportwriters.h"
 #include "sales/salerecordstatements.h"
@@ -46,7 +47,7 @@ double engineCsvMs(const QString &database, const QString &target)
 
 std::vector<GridColumn> SalesRecordsColumns()
 {
-    const QString kg = QStringLiteral("0.00, Kg"), money = QStringLiteral("￥,0.00");
+    const QString kg = QString::fromLatin1(kWeightPattern), money = QStringLiteral("￥,0.00");
     return {MakeColumn(QStringLiteral("序号"), {}, 40), MakeColumn(QStringLiteral("编号")),
             MakeColumn(QStringLiteral("毛净茶")), MakeColumn(QStringLiteral("品种")),
             MakeColumn(QStringLiteral("产地")), MakeColumn(QStringLiteral("客户")),

@@ -7,6 +7,7 @@
 #include "widgets/dbgrid.h"
 #include "datalayer/dialect.h"
 #include "widgets/formparts.h"
+#include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/runsql.h"
 #include "sales/salestatements.h"
@@ -106,7 +107,7 @@ void BenchJournal(const QString &folder)
     const double floor = MedianMs([&] { rawFetch(conn, statement); }, kRuns);
     Query q(&conn, QStringLiteral("StockJournal"));
     DBGrid grid;
-    const QString kg = QStringLiteral("0.000, Kg");
+    const QString kg = QString::fromLatin1(kWeightPattern);
     grid.SetColumns({MakeColumn(QStringLiteral("序号")), WithTotalText(MakeColumn(QStringLiteral("时间"))),
                      MakeColumn(QStringLiteral("编号")), MakeColumn(QStringLiteral("类型")),
                      WithSum(MakeColumn(QStringLiteral("变动量"), kg), kg), MakeColumn(QStringLiteral("变动后"), kg),

@@ -6,6 +6,7 @@
 #include "datalayer/connection.h"
 #include "widgets/dbgrid.h"
 #include "widgets/formparts.h"
+#include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 #include "datalayer/rowasloaded.h"
 #include "datalayer/transaction.h"
@@ -19,7 +20,8 @@ namespace {
 constexpr int kRuns = 5;
 
 struct ListTimes {
-    double open, sortText, sortPlainText, sortNumber, last, refresh, rowAlone, removal, mbOpen, mbSort;
+    double open, widths, widthsEach, sortText, sortPlainText, sortNumber, last, refresh, rowAlone, removal, mbOpen,
+        mbSort;
 };
 
 // The sale in a list row as the sales records' panel holds it once the row is loaded.
@@ -45,7 +47,7 @@ SaleRecordFields loadedSale(const Query &q, int row)
 ListTimes measure(Connection &conn, bool whole)
 {
     Query::SetPagedAbove(whole ? INT_MAX : 2000);
-    const QString money = QStringLiteral("￥,0.00"), kg = QStringLiteral("0.00, Kg");
+    const QString money = QStringLiteral("￥,0.00"), kg = QString::fromLatin1(kWeightPattern);
     Query q(&conn, QStringLiteral("ADOQuery_xs"));
     DBGrid grid;
     grid.SetColumns({MakeColumn(QStringLiteral("序号"), {}, 40), MakeColumn(QStringLiteral("编号")),
@@ -69,6 +71,19 @@ ListTimes measure(Connection &conn, bool whole)
         show(0);
     }, kRuns);
     t.mbOpen = mem.PeakMB();
+    // What measuring the text columns over every row costs, after the first rows show.
+    std::vector<int> texts;
+    for (const GridColumn &c : grid.Columns())
+        if (const int f = q.FieldIndex(c.fieldName); f >= 0 && q.Kind(f) == FieldKind::Text)
+            texts.push_back(f);
+    t.widths = MedianMs([&] { q.Reopen(SaleRecordFirstStatement()); }, [&] { q.WidestTexts(texts); }, kRuns);
+    // As they were measured before: a pass for each column, before the first rows showed.
+    t.widthsEach = MedianMs([&] { q.Reopen(SaleRecordFirstStatement()); },
+                            [&] {
+                                for (const int f : texts)
+                                    q.WidestTexts({f});
+                            },
+                            kRuns);
     mem.Start();
     // Each sort the first click on the list as opened (unsorted, untimed), until its first screen shows.
     auto firstClick = [&](const QString &field) {
@@ -170,6 +185,14 @@ void BenchLists(Connection &conn, Report &report)
     report.Line(QStringLiteral("  删除 + the row leaves"), whole.removal);
     report.Bound(QStringLiteral("lists in batches: open the sales records, first screen, footer"), paged.open, 300, "ms",
                  paged.mbOpen, 60);
+    report.Line(QStringLiteral("  the text columns' widths over every row, a pass for each column (before: part of the "
+                               "open, ") +
+                    QString::number(paged.widthsEach / paged.open * 100, 'f', 0) + QStringLiteral(" % of the rest)"),
+                paged.widthsEach);
+    report.Line(
+        QStringLiteral("  the text columns' widths over every row, one pass for all, once the first rows show (") +
+            QString::number(paged.widths / paged.open * 100, 'f', 0) + QStringLiteral(" % of the open)"),
+        paged.widths);
     report.Ratio(QStringLiteral("  open: batches / whole"), paged.open / whole.open);
     report.Ratio(QStringLiteral("  open: batches / the engine's pass"), paged.open / floor);
     report.Bound(QStringLiteral("  title-click sort, text (客户, indexed)"), paged.sortText, 300, "ms", paged.mbSort);

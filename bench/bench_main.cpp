@@ -8,11 +8,13 @@
 //   tessaly_bench import      (a workbook of 5,000 lots imported; LibreOffice saves it as xlsx)
 //   tessaly_bench [size] scan (a packed bag sold by a scan at the front desk, alone)
 //   tessaly_bench [size] lists (the lists alone, read in batches and read whole)
+//   tessaly_bench [size] autobackup (the day's automatic copy alone: the window's wait, a sale's)
 //   tessaly_bench [size] serverstatistics (the statistics on a throwaway PostgreSQL on loopback)
 //   tessaly_bench [size] server [conninfo] (the books on a PostgreSQL server on loopback,
 //     a throwaway one started here, or the empty database conninfo names)
 // "csv" measures the csv export and its floor alone, for a profiler:
 //   valgrind --tool=callgrind --toggle-collect='WriteCsv*' build/bin/tessaly_bench 100k csv
+#include "bench/bench_autobackup.h"
 #include "bench/bench_compaction.h"
 #include "bench/bench_exports.h"
 #include "bench/bench_import.h"
@@ -67,6 +69,7 @@ int main(int argc, char **argv)
     const bool journalOnly = args.removeAll(QStringLiteral("journal")) > 0;
     const bool importOnly = args.removeAll(QStringLiteral("import")) > 0;
     const bool listsOnly = args.removeAll(QStringLiteral("lists")) > 0; // the list measures alone
+    const bool autoBackupOnly = args.removeAll(QStringLiteral("autobackup")) > 0;
     const bool csvOnly = args.removeAll(QStringLiteral("csv")) > 0;
     const bool scanOnly = args.removeAll(QStringLiteral("scan")) > 0;
     const bool serverStatisticsOnly = args.removeAll(QStringLiteral("serverstatistics")) > 0;
@@ -142,6 +145,11 @@ int main(int argc, char **argv)
         report.Print();
         return 0;
     }
+    if (autoBackupOnly) {
+        BenchAutoBackup(conn, dir.path(), report);
+        report.Print();
+        return 0;
+    }
     if (csvOnly) {
         // The files stay beside the shop, to compare what two builds write.
         BenchExports(conn, path, QFileInfo(path).absolutePath(), report, true);
@@ -198,6 +206,7 @@ int main(int argc, char **argv)
         q.Close();
         BenchExports(conn, path, dir.path(), report, false);
         BenchCompaction(conn, dir.path(), report);
+        BenchAutoBackup(conn, dir.path(), report);
 
         // A sale at the counter from the full lot list: the sale and its lot written, the lot's
         // row re-read, the day's statistics brought up to date.
@@ -211,9 +220,7 @@ int main(int argc, char **argv)
         const double openLots = MedianMs([&] { lots.Reopen(SaleListStatement(0, QString(), QDate())); }, kRuns);
         report.Bound("open the counter's lot list", openLots, 300, "ms", mem.PeakMB(), 60);
         RunStatisticsPass(conn, StatisticsPass::All);
-        SaleFields sale{QStringLiteral("T000100"), QStringLiteral("铁观音"), QStringLiteral("安溪"), QStringLiteral("零售"),
-                        QStringLiteral("零售客户"), QDate(2020, 6, 1), QStringLiteral("100"), QStringLiteral("0.5"),
-                        QStringLiteral("50"), QString(), QStringLiteral("毛茶"), QStringLiteral("50")};
+        const SaleFields sale = BenchSale();
         mem.Start();
         const double roundTrip = MedianMs([&] {
             RecordCounterSale(sale, 101, conn);

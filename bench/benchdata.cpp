@@ -2,6 +2,7 @@
 
 #include "app/installdb.h"
 #include "datalayer/connection.h"
+#include "sales/salestatements.h"
 
 #include <QDate>
 #include <QDir>
@@ -134,4 +135,14 @@ QString CachedShop(const ShopSize &size, Spread spread)
     }
     QFile::rename(part, path);
     return path;
+}
+
+SaleFields BenchSale()
+{
+    return {QStringLiteral("T000100"),  QStringLiteral("铁观音"),
+            QStringLiteral("安溪"),     QStringLiteral("零售"),
+            QStringLiteral("零售客户"), QDate(2020, 6, 1),
+            QStringLiteral("100"),      QStringLiteral("0.5"),
+            QStringLiteral("50"),       QString(),
+            QStringLiteral("毛茶"),     QStringLiteral("50")};
 }

@@ -7,7 +7,7 @@
 namespace {
 
 const QString kMoney = QStringLiteral("￥,0.00");
-const QString kWeight = QStringLiteral("0.00, Kg");
+const QString kWeight = QString::fromLatin1(kWeightPattern);
 
 QString quotedDay(const QDate &day)
 {

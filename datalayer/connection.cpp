@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QPasswordDigestor>
 #include <sqlite3.h>
+#include <utility>
 
 namespace {
 QString quoteKey(const QString &password)
@@ -51,13 +52,9 @@ QByteArray saltOf(const QString &path)
     return salt.size() == kSaltBytes ? salt : QByteArray();
 }
 
-// The key statement for a file: the derived key as raw key data when the file has its salt,
-// so that the slow derivation runs once per password and file rather than once per connection.
-QString keyStatement(const QString &path, const QString &password)
+// The key the engine derives from a password and a file's salt, derived once per process.
+QByteArray derivedKey(const QString &password, const QByteArray &salt)
 {
-    const QByteArray salt = saltOf(path);
-    if (salt.isEmpty())
-        return "PRAGMA key = " + quoteKey(password);
     static QMutex mutex;
     static QHash<QByteArray, QByteArray> derived; // password + salt -> key
     const QByteArray secret = password.toUtf8();
@@ -67,7 +64,17 @@ QString keyStatement(const QString &path, const QString &password)
     if (it == derived.end())
         it = derived.insert(id, QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha1, secret, salt,
                                                                    kKdfIterations, kKeyBytes));
-    return "PRAGMA key = \"x'" + QString::fromLatin1(it->toHex()) + "'\"";
+    return *it;
+}
+
+// The key statement for a file: the derived key as raw key data when the file has its salt,
+// so that the slow derivation runs once per password and file rather than once per connection.
+QString keyStatement(const QString &path, const QString &password)
+{
+    const QByteArray salt = saltOf(path);
+    if (salt.isEmpty())
+        return "PRAGMA key = " + quoteKey(password);
+    return "PRAGMA key = \"x'" + QString::fromLatin1(derivedKey(password, salt).toHex()) + "'\"";
 }
 
 int stepOnce(sqlite3 *db, const char *sql)
@@ -157,6 +164,11 @@ void SetServerEngineFactory(ServerEngineFactory factory)
     serverEngineFactory = factory;
 }
 
+QString KeyWithSaltStatement(const QByteArray &salt, const QString &password)
+{
+    return "PRAGMA key = \"x'" + QString::fromLatin1(derivedKey(password, salt).toHex() + salt.toHex()) + "'\"";
+}
+
 Connection::Connection(const QString &name) : m_name(name) {}
 
 Connection::~Connection()
@@ -239,6 +251,8 @@ void Connection::Open()
 
 void Connection::Close()
 {
+    if (m_beforeClose)
+        std::exchange(m_beforeClose, nullptr)();
     if (m_engine)
         m_engine->Close();
     if (!m_db)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -46,6 +47,9 @@ public:
     bool Connected() const;
     void Open();  // throws DbError with the engine's text
     void Close(); // a no-op when closed
+    // Runs once at the next Close(), before the file is let go: a copy made from the connection
+    // step by step must end first (the engine cannot close a source a copy still reads).
+    void SetBeforeClose(std::function<void()> stop) { m_beforeClose = std::move(stop); }
     void EnsureOpen()
     {
         if (!Connected())
@@ -90,7 +94,13 @@ private:
     QString m_server;
     std::unique_ptr<Engine> m_engine;
     QString m_lastError;
+    std::function<void()> m_beforeClose;
 };
+
+// The key statement that gives a new file the key of a file with this salt, and the salt too: a
+// copy written page by page then opens with the password as that file does, and no key is derived
+// for it on the way.
+QString KeyWithSaltStatement(const QByteArray &salt, const QString &password = kDatabasePassword);
 
 // Creates a new encrypted database file holding the empty schema; throws DbError.
 void CreateDatabaseFile(const QString &path, const QString &password = kDatabasePassword);

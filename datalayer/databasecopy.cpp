@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <filesystem>
+#include <sqlite3.h>
 #include <system_error>
 
 #ifdef Q_OS_UNIX
@@ -18,6 +19,9 @@
 #endif
 
 namespace {
+
+// The bytes at the start of an encrypted file that hold its salt.
+constexpr int kSaltBytes = 16;
 
 // Copies of the books are no other user's to read.
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -259,6 +263,24 @@ QString restoreOnServer(Connection &live, const QString &source)
     return problem;
 }
 
+// Why a backup cannot be written at target, or empty.
+QString backupTargetProblem(Connection &live, const QString &target)
+{
+    if (SameFile(target, live.Database()))
+        return QStringLiteral("备份文件不能是正在使用的数据库");
+    const QFileInfo info(target);
+    if (!QFileInfo(info.absolutePath()).isDir())
+        return QStringLiteral("备份目录不存在：") + info.absolutePath();
+    if (info.isDir())
+        return QStringLiteral("已有同名的文件夹：") + target;
+    return QString();
+}
+
+QString checkFailed(const QString &problem)
+{
+    return QStringLiteral("备份的副本未通过检查：") + problem;
+}
+
 // An empty temporary beside path for the engine to write into, held from the moment it exists.
 QString makeEmpty(const QString &temporary, Unfinished &unfinished)
 {
@@ -291,20 +313,16 @@ bool SameFile(const QString &a, const QString &b)
     return place(a) == place(b);
 }
 
-QString BackupDatabase(Connection &live, const QString &target, const std::function<void(int)> &progress)
+QString BackupDatabase(Connection &live, const QString &target, const std::function<void(int)> &progress,
+                       const std::function<bool()> &stopped)
 {
     auto report = [&progress](int value) {
         if (progress)
             progress(value);
     };
     report(0);
-    if (SameFile(target, live.Database()))
-        return QStringLiteral("备份文件不能是正在使用的数据库");
-    const QFileInfo info(target);
-    if (!QFileInfo(info.absolutePath()).isDir())
-        return QStringLiteral("备份目录不存在：") + info.absolutePath();
-    if (info.isDir())
-        return QStringLiteral("已有同名的文件夹：") + target;
+    if (const QString refused = backupTargetProblem(live, target); !refused.isEmpty())
+        return refused;
 
     const QString temporary = NewCopyTemporary(target, copytemp::Part);
     Unfinished unfinished(temporary);
@@ -314,7 +332,12 @@ QString BackupDatabase(Connection &live, const QString &target, const std::funct
         if (problem.isEmpty())
             problem = exportInto(live, temporary);
     } else if (serverCopies().write) {
-        problem = serverCopies().write(live, temporary, [&unfinished] { unfinished.Hold(); });
+        problem = serverCopies().write(
+            live, temporary, [&unfinished] { unfinished.Hold(); },
+            [&](int share) {
+                report(share * 60 / 100);
+                return !(stopped && stopped());
+            });
     } else {
         problem = kNoServerCopies;
     }
@@ -323,7 +346,7 @@ QString BackupDatabase(Connection &live, const QString &target, const std::funct
     report(60);
     problem = CheckDatabaseFile(temporary);
     if (!problem.isEmpty())
-        return QStringLiteral("备份的副本未通过检查：") + problem;
+        return checkFailed(problem);
     report(90);
     const QString renamed = replaceFile(temporary, target);
     if (!renamed.isEmpty())
@@ -331,6 +354,165 @@ QString BackupDatabase(Connection &live, const QString &target, const std::funct
     unfinished.Keep();
     report(100);
     return QString();
+}
+
+struct SteppedBackup::Temporary : Unfinished {
+    using Unfinished::Unfinished;
+};
+
+SteppedBackup::SteppedBackup(Connection &live, const QString &target) : m_live(live), m_target(target) {}
+
+SteppedBackup::~SteppedBackup()
+{
+    if (!m_copied)
+        abandon(QString());
+}
+
+void SteppedBackup::start()
+{
+    m_started = true;
+    if (const QString refused = backupTargetProblem(m_live, m_target); !refused.isEmpty()) {
+        m_problem = refused;
+        return;
+    }
+    if (m_live.OnServer()) {
+        m_problem = QStringLiteral("数据库服务器上的账套不能分步复制");
+        return;
+    }
+    m_temporary = NewCopyTemporary(m_target, copytemp::Part);
+    m_unfinished = std::make_unique<Temporary>(m_temporary);
+    if (const QString problem = makeEmpty(m_temporary, *m_unfinished); !problem.isEmpty()) {
+        abandon(problem);
+        return;
+    }
+    try {
+        sqlite3 *live = m_live.Handle();
+        // The live file's salt through the engine's own handle: a second handle of this process on
+        // the file, closed again, would drop the engine's locks on it.
+        sqlite3_file *file = nullptr;
+        char salt[kSaltBytes] = {};
+        if (sqlite3_file_control(live, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+            file->pMethods->xRead(file, salt, kSaltBytes, 0) != SQLITE_OK)
+            throw DbError(QStringLiteral("无法读取数据库文件"));
+        Query pages(&m_live, QStringLiteral("pages"));
+        pages.Reopen(QStringLiteral("PRAGMA page_size"));
+        const QString pageSize = pages.Text(0, 0);
+        if (sqlite3_open_v2(QFile::encodeName(m_temporary).constData(), &m_copy,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(m_copy)));
+        // Keyed as the live file, with its salt and page size: the engine copies pages as they are.
+        // An unfinished copy is thrown away whole and flushed once at the end.
+        for (const QString &sql :
+             {KeyWithSaltStatement(QByteArray(salt, kSaltBytes)),
+              QStringLiteral("PRAGMA cipher_page_size = ") + pageSize, QStringLiteral("PRAGMA journal_mode = OFF"),
+              QStringLiteral("PRAGMA synchronous = OFF")})
+            if (sqlite3_exec(m_copy, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                throw DbError(QString::fromUtf8(sqlite3_errmsg(m_copy)));
+        m_backup = sqlite3_backup_init(m_copy, "main", live, "main");
+        if (!m_backup)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(m_copy)));
+    } catch (const DbError &e) {
+        abandon(QStringLiteral("无法复制数据库：") + e.text());
+        return;
+    }
+    m_live.SetBeforeClose([this] { abandon(QStringLiteral("复制时数据库被关闭，副本没有做完")); });
+}
+
+SteppedBackup::Stepped SteppedBackup::Step(int pages)
+{
+    if (!m_started)
+        start();
+    if (!m_backup)
+        return Stepped::Done;
+    if (!sqlite3_get_autocommit(m_live.Handle()))
+        return Stepped::Busy; // the clerk's transaction first
+    const int rc = sqlite3_backup_step(m_backup, pages);
+    if (const int total = sqlite3_backup_pagecount(m_backup); total > 0)
+        m_percent = int(100 - qint64(sqlite3_backup_remaining(m_backup)) * 100 / total);
+    if (rc == SQLITE_OK)
+        return Stepped::More;
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        return Stepped::Busy;
+    if (rc != SQLITE_DONE) {
+        abandon(QStringLiteral("无法复制数据库：") + QString::fromUtf8(sqlite3_errstr(rc)));
+        return Stepped::Done;
+    }
+    m_percent = 100;
+    closeCopy();
+    return Stepped::Done;
+}
+
+int SteppedBackup::Percent() const
+{
+    return m_percent;
+}
+
+void SteppedBackup::closeCopy()
+{
+    // While the engine's backup runs the live connection is there and holds the hook; after it,
+    // the connection may be gone.
+    if (m_backup) {
+        m_live.SetBeforeClose(nullptr);
+        sqlite3_backup_finish(m_backup);
+        m_backup = nullptr;
+    }
+    sqlite3_close(m_copy);
+    m_copy = nullptr;
+}
+
+void SteppedBackup::abandon(const QString &problem)
+{
+    if (m_problem.isEmpty())
+        m_problem = problem;
+    closeCopy();
+    m_unfinished.reset();
+}
+
+QString SteppedBackup::Finish()
+{
+    if (!m_problem.isEmpty() || m_backup || !m_unfinished)
+        return m_problem.isEmpty() ? QStringLiteral("副本还没有复制完") : m_problem;
+    if (!SyncPath(m_temporary, false))
+        m_problem = QStringLiteral("无法写入文件 ") + m_temporary;
+    if (m_problem.isEmpty()) {
+        Connection check(QStringLiteral("check"));
+        check.SetDatabase(m_temporary);
+        check.SetReadOnly(true);
+        try {
+            sqlite3 *handle = check.Handle();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_checking = m_interrupted ? nullptr : handle;
+        } catch (const DbError &e) {
+            m_problem = checkFailed(OpenProblem(e.text()));
+        }
+        if (m_problem.isEmpty() && m_checking) {
+            const QString problem = CheckDatabase(check);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_checking = nullptr;
+            if (!problem.isEmpty())
+                m_problem = checkFailed(problem);
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_interrupted)
+            m_problem = QStringLiteral("副本的检查被中断");
+    }
+    if (m_problem.isEmpty())
+        m_problem = replaceFile(m_temporary, m_target);
+    if (!m_problem.isEmpty()) {
+        m_unfinished.reset();
+        return m_problem;
+    }
+    m_unfinished->Keep();
+    m_copied = true;
+    return QString();
+}
+
+void SteppedBackup::Interrupt()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_interrupted = true;
+    if (m_checking)
+        sqlite3_interrupt(m_checking); // the one call the engine allows from another thread
 }
 
 QString RestoreDatabase(Connection &live, const QString &source, const QString &backupFirst,

@@ -1,8 +1,12 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 class Connection;
+struct sqlite3;
+struct sqlite3_backup;
 
 // Copies of the database go through the engine, never as the bytes of a file a connection
 // holds. Each routine gives an empty text on success, else the reason in the user's words,
@@ -12,7 +16,57 @@ class Connection;
 // Writes an encrypted copy of the live database, keyed like it, under a temporary name beside
 // target; checks it (opened with the key, integrity "ok", the program's tables) and only then
 // renames it over target. The live connection stays open throughout. progress gets 0..100.
-QString BackupDatabase(Connection &live, const QString &target, const std::function<void(int)> &progress = {});
+// stopped is asked while a server book is written, between its batches: true abandons the copy.
+QString BackupDatabase(Connection &live, const QString &target, const std::function<void(int)> &progress = {},
+                       const std::function<bool()> &stopped = {});
+
+// The live file's backup made a few pages at a time on the connection's own thread, between
+// other work on it (the engine's online backup): no step holds the connection for long, and what
+// is written through the live connection meanwhile goes into the copy too, so the copy is the
+// file as it stands when its last page is copied. The copy gets the live file's page size, key
+// and salt. Finish() checks it as BackupDatabase does and gives it its name. Closing the live
+// connection meanwhile (a restore) throws the copy away.
+class SteppedBackup {
+public:
+    SteppedBackup(Connection &live, const QString &target);
+    ~SteppedBackup(); // a copy not finished is thrown away
+    SteppedBackup(const SteppedBackup &) = delete;
+    SteppedBackup &operator=(const SteppedBackup &) = delete;
+
+    // Copies up to pages pages. More: pages are left; Busy: a transaction is open on the live
+    // connection, nothing was copied, and a later step goes on; Done: the copy is whole, or has
+    // failed (Problem()).
+    enum class Stepped { More, Busy, Done };
+    Stepped Step(int pages);
+    // The share of the pages copied, 0..100.
+    int Percent() const;
+    QString Problem() const { return m_problem; }
+    // After the last step: flushes the copy, checks it on a connection of its own and renames it
+    // over target. Uses no connection of the caller's, so it may run on a worker; Interrupt(),
+    // from any thread, cuts the check short (the copy is then thrown away).
+    QString Finish();
+    void Interrupt();
+
+private:
+    void start();
+    void abandon(const QString &problem);
+    void closeCopy();
+
+    Connection &m_live;
+    QString m_target;
+    QString m_temporary;
+    struct Temporary;
+    std::unique_ptr<Temporary> m_unfinished;
+    sqlite3 *m_copy = nullptr;
+    sqlite3_backup *m_backup = nullptr;
+    bool m_started = false;
+    bool m_copied = false;
+    int m_percent = 0;
+    QString m_problem;
+    std::mutex m_mutex;
+    sqlite3 *m_checking = nullptr; // the check's own handle while it runs, for Interrupt()
+    bool m_interrupted = false;
+};
 
 // On a server (Connection::OnServer), the backup is the book written into the file, and the
 // restore replaces the book's rows with the file's; compaction is the server's own business, so
@@ -48,7 +102,10 @@ QString RebuildFromRows(Connection &live, const QString &keepReplaced = QString(
 // named as the file's are.
 struct ServerBookCopies {
     // Writes the live server book into a new encrypted file at path; made runs once it exists.
-    std::function<QString(Connection &live, const QString &path, const std::function<void()> &made)> write;
+    // progress hears the share of the rows written, 0..100; its false stops the copy.
+    std::function<QString(Connection &live, const QString &path, const std::function<void()> &made,
+                          const std::function<bool(int)> &progress)>
+        write;
     // Puts the checked file source in place of the server book at conninfo, under the exclusive
     // lock; the caller has closed its own connection to the book first.
     std::function<QString(const QString &conninfo, const QString &source)> replace;

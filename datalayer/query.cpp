@@ -194,6 +194,7 @@ void Query::Close()
     m_paged = false;
     m_resident.clear();
     m_ranked.reset();
+    m_widest.clear();
     dropBatches();
     m_server.reset();
     m_serverRefused = false;
@@ -491,38 +492,57 @@ struct WidestKept {
 
 } // namespace
 
-QStringList Query::WidestTexts(int column, int count)
+std::vector<QStringList> Query::WidestTexts(const std::vector<int> &columns, int count)
 {
-    WidestKept widest{std::max(count, 1), {}};
-    if (m_active && column >= 0 && column < FieldCount()) {
-        bool handed = false;
-        if (m_paged && !m_server && m_columns[size_t(column)]->kind == FieldKind::Text && !m_resident[size_t(column)]) {
-            const int id = FieldIndex(QStringLiteral("ID"));
-            try {
-                MakeRowSource(m_connection)
-                    ->EachKeyedText(narrowStatement(QStringLiteral("SELECT [") + FieldName(id) + QStringLiteral("], [") +
-                                                    FieldName(column) + ']'),
-                                    [&](const RowSource::KeyedText &row) {
-                                        if (row.text.data())
-                                            widest.offer(row.text);
-                                        return true;
-                                    });
-                handed = true;
-            } catch (const DbError &) {
-                widest.kept.clear(); // measured on the rows read below
-            }
+    std::vector<int> due; // columns not looked at since the rows were read
+    for (const int c : columns)
+        if (m_active && c >= 0 && c < FieldCount() && !m_widest.count(c) &&
+            std::find(due.begin(), due.end(), c) == due.end())
+            due.push_back(c);
+    std::vector<WidestKept> widest(due.size(), WidestKept{std::max(count, 1), {}});
+    // A long list's texts not held for every row: handed over by the engine in one pass for all.
+    std::vector<size_t> passed;
+    QString select;
+    for (size_t i = 0; m_paged && !m_server && i < due.size(); ++i) {
+        if (m_columns[size_t(due[i])]->kind != FieldKind::Text || m_resident[size_t(due[i])])
+            continue;
+        select += (select.isEmpty() ? QStringLiteral("SELECT [") : QStringLiteral(", [")) + FieldName(due[i]) + ']';
+        passed.push_back(i);
+    }
+    if (!passed.empty()) {
+        try {
+            MakeRowSource(m_connection)->EachText(narrowStatement(select), [&](int k, QByteArrayView text) {
+                if (text.data())
+                    widest[passed[size_t(k)]].offer(text);
+            });
+        } catch (const DbError &) {
+            for (const size_t i : passed)
+                widest[i].kept.clear(); // measured on the rows read below
+            passed.clear();
         }
-        if (!handed) {
+    }
+    for (size_t i = 0; i < due.size(); ++i) {
+        const int column = due[i];
+        if (std::find(passed.begin(), passed.end(), i) == passed.end()) {
+            // The server found the widest value over every row when it counted them.
+            if (m_server)
+                if (const QString text = m_server->Widest(column); !text.isEmpty())
+                    widest[i].offer(text.toUtf8());
             // A column not held for every row would be read row by row: the first batch only.
             const bool held = !m_paged || (!m_server && m_resident[size_t(column)]);
             const int rows = held ? m_rows : std::min(m_rows, BatchRows());
             for (int r = 0; r < rows; ++r)
-                widest.offer(Text(r, column).toUtf8());
+                widest[i].offer(Text(r, column).toUtf8());
         }
+        QStringList &found = m_widest[column];
+        for (const auto &k : widest[i].kept)
+            found << QString::fromUtf8(k.second);
     }
-    QStringList out;
-    for (const auto &k : widest.kept)
-        out << QString::fromUtf8(k.second);
+    std::vector<QStringList> out;
+    for (const int c : columns) {
+        const auto it = m_widest.find(c);
+        out.push_back(it == m_widest.end() ? QStringList() : it->second);
+    }
     return out;
 }
 
@@ -709,6 +729,7 @@ bool Query::RefreshRow(qint64 key)
     const int shown = int(std::find(m_order.begin(), m_order.end(), r) - m_order.begin());
     if (fresh.m_rows == 1) {
         replaceStorageRow(r, fresh);
+        m_widest.clear(); // its texts may be wider now
         std::erase_if(m_batches, [shown](const auto &b) { return b->first == shown - shown % kBatchRows; });
         emit rowChanged(shown);
         return true;

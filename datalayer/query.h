@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -117,10 +118,12 @@ public:
     // The sum of Number over every row (a footer's total), read in one pass when the column
     // is not held for every row yet.
     double Sum(int column);
-    // The few texts of a column that take the most room (a character CJK writes wide counting
-    // two), over every row: a long list's are handed over by the engine in one pass and not
-    // kept. On a server, of the first batch only. For a grid's widths.
-    QStringList WidestTexts(int column, int count = 4);
+    // For each column, the few texts that take the most room (a character CJK writes wide
+    // counting two), over every row: a long list's are handed over by the engine in one pass for
+    // all the columns and not kept. On a server, the widest the server found when it counted the
+    // list, with the first batch's. Found once until the rows are read again (a sort keeps them).
+    // For a grid's widths.
+    std::vector<QStringList> WidestTexts(const std::vector<int> &columns, int count = 4);
     // Columns whose values a long result keeps for every row from its next run (a grid's
     // summed columns), so their totals need no pass of their own.
     void KeepFields(const QStringList &names);
@@ -193,4 +196,5 @@ private:
     bool m_serverRefused = false;         // the server cannot sort it as the client does: read by key
     std::unique_ptr<TextOrder> m_ranked;  // a long list's sorted text column, ranked, not held
     int m_rankedColumn = -1;
+    std::map<int, QStringList> m_widest; // WidestTexts' findings since the rows were read
 };

@@ -74,6 +74,24 @@ int RowSource::EachKeyedText(const QString &sql, const std::function<bool(const 
     return rows;
 }
 
+void RowSource::EachText(const QString &sql, const std::function<void(int column, QByteArrayView text)> &cell)
+{
+    ResultColumns out;
+    const int rows = Run(sql, out);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < int(out.size()); ++c) {
+            const ResultColumn &column = *out[size_t(c)];
+            if (column.kind != FieldKind::Any) {
+                cell(c, column.bytesAt(r));
+                continue;
+            }
+            const QVariant &value = column.values[size_t(r)];
+            const QByteArray text = value.toString().toUtf8();
+            cell(c, value.isNull() ? QByteArrayView()
+                                   : QByteArrayView(text.isNull() ? "" : text.constData(), text.size()));
+        }
+}
+
 namespace {
 FieldKind kindOf(const char *declared)
 {
@@ -213,6 +231,35 @@ public:
         if (rc != SQLITE_DONE)
             throw DbError(error);
         return count;
+    }
+
+    void EachText(const QString &sql, const std::function<void(int column, QByteArrayView text)> &cell) override
+    {
+        sqlite3 *db = m_connection->Handle();
+        const QByteArray text = TranslateSql(sql).toUtf8();
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
+            const QString error =
+                stmt ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("EachText: no statement");
+            sqlite3_finalize(stmt);
+            throw DbError(error);
+        }
+        const int n = sqlite3_column_count(stmt);
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            for (int c = 0; c < n; ++c) {
+                if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+                    cell(c, QByteArrayView());
+                    continue;
+                }
+                const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                cell(c, QByteArrayView(bytes ? bytes : "", sqlite3_column_bytes(stmt, c)));
+            }
+        }
+        const QString error = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE)
+            throw DbError(error);
     }
 
     bool ReadsByKey(const QString &narrowed) override

@@ -69,6 +69,9 @@ public:
         QByteArrayView text; // null data for NULL
     };
     virtual int EachKeyedText(const QString &sql, const std::function<bool(const KeyedText &)> &row);
+    // Runs a statement of text columns, handing each cell's text (UTF-8 bytes, valid for the call
+    // only; null data for NULL) with its column to cell, row by row; nothing is kept.
+    virtual void EachText(const QString &sql, const std::function<void(int column, QByteArrayView text)> &cell);
 };
 
 std::unique_ptr<RowSource> MakeRowSource(Connection *connection);

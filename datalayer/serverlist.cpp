@@ -8,6 +8,8 @@
 
 namespace {
 constexpr size_t kBatchesKept = 4;
+// The digits of a text's room that lead it when the server looks for the widest.
+constexpr int kWeightDigits = 10;
 
 QString name(const QString &column)
 {
@@ -108,8 +110,9 @@ QString ServerList::numbered() const
 }
 
 // The row count and the totals of the columns, exact to the stored decimals (the server adds
-// the numbers as it holds them), in one statement of one row.
-QString ServerList::sumsStatement(const std::vector<int> &columns) const
+// the numbers as it holds them), in one statement of one row; each text column of texts its widest
+// value too, found in the same pass over the rows.
+QString ServerList::sumsStatement(const std::vector<int> &columns, const std::vector<int> &texts) const
 {
     QString sums;
     for (int c : columns) {
@@ -117,24 +120,57 @@ QString ServerList::sumsStatement(const std::vector<int> &columns) const
         sums += m_kinds[size_t(c)] == FieldKind::YesNo ? QStringLiteral(", sum(CAST(") + value + QStringLiteral(" AS integer))")
                                                        : QStringLiteral(", sum(") + value + ')';
     }
+    for (int c : texts) {
+        // Bytes and characters added up are twice the room a text takes, whether its characters
+        // are ASCII or CJK; that figure, of fixed width, leads the text, so the largest value is
+        // the widest text, found without a sort.
+        const QString value = QStringLiteral("t.[") + m_names[size_t(c)] + ']';
+        sums += QStringLiteral(", max(lpad(CAST(octet_length(") + value + QStringLiteral(") + char_length(") + value +
+                QStringLiteral(") AS text), ") + QString::number(kWeightDigits) + QStringLiteral(", '0') || ") + value +
+                ')';
+    }
     return QStringLiteral("SELECT count(*)") + sums + QStringLiteral(" FROM (") + m_sql + QStringLiteral("\n) AS t");
 }
 
-int ServerList::takeSums(const ResultColumns &out, const std::vector<int> &columns)
+std::vector<int> ServerList::textColumns() const
 {
-    const size_t count = out.size() - 1 - columns.size(); // the count and totals come last
-    if (out.size() < 1 + columns.size() || out[count]->numbers.empty())
+    std::vector<int> texts;
+    for (int c = 0; c < int(m_kinds.size()); ++c)
+        if (m_kinds[size_t(c)] == FieldKind::Text)
+            texts.push_back(c);
+    return texts;
+}
+
+int ServerList::takeSums(const ResultColumns &out, const std::vector<int> &columns, const std::vector<int> &texts)
+{
+    const size_t added = 1 + columns.size() + texts.size(); // the count, totals and widths come last
+    if (out.size() < added || out[out.size() - added]->numbers.empty())
         throw DbError(QStringLiteral("数据库服务器没有给出列表的合计"));
+    const size_t count = out.size() - added;
     for (size_t i = 0; i < columns.size(); ++i)
         m_sums[columns[i]] = out[count + 1 + i]->numbers[0]; // NULL (no rows) is held as 0
+    if (!texts.empty())
+        m_widest.clear();
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const ResultColumn &widest = *out[count + 1 + columns.size() + i];
+        if (!widest.isNull(0))
+            m_widest[texts[i]] = widest.textAt(0).mid(kWeightDigits);
+    }
     return int(out[count]->numbers[0]);
 }
 
-int ServerList::readSums(const std::vector<int> &columns)
+int ServerList::readSums(const std::vector<int> &columns, bool widths)
 {
+    const std::vector<int> texts = widths ? textColumns() : std::vector<int>{};
     ResultColumns out;
-    MakeRowSource(m_connection)->Run(sumsStatement(columns), out);
-    return takeSums(out, columns);
+    MakeRowSource(m_connection)->Run(sumsStatement(columns, texts), out);
+    return takeSums(out, columns, texts);
+}
+
+QString ServerList::Widest(int column) const
+{
+    const auto it = m_widest.find(column);
+    return it == m_widest.end() ? QString() : it->second;
 }
 
 void ServerList::summing(const std::vector<int> &summed)
@@ -150,7 +186,7 @@ void ServerList::summing(const std::vector<int> &summed)
 int ServerList::Count(const std::vector<int> &summed)
 {
     summing(summed);
-    m_rows = readSums(m_summed);
+    m_rows = readSums(m_summed, true);
     return m_rows;
 }
 
@@ -158,14 +194,15 @@ int ServerList::CountWithFirstBatch(const std::vector<int> &summed)
 {
     summing(summed);
     m_batches.clear();
+    const std::vector<int> texts = textColumns();
     // Every row of the batch carries the count and totals; a list without rows gives one row
     // of them alone.
     auto batch = std::make_unique<Batch>();
     MakeRowSource(m_connection)
-        ->Run(QStringLiteral("SELECT b.*, c.* FROM (") + sumsStatement(m_summed) + QStringLiteral(") AS c LEFT JOIN (") +
+        ->Run(QStringLiteral("SELECT b.*, c.* FROM (") + sumsStatement(m_summed, texts) + QStringLiteral(") AS c LEFT JOIN (") +
                   batchStatement(0) + QStringLiteral(") AS b ON 1 = 1 ORDER BY b.list_position_"),
               batch->columns);
-    m_rows = takeSums(batch->columns, m_summed);
+    m_rows = takeSums(batch->columns, m_summed, texts);
     batch->columns.resize(std::min(batch->columns.size(), m_names.size()));
     if (m_rows > 0 && sameColumns(batch->columns, m_kinds))
         m_batches.push_back(std::move(batch));

@@ -19,7 +19,8 @@ public:
     // The columns' names and kinds are those of the statement's first rows.
     ServerList(Connection *connection, const QString &sql, const ResultColumns &columns, int batchRows);
 
-    // Counts the rows and totals the given number columns in one statement. Throws DbError.
+    // Counts the rows, totals the given number columns and finds each text column's widest value
+    // in one statement. Throws DbError.
     int Count(const std::vector<int> &summed);
     // The same, with the list's first batch read by that statement too: a long list opens in
     // two round trips (its first rows, then this), not three. Throws DbError.
@@ -27,6 +28,9 @@ public:
     int Rows() const { return m_rows; }
     // The total of a number column, exact to its stored decimals; none for other columns.
     std::optional<double> Sum(int column);
+    // The value of a text column that takes the most room over every row, as the list was opened
+    // (a character written in three bytes or more counting two); empty when it has none.
+    QString Widest(int column) const;
 
     // Sorts on the server in the order the client gives: texts by the GBK bytes of their lower
     // case, numbers as numbers, NULLs first ascending and last descending, ties in the
@@ -55,10 +59,12 @@ private:
     QString numbered() const;
     QString batchStatement(int first) const;
     std::unique_ptr<Batch> read(int first) const;
-    QString sumsStatement(const std::vector<int> &columns) const;
-    int readSums(const std::vector<int> &columns);
-    // Takes the count and the totals from the first row of a result's last columns.
-    int takeSums(const ResultColumns &out, const std::vector<int> &columns);
+    // The count and totals; texts: the text columns whose widest value comes along.
+    QString sumsStatement(const std::vector<int> &columns, const std::vector<int> &texts) const;
+    int readSums(const std::vector<int> &columns, bool widths = false);
+    // Takes the count, the totals and the widest texts from the first row of a result's last columns.
+    int takeSums(const ResultColumns &out, const std::vector<int> &columns, const std::vector<int> &texts);
+    std::vector<int> textColumns() const;
     void summing(const std::vector<int> &summed);
 
     Connection *m_connection;
@@ -70,6 +76,7 @@ private:
     int m_rows = 0;
     std::vector<int> m_summed;
     std::map<int, double> m_sums;
+    std::map<int, QString> m_widest;
     int m_sortColumn = -1;
     bool m_desc = false;
     std::vector<std::unique_ptr<Batch>> m_batches; // the most recently read first

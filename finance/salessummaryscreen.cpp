@@ -98,7 +98,7 @@ SalesSummaryScreen::SalesSummaryScreen(QWidget *parent) : ListScreen(parent)
     statisticsGridBox = new QGroupBox(QStringLiteral("销售统计"), statisticsBox);
     statisticsGridBox->setObjectName(QStringLiteral("GroupBox1"));
     page1->addWidget(statisticsGridBox, 1);
-    const QString kg = QStringLiteral("0.00,Kg");
+    const QString kg = QString::fromLatin1(kWeightPattern);
     const QString money = QStringLiteral("￥,0.00");
     statisticsGrid = makeGrid(statisticsGridBox, "DBGrid1",
                        {MakeColumn(QStringLiteral("序号")), MakeColumn(QStringLiteral("日期")),

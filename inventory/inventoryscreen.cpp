@@ -201,7 +201,7 @@ void InventoryScreen::buildStockTab()
     stockGrid = new DBGrid(stockPage);
     stockGrid->setObjectName(QStringLiteral("DBGrid1"));
     right->addWidget(stockGrid, 1);
-    const QString kg = QStringLiteral("0.00, Kg"), money = QStringLiteral("￥,0.00");
+    const QString kg = QString::fromLatin1(kWeightPattern), money = QStringLiteral("￥,0.00");
     stockGrid->SetColumns({MakeColumn(QStringLiteral("序号"), {}, 40), MakeColumn(QStringLiteral("编号")),
                          MakeColumn(QStringLiteral("毛净茶")), MakeColumn(QStringLiteral("品种")),
                          MakeColumn(QStringLiteral("产地")), MakeColumn(QStringLiteral("供应商")),
@@ -218,7 +218,7 @@ void InventoryScreen::buildStockTab()
     // On a narrow screen these step aside first; the loaded row shows them in the fields.
     stockGrid->SetNarrowOrder({QStringLiteral("包装"), QStringLiteral("经办人"), QStringLiteral("产地"),
                              QStringLiteral("毛净茶"), QStringLiteral("供应商"), QStringLiteral("净茶价"),
-                             QStringLiteral("销售单价")});
+                             QStringLiteral("销售单价"), QStringLiteral("入库日期")});
 
     stockMenu = new QMenu(this);
     stockMenu->setObjectName(QStringLiteral("PopupMenu2"));

@@ -124,7 +124,7 @@ void InventoryScreen::buildBlendTab()
     blendsGrid = new DBGrid(blendPage);
     blendsGrid->setObjectName(QStringLiteral("DBGrid2"));
     right->addWidget(blendsGrid, 1);
-    const QString kg = QStringLiteral("0.00, Kg"), money = QStringLiteral("￥,0.00");
+    const QString kg = QString::fromLatin1(kWeightPattern), money = QStringLiteral("￥,0.00");
     blendsGrid->SetColumns({MakeColumn(QStringLiteral("序号"), {}, 40), MakeColumn(QStringLiteral("编号")),
                          MakeColumn(QStringLiteral("毛净茶")), MakeColumn(QStringLiteral("品种")),
                          WithTotalText(MakeColumn(QStringLiteral("净茶价"), money)),

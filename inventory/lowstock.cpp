@@ -57,7 +57,7 @@ QString LowStockText(const QList<LowStock> &low)
 {
     QStringList lines;
     for (const LowStock &l : low)
-        lines << l.variety + QStringLiteral("：库存 ") + FormatFloat(QStringLiteral("0.00"), l.inHand) +
+        lines << l.variety + QStringLiteral("：库存 ") + FormatFloat(QStringLiteral("0.000"), l.inHand) +
                      QStringLiteral(" Kg，低于最低库存 ") + FormatGeneral(l.minimum) + QStringLiteral(" Kg");
     return lines.join(u'\n');
 }

@@ -22,6 +22,6 @@ QList<LowStock> LowStockToTell(Connection &conn, const QDate &today);
 // Records that the varieties were told on that day.
 QString MarkLowStockToldStatement(const QStringList &varieties, const QDate &today);
 
-// The notice: one line per variety, "铁观音：库存 3.2 Kg，低于最低库存 5 Kg".
+// The notice: one line per variety, "铁观音：库存 3.200 Kg，低于最低库存 5 Kg".
 QString LowStockText(const QList<LowStock> &low);
 

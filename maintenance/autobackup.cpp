@@ -1,15 +1,22 @@
 #include "maintenance/autobackup.h"
 
 #include "widgets/dialogs.h"
+#include "widgets/formparts.h"
+#include "datalayer/connection.h"
+#include "datalayer/diaglog.h"
 #include "datalayer/inifile.h"
 #include "datalayer/settings.h"
 #include "maintenance/backupfolders.h"
 #include "datalayer/databasecopy.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMap>
+#include <QStatusBar>
+#include <QThread>
 
 namespace {
 const QString kMdb = QStringLiteral(".mdb");
@@ -62,50 +69,194 @@ QList<QDate> ExpiredAutoBackups(const QList<QDate> &days, const QDate &today, in
     return expired;
 }
 
-AutoBackupOutcome MakeAutoBackup(Connection &live, const QString &backupFolder, bool mayMakeFolder,
-                                 const QDate &today, int keepDays, int keepMonths)
+AutoBackupPlan PlanAutoBackup(const QString &backupFolder, bool mayMakeFolder, const QDate &today, int keepDays,
+                              int keepMonths)
 {
-    AutoBackupOutcome out;
+    AutoBackupPlan plan{QString(), QString(), backupFolder, today, keepDays, keepMonths};
     if (backupFolder.trimmed().isEmpty()) {
-        out.problem = QStringLiteral("请先选择备份目录");
-        return out;
+        plan.problem = QStringLiteral("请先选择备份目录");
+        return plan;
     }
     if (!QFileInfo(backupFolder).isDir() && !(mayMakeFolder && QDir().mkpath(backupFolder))) {
-        out.problem = QStringLiteral("备份目录不存在：") + backupFolder;
-        return out;
+        plan.problem = QStringLiteral("备份目录不存在：") + backupFolder;
+        return plan;
     }
     const QString folder = AutoBackupFolder(backupFolder);
     if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
-        out.problem = QStringLiteral("无法创建备份目录 ") + folder;
-        return out;
+        plan.problem = QStringLiteral("无法创建备份目录 ") + folder;
+        return plan;
     }
     const QString target = QDir(folder).filePath(AutoBackupFileName(today));
-    if (!QFileInfo(target).isFile()) {
-        out.problem = BackupDatabase(live, target);
-        if (!out.problem.isEmpty())
-            return out; // the older copies stay until a new one stands
-        out.made = true;
-    }
-    for (const QDate &day : ExpiredAutoBackups(AutoBackupDates(backupFolder), today, keepDays, keepMonths)) {
-        const QString path = QDir(folder).filePath(AutoBackupFileName(day));
-        if (QFile::remove(path))
-            out.deleted << path;
-    }
-    return out;
+    if (!QFileInfo(target).isFile())
+        plan.target = target;
+    return plan;
 }
 
-AutoBackupOutcome DailyBackup(Connection &live, IniFile &settings, QWidget *owner)
+QStringList PruneAutoBackups(const AutoBackupPlan &plan)
+{
+    QStringList deleted;
+    const QDir folder(AutoBackupFolder(plan.backupFolder));
+    for (const QDate &day :
+         ExpiredAutoBackups(AutoBackupDates(plan.backupFolder), plan.today, plan.keepDays, plan.keepMonths)) {
+        const QString path = folder.filePath(AutoBackupFileName(day));
+        if (QFile::remove(path))
+            deleted << path;
+    }
+    return deleted;
+}
+
+AutoBackupPlan PlanDailyBackup(IniFile &settings, QWidget *owner)
 {
     const QDate today = QDate::currentDate();
     const QString folder = BackupFolder(settings);
     const bool ownFolder = QDir::cleanPath(folder) == QDir::cleanPath(DefaultBackupFolder());
-    AutoBackupOutcome out =
-        MakeAutoBackup(live, folder, ownFolder, today, AutoBackupDays(settings), AutoBackupMonths(settings));
+    const AutoBackupPlan plan =
+        PlanAutoBackup(folder, ownFolder, today, AutoBackupDays(settings), AutoBackupMonths(settings));
     const QString day = DayFolderName(today);
-    if (!out.problem.isEmpty() && AutoBackupReported(settings) != day) {
+    if (!plan.problem.isEmpty() && AutoBackupReported(settings) != day) {
         SetAutoBackupReported(settings, day);
-        Dialogs::ShowError(owner, QStringLiteral("今天的自动备份没有完成：") + out.problem +
+        Dialogs::ShowError(owner, QStringLiteral("今天的自动备份没有完成：") + plan.problem +
                                       QStringLiteral("\n程序照常运行；请在“数据库 → 备份与还原”中检查备份目录。"));
     }
-    return out;
+    if (plan.problem.isEmpty() && plan.target.isEmpty())
+        PruneAutoBackups(plan);
+    return plan;
+}
+
+AutoBackupRun::AutoBackupRun(Connection &live, AutoBackupPlan plan, QStatusBar *statusBar, QObject *parent)
+    : QObject(parent), m_live(live), m_plan(std::move(plan))
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &AutoBackupRun::step);
+    if (statusBar) {
+        m_panel = new QLabel(statusBar);
+        m_panel->setObjectName(QStringLiteral("AutoBackupPanel"));
+        m_panel->setToolTip(QStringLiteral("今天的自动备份：") + m_plan.target);
+        statusBar->addPermanentWidget(m_panel);
+    }
+}
+
+AutoBackupRun::~AutoBackupRun()
+{
+    if (m_worker) {
+        m_stop = true;
+        if (m_stepped)
+            m_stepped->Interrupt();
+        m_worker->wait();
+        delete m_worker;
+    }
+    // An unfinished copy goes with m_stepped.
+}
+
+void AutoBackupRun::SetSlice(int pages, int milliseconds)
+{
+    m_pages = std::max(pages, 1);
+    m_milliseconds = std::max(milliseconds, 0);
+}
+
+void AutoBackupRun::Start()
+{
+    if (m_plan.target.isEmpty()) {
+        finish(m_plan.problem);
+        return;
+    }
+    copied(0);
+    if (m_live.OnServer()) {
+        // A connection of the worker's own: the clerk's stays free, and a server book is read as
+        // one snapshot however the counters write meanwhile.
+        const QString server = m_live.Server();
+        startWorker([this, server] {
+            Connection own(QStringLiteral("autobackup"));
+            own.SetServer(server);
+            own.SetReadOnly(true);
+            return BackupDatabase(
+                own, m_plan.target,
+                [this](int value) {
+                    QMetaObject::invokeMethod(
+                        this, [this, value] { value < 60 ? copied(value * 100 / 60) : checking(); },
+                        Qt::QueuedConnection);
+                },
+                [this] { return m_stop.load(); });
+        });
+        return;
+    }
+    m_stepped = std::make_unique<SteppedBackup>(m_live, m_plan.target);
+    m_timer.start(0);
+}
+
+// One slice of the copy on the GUI thread; the clerk's events come in between slices.
+void AutoBackupRun::step()
+{
+    QElapsedTimer slice;
+    slice.start();
+    SteppedBackup::Stepped state;
+    do
+        state = m_stepped->Step(m_pages);
+    while (state == SteppedBackup::Stepped::More && slice.elapsed() < m_milliseconds);
+    copied(m_stepped->Percent());
+    if (state == SteppedBackup::Stepped::More) {
+        m_timer.start(0);
+        return;
+    }
+    if (state == SteppedBackup::Stepped::Busy) {
+        m_timer.start(50); // a transaction of the clerk's is open: its end first
+        return;
+    }
+    if (!m_stepped->Problem().isEmpty()) {
+        finish(m_stepped->Problem());
+        return;
+    }
+    checking();
+    // The check reads the new copy alone, on a connection of its own: no live connection is used.
+    startWorker([this] { return m_stepped->Finish(); });
+}
+
+void AutoBackupRun::startWorker(std::function<QString()> work)
+{
+    m_worker = QThread::create([this, work = std::move(work)] { m_workerProblem = work(); });
+    connect(m_worker, &QThread::finished, this, [this] {
+        m_worker->deleteLater();
+        m_worker = nullptr;
+        finish(m_workerProblem);
+    });
+    m_worker->start();
+}
+
+void AutoBackupRun::copied(int percent)
+{
+    setStatus(QStringLiteral("自动备份：复制 ") + QString::number(percent) + u'%');
+}
+
+void AutoBackupRun::checking()
+{
+    setStatus(QStringLiteral("自动备份：检查副本…"));
+}
+
+void AutoBackupRun::finish(const QString &problem)
+{
+    m_outcome.problem = problem;
+    m_outcome.made = !m_plan.target.isEmpty() && problem.isEmpty();
+    if (m_outcome.made)
+        m_outcome.deleted = PruneAutoBackups(m_plan); // only now that the new copy stands
+    m_stepped.reset();
+    m_done = true;
+    if (!problem.isEmpty()) {
+        setStatus(QStringLiteral("今天的自动备份没有完成：") + problem);
+        LogProblem(m_status);
+        if (m_panel)
+            SetTextColour(m_panel, Qt::red);
+    } else if (m_outcome.made) {
+        setStatus(QStringLiteral("今天的自动备份已完成"));
+    }
+    emit Finished();
+}
+
+void AutoBackupRun::setStatus(const QString &text)
+{
+    if (text == m_status)
+        return;
+    m_status = text;
+    if (m_panel)
+        m_panel->setText(text);
+    emit StatusChanged(text);
 }

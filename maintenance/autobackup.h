@@ -1,16 +1,26 @@
 #pragma once
 #include <QDate>
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <memory>
 
 class Connection;
 class IniFile;
+class QLabel;
+class QStatusBar;
+class QThread;
 class QWidget;
+class SteppedBackup;
 
-// The automatic copies: one a day, made at the day's first start, as "<date>.mdb" in a folder
-// of their own inside the backup folder, so that pruning them can never reach a copy the user
-// made (those live in the day folders).
+// The automatic copies: one a day, made at the day's first start once the main window shows, as
+// "<date>.mdb" in a folder of their own inside the backup folder, so that pruning them can never
+// reach a copy the user made (those live in the day folders).
 
 // "自动备份": the automatic copies' folder inside the backup folder.
 QString AutoBackupFolder(const QString &backupFolder);
@@ -30,12 +40,72 @@ struct AutoBackupOutcome {
     QStringList deleted;  // the expired copies removed
 };
 
-// Makes today's checked copy of the live database unless there is one, and only then deletes
-// the expired automatic copies. A backup folder that is not there is made only when
-// mayMakeFolder (the program's own bakdata/); otherwise it is a problem (a stick not plugged in).
-AutoBackupOutcome MakeAutoBackup(Connection &live, const QString &backupFolder, bool mayMakeFolder,
-                                 const QDate &today, int keepDays, int keepMonths);
+// What today's automatic copy is to be, found before anything is copied.
+struct AutoBackupPlan {
+    QString target;  // today's copy, still to be made; empty when there is one or it cannot be made
+    QString problem; // why it cannot be made, in the user's words
+    QString backupFolder;
+    QDate today;
+    int keepDays = 0;
+    int keepMonths = 0;
+};
 
-// The start-up run with the settings of config.ini: a problem is shown at most once a day,
-// and the program goes on either way.
-AutoBackupOutcome DailyBackup(Connection &live, IniFile &settings, QWidget *owner);
+// Today's copy in the backup folder, unless there is one. A backup folder that is not there is
+// made only when mayMakeFolder (the program's own bakdata/); otherwise it is a problem (a stick
+// not plugged in).
+AutoBackupPlan PlanAutoBackup(const QString &backupFolder, bool mayMakeFolder, const QDate &today, int keepDays,
+                              int keepMonths);
+// Deletes the expired automatic copies; only once today's copy stands. Gives those deleted.
+QStringList PruneAutoBackups(const AutoBackupPlan &plan);
+
+// The start-up part with the settings of config.ini, before the main window shows: a problem is
+// shown at most once a day and the program goes on either way; when today's copy stands already,
+// the expired ones go now.
+AutoBackupPlan PlanDailyBackup(IniFile &settings, QWidget *owner);
+
+// Makes today's copy while the program is in use, then deletes the expired copies. On the file the
+// GUI thread copies a few pages at a time between the clerk's actions (SteppedBackup) and a worker
+// checks the copy; on a server a worker writes the book over a connection of its own. A status
+// bar, when given, shows how far it is in a panel of its own ("AutoBackupPanel") and the result;
+// a copy that failed is also written to the diagnostic log. Deleted before it is done (the program
+// ends), it stops and leaves nothing under today's name; the next start makes the copy.
+class AutoBackupRun : public QObject {
+    Q_OBJECT
+public:
+    AutoBackupRun(Connection &live, AutoBackupPlan plan, QStatusBar *statusBar = nullptr, QObject *parent = nullptr);
+    ~AutoBackupRun() override;
+
+    // The first step comes from the event loop.
+    void Start();
+    // How much the GUI thread copies at a time before the clerk's events come in again.
+    void SetSlice(int pages, int milliseconds);
+    bool Done() const { return m_done; }
+    AutoBackupOutcome Outcome() const { return m_outcome; }
+    QString StatusText() const { return m_status; }
+
+signals:
+    void StatusChanged(const QString &text);
+    void Finished();
+
+private:
+    void step();
+    void copied(int percent);
+    void checking();
+    void startWorker(std::function<QString()> work);
+    void finish(const QString &problem);
+    void setStatus(const QString &text);
+
+    Connection &m_live;
+    AutoBackupPlan m_plan;
+    QPointer<QLabel> m_panel;
+    QTimer m_timer;
+    int m_pages = 200;
+    int m_milliseconds = 15;
+    std::unique_ptr<SteppedBackup> m_stepped;
+    QThread *m_worker = nullptr;
+    QString m_workerProblem; // written by the worker, read once it has finished
+    std::atomic<bool> m_stop{false};
+    bool m_done = false;
+    QString m_status;
+    AutoBackupOutcome m_outcome;
+};

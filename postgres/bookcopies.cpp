@@ -21,14 +21,15 @@ QString RunOnServer(const QString &conninfo, const std::function<QString(PgConne
 void InstallServerBookCopies()
 {
     ServerBookCopies copies;
-    copies.write = [](Connection &live, const QString &path, const std::function<void()> &made) {
+    copies.write = [](Connection &live, const QString &path, const std::function<void()> &made,
+                      const std::function<bool(int)> &progress) {
         try {
             live.EnsureOpen();
         } catch (const DbError &e) {
             return e.text();
         }
         PgConnection *server = ServerConnectionOf(live);
-        return server ? WriteServerBook(*server, path, made) : QStringLiteral("数据库不在服务器上");
+        return server ? WriteServerBook(*server, path, made, progress) : QStringLiteral("数据库不在服务器上");
     };
     copies.replace = [](const QString &conninfo, const QString &source) {
         // The counter's own connection is closed meanwhile, so that it is not counted.

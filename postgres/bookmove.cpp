@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -155,7 +156,20 @@ void bindValue(sqlite3_stmt *stmt, int index, const QVariant &v)
     }
 }
 
-void exportTable(PgConnection &server, sqlite3 *db, const TableDef &t)
+// Rows written of all the snapshot holds, told after each batch; the listener's false stops.
+struct RowsWritten {
+    const std::function<bool(int)> &progress;
+    qint64 total = 0;
+    qint64 done = 0;
+    void add(qint64 rows)
+    {
+        done += rows;
+        if (progress && !progress(total > 0 ? int(std::min<qint64>(done, total) * 100 / total) : 100))
+            throw DbError(QStringLiteral("复制已停止"));
+    }
+};
+
+void exportTable(PgConnection &server, sqlite3 *db, const TableDef &t, RowsWritten &written)
 {
     QStringList serverCols, fileCols, marks;
     for (const ColumnDef &c : t.columns) {
@@ -181,6 +195,7 @@ void exportTable(PgConnection &server, sqlite3 *db, const TableDef &t)
                     throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
                 sqlite3_reset(insert);
             }
+            written.add(batch.Count());
             if (batch.Count() < kBatch)
                 break;
         }
@@ -246,7 +261,8 @@ QString RestoreFileToServer(const QString &path, PgConnection &server)
     return moveIntoServer(path, server, exclusiveaction::Restore, true);
 }
 
-QString WriteServerBook(PgConnection &server, const QString &path, const std::function<void()> &made)
+QString WriteServerBook(PgConnection &server, const QString &path, const std::function<void()> &made,
+                        const std::function<bool(int)> &progress)
 {
     // The snapshot is a transaction of its own: inside another one it would end the caller's.
     if (server.InTransaction())
@@ -262,8 +278,15 @@ QString WriteServerBook(PgConnection &server, const QString &path, const std::fu
         // One snapshot of every table, however the counters write meanwhile.
         server.ExecuteNative(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
         try {
+            RowsWritten written{progress};
+            if (progress) {
+                QStringList counts;
+                for (const TableDef &t : SchemaTables())
+                    counts << "(SELECT count(*) FROM " + PgName(t.name) + ")";
+                written.total = server.SelectNative("SELECT " + counts.join(" + ")).rows.at(0).at(0).toLongLong();
+            }
             for (const TableDef &t : SchemaTables())
-                exportTable(server, db, t);
+                exportTable(server, db, t, written);
             server.Commit();
             file.Commit();
         } catch (...) {

@@ -19,7 +19,9 @@ QString RestoreFileToServer(const QString &path, PgConnection &server);
 // Writes the server book, as one consistent snapshot, into a new encrypted file at path (which
 // must not exist yet) and flushes it; made runs as soon as the file exists. The caller checks
 // the file and gives it its name. A failed write may leave the file behind for the caller.
-QString WriteServerBook(PgConnection &server, const QString &path, const std::function<void()> &made = {});
+// progress hears the share of the rows written (0..100) after each batch; its false stops the write.
+QString WriteServerBook(PgConnection &server, const QString &path, const std::function<void()> &made = {},
+                        const std::function<bool(int)> &progress = {});
 
 // "导出到文件": writes the server book, as one consistent snapshot, into a new encrypted file of
 // the same kind as the file engine's backups at target (never over a file already there),

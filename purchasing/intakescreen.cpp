@@ -127,7 +127,7 @@ IntakeScreen::IntakeScreen(QWidget *parent) : ListScreen(parent)
     lotsGrid = new DBGrid(clientBox);
     lotsGrid->setObjectName(QStringLiteral("DBGrid1"));
     lotsGrid->setGeometry(kListLeft, 45, 910, 700);
-    const QString kg = QStringLiteral("0.00, Kg"), money = QStringLiteral("￥,0.00");
+    const QString kg = QString::fromLatin1(kWeightPattern), money = QStringLiteral("￥,0.00");
     lotsGrid->SetColumns({MakeColumn(QStringLiteral("序号"), {}, 40), MakeColumn(QStringLiteral("编号")),
                          MakeColumn(QStringLiteral("毛净茶")), MakeColumn(QStringLiteral("品种")),
                          MakeColumn(QStringLiteral("产地")), MakeColumn(QStringLiteral("供应商")),
@@ -140,7 +140,8 @@ IntakeScreen::IntakeScreen(QWidget *parent) : ListScreen(parent)
     lotsGrid->SetFooterVisible(true);
     lotsGrid->KeepWhole({QStringLiteral("编号")});
     // On a narrow screen these step aside first; the loaded row shows them in the fields.
-    lotsGrid->SetNarrowOrder({QStringLiteral("包装"), QStringLiteral("经办人"), QStringLiteral("产地"), QStringLiteral("毛净茶")});
+    lotsGrid->SetNarrowOrder({QStringLiteral("包装"), QStringLiteral("经办人"), QStringLiteral("产地"), QStringLiteral("毛净茶"),
+                              QStringLiteral("供应商")});
 
     gridMenu = new QMenu(this);
     gridMenu->setObjectName(QStringLiteral("PopupMenu1"));

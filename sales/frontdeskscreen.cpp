@@ -156,7 +156,7 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     lotsGrid->setObjectName(QStringLiteral("DBGrid1"));
     lotsGrid->setGeometry(215, 48, 770, 560);
     std::vector<GridColumn> columns;
-    const QString kg = QStringLiteral("0.00, Kg"), money = QStringLiteral("￥,0.00");
+    const QString kg = QString::fromLatin1(kWeightPattern), money = QStringLiteral("￥,0.00");
     for (const auto &[name, format] : std::vector<std::pair<QString, QString>>{
              {QStringLiteral("序号"), {}},     {QStringLiteral("编号"), {}},     {QStringLiteral("品种"), {}},
              {QStringLiteral("产地"), {}},     {QStringLiteral("毛净茶"), {}},   {QStringLiteral("剩余重量"), kg},

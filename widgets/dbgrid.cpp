@@ -10,8 +10,11 @@
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
+#include <QTimer>
 #include <QToolTip>
+#include <map>
 
 namespace {
 const QString kRowNumber = QStringLiteral("序号");
@@ -426,7 +429,15 @@ void DBGrid::rebuild()
         // whose new rows or total no longer fit, and leaves the widths the user set.
         const bool again = m_query->SQL() == m_fittedTo;
         m_fittedTo = m_query->SQL();
-        fitColumns(again);
+        // A long list's texts further down are measured once its first rows show: the pass over
+        // every row took longer than the open itself.
+        const bool longList = m_query->Paged();
+        fitColumns(again, !longList);
+        if (longList)
+            QTimer::singleShot(0, this, [this, query = QPointer<Query>(m_query), sql = m_fittedTo] {
+                if (query && m_query == query && query->Active() && query->SQL() == sql)
+                    fitColumns(true);
+            });
     }
     keepLoadedRow();
     followCurrent();
@@ -571,6 +582,21 @@ void DBGrid::fitColumns(bool growOnly, bool wholeColumns)
     if (!growOnly)
         m_userWidths.clear();
     m_content.resize(m_columns.size(), 0);
+    std::map<int, QStringList> widest; // by column, asked of the query at once: one pass for all
+    if (wholeColumns && m_query) {
+        std::vector<int> columns, fields;
+        for (int c = 0; c < int(m_columns.size()); ++c) {
+            const int field = size_t(c) < m_fieldOf.size() ? m_fieldOf[size_t(c)] : -1;
+            if (m_columns[size_t(c)].width == 0 && !(growOnly && m_userWidths.contains(c)) && field >= 0 &&
+                m_query->Kind(field) == FieldKind::Text && m_columns[size_t(c)].displayFormat.isEmpty()) {
+                columns.push_back(c);
+                fields.push_back(field);
+            }
+        }
+        const std::vector<QStringList> texts = m_query->WidestTexts(fields);
+        for (size_t i = 0; i < columns.size(); ++i)
+            widest[columns[i]] = texts[i];
+    }
     for (int c = 0; c < int(m_columns.size()); ++c) {
         const GridColumn &col = m_columns[size_t(c)];
         if (col.width > 0) {
@@ -585,10 +611,8 @@ void DBGrid::fitColumns(bool growOnly, bool wholeColumns)
         int w = 0;
         for (int r = 0; r < sample; ++r)
             w = std::max(w, fm.horizontalAdvance(CellText(r, c)) + 12);
-        const int field = size_t(c) < m_fieldOf.size() ? m_fieldOf[size_t(c)] : -1;
-        if (wholeColumns && m_query && field >= 0 && m_query->Kind(field) == FieldKind::Text && col.displayFormat.isEmpty())
-            for (const QString &text : m_query->WidestTexts(field))
-                w = std::max(w, fm.horizontalAdvance(text) + 12);
+        for (const QString &text : widest[c])
+            w = std::max(w, fm.horizontalAdvance(text) + 12);
         w = std::min(std::max(w, fm.horizontalAdvance(FooterCellText(c)) + 12), 300);
         m_content[size_t(c)] = growOnly ? std::max(m_content[size_t(c)], w) : w;
     }

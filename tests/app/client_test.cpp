@@ -494,12 +494,34 @@ TEST_F(MainWindow, TheInventoryFitsTheDesignSizeWithItsTotalsInSight)
 
 #include "app/client.h"
 #include "app/logindialog.h"
+#include "datalayer/databasecheck.h"
+#include "datalayer/settings.h"
+#include "maintenance/autobackup.h"
 
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 
 namespace {
+
+// A person's first step: admin logs in once the login window waits for the password.
+bool logIn()
+{
+    if (!g_loginDialog || !g_loginDialog->isVisible() || g_loginDialog->Checking())
+        return false;
+    g_loginDialog->passwordEdit->setText("admin");
+    g_loginDialog->loginButton->click();
+    return true;
+}
+
+// A person's last step: 退出系统 once the exit window shows.
+bool leave()
+{
+    if (!g_exitBackupWindow || !g_exitBackupWindow->isVisible())
+        return false;
+    g_exitBackupWindow->exitButton->click();
+    return true;
+}
 
 TEST(ProgramEntry, CancelAtLoginEndsWithoutMainWindowDataModuleOrSettings)
 {
@@ -524,9 +546,7 @@ TEST(ProgramEntry, TheProgramEndsWhenTheMainWindowClosesWhateverElseIsOpen)
     bool timedOut = false;
     QTimer person;
     QObject::connect(&person, &QTimer::timeout, [&] {
-        if (step == 0 && g_loginDialog && g_loginDialog->isVisible() && !g_loginDialog->Checking()) {
-            g_loginDialog->passwordEdit->setText("admin");
-            g_loginDialog->loginButton->click();
+        if (step == 0 && logIn()) {
             ++step;
         } else if (step == 1 && g_mainWindow && g_mainWindow->isVisible()) {
             g_mainWindow->aboutAction->trigger(); // the about box stays on top
@@ -534,8 +554,7 @@ TEST(ProgramEntry, TheProgramEndsWhenTheMainWindowClosesWhateverElseIsOpen)
         } else if (step == 2 && g_aboutWindow && g_aboutWindow->isVisible()) {
             g_mainWindow->exitAction->trigger();
             ++step;
-        } else if (step == 3 && g_exitBackupWindow && g_exitBackupWindow->isVisible()) {
-            g_exitBackupWindow->exitButton->click(); // 退出系统
+        } else if (step == 3 && leave()) {
             ++step;
         }
     });
@@ -552,6 +571,57 @@ TEST(ProgramEntry, TheProgramEndsWhenTheMainWindowClosesWhateverElseIsOpen)
     EXPECT_EQ(g_mainWindow, nullptr);
     EXPECT_EQ(g_dataModule, nullptr);
     EXPECT_EQ(g_aboutWindow, nullptr);
+}
+
+// Copying a large book before the window showed kept the shop waiting for seconds: the day's
+// copy is made once the window is there, and the status bar says when it is done.
+TEST(ProgramEntry, TheDaysCopyIsMadeOnceTheMainWindowShows)
+{
+    TestFolder folder;
+    Dialogs::Script dialogs;
+    const QString copy = AutoBackupFolder(DefaultBackupFolder()) + "/" + AutoBackupFileName(QDate::currentDate());
+    struct ShowWatch : QObject {
+        QString copy;
+        int shown = 0;
+        bool copyAtShow = true;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && watched->objectName() == "Form_Client" && !shown++)
+                copyAtShow = QFileInfo::exists(copy);
+            return false;
+        }
+    } watch;
+    watch.copy = copy;
+    qApp->installEventFilter(&watch);
+    int step = 0;
+    QString panelAtEnd;
+    QTimer person;
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        if (step == 0 && logIn()) {
+            ++step;
+        } else if (step == 1 && g_mainWindow && g_mainWindow->isVisible()) {
+            const auto *panel = g_mainWindow->statusBar()->findChild<QLabel *>("AutoBackupPanel");
+            if (panel && panel->text().startsWith("今天的自动备份")) {
+                panelAtEnd = panel->text();
+                g_mainWindow->exitAction->trigger();
+                ++step;
+            }
+        } else if (step == 2 && leave()) {
+            ++step;
+        }
+    });
+    person.start(20);
+    QTimer::singleShot(30000, [] {
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    });
+    EXPECT_EQ(RunClient(*qApp), 0);
+    qApp->removeEventFilter(&watch);
+    EXPECT_EQ(step, 3);
+    EXPECT_EQ(watch.shown, 1);
+    EXPECT_FALSE(watch.copyAtShow) << "the copy was made before the window showed";
+    EXPECT_EQ(panelAtEnd, "今天的自动备份已完成");
+    EXPECT_EQ(CheckDatabaseFile(copy), "");
 }
 
 TEST(DataModule, ASecondProcessCannotOpenTheDatabase)

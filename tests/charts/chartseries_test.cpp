@@ -114,10 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{ChartKind::SalesAmount, "销售记录", "总金额", {"毛茶销售金额", "净茶销售金额"},
                                {"毛净茶 = '毛茶'", "毛净茶 = '净茶'"}, "￥,0.00"},
                       KindCase{ChartKind::WeightSold, "销售记录", "重量", {"毛茶销售重量", "净茶销售重量"},
-                               {"毛净茶 = '毛茶'", "毛净茶 = '净茶'"}, "0.00, Kg"},
+                               {"毛净茶 = '毛茶'", "毛净茶 = '净茶'"}, kWeightPattern},
                       KindCase{ChartKind::Expenses, "支出管理", "金额", {"支出", nullptr}, {nullptr, nullptr}, "￥,0.00"},
                       KindCase{ChartKind::BestSellers, "销售记录", "重量", {"销售重量", nullptr}, {nullptr, nullptr},
-                               "0.00, Kg"}),
+                               kWeightPattern}),
     [](const ::testing::TestParamInfo<KindCase> &info) { return "Kind" + std::to_string(int(info.param.kind)); });
 
 TEST_F(ChartSeriesTest, PeriodsAreDaysMondaysAndMonths)

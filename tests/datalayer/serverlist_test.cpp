@@ -1,4 +1,5 @@
 #include "datalayer/connection.h"
+#include "datalayer/dialect.h"
 #include "widgets/dbgrid.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
@@ -7,6 +8,7 @@
 #include "tests/support/enginebook.h"
 #include "tests/datalayer/wholeandpaged.h"
 
+#include <QApplication>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QStringEncoder>
@@ -99,6 +101,32 @@ TEST_P(LongServerList, OpeningALongListReceivesItsFirstRowsOnlyAndTheTotalsOfAll
     EXPECT_EQ(paged.RecNo(), kRows);
     EXPECT_EQ(paged.FieldByName("编号").AsString(), whole.Text(kRows - 1, whole.FieldIndex("编号")));
     EXPECT_LE(PgRowSource::RowsReceived() - beforeLast, Query::BatchRows());
+    grid.SetQuery(nullptr);
+}
+
+TEST_P(LongServerList, ATextColumnIsAsWideAsItsWidestValueBeyondTheFirstBatch)
+{
+    // The list reads the newest first: the oldest lot is its last row.
+    const QString number = "L00012345678-熟普洱", variety = "熟普洱茶饼特级";
+    write("update 库存管理 set 编号 = " + QuotedStr(number) + ", 品种 = " + QuotedStr(variety) +
+          " where ID = (select min(ID) from 库存管理)");
+    Query::SetPagedAbove(Query::BatchRows());
+    DBGrid grid;
+    grid.SetColumns({GridColumn{"编号"}, GridColumn{"品种"}});
+    grid.resize(3000, 400);
+    grid.SetQuery(&paged);
+    const qint64 before = PgRowSource::RowsReceived();
+    paged.Reopen(kList);
+    ASSERT_TRUE(paged.Paged());
+    // No more crosses the link than the first rows, the count with the totals and widths, a batch.
+    EXPECT_LE(PgRowSource::RowsReceived() - before, 2 * Query::BatchRows() + 2);
+    QApplication::processEvents(); // a long list's texts are measured once its first rows show
+    const QFontMetrics fm = grid.fontMetrics();
+    const std::vector<QStringList> widest = paged.WidestTexts({paged.FieldIndex("编号"), paged.FieldIndex("品种")});
+    EXPECT_TRUE(widest[0].contains(number));
+    EXPECT_TRUE(widest[1].contains(variety));
+    EXPECT_GE(grid.columnWidth(0), fm.horizontalAdvance(number) + 12);
+    EXPECT_GE(grid.columnWidth(1), fm.horizontalAdvance(variety) + 12);
     grid.SetQuery(nullptr);
 }
 

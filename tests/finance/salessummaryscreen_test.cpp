@@ -99,7 +99,7 @@ TEST_F(Summary, TheButtonsFillTheListAndItsFootersInDateOrder)
     EXPECT_EQ(Listed(g, "日期"), QStringList({"2009-04-25", "2009-04-26", "2009-04-26", "2009-04-27"}));
     EXPECT_EQ(Listed(g, "毛净茶"), QStringList({"", "毛茶", "净茶", ""}));
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("毛净茶")), "总计：");
-    EXPECT_EQ(g->FooterCellText(g->ColumnIndex("总重量")), "4.00Kg");
+    EXPECT_EQ(g->FooterCellText(g->ColumnIndex("总重量")), "4.000 Kg");
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("总金额")), "￥160.00");
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("实收款")), "￥150.00");
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("总支出")), "￥15.00");

@@ -161,7 +161,7 @@ TEST_F(Cleaning, LotsOfAVarietyBelowItsMinimumAreMarked)
     lot({"L1", "10"});
     lot({"L2", "4"});
     lot({"T1", "30", "100", "90", "150", "铁观音"});
-    EXPECT_EQ(LowStockText(LowStockNow(conn())), "龙井：库存 14.00 Kg，低于最低库存 15 Kg");
+    EXPECT_EQ(LowStockText(LowStockNow(conn())), "龙井：库存 14.000 Kg，低于最低库存 15 Kg");
     open();
     EXPECT_EQ(screen->lowStockLabel->text(), "低于最低库存：龙井");
     const QStringList rows = listed(screen->stockGrid);

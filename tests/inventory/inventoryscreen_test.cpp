@@ -421,13 +421,13 @@ TEST_F(StockTab, FooterSumsFollowTheFilter)
     open();
     DBGrid *g = screen->stockGrid;
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("毛茶价")), "总计：");
-    EXPECT_EQ(g->FooterCellText(g->ColumnIndex("剩余重量")), "1,235.00 Kg");
+    EXPECT_EQ(g->FooterCellText(g->ColumnIndex("剩余重量")), "1,235.000 Kg");
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("实付款")), "￥1,800.00");
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("净茶价")), "");
     screen->stockFilterCombo->setCurrentIndex(4);
     screen->stockFilterEdit->setText("碧螺春");
     screen->stockQueryButton->click();
-    EXPECT_EQ(g->FooterCellText(g->ColumnIndex("剩余重量")), "0.50 Kg");
+    EXPECT_EQ(g->FooterCellText(g->ColumnIndex("剩余重量")), "0.500 Kg");
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("总金额")), "￥1,000.00");
 }
 

@@ -706,7 +706,7 @@ TEST_F(Blending, BlendFiltersAndPopups)
     DBGrid *g = screen->blendsGrid;
     screen->reloadBlendsAction->trigger();
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("净茶价")), "总计：");
-    EXPECT_EQ(g->FooterCellText(g->ColumnIndex("总重量")), "2.00 Kg");
+    EXPECT_EQ(g->FooterCellText(g->ColumnIndex("总重量")), "2.000 Kg");
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("总金额")), "￥200.00");
 }
 

@@ -1,13 +1,21 @@
+#include "datalayer/connection.h"
+#include "datalayer/copytemporary.h"
+#include "datalayer/databasecopy.h"
 #include "datalayer/inifile.h"
 #include "datalayer/settings.h"
 #include "maintenance/autobackup.h"
 #include "datalayer/databasecheck.h"
 #include "tests/maintenance/dbfiles.h"
+#include "tests/support/autobackuprun.h"
 #include "tests/support/screentest.h"
 
 #include <QDir>
 #include <QFile>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
 
 namespace {
 
@@ -59,6 +67,12 @@ TEST(AutoBackupKeeping, TheLastDaysAndEachMonthsLastCopyStay)
 
 class AutoBackup : public ScreenTest {
 protected:
+    // Today's copy for the day, made as the program makes it once its window shows.
+    static AutoBackupOutcome make(const QString &backupFolder, bool mayMakeFolder, const QDate &day)
+    {
+        AutoBackupRun run(conn(), PlanAutoBackup(backupFolder, mayMakeFolder, day, 30, 12));
+        return RunAutoBackup(run);
+    }
     QString bak() const { return folder.Path("bakdata"); }
     QString autoCopy(const char *day) const { return AutoBackupFolder(bak()) + "/" + d(day).toString("yyyy-MM-dd") + ".mdb"; }
     static void touch(const QString &path)
@@ -73,7 +87,7 @@ protected:
 TEST_F(AutoBackup, TheFirstRunOfADayMakesACheckedCopyOfTheBooksAsTheyWere)
 {
     Run("insert into 库存管理(编号) values('K1')");
-    AutoBackupOutcome out = MakeAutoBackup(conn(), bak(), true, d("2026-12-13"), 30, 12);
+    AutoBackupOutcome out = make(bak(), true, d("2026-12-13"));
     EXPECT_EQ(out.problem, "");
     EXPECT_TRUE(out.made);
     const QString copy = autoCopy("2026-12-13");
@@ -82,7 +96,7 @@ TEST_F(AutoBackup, TheFirstRunOfADayMakesACheckedCopyOfTheBooksAsTheyWere)
 
     // Later the same day: the morning's copy stays as it was.
     Run("insert into 库存管理(编号) values('K2')");
-    out = MakeAutoBackup(conn(), bak(), true, d("2026-12-13"), 30, 12);
+    out = make(bak(), true, d("2026-12-13"));
     EXPECT_FALSE(out.made);
     EXPECT_EQ(out.problem, "");
     EXPECT_EQ(dbfiles::Scalar(copy, "select count(*) from 库存管理"), "1");
@@ -99,7 +113,7 @@ TEST_F(AutoBackup, PruningDeletesExpiredAutomaticCopiesOnlyAndNeverTheUsersOwn)
                             AutoBackupFolder(bak()) + "/mine.mdb"};
     for (const QString &path : users)
         touch(path);
-    const AutoBackupOutcome out = MakeAutoBackup(conn(), bak(), true, d("2026-12-13"), 30, 12);
+    const AutoBackupOutcome out = make(bak(), true, d("2026-12-13"));
     EXPECT_TRUE(out.made);
     EXPECT_EQ(out.deleted, (QStringList{autoCopy("2025-10-31"), autoCopy("2026-10-03")}));
     for (const QString &path : users)
@@ -109,26 +123,30 @@ TEST_F(AutoBackup, PruningDeletesExpiredAutomaticCopiesOnlyAndNeverTheUsersOwn)
     EXPECT_EQ(left, dates({"2026-10-20", "2026-12-13"}));
 }
 
-TEST_F(AutoBackup, AFailedCopyDeletesNothing)
+TEST_F(AutoBackup, AFailedCopyDeletesNothingAndSaysWhyInTheStatusBar)
 {
     touch(autoCopy("2020-01-01"));
     // A folder where today's copy belongs: the copy cannot be written.
     touch(autoCopy("2026-12-13") + "/x");
-    const AutoBackupOutcome out = MakeAutoBackup(conn(), bak(), true, d("2026-12-13"), 30, 12);
+    QMainWindow window;
+    AutoBackupRun run(conn(), PlanAutoBackup(bak(), true, d("2026-12-13"), 30, 12), window.statusBar());
+    const AutoBackupOutcome out = RunAutoBackup(run);
     EXPECT_FALSE(out.made);
     EXPECT_NE(out.problem, "");
     EXPECT_TRUE(out.deleted.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(autoCopy("2020-01-01")));
+    EXPECT_EQ(window.statusBar()->findChild<QLabel *>("AutoBackupPanel")->text(),
+              "今天的自动备份没有完成：" + out.problem);
 }
 
 TEST_F(AutoBackup, AMissingChosenFolderIsAProblemAndIsNotMade)
 {
     const QString stick = folder.Path("media/stick/bak");
-    AutoBackupOutcome out = MakeAutoBackup(conn(), stick, false, d("2026-12-13"), 30, 12);
+    AutoBackupOutcome out = make(stick, false, d("2026-12-13"));
     EXPECT_EQ(out.problem, "备份目录不存在：" + stick);
     EXPECT_FALSE(QFileInfo::exists(folder.Path("media")));
     // The program's own backup folder is made when missing.
-    out = MakeAutoBackup(conn(), folder.Path("own/bakdata"), true, d("2026-12-13"), 30, 12);
+    out = make(folder.Path("own/bakdata"), true, d("2026-12-13"));
     EXPECT_EQ(out.problem, "");
     EXPECT_TRUE(out.made);
 }
@@ -136,18 +154,116 @@ TEST_F(AutoBackup, AMissingChosenFolderIsAProblemAndIsNotMade)
 TEST_F(AutoBackup, AtStartAMissingFolderIsReportedOnceADayAndTheDefaultFolderIsMade)
 {
     IniFile ini(folder.Path("config.ini"));
-    AutoBackupOutcome out = DailyBackup(conn(), ini, nullptr);
-    EXPECT_TRUE(out.made) << out.problem.toStdString();
-    EXPECT_EQ(AutoBackupDates(DefaultBackupFolder()), QList<QDate>{QDate::currentDate()});
+    AutoBackupPlan plan = PlanDailyBackup(ini, nullptr);
+    EXPECT_EQ(plan.problem, "");
+    EXPECT_EQ(plan.target, AutoBackupFolder(DefaultBackupFolder()) + "/" + AutoBackupFileName(QDate::currentDate()));
+    EXPECT_TRUE(QFileInfo(AutoBackupFolder(DefaultBackupFolder())).isDir());
     EXPECT_TRUE(dialogs.Requests().empty());
 
     ASSERT_TRUE(SetBackupFolder(ini, folder.Path("media/stick")));
-    out = DailyBackup(conn(), ini, nullptr);
-    EXPECT_FALSE(out.made);
+    plan = PlanDailyBackup(ini, nullptr);
+    EXPECT_EQ(plan.target, "");
     ASSERT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
     EXPECT_TRUE(dialogs.Texts().first().startsWith("今天的自动备份没有完成：备份目录不存在：")) << dialogs.Texts().first().toStdString();
-    DailyBackup(conn(), ini, nullptr); // the same day again: silent
+    PlanDailyBackup(ini, nullptr); // the same day again: silent
     EXPECT_EQ(dialogs.Count(Dialogs::Kind::Error), 1);
+}
+
+TEST_F(AutoBackup, WhenTodaysCopyStandsTheStartDeletesTheExpiredOnesAtOnce)
+{
+    IniFile ini(folder.Path("config.ini"));
+    const QString own = DefaultBackupFolder();
+    touch(AutoBackupFolder(own) + "/" + AutoBackupFileName(QDate::currentDate()));
+    const QString expired = AutoBackupFolder(own) + "/" + AutoBackupFileName(QDate::currentDate().addYears(-3));
+    touch(expired);
+    EXPECT_EQ(PlanDailyBackup(ini, nullptr).target, "");
+    EXPECT_FALSE(QFileInfo::exists(expired));
+}
+
+// A long enough book that its copy takes many steps of a few pages.
+class AutoBackupInSteps : public AutoBackup {
+protected:
+    void SetUp() override
+    {
+        Run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+            "INSERT INTO 品种管理(品种) SELECT '" +
+            QString(3000, QChar(u'茶')) + "' || i FROM n");
+        plan = PlanAutoBackup(bak(), true, QDate::currentDate(), 30, 12);
+        ASSERT_FALSE(plan.target.isEmpty());
+    }
+    QStringList leftInFolder() const
+    {
+        return QDir(AutoBackupFolder(bak())).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+    AutoBackupPlan plan;
+};
+
+TEST_F(AutoBackupInSteps, TheStatusBarShowsHowFarTheCopyIsAndThenTheResult)
+{
+    QMainWindow window;
+    AutoBackupRun run(conn(), plan, window.statusBar());
+    run.SetSlice(8, 0);
+    QStringList said;
+    QObject::connect(&run, &AutoBackupRun::StatusChanged, [&](const QString &text) { said << text; });
+    const AutoBackupOutcome out = RunAutoBackup(run);
+    EXPECT_TRUE(out.made) << out.problem.toStdString();
+    ASSERT_GE(said.size(), 4) << said.join(" | ").toStdString();
+    int before = -1;
+    for (qsizetype i = 0; i + 2 < said.size(); ++i) {
+        ASSERT_TRUE(said[i].startsWith("自动备份：复制 ") && said[i].endsWith('%')) << said[i].toStdString();
+        const int percent = said[i].mid(8).chopped(1).toInt();
+        EXPECT_GT(percent, before);
+        before = percent;
+    }
+    EXPECT_EQ(before, 100);
+    EXPECT_EQ(said.mid(said.size() - 2), (QStringList{"自动备份：检查副本…", "今天的自动备份已完成"}));
+    const auto *panel = window.statusBar()->findChild<QLabel *>("AutoBackupPanel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->text(), "今天的自动备份已完成");
+    EXPECT_EQ(CheckDatabaseFile(plan.target), "");
+    EXPECT_EQ(dbfiles::Scalar(plan.target, "select count(*) from 品种管理"), Scalar("select count(*) from 品种管理"));
+}
+
+TEST_F(AutoBackupInSteps, EndedMidCopyItLeavesNothingAndTheNextStartMakesTheCopy)
+{
+    {
+        AutoBackupRun run(conn(), plan);
+        run.SetSlice(8, 0);
+        QEventLoop loop;
+        QObject::connect(&run, &AutoBackupRun::StatusChanged, [&](const QString &text) {
+            if (text != "自动备份：复制 0%")
+                loop.quit();
+        });
+        run.Start();
+        loop.exec();
+        ASSERT_FALSE(run.Done());
+        EXPECT_FALSE(leftInFolder().isEmpty()) << "the copy under way has its temporary";
+    } // the program ends
+    EXPECT_EQ(leftInFolder(), QStringList());
+    Run("insert into 品种管理(品种) values('after')"); // the live connection is as it was
+    AutoBackupRun next(conn(), PlanAutoBackup(bak(), true, QDate::currentDate(), 30, 12));
+    EXPECT_TRUE(RunAutoBackup(next).made);
+    EXPECT_EQ(dbfiles::Scalar(plan.target, "select count(*) from 品种管理 where 品种 = 'after'"), "1");
+}
+
+TEST_F(AutoBackupInSteps, ARestoreMidCopyThrowsTheCopyAwayAndSaysSo)
+{
+    const QString restored = folder.Path("restored.mdb");
+    ASSERT_EQ(BackupDatabase(conn(), restored), "");
+    AutoBackupRun run(conn(), plan);
+    run.SetSlice(8, 0);
+    bool restoring = true;
+    QObject::connect(&run, &AutoBackupRun::StatusChanged, [&](const QString &text) {
+        if (restoring && text != "自动备份：复制 0%") {
+            restoring = false;
+            EXPECT_EQ(RestoreDatabase(conn(), restored), "");
+        }
+    });
+    const AutoBackupOutcome out = RunAutoBackup(run);
+    EXPECT_FALSE(out.made);
+    EXPECT_EQ(out.problem, "复制时数据库被关闭，副本没有做完");
+    EXPECT_EQ(leftInFolder(), QStringList());
+    EXPECT_EQ(Scalar("select count(*) from 用户管理"), "1"); // the restored book is in use
 }
 
 TEST_F(AutoBackup, TheKeepingNumbersComeFromTheSettingsWithinTheirRanges)

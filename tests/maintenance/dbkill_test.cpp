@@ -122,7 +122,7 @@ TEST(DatabaseKill, NothingReportedIsLostAndNothingIsLeftHalfDone)
                 flightName = arg;
             } else if (line.startsWith("commit ")) {
                 expected.insert(arg.toLongLong());
-            } else if (line.startsWith("backing-up ")) {
+            } else if (line.startsWith("backing-up ") || line.startsWith("copying ")) {
                 inFlight = BackingUp;
             } else if (line.startsWith("backup ")) {
                 backups[arg] = expected;

@@ -12,9 +12,11 @@
 #include "postgres/servertexts.h"
 #include "postgres/sessionlock.h"
 #include "tests/postgres/filledbook.h"
+#include "tests/support/autobackuprun.h"
 #include "tests/postgres/serverbook.h"
 
 #include <QDate>
+#include <QDir>
 #include <QTemporaryDir>
 
 namespace {
@@ -72,13 +74,34 @@ TEST_F(ServerBackup, ABackupOpensWithTheFileEngineAndEqualsTheBookRowForRow)
     EXPECT_TRUE(live.Connected());
 }
 
-TEST_F(ServerBackup, TheDaysAutomaticCopyIsWrittenFromTheServer)
+TEST_F(ServerBackup, TheDaysAutomaticCopyIsWrittenFromTheServerOnAWorker)
 {
-    const AutoBackupOutcome outcome = MakeAutoBackup(live, dir.path(), true, QDate(2026, 12, 13), 30, 12);
+    AutoBackupRun run(live, PlanAutoBackup(dir.path(), true, QDate(2026, 12, 13), 30, 12));
+    QStringList said;
+    QObject::connect(&run, &AutoBackupRun::StatusChanged, [&](const QString &text) { said << text; });
+    const AutoBackupOutcome outcome = RunAutoBackup(run);
     EXPECT_TRUE(outcome.made) << outcome.problem.toStdString();
     const QString copy = AutoBackupFolder(dir.path()) + "/" + AutoBackupFileName(QDate(2026, 12, 13));
     EXPECT_EQ(CheckDatabaseFile(copy), QString());
     expectSameBook(file("filled.mdb"), copy);
+    ASSERT_GE(said.size(), 3);
+    EXPECT_EQ(said.first(), "自动备份：复制 0%");
+    EXPECT_EQ(said.mid(said.size() - 2), (QStringList{"自动备份：检查副本…", "今天的自动备份已完成"}));
+    EXPECT_TRUE(live.Connected()); // the clerk's connection was not used
+}
+
+TEST_F(ServerBackup, TheDaysCopyStoppedByTheProgramsEndLeavesNothingHalfMade)
+{
+    const AutoBackupPlan plan = PlanAutoBackup(dir.path(), true, QDate(2026, 12, 13), 30, 12);
+    {
+        AutoBackupRun run(live, plan);
+        run.Start();
+    } // the program ends while the worker writes
+    const QStringList left = QDir(AutoBackupFolder(dir.path())).entryList(QDir::Files | QDir::Hidden);
+    // Stopped between two batches, or done just before: never a part of a copy.
+    EXPECT_TRUE(left.isEmpty() ||
+                (left == QStringList{AutoBackupFileName(plan.today)} && CheckDatabaseFile(plan.target).isEmpty()))
+        << left.join(' ').toStdString();
 }
 
 TEST_F(ServerBackup, ARestoreThenEqualsTheBackupAndNewKeysGoOnAfterItsOwn)

@@ -102,8 +102,8 @@ TEST_F(StockIntake, OpensWithTheChoiceListsTheHandlerAndEveryLotNewestFirst)
     EXPECT_EQ(listed(), QStringList({"B1", "A1"})); // blends are lots too
     const DBGrid *g = screen->lotsGrid;
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("毛茶价")), "总计：");
-    EXPECT_EQ(g->FooterCellText(g->ColumnIndex("总重量")), "15.00 Kg");
-    EXPECT_EQ(g->FooterCellText(g->ColumnIndex("剩余重量")), "9.00 Kg");
+    EXPECT_EQ(g->FooterCellText(g->ColumnIndex("总重量")), "15.000 Kg");
+    EXPECT_EQ(g->FooterCellText(g->ColumnIndex("剩余重量")), "9.000 Kg");
     EXPECT_EQ(g->FooterCellText(g->ColumnIndex("总金额")), "￥550.00");
 }
 

@@ -144,9 +144,9 @@ TEST_P(SaleStockCheck, SellsWhatTheLotHoldsAndNoMore)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaleStockCheck,
-                         ::testing::Values(StockCase{"10", "10", "0", "0.00 Kg"}, StockCase{"10", "10.01", "", ""},
-                                           StockCase{"10", "2.3", "7.7", "7.70 Kg"},
-                                           StockCase{"12.5", "0.01", "12.49", "12.49 Kg"}));
+                         ::testing::Values(StockCase{"10", "10", "0", "0.000 Kg"}, StockCase{"10", "10.01", "", ""},
+                                           StockCase{"10", "2.3", "7.7", "7.700 Kg"},
+                                           StockCase{"12.5", "0.01", "12.49", "12.490 Kg"}));
 
 // The panel shows 8 kg while another counter sells 3: a sale of 6 kg is refused naming the 5 kg
 // the lot holds, and the panel and the list show 5. With the other sale deleted the lot holds 8
@@ -807,8 +807,8 @@ TEST_F(FrontDeskSales, ASaleRefreshesItsLotsRowAndTheDaysStatistics)
     screen->sellButton->click();
     EXPECT_EQ(listed(), numbers);
     QStringList left = listed("剩余重量");
-    EXPECT_EQ(left[row], "5.50 Kg");
-    EXPECT_EQ(left[1 - row], "10.00 Kg");
+    EXPECT_EQ(left[row], "5.500 Kg");
+    EXPECT_EQ(left[1 - row], "10.000 Kg");
     EXPECT_EQ(Scalar("Select 总重量 From 销售统计 where 日期 = '" + QDate::currentDate().toString("yyyy-MM-dd") + "'"),
               "2.5");
 }

@@ -50,7 +50,7 @@ TEST_F(LowStockWatch, BelowItsMinimumAfterASaleTellsOnceThatDay)
     sell(1.5);
     now = now.addSecs(60);
     EXPECT_EQ(watch.Check(), 1);
-    EXPECT_EQ(shown(), QStringList{"库存提醒: 以下品种的库存低于最低库存，请及时进货：\n\n铁观音：库存 4.50 Kg，低于最低库存 5 Kg"});
+    EXPECT_EQ(shown(), QStringList{"库存提醒: 以下品种的库存低于最低库存，请及时进货：\n\n铁观音：库存 4.500 Kg，低于最低库存 5 Kg"});
     // Up still: no second notice; dismissed: none the next minute, nor later that day.
     now = now.addSecs(60);
     EXPECT_EQ(watch.Check(), 0);
@@ -65,7 +65,7 @@ TEST_F(LowStockWatch, BelowItsMinimumAfterASaleTellsOnceThatDay)
     // The next day it is still low, and says so again.
     now = now.addDays(1);
     EXPECT_EQ(watch.Check(), 1);
-    EXPECT_TRUE(shown().first().contains("铁观音：库存 3.50 Kg"));
+    EXPECT_TRUE(shown().first().contains("铁观音：库存 3.500 Kg"));
 }
 
 TEST_F(LowStockWatch, NoMinimumOrEnoughStockTellsNothing)

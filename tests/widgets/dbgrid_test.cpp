@@ -210,6 +210,7 @@ TEST_P(GridWidestText, ATextColumnIsAsWideAsItsWidestValueAnywhereInTheList)
     grid.resize(3000, 400);
     open("Select * From 库存管理 Order By ID ASC");
     ASSERT_EQ(q.Paged(), GetParam() > 2000);
+    QApplication::processEvents(); // a long list's texts are measured once its first rows show
     EXPECT_GE(grid.columnWidth(1), grid.fontMetrics().horizontalAdvance(wide) + 12) << GetParam() << " rows before it";
 }
 
