@@ -1,3 +1,4 @@
+#include "datalayer/rowasloaded.h"
 #include "datalayer/connection.h"
 #include "datalayer/gbk.h"
 #include "datalayer/query.h"
@@ -205,7 +206,7 @@ TEST_P(LabelBook, ALabelIsSoldOnceWhicheverCounterSellsIt)
     Query q(&conn, QStringLiteral("sale"));
     q.Reopen(QStringLiteral("Select max(ID) From 销售记录"));
     const qint64 saleId = qint64(q.Number(0, 0));
-    ASSERT_EQ(RunTogether(conn, [&] { DeleteSale(conn, saleId); }), Together::Done) << conn.LastError().toStdString();
+    ASSERT_EQ(RunTogether(conn, [&] { DeleteSale(conn, RowAsLoaded::Read(conn, tables::Sales, saleId)); }), Together::Done) << conn.LastError().toStdString();
     EXPECT_EQ(UnsoldBags(conn, tieguanyin).bags, 1);
     EXPECT_EQ(ReadScan(conn, bag.code, {}).kind, ScanResult::Kind::Bag);
     EXPECT_EQ(sell(conn, tieguanyin, bag, QStringLiteral("0.25")), Together::Done) << conn.LastError().toStdString();

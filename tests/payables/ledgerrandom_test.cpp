@@ -3,6 +3,7 @@
 // the program's own write; after every commit the books must say what a model kept apart from them
 // says: every supplier's balance and what each lot still owes.
 
+#include "datalayer/rowasloaded.h"
 #include "datalayer/schema.h"
 #include "payables/ledgerstatements.h"
 #include "returns/returnstatements.h"
@@ -444,7 +445,7 @@ TEST_P(LedgerRandom, BalancesAndOwedLotsFollowTheRulesAfterEveryCommit)
             case 2: l.paid = fen(0, int(l.amount) + 1); break;
             default: l.date = day(); break;
             }
-            ASSERT_EQ(RunTogether(conn, [&] { CorrectIntake(conn, fields(l, id), id); }), Together::Done)
+            ASSERT_EQ(RunTogether(conn, [&] { CorrectIntake(conn, fields(l, id), RowAsLoaded::Read(conn, tables::Stock, id)); }), Together::Done)
                 << conn.LastError().toStdString();
             m.Corrected(id, l);
             touched << l.supplier;
@@ -453,7 +454,7 @@ TEST_P(LedgerRandom, BalancesAndOwedLotsFollowTheRulesAfterEveryCommit)
             const qint64 id = aliveLot();
             if (id < 0)
                 continue;
-            ASSERT_EQ(RunTogether(conn, [&] { DeleteIntake(conn, id); }), Together::Done) << conn.LastError().toStdString();
+            ASSERT_EQ(RunTogether(conn, [&] { DeleteIntake(conn, RowAsLoaded::Read(conn, tables::Stock, id)); }), Together::Done) << conn.LastError().toStdString();
             touched << m.lots[id].supplier;
             m.Deleted(id);
             alive.erase(std::find(alive.begin(), alive.end(), id));

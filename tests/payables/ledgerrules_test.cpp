@@ -14,6 +14,7 @@
 #include "postgres/pgengine.h"
 #include "postgres/pgschema.h"
 #include "datalayer/query.h"
+#include "datalayer/rowasloaded.h"
 #include "returns/returnstatements.h"
 #include "tests/payables/ledgerbook.h"
 
@@ -141,7 +142,7 @@ TEST_P(LedgerRules, PaymentsPayTheOldestLotsFirstUnlessLotsArePicked)
     EXPECT_EQ(owed(s, june), 15000);
 
     // A lower 总金额 gives back the 200 paid beyond it, which pays the lot still owed.
-    ASSERT_EQ(RunTogether(conn, [&] { CorrectIntake(conn, lotFields(s, QStringLiteral("M1"), 800, 400, kMarch), march); }),
+    ASSERT_EQ(RunTogether(conn, [&] { CorrectIntake(conn, lotFields(s, QStringLiteral("M1"), 800, 400, kMarch), RowAsLoaded::Read(conn, tables::Stock, march)); }),
               Together::Done);
     EXPECT_EQ(owed(s, march), 0);
     EXPECT_EQ(owed(s, june), 0);
@@ -166,7 +167,7 @@ TEST_P(LedgerRules, ACorrectionToAnotherSupplierTakesTheLotAndItsReturnsAlong)
     ASSERT_EQ(RecordReturn(r, lot, conn), Together::Done) << conn.LastError().toStdString();
     EXPECT_EQ(owed(a, lot), 30000);
 
-    ASSERT_EQ(RunTogether(conn, [&] { CorrectIntake(conn, lotFields(b, QStringLiteral("X1"), 1000, 0, kMarch), lot); }),
+    ASSERT_EQ(RunTogether(conn, [&] { CorrectIntake(conn, lotFields(b, QStringLiteral("X1"), 1000, 0, kMarch), RowAsLoaded::Read(conn, tables::Stock, lot)); }),
               Together::Done);
     // The lot owes its new supplier 1000 less its return; what was paid to the old one is its credit.
     EXPECT_EQ(owed(b, lot), 90000);
@@ -189,7 +190,7 @@ TEST_P(LedgerRules, ADeletedLotTakesBackItsChargesAndItsPaymentPaysTheNext)
     ASSERT_EQ(pay(s, 400, kApril), Together::Done);
     EXPECT_EQ(owed(s, first), 0);
     EXPECT_EQ(owed(s, second), 30000);
-    ASSERT_EQ(RunTogether(conn, [&] { DeleteIntake(conn, first); }), Together::Done);
+    ASSERT_EQ(RunTogether(conn, [&] { DeleteIntake(conn, RowAsLoaded::Read(conn, tables::Stock, first)); }), Together::Done);
     EXPECT_EQ(owed(s, first), 0);
     EXPECT_EQ(owed(s, second), 0);
     EXPECT_EQ(balance(s), -10000);
