@@ -55,6 +55,8 @@ public:
     std::map<qint64, Lot> lots;
 
     qint64 Balance(const QString &s) const { return valueOr(m_balance, s); }
+    // Whether the supplier has any row.
+    bool Known(const QString &s) const { return m_rowsOf.count(s) > 0; }
 
     qint64 Owed(const QString &s, qint64 lot) const
     {
@@ -567,7 +569,7 @@ TEST_P(LedgerRandom, BalancesAndOwedLotsFollowTheRulesAfterEveryCommit)
     // The ageing adds up to the balance, and a supplier either still owes on lots or holds a credit.
     Query q(&conn, QStringLiteral("ageing"));
     q.Reopen(SupplierBalancesStatement(QDate(2026, 4, 1)));
-    ASSERT_EQ(q.RecordCount(), kSuppliers.size());
+    ASSERT_EQ(q.RecordCount(), std::count_if(kSuppliers.begin(), kSuppliers.end(), [&](const QString &s) { return m.Known(s); }));
     for (int r = 0; r < q.RecordCount(); ++r) {
         const QString s = q.Text(r, 0);
         qint64 aged = 0;
