@@ -91,8 +91,8 @@ public:
                 return std::nullopt;
             if (step.sqlState == kStoredAlready)
                 return storedBefore();
-            if (step.sqlState == kNoStockLeft)
-                return refused(kNoStock);
+            if (step.sqlState == kNoStockLeft) // said with what the lot holds, as the file's take says it
+                return refused(NoStockText(RemainingWeight(m_conn, m_lotId)));
             if (step.sqlState == kLotGone)
                 return refused(Dialogs::kRowGone);
             if (step.sqlState == kDayClosed)

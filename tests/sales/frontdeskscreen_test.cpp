@@ -171,7 +171,7 @@ TEST_F(FrontDeskSales, ARefusalForStockShowsWhatTheLotHoldsNow)
     screen->sellButton->click();
     EXPECT_EQ(dialogs.Texts(), QStringList({"是否确定出售此商品!", "库存量不足! 剩余 5.000 Kg"}));
     EXPECT_EQ(screen->remainingEdit->text(), "5");
-    EXPECT_EQ(listed("剩余重量"), QStringList({"5.00 Kg"}));
+    EXPECT_EQ(listed("剩余重量"), QStringList({"5.000 Kg"}));
     EXPECT_EQ(sales().size(), 1u);
     EXPECT_EQ(remaining(id), "5");
 
@@ -181,7 +181,7 @@ TEST_F(FrontDeskSales, ARefusalForStockShowsWhatTheLotHoldsNow)
     screen->computeTotalButton->click();
     EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join('|').toStdString();
     EXPECT_EQ(screen->remainingEdit->text(), "8");
-    EXPECT_EQ(listed("剩余重量"), QStringList({"8.00 Kg"}));
+    EXPECT_EQ(listed("剩余重量"), QStringList({"8.000 Kg"}));
     EXPECT_EQ(screen->totalEdit->text(), "228.00");
     screen->sellButton->click();
     EXPECT_EQ(remaining(id), "2");

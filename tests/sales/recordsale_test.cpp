@@ -85,8 +85,8 @@ TEST_P(RecordSaleRules, EachGuardRefusesWithItsTextAndWritesNothing)
         };
     };
     const std::vector<Refusal> refusals{
-        {"too little stock", {}, sale("2.5", "K-1"), kNoStock},
-        {"too little stock on credit", {}, onCredit, kNoStock},
+        {"too little stock", {}, sale("2.5", "K-1"), NoStockText(2)},
+        {"too little stock on credit", {}, onCredit, NoStockText(2)},
         {"the lot gone",
          [](Connection &c, qint64 l) { c.Execute("delete from 库存管理 where ID = " + QString::number(l)); },
          sale("1", "K-2"), Dialogs::kRowGone},
@@ -205,7 +205,7 @@ TEST_P(RecordSaleRules, ABookWithoutTheServersHelperSellsStepByStep)
     EXPECT_EQ(RecordSale(sale("1", "K-1"), l, conn()), Together::Done) << conn().LastError().toStdString();
     EXPECT_EQ(RecordSale(sale("1", "K-1"), l, conn()), Together::Done);
     EXPECT_EQ(RecordSale(sale("1.5", "K-2"), l, conn()), Together::Refused);
-    EXPECT_EQ(conn().LastError(), kNoStock);
+    EXPECT_EQ(conn().LastError(), NoStockText(1));
     EXPECT_EQ(RemainingWeight(conn(), l), 1);
     EXPECT_EQ(count("Select count(*) From 销售记录"), 1);
 }
