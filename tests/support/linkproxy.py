@@ -71,13 +71,15 @@ def pump(src, dst, watch_commit, dropped, turn):
                 with count_lock:
                     round_trips += 1
             turn[0] = "client" if watch_commit else "server"
+            # Marked before the COMMIT goes on: a server quicker than this thread must not
+            # have its answer through first.
+            if watch_commit and drop_commit_reply.is_set() and b"commit" in data.lower():
+                drop_commit_reply.clear()
+                dropped.set()
             if out:
                 out.send(data)
             else:
                 dst.sendall(data)
-            if watch_commit and drop_commit_reply.is_set() and b"commit" in data.lower():
-                drop_commit_reply.clear()
-                dropped.set()
     except OSError:
         pass
     if cut:
