@@ -384,8 +384,15 @@ void InventoryScreen::cleanClicked()
 void InventoryScreen::countClicked()
 {
     Guarded(this, [this] {
-        if (!g_stocktakingWindow)
+        if (!g_stocktakingWindow) {
             g_stocktakingWindow = new StocktakingWindow();
+            // The posted count moved the stock this list shows.
+            connect(g_stocktakingWindow, &StocktakingWindow::Posted, this, [this](qint64) {
+                m_lotId.clear();
+                resetStockFields();
+                g_dataModule->sharedQuery->Requery();
+            });
+        }
         g_stocktakingWindow->show();
         g_stocktakingWindow->raise();
         g_stocktakingWindow->activateWindow();

@@ -447,9 +447,9 @@ QString CountReportStatement(qint64 countId, bool byVariety)
 {
     const QString figures = QStringLiteral(
         "sum(盘点重量) As 盘点重量, sum(账面重量) As 账面重量, "
-        "sum(CASE WHEN 差异 > 0 THEN 差异 ELSE 0 END) As 盘盈重量, sum(CASE WHEN 差异 < 0 THEN -差异 ELSE 0 END) As 盘亏重量, "
-        "sum(差异) As 差异重量, sum(CASE WHEN 差异金额 > 0 THEN 差异金额 ELSE 0 END) As 盘盈金额, "
-        "sum(CASE WHEN 差异金额 < 0 THEN -差异金额 ELSE 0 END) As 盘亏金额, sum(差异金额) As 差异金额");
+        "sum(CASE WHEN 差异 > 0 THEN 差异 ELSE 0.0 END) As 盘盈重量, sum(CASE WHEN 差异 < 0 THEN -差异 ELSE 0.0 END) As 盘亏重量, "
+        "sum(差异) As 差异重量, sum(CASE WHEN 差异金额 > 0 THEN 差异金额 ELSE 0.0 END) As 盘盈金额, "
+        "sum(CASE WHEN 差异金额 < 0 THEN -差异金额 ELSE 0.0 END) As 盘亏金额, sum(差异金额) As 差异金额");
     const QString from = QStringLiteral(" From 盘点明细 Where 盘点ID = ") + key(countId) + QStringLiteral(" And 已替换 = false");
     if (byVariety)
         return QStringLiteral("Select coalesce(品种, '') As 品种, count(*) As 批次数, ") + figures + from +

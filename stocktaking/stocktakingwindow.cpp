@@ -582,6 +582,7 @@ void StocktakingWindow::postClicked()
             return;
         loadCounts(m_count);
         pages->setCurrentIndex(1);
+        emit Posted(m_count);
         Dialogs::Notice(this, QStringLiteral("过账成功，") + QString::number(posted.lines) + QStringLiteral(" 个批次的库存已按盘点调整，共 ") +
                                   FormatFloat(QStringLiteral("0.000"), posted.kg) + QStringLiteral(" kg。"));
     });

@@ -75,6 +75,10 @@ public slots:
     // Reads again what another counter may have changed: the list, the lines, the report.
     void Reread();
 
+signals:
+    // A count was posted: the lots it counted hold other weights now.
+    void Posted(qint64 count);
+
 protected:
     bool event(QEvent *event) override;
 

@@ -348,11 +348,14 @@ QString DBGrid::CellText(int row, int column) const
     const int field = m_fieldOf[size_t(column)];
     if (field < 0 || m_query->IsNull(row, field))
         return QString();
-    // A computed column (a sum) has no declared type: its numbers take the format all the same.
+    // A computed column (a sum) has no declared type: its numbers take the format all the same,
+    // whole ones too (a sum of "ELSE 0" over no matching row is the integer 0).
     const FieldKind kind = m_query->Kind(field);
+    const auto isNumber = [](int type) {
+        return type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int;
+    };
     if (!c.displayFormat.isEmpty() &&
-        (kind == FieldKind::Number ||
-         (kind == FieldKind::Any && m_query->Value(row, field).typeId() == QMetaType::Double)))
+        (kind == FieldKind::Number || (kind == FieldKind::Any && isNumber(m_query->Value(row, field).typeId()))))
         return FormatFloat(c.displayFormat, m_query->Number(row, field));
     // A person reads yes/no as words; exports keep the stored True/False.
     if (kind == FieldKind::YesNo)

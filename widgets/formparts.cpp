@@ -8,6 +8,7 @@
 #include "datalayer/query.h"
 
 #include <QAbstractSpinBox>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -358,7 +359,7 @@ void MakeToolWindow(QWidget *window, const QString &name, const QString &caption
     if (look.fixedSize)
         window->setFixedSize(size);
     else
-        window->resize(size);
+        window->resize(FittedToScreen(size));
     if (look.designPosition)
         window->setGeometry(QRect(*look.designPosition, size));
     else
@@ -375,10 +376,27 @@ void ShowStatusNotice(QWidget *widget, const QString &text)
         main->statusBar()->showMessage(text, 10000);
 }
 
+QSize FittedToScreen(const QSize &size)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return size;
+    // Room for the window manager's frame and title bar: a window drawn for a wider screen
+    // otherwise opens with its edges off a 1024 x 768 counter screen.
+    const QSize room = screen->availableGeometry().size() - QSize(16, 40);
+    return size.boundedTo(room.expandedTo(QSize(1, 1)));
+}
+
 void CentreOnScreen(QWidget *window)
 {
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        window->move(screen->availableGeometry().center() - window->rect().center());
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        QPoint corner = available.center() - window->rect().center();
+        // Never above or left of the screen, where the title bar could not be reached.
+        corner.setX(std::max(corner.x(), available.left()));
+        corner.setY(std::max(corner.y(), available.top()));
+        window->move(corner);
+    }
 }
 
 void OnShow(QWidget *window, std::function<void()> handler)

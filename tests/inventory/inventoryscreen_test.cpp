@@ -568,5 +568,17 @@ TEST_F(StockTab, CountButtonProposesTheLoadedLot)
     EXPECT_EQ(g_stocktakingWindow->Edit_lots->text(), "K7");
     screen->countButton->click(); // the same window, the lot proposed once
     EXPECT_EQ(g_stocktakingWindow->Edit_lots->text(), "K7");
+
+    // A count posted there shows in this list at once, not at the next 查询.
+    StocktakingWindow *count = g_stocktakingWindow;
+    count->openButton->click();
+    ASSERT_GE(count->SelectedCount(), 0) << dialogs.Texts().join("\n").toStdString();
+    count->Edit_lot->setText("K7");
+    QTest::keyClick(count->Edit_lot->Edit(), Qt::Key_Return);
+    count->Edit_weight->setText("9.5");
+    count->saveButton->click();
+    count->postButton->click();
+    EXPECT_EQ(column(NewestLot(), "剩余重量"), "9.5");
+    EXPECT_EQ(listed(screen->stockGrid, "剩余重量"), QStringList({"9.5"}));
     delete g_stocktakingWindow;
 }

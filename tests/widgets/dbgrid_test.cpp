@@ -149,6 +149,18 @@ TEST_F(Grid, YesNoReadsAsWordsOnScreenAndTrueFalseInExports)
     EXPECT_EQ(content->Cell(1, 2).text, "￥1,234.50");
 }
 
+TEST_F(Grid, AComputedColumnFormatsWholeNumbersAsItsFractions)
+{
+    // A sum over CASE ... ELSE 0 is the integer 0 where no row matched, 12.5 where one did.
+    open("Select ID, 编号, 毛茶价, sum(CASE WHEN 总重量 > 10 THEN 总重量 ELSE 0 END) As 总重量, "
+         "sum(CASE WHEN 总金额 > 1000 THEN 总金额 ELSE 0 END) As 总金额 From 库存管理 Group By ID, 编号, 毛茶价 Order By ID");
+    std::vector<GridColumn> columns = stockColumns();
+    columns[3].displayFormat = "0.000, Kg";
+    grid.SetColumns(columns);
+    EXPECT_EQ(column(3), (QStringList{"12.500 Kg", "0.000 Kg", "0.000 Kg"}));
+    EXPECT_EQ(column(4), (QStringList{"￥0.00", "￥2,469.00", "￥0.00"}));
+}
+
 TEST_F(Grid, WidthsFitTheRowsOfEachNewStatement)
 {
     // A shared query may still hold another screen's one-column result when a grid is bound.
