@@ -64,6 +64,7 @@ std::vector<LabelRow> LabelsWithCode(Connection &conn, const QString &code);
 // WriteRefused(kLabelSold) otherwise, so that two counters never both sell one bag.
 void MarkLabelSold(Connection &conn, qint64 serial, qint64 saleId);
 inline const QString kLabelSold = QStringLiteral("此标签已经售出（可能刚由其他柜台售出），一袋茶不能出售两次!");
+inline const QString kLabelInSale = QStringLiteral("这个标签已在本笔销售中，一袋茶不能出售两次!");
 // The labels a deleted sale had sold are on the shelf again.
 void ReleaseLabelsOfSale(Connection &conn, qint64 saleId);
 

@@ -40,10 +40,19 @@ ScanResult ReadScan(Connection &conn, const QString &text, const std::vector<Sca
         const auto free = std::find_if(labels.begin(), labels.end(), [&](const LabelRow &l) {
             return l.saleId == 0 && std::find(taken.begin(), taken.end(), l.serial) == taken.end();
         });
-        if (free == labels.end())
-            return refused(labels.size() == 1 ? kLabelSold
-                                              : QStringLiteral("印有此条码的 ") + QString::number(labels.size()) +
-                                                    QStringLiteral(" 张标签都已售出，一袋茶不能出售两次!"));
+        if (free == labels.end()) {
+            // A bag already in this sale read again (a scanner reads twice) is not a bag sold elsewhere.
+            const auto inSale = std::count_if(labels.begin(), labels.end(), [&](const LabelRow &l) {
+                return std::find(taken.begin(), taken.end(), l.serial) != taken.end();
+            });
+            if (labels.size() == 1)
+                return refused(inSale ? kLabelInSale : kLabelSold);
+            const QString all = QStringLiteral("印有此条码的 ") + QString::number(labels.size()) + QStringLiteral(" 张标签");
+            if (inSale == 0)
+                return refused(all + QStringLiteral("都已售出，一袋茶不能出售两次!"));
+            return refused(all + QStringLiteral("中 ") + QString::number(inSale) +
+                           QStringLiteral(" 张已在本笔销售中，其余已售出，一袋茶不能出售两次!"));
+        }
         const LabelLot lot = ReadLabelLot(conn, free->lotId);
         if (lot.id < 0)
             return refused(QStringLiteral("此标签的茶叶批次已不存在，不能出售!"));

@@ -21,6 +21,7 @@
 #include "datalayer/clientstate.h"
 #include "finance/statisticsstatements.h"
 #include "labels/labelsettings.h"
+#include "labels/labelstore.h"
 #include "labels/scanreader.h"
 #include "printing/receiptsend.h"
 #include "sales/customers.h"
@@ -394,7 +395,7 @@ bool FrontDeskScreen::readScan(const QString &typed)
     const auto same = std::find_if(m_bags.begin(), m_bags.end(), [&](const ScannedBag &b) { return b.code == typed; });
     if (same != m_bags.end() && !same->shared) {
         restorePanel();
-        Dialogs::Notice(this, QStringLiteral("这个标签已在本笔销售中，一袋茶不能出售两次!"));
+        Dialogs::Notice(this, kLabelInSale);
         return true;
     }
     std::vector<qint64> taken;

@@ -157,7 +157,7 @@ TEST_F(ScanSale, AnOwnLabelSellsOnceAndItsSerialIsRefusedAfter)
     EXPECT_EQ(panel(), QStringList({"L0001", "0.25", "100.00"}));
     // the same label twice in one sale is one bag
     scan(bag.code);
-    EXPECT_EQ(dialogs.Texts(), QStringList({"这个标签已在本笔销售中，一袋茶不能出售两次!"}));
+    EXPECT_EQ(dialogs.Texts(), QStringList{kLabelInSale});
     EXPECT_EQ(screen->ScannedBags(), 1);
     EXPECT_EQ(panel(), QStringList({"L0001", "0.25", "100.00"}));
     dialogs.Clear();
@@ -202,6 +202,18 @@ TEST_F(ScanSale, TheSameEanTwiceInOneSaleAsksWhetherItIsAnotherBag)
     dialogs.Clear();
     scan(a.code);
     EXPECT_EQ(dialogs.Texts(), QStringList({"印有此条码的 2 张标签都已售出，一袋茶不能出售两次!"}));
+}
+
+TEST_F(ScanSale, AnEanOfOneBagReadTwiceSaysTheBagIsInThisSaleNotSoldElsewhere)
+{
+    const PackedLabel bag = pack(tieguanyin, 250, OwnEanRule(QStringLiteral("2"), EanContent::Weight));
+    open();
+    scan(bag.code);
+    dialogs.Clear();
+    scan(bag.code);
+    EXPECT_EQ(dialogs.Texts(), QStringList{kLabelInSale});
+    EXPECT_EQ(screen->ScannedBags(), 1);
+    EXPECT_EQ(panel(), QStringList({"L0001", "0.25", "100.00"}));
 }
 
 TEST_F(ScanSale, AWeightTypedOverTheBagsIsRefusedAtTheSale)
