@@ -75,7 +75,8 @@ QPushButton *button(QWidget *parent, QHBoxLayout *row, const char *name, const Q
 
 StocktakingWindow::StocktakingWindow(QWidget *parent) : QWidget(parent)
 {
-    MakeToolWindow(this, QStringLiteral("Form_pd"), QStringLiteral("盘点"), {1100, 700});
+    // 1000 wide: with its frame it fits a 1024 × 768 counter screen.
+    MakeToolWindow(this, QStringLiteral("Form_pd"), QStringLiteral("盘点"), {1000, 700});
     Connection *conn = &g_dataModule->connection;
     m_counts = new Query(conn, QStringLiteral("CountList"), this);
     m_lines = new Query(conn, QStringLiteral("CountLines"), this);

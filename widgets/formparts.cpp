@@ -359,7 +359,7 @@ void MakeToolWindow(QWidget *window, const QString &name, const QString &caption
     if (look.fixedSize)
         window->setFixedSize(size);
     else
-        window->resize(FittedToScreen(size));
+        window->resize(size);
     if (look.designPosition)
         window->setGeometry(QRect(*look.designPosition, size));
     else
@@ -374,17 +374,6 @@ void ShowStatusNotice(QWidget *widget, const QString &text)
 {
     if (auto *main = qobject_cast<QMainWindow *>(widget->window()))
         main->statusBar()->showMessage(text, 10000);
-}
-
-QSize FittedToScreen(const QSize &size)
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return size;
-    // Room for the window manager's frame and title bar: a window drawn for a wider screen
-    // otherwise opens with its edges off a 1024 x 768 counter screen.
-    const QSize room = screen->availableGeometry().size() - QSize(16, 40);
-    return size.boundedTo(room.expandedTo(QSize(1, 1)));
 }
 
 void CentreOnScreen(QWidget *window)

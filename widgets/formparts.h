@@ -103,8 +103,6 @@ struct ToolWindowLook {
 // Names, captions, sizes and places a window as a tool window.
 void MakeToolWindow(QWidget *window, const QString &name, const QString &caption, const QSize &size,
                     const ToolWindowLook &look = {});
-// A window's size cut to what the screen holds with its frame.
-QSize FittedToScreen(const QSize &size);
 // Moves a window to the middle of the screen, its top left corner on it.
 void CentreOnScreen(QWidget *window);
 // Runs the handler whenever the program shows the window (show() after hide() too), or the

@@ -117,6 +117,20 @@ TEST_P(ClippedText, NoWindowTheMainWindowOpensCutsItsTextsAt1024x768)
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u'\n').toStdString();
 }
 
+// A window of its own opens whole on a 1024 × 768 screen, its frame and title bar included
+// (盘点 opened 1100 wide, its left edge and 开单 off the screen).
+TEST(ScreenSize, EveryWindowOfItsOwnFitsA1024x768Screen)
+{
+    const QSize room(1024 - 16, 768 - 40);
+    QStringList tooLarge;
+    ForEveryWindow([&](const OpenedWindow &opened) {
+        QWidget *w = opened.window;
+        if (w->isWindow() && w != opened.main && (w->width() > room.width() || w->height() > room.height()))
+            tooLarge << opened.trigger + u' ' + w->objectName() + QStringLiteral(" %1 × %2").arg(w->width()).arg(w->height());
+    });
+    EXPECT_TRUE(tooLarge.isEmpty()) << tooLarge.join(u'\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(TextScaling, ClippedText, ::testing::Values(1.0, 1.25),
                          [](const ::testing::TestParamInfo<double> &info) {
                              return info.param == 1.0 ? std::string("Default") : std::string("Scaled125");
