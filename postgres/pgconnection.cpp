@@ -3,6 +3,7 @@
 #include "datalayer/dberror.h"
 #include "datalayer/schema.h"
 #include "postgres/pgdialect.h"
+#include "postgres/serverattempt.h"
 #include "postgres/servertexts.h"
 
 #include <QRegularExpression>
@@ -24,32 +25,10 @@ QString serverText(const PGconn *conn)
     return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
 }
 
-// Where the settings point, for the message: host:port.
-QString whereOf(const QString &conninfo)
-{
-    QString host = QStringLiteral("localhost"), port = QStringLiteral("5432");
-    PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), nullptr);
-    for (PQconninfoOption *o = options; o && o->keyword; ++o) {
-        if (!o->val || !*o->val)
-            continue;
-        if (qstrcmp(o->keyword, "host") == 0)
-            host = QString::fromUtf8(o->val);
-        else if (qstrcmp(o->keyword, "port") == 0)
-            port = QString::fromUtf8(o->val);
-    }
-    PQconninfoFree(options);
-    return host + QLatin1Char(':') + port;
-}
-
-// What a failed connection means to the counter.
+// What a failed connection means to the counter: Chinese only, libpq's words in the log.
 QString connectProblem(PGconn *conn, const QString &conninfo)
 {
-    if (PQconnectionNeedsPassword(conn))
-        return servertext::NeedsPassword;
-    if (PQconnectionUsedPassword(conn))
-        return servertext::PasswordRefused + QLatin1Char('\n') + serverText(conn);
-    return servertext::Unreachable + QStringLiteral("（") + whereOf(conninfo) + QStringLiteral("）：\n") +
-           serverText(conn);
+    return ConnectFailureOf(conn, conninfo);
 }
 
 PGconn *connect(const QString &conninfo)
