@@ -108,7 +108,8 @@ void SystemOptionsWindow::FormShow()
     m_settings = std::make_unique<IniFile>(DataPath(QStringLiteral("config.ini")));
     backupOnExitCheck->setChecked(BackupOnExit(*m_settings));
     TabSheet_scale->Load();
-    for (auto [spin, value] : {std::pair{backupDaysSpin, AutoBackupDays(*m_settings)}, {backupMonthsSpin, AutoBackupMonths(*m_settings)},
+    for (auto [spin, value] : {std::pair{backupDaysSpin, AutoBackupDays(*m_settings)},
+                               {backupMonthsSpin, AutoBackupMonths(*m_settings)},
                                {backupBudgetSpin, AutoBackupBudgetGb(*m_settings)}}) {
         const QSignalBlocker showing(spin);
         spin->setValue(value);

@@ -20,8 +20,9 @@ QString ConnectFailureOf(pg_conn *conn, const QString &conninfo);
 // How one attempt to reach the server ended.
 struct ServerAnswer {
     bool reached = false;
-    servertext::ConnectCause cause = servertext::ConnectCause::Other; // when not reached
-    QString problem; // in Chinese; empty when reached
+    // When not reached: why, and that in Chinese.
+    servertext::ConnectCause cause = servertext::ConnectCause::Other;
+    QString problem;
 };
 
 // One attempt to reach the server without blocking the thread it runs on: libpq's non-blocking
@@ -54,7 +55,7 @@ private:
     QString m_conninfo;
     int m_seconds = 10;
     int m_shown = -1;
-    int m_polling = 0; // libpq's PostgresPollingStatusType of the last poll
+    int m_polling = 0;    // libpq's PostgresPollingStatusType of the last poll
     int m_generation = 0; // a new Start outdates what the event loop still holds of the last
     QElapsedTimer m_clock;
     QTimer m_ticker;

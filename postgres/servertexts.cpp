@@ -47,7 +47,8 @@ QString servertext::ConnectFailureText(const ConnectFailure &f)
         return server + QStringLiteral("在 ") + QString::number(f.seconds) +
                QStringLiteral(" 秒内没有应答：网络不通，或服务器没有响应。请检查网线和服务器，然后再按“登陆”。");
     case ConnectCause::Refused:
-        return server + QStringLiteral("拒绝了连接：服务器上的数据库没有运行，或 config.ini [数据库服务器] 的端口不对。");
+        return server +
+               QStringLiteral("拒绝了连接：服务器上的数据库没有运行，或 config.ini [数据库服务器] 的端口不对。");
     case ConnectCause::UnknownHost:
         return QStringLiteral("找不到数据库服务器的主机名“") + host +
                QStringLiteral("”。请检查 config.ini [数据库服务器] 的主机。");

@@ -23,8 +23,18 @@ struct ConnectFailure {
 };
 // The usual causes, told apart by libpq's words (and the server's, in its C locale).
 enum class ConnectCause {
-    NeedsPassword, NoAnswer, Refused, UnknownHost, PasswordRefused, NoDatabase, ServerWithoutTls, ServerWantsTls,
-    NotAllowed, Full, Starting, Other
+    NeedsPassword,
+    NoAnswer,
+    Refused,
+    UnknownHost,
+    PasswordRefused,
+    NoDatabase,
+    ServerWithoutTls,
+    ServerWantsTls,
+    NotAllowed,
+    Full,
+    Starting,
+    Other
 };
 ConnectCause CauseOf(const ConnectFailure &failure);
 // One Chinese sentence naming host:port/db for the usual causes (refused, no answer, password
