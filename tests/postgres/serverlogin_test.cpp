@@ -138,20 +138,23 @@ TEST_F(ServerLogin, ASilentServerLeavesTheWindowAnsweringWhileItCountsDown)
     ServerSettings s = settings();
     s.port = QString::number(link.Port());
     LoginDialog *w = open(s, false);
+    auto *state = w->findChild<QLabel *>("Label6");
+    auto *password = w->findChild<QLineEdit *>("Edit1");
+    ASSERT_TRUE(state && password);
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->Connecting());
-    EXPECT_TRUE(w->serverStateLabel->isVisible());
-    EXPECT_EQ(w->serverStateLabel->text(), "正在连接数据库服务器… 10 秒");
+    EXPECT_TRUE(state->isVisible());
+    EXPECT_EQ(state->text(), "正在连接数据库服务器… 10 秒");
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    QTest::keyClicks(w->passwordEdit, "admin");
-    EXPECT_EQ(w->passwordEdit->text(), "admin");
-    EXPECT_TRUE(QTest::qWaitFor([w] { return w->serverStateLabel->text() == "正在连接数据库服务器… 9 秒"; }, 3000))
-        << w->serverStateLabel->text().toStdString();
+    QTest::keyClicks(password, "admin");
+    EXPECT_EQ(password->text(), "admin");
+    EXPECT_TRUE(QTest::qWaitFor([state] { return state->text() == "正在连接数据库服务器… 9 秒"; }, 3000))
+        << state->text().toStdString();
     EXPECT_TRUE(w->Connecting());
 
     QSignalSpy checked(w, &LoginDialog::checkFinished);
-    QTest::keyClick(w->passwordEdit, Qt::Key_Return);
+    QTest::keyClick(password, Qt::Key_Return);
     EXPECT_TRUE(w->Connecting()); // the press waits for the attempt; the window is not held
     EXPECT_TRUE(checked.isEmpty());
     link.Resume();
