@@ -103,7 +103,8 @@ void ServerAttempt::Start(const QString &conninfo, int seconds)
     }
     m_polling = PGRES_POLLING_WRITING; // as libpq asks for the first round
     tick();
-    watch();
+    if (m_conn) // a wait of no seconds has ended it already
+        watch();
 }
 
 void ServerAttempt::watch()
