@@ -163,6 +163,9 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
     serverStateLabel->setGeometry(20, 96, 486, 50); // above the fields, two lines for a reason
     serverStateLabel->setWordWrap(true);
     serverStateLabel->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    QFont stateFont = serverStateLabel->font();
+    stateFont.setPixelSize(15);
+    serverStateLabel->setFont(stateFont);
     serverStateLabel->setStyleSheet(QStringLiteral("color: #ffff00; background: transparent;"));
     serverStateLabel->hide();
 
