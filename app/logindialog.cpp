@@ -160,7 +160,7 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
     serverPasswordEdit->hide();
     serverStateLabel = new QLabel(this);
     serverStateLabel->setObjectName(QStringLiteral("Label6"));
-    serverStateLabel->setGeometry(20, 96, 486, 50); // above the fields, two lines for a reason
+    serverStateLabel->setGeometry(20, 88, 486, 58); // above the fields, three lines for a reason
     serverStateLabel->setWordWrap(true);
     serverStateLabel->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     QFont stateFont = serverStateLabel->font();
