@@ -259,7 +259,7 @@ PgRows PgConnection::run(const QString &sql, const QVariantList &params, bool si
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         if (PQstatus(conn) == CONNECTION_BAD) {
             // A link that broke: the next statement connects again.
-            const QString why = servertext::Unreachable + QStringLiteral("：\n") + serverText(conn);
+            const QString why = ReportLinkLost(serverText(conn));
             Close();
             fail(why);
         }
@@ -336,7 +336,7 @@ std::vector<PgStep> PgConnection::RunAtOnce(const QStringList &statements)
             steps[i].rows = rowsOf(answers[i].get());
     if (PQstatus(conn) == CONNECTION_BAD) {
         // As for a single statement: the next statement connects again.
-        m_lastError = servertext::Unreachable + QStringLiteral("：\n") + serverText(conn);
+        m_lastError = ReportLinkLost(serverText(conn));
         Close();
         for (PgStep &step : steps)
             if (step.state == PgStep::State::Unanswered)

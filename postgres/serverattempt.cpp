@@ -50,6 +50,12 @@ QString ConnectFailureOf(pg_conn *conn, const QString &conninfo)
     return ReportConnectFailure(FailureFacts(conn, conninfo));
 }
 
+QString ReportLinkLost(const QString &reason)
+{
+    LogProblem(servertext::LinkLost + QStringLiteral(" libpq: ") + reason);
+    return servertext::LinkLost;
+}
+
 ServerAttempt::ServerAttempt(QObject *parent) : QObject(parent)
 {
     m_ticker.setInterval(100);

@@ -16,6 +16,8 @@ servertext::ConnectFailure FailureFacts(pg_conn *conn, const QString &conninfo, 
 // the diagnostic log, not to the counter.
 QString ReportConnectFailure(const servertext::ConnectFailure &failure);
 QString ConnectFailureOf(pg_conn *conn, const QString &conninfo);
+// The same for a link that broke in the middle of work: servertext::LinkLost, the reason logged.
+QString ReportLinkLost(const QString &reason);
 
 // How one attempt to reach the server ended.
 struct ServerAnswer {

@@ -4,6 +4,9 @@
 // What a counter is told about the database server, written once.
 namespace servertext {
 inline const QString Unreachable = QStringLiteral("无法连接数据库服务器");
+// A link that broke in the middle of work; libpq's reason goes to the diagnostic log.
+inline const QString LinkLost =
+    QStringLiteral("无法连接数据库服务器：与服务器的连接中断了，刚才的操作没有完成。请检查网络后再试；原因已写入诊断日志。");
 inline const QString NeedsPassword = QStringLiteral("数据库服务器需要密码，请输入数据库服务器的密码。");
 inline const QString Busy = QStringLiteral("数据库服务器上的账套正在还原或维护，请稍后再试。");
 inline const QString TransactionAborted =
