@@ -158,6 +158,16 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
     LabelFor(serverPasswordLabel, serverPasswordEdit);
     serverPasswordLabel->hide();
     serverPasswordEdit->hide();
+    serverStateLabel = new QLabel(this);
+    serverStateLabel->setObjectName(QStringLiteral("Label6"));
+    serverStateLabel->setGeometry(20, 88, 486, 58); // above the fields, three lines for a reason
+    serverStateLabel->setWordWrap(true);
+    serverStateLabel->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    QFont stateFont = serverStateLabel->font();
+    stateFont.setPixelSize(15);
+    serverStateLabel->setFont(stateFont);
+    serverStateLabel->setStyleSheet(QStringLiteral("color: #ffff00; background: transparent;"));
+    serverStateLabel->hide();
 
     loginButton = new QPushButton(QStringLiteral("登陆"), this);
     loginButton->setObjectName(QStringLiteral("Button1"));
@@ -188,6 +198,10 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
     connect(permissionEdit, &QLineEdit::returnPressed, this, &LoginDialog::loginClicked);
     connect(userCombo, &QComboBox::activated, this, &LoginDialog::userPicked);
     connect(startingTimer, &QTimer::timeout, this, &LoginDialog::startingTimerTicked);
+    connect(&m_attempt, &ServerAttempt::secondsLeft, this, [this](int seconds) {
+        serverStateLabel->setText(QStringLiteral("正在连接数据库服务器… %1 秒").arg(seconds));
+    });
+    connect(&m_attempt, &ServerAttempt::finished, this, &LoginDialog::serverAttemptEnded);
     TabThroughTypedFields(this); // Tab from the password goes to 登陆, past the permission shown
     FormCreate();
 }
@@ -231,34 +245,61 @@ QString LoginDialog::ServerConninfo() const
     return m_server ? m_server->Conninfo(m_serverPassword) : QString();
 }
 
-bool LoginDialog::reachServer()
+void LoginDialog::reachServer()
 {
     if (!m_server || m_serverReached)
-        return true;
-    // Asked before anything reads the books, so that a server out of reach is said here, at once.
-    const QString password = serverPasswordEdit->text();
-    bool needsPassword = false;
-    const QString conninfo = m_server->Conninfo(password);
-    const QString problem = ProbeServer(conninfo, &needsPassword);
-    if (problem.isEmpty()) {
-        m_serverPassword = password;
+        return;
+    // In the background: a silent server must not hold the window, which keeps answering keys.
+    serverStateLabel->setStyleSheet(QStringLiteral("color: #ffff00; background: transparent;"));
+    serverStateLabel->setText(QStringLiteral("正在连接数据库服务器… %1 秒").arg(connectSeconds));
+    serverStateLabel->show();
+    m_attempt.Start(m_server->Conninfo(serverPasswordEdit->text()), connectSeconds);
+}
+
+void LoginDialog::serverAttemptEnded(const ServerAnswer &answer)
+{
+    const bool waiting = m_loginWaiting;
+    m_loginWaiting = false;
+    if (answer.reached) {
+        m_serverPassword = serverPasswordEdit->text();
         m_serverReached = true;
-        connection.SetServer(conninfo);
+        connection.SetServer(m_server->Conninfo(m_serverPassword));
         serverPasswordEdit->setEnabled(false);
-        return true;
+        serverStateLabel->hide();
+        // What was typed meanwhile stays: the accounts only fill the list.
+        const QString typedUser = userCombo->currentText();
+        fillUsers();
+        if (!typedUser.isEmpty())
+            userCombo->setEditText(typedUser);
+        emit serverAnswered(true);
+        if (waiting && !passwordEdit->text().isEmpty()) {
+            startCheck();
+            return;
+        }
+        passwordEdit->setFocus();
+        if (waiting)
+            emit checkFinished(false);
+        return;
     }
-    if (needsPassword && serverPasswordEdit->isHidden()) {
+    serverStateLabel->setStyleSheet(QStringLiteral("color: #ff4040; background: transparent;"));
+    serverStateLabel->setText(answer.problem);
+    // A wrong password, from the password file too, leaves a field to type the right one, for this start only.
+    const bool askPassword = answer.cause == servertext::ConnectCause::NeedsPassword ||
+                             answer.cause == servertext::ConnectCause::PasswordRefused;
+    if (askPassword && serverPasswordEdit->isHidden()) {
         serverPasswordLabel->show();
         serverPasswordEdit->show();
-        Dialogs::Notice(this, problem);
+        Dialogs::Notice(this, answer.problem);
     } else {
-        Dialogs::ShowError(this, problem);
+        Dialogs::ShowError(this, answer.problem);
     }
     if (!serverPasswordEdit->isHidden()) {
         serverPasswordEdit->clear();
         serverPasswordEdit->setFocus();
     }
-    return false;
+    emit serverAnswered(false);
+    if (waiting)
+        emit checkFinished(false);
 }
 
 void LoginDialog::FormShow()
@@ -267,10 +308,11 @@ void LoginDialog::FormShow()
     m_ticks = 0;
     if (!m_folderProblem.isEmpty())
         Dialogs::ShowError(this, m_folderProblem);
-    if (reachServer())
+    if (m_server)
+        reachServer();
+    else
         fillUsers();
-    if (serverPasswordEdit->isHidden() || m_serverReached)
-        passwordEdit->setFocus();
+    passwordEdit->setFocus();
 }
 
 void LoginDialog::fillUsers()
@@ -310,6 +352,8 @@ void LoginDialog::showEngineError(const QString &engineText)
 
 void LoginDialog::userPicked()
 {
+    if (m_server && !m_serverReached)
+        return; // nothing to read before the server answered
     if (m_checking) {
         m_pickWaiting = true; // the check holds the connection
         return;
@@ -326,14 +370,18 @@ void LoginDialog::loginClicked()
     if (m_checking)
         return; // one check at a time: a second press while one runs is ignored
     if (m_server && !m_serverReached) {
-        // The server's password first; the accounts are read from the server after it.
-        if (reachServer()) {
-            fillUsers();
-            passwordEdit->setFocus();
-        }
-        emit checkFinished(false);
+        // The accounts are on the server: the check waits for the attempt, starting one when none runs.
+        // A server password typed meanwhile is tried at once.
+        m_loginWaiting = true;
+        if (!m_attempt.Running() || !serverPasswordEdit->isHidden())
+            reachServer();
         return;
     }
+    startCheck();
+}
+
+void LoginDialog::startCheck()
+{
     m_checking = true;
     // The worker gets the box texts as they are now; what it finds comes back to this thread.
     auto *worker = new LoginThread(&connection, userCombo->currentText(), passwordEdit->text(), this);
@@ -442,5 +490,6 @@ void LoginDialog::done(int result)
 void LoginDialog::FormClose()
 {
     startingTimer->stop();
+    m_attempt.Cancel();
     m_settings.reset();
 }

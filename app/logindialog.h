@@ -1,6 +1,7 @@
 #pragma once
 #include "datalayer/connection.h"
 #include "datalayer/query.h"
+#include "postgres/serverattempt.h"
 #include "postgres/serversettings.h"
 
 #include <QDialog>
@@ -44,7 +45,8 @@ public:
     QLabel *passwordLabel;
     QLabel *permissionLabel;
     QLabel *startingLabel;
-    QLabel *serverPasswordLabel;   // 服务器密码：, shown only when the server asks for a password
+    QLabel *serverStateLabel;      // "正在连接数据库服务器… 8 秒", or why the server was not reached
+    QLabel *serverPasswordLabel;   // 服务器密码：, shown when the server asks for a password or refuses one
     QLineEdit *serverPasswordEdit; // the server's password, kept in memory only
     QComboBox *userCombo;
     QLineEdit *passwordEdit;
@@ -55,9 +57,13 @@ public:
     Connection connection{QStringLiteral("ADOConnection1")};
     Query *usersQuery;
 
-    // The books are on this server: the login probes it before anything else and reads the
-    // accounts there. Called before the window shows.
+    // The books are on this server: once the window shows, the login tries it in the background
+    // (the window answering meanwhile) and then reads the accounts there. Called before the window shows.
     void UseServer(const ServerSettings &server);
+    // How long an attempt to reach the server waits for an answer.
+    int connectSeconds = 10;
+    bool Connecting() const { return m_attempt.Running(); }
+    bool ServerReached() const { return m_serverReached; }
     // The connection string the data module reaches the server with (the password, when one
     // was asked for, included); empty when the books are the file.
     QString ServerConninfo() const;
@@ -73,6 +79,7 @@ public slots:
 
 signals:
     void checkFinished(bool accepted); // after each check, once its outcome is on the window
+    void serverAnswered(bool reached); // after each attempt to reach the server, once it is on the window
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -88,8 +95,12 @@ private:
     // The standard error box, in Chinese when another program holds the file.
     void showEngineError(const QString &engineText);
     void finishCheck(const LoginOutcome &outcome);
-    // Whether the server answers; shows why not (asking for its password when it wants one).
-    bool reachServer();
+    // Tries the server in the background with the server password as typed now.
+    void reachServer();
+    // The attempt's outcome: the accounts when reached, else why not (asking for the password
+    // when the server wants one or refused the one given).
+    void serverAttemptEnded(const ServerAnswer &answer);
+    void startCheck();
     void fillUsers();
 
     std::unique_ptr<IniFile> m_settings;
@@ -101,6 +112,8 @@ private:
     std::optional<ServerSettings> m_server;
     QString m_serverPassword; // as typed, once the server took it; never written anywhere
     bool m_serverReached = false;
+    bool m_loginWaiting = false; // 登陆 was pressed while the server was being tried
+    ServerAttempt m_attempt;
 };
 
 // The worker that runs one check and ends; it is not kept.

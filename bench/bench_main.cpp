@@ -20,6 +20,7 @@
 #include "bench/bench_import.h"
 #include "bench/bench_journal.h"
 #include "bench/bench_lists.h"
+#include "bench/bench_login.h"
 #include "bench/bench_scan.h"
 #include "bench/bench_serverstatistics.h"
 #include "bench/bench_server.h"
@@ -73,6 +74,7 @@ int main(int argc, char **argv)
     const bool csvOnly = args.removeAll(QStringLiteral("csv")) > 0;
     const bool scanOnly = args.removeAll(QStringLiteral("scan")) > 0;
     const bool serverStatisticsOnly = args.removeAll(QStringLiteral("serverstatistics")) > 0;
+    const bool silentLoginOnly = args.removeAll(QStringLiteral("silentlogin")) > 0;
     const qsizetype serverAt = args.indexOf(QStringLiteral("server"));
     const QString serverBook = serverAt >= 0 ? args.value(serverAt + 1) : QString();
     if (serverAt >= 0)
@@ -123,6 +125,11 @@ int main(int argc, char **argv)
             return 1;
         }
         BenchServerStatistics(path, server.Conninfo(QStringLiteral("shop")), report);
+        report.Print();
+        return 0;
+    }
+    if (silentLoginOnly) {
+        BenchSilentLogin(report);
         report.Print();
         return 0;
     }

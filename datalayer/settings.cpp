@@ -129,6 +129,16 @@ bool SetAutoBackupMonths(IniFile &ini, int months)
     return ini.WriteString(ConfigKey::BackupSection, ConfigKey::AutoBackupMonths, QString::number(months));
 }
 
+int AutoBackupBudgetGb(const IniFile &ini)
+{
+    return readBounded(ini, ConfigKey::AutoBackupBudget, AutoBackupBudgetRange);
+}
+
+bool SetAutoBackupBudgetGb(IniFile &ini, int gigabytes)
+{
+    return ini.WriteString(ConfigKey::BackupSection, ConfigKey::AutoBackupBudget, QString::number(gigabytes));
+}
+
 QString AutoBackupReported(const IniFile &ini)
 {
     return ini.ReadString(ConfigKey::BackupSection, ConfigKey::AutoBackupReported, QString());

@@ -19,6 +19,7 @@ inline const QString BackupFolder = QStringLiteral("备份路径");
 inline const QString BackupBeforeRestore = QStringLiteral("还原前先备份");
 inline const QString AutoBackupDays = QStringLiteral("自动备份保留天数");
 inline const QString AutoBackupMonths = QStringLiteral("自动备份保留月数");
+inline const QString AutoBackupBudget = QStringLiteral("自动备份空间上限"); // in GB
 inline const QString AutoBackupReported = QStringLiteral("自动备份失败提示日期");
 inline const QString DailyCheckDay = QStringLiteral("数据库检查日期");
 
@@ -90,6 +91,7 @@ struct SettingRange {
 };
 inline constexpr SettingRange AutoBackupDaysRange{1, 3650, 30};
 inline constexpr SettingRange AutoBackupMonthsRange{0, 120, 12};
+inline constexpr SettingRange AutoBackupBudgetRange{1, 1000, 3}; // GB
 
 // How many days of daily automatic copies are kept.
 int AutoBackupDays(const IniFile &ini);
@@ -97,6 +99,9 @@ bool SetAutoBackupDays(IniFile &ini, int days);
 // For how many months the last automatic copy of each month is kept.
 int AutoBackupMonths(const IniFile &ini);
 bool SetAutoBackupMonths(IniFile &ini, int months);
+// How many GB the automatic copies may take before the oldest daily ones are thinned.
+int AutoBackupBudgetGb(const IniFile &ini);
+bool SetAutoBackupBudgetGb(IniFile &ini, int gigabytes);
 // The day a failed automatic backup was last reported ("yyyy-MM-dd"); empty when never.
 QString AutoBackupReported(const IniFile &ini);
 bool SetAutoBackupReported(IniFile &ini, const QString &day);

@@ -15,7 +15,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMap>
+#include <QSet>
 #include <QStatusBar>
+#include <QStorageInfo>
 #include <QThread>
 
 namespace {
@@ -25,6 +27,25 @@ int monthNumber(const QDate &day)
 {
     return day.year() * 12 + day.month() - 1;
 }
+
+// The newest copy of each month among the days.
+QMap<int, QDate> newestOfMonths(const QList<QDate> &days)
+{
+    QMap<int, QDate> newestOfMonth;
+    for (const QDate &day : days) {
+        QDate &newest = newestOfMonth[monthNumber(day)];
+        if (!newest.isValid() || day > newest)
+            newest = day;
+    }
+    return newestOfMonth;
+}
+
+bool isMonthly(const QMap<int, QDate> &newestOfMonth, const QDate &day, const QDate &today, int keepMonths)
+{
+    return newestOfMonth.value(monthNumber(day)) == day && monthNumber(today) - monthNumber(day) < keepMonths;
+}
+
+const constexpr qint64 kGigabyte = 1024LL * 1024 * 1024;
 } // namespace
 
 QString AutoBackupFolder(const QString &backupFolder)
@@ -51,28 +72,99 @@ QList<QDate> AutoBackupDates(const QString &backupFolder)
 
 QList<QDate> ExpiredAutoBackups(const QList<QDate> &days, const QDate &today, int keepDays, int keepMonths)
 {
-    QMap<int, QDate> newestOfMonth;
-    for (const QDate &day : days) {
-        QDate &newest = newestOfMonth[monthNumber(day)];
-        if (!newest.isValid() || day > newest)
-            newest = day;
-    }
+    const QMap<int, QDate> newestOfMonth = newestOfMonths(days);
     const QDate firstKeptDay = today.addDays(1 - keepDays);
     QList<QDate> expired;
     for (const QDate &day : days) {
         const bool recent = day >= firstKeptDay;
-        const bool monthly = newestOfMonth.value(monthNumber(day)) == day &&
-                             monthNumber(today) - monthNumber(day) < keepMonths;
-        if (!recent && !monthly)
+        if (!recent && !isMonthly(newestOfMonth, day, today, keepMonths))
             expired << day;
     }
     return expired;
 }
 
-AutoBackupPlan PlanAutoBackup(const QString &backupFolder, bool mayMakeFolder, const QDate &today, int keepDays,
-                              int keepMonths)
+BudgetOutcome ThinToBudget(const QList<BackupCopy> &copies, qint64 budgetBytes)
 {
-    AutoBackupPlan plan{QString(), QString(), backupFolder, today, keepDays, keepMonths};
+    BudgetOutcome out;
+    QList<BackupCopy> counted;
+    QDate newest;
+    for (const BackupCopy &c : copies) {
+        if (c.kind == BackupCopy::Kind::HandMade)
+            continue;
+        counted << c;
+        out.keptBytes += c.bytes;
+        if (!newest.isValid() || c.day > newest)
+            newest = c.day;
+    }
+    if (budgetBytes <= 0 || out.keptBytes <= budgetBytes)
+        return out;
+    std::sort(counted.begin(), counted.end(), [](const BackupCopy &a, const BackupCopy &b) { return a.day < b.day; });
+    const auto weekOf = [](const QDate &day) { return day.addDays(1 - day.dayOfWeek()); }; // its Monday
+    // The one copy a thinned week keeps: one that stays anyway (monthly, the newest), else its newest.
+    const auto stays = [&newest](const BackupCopy &c) { return c.kind != BackupCopy::Kind::Daily || c.day == newest; };
+    QMap<QDate, BackupCopy> keeper;
+    for (const BackupCopy &c : counted) {
+        const auto it = keeper.constFind(weekOf(c.day));
+        if (it == keeper.constEnd() || stays(c) || !stays(*it))
+            keeper[weekOf(c.day)] = c;
+    }
+    QSet<QDate> removed;
+    const auto take = [&](const BackupCopy &c) {
+        removed.insert(c.day);
+        out.remove << c.day;
+        out.keptBytes -= c.bytes;
+        return out.keptBytes <= budgetBytes;
+    };
+    const auto mayGo = [&](const BackupCopy &c) { return !stays(c) && !removed.contains(c.day); };
+    for (const BackupCopy &c : counted)
+        if (mayGo(c) && keeper.value(weekOf(c.day)).day != c.day && take(c))
+            return out;
+    for (const BackupCopy &c : counted)
+        if (mayGo(c) && take(c))
+            return out;
+    out.fits = false;
+    return out;
+}
+
+QList<BackupCopy> AutoBackupCopies(const QString &backupFolder, const QDate &today, int keepMonths)
+{
+    const QList<QDate> days = AutoBackupDates(backupFolder);
+    const QMap<int, QDate> newestOfMonth = newestOfMonths(days);
+    const QDir folder(AutoBackupFolder(backupFolder));
+    QList<BackupCopy> copies;
+    for (const QDate &day : days)
+        copies << BackupCopy{day, QFileInfo(folder.filePath(AutoBackupFileName(day))).size(),
+                             isMonthly(newestOfMonth, day, today, keepMonths) ? BackupCopy::Kind::Monthly
+                                                                              : BackupCopy::Kind::Daily};
+    return copies;
+}
+
+qint64 AutoBackupBytes(const QString &backupFolder)
+{
+    qint64 total = 0;
+    for (const BackupCopy &c : AutoBackupCopies(backupFolder, QDate::currentDate(), 0))
+        total += c.bytes;
+    return total;
+}
+
+QString BackupSizeText(qint64 bytes)
+{
+    if (bytes >= kGigabyte)
+        return QString::number(double(bytes) / kGigabyte, 'f', 1) + QStringLiteral(" GB");
+    if (bytes >= 1024 * 1024)
+        return QString::number((bytes + 512 * 1024) / (1024 * 1024)) + QStringLiteral(" MB");
+    return QString::number((bytes + 1023) / 1024) + QStringLiteral(" KB");
+}
+
+bool BackupDiskShort(qint64 freeBytes, qint64 bookBytes)
+{
+    return freeBytes >= 0 && freeBytes < 2 * bookBytes;
+}
+
+AutoBackupPlan PlanAutoBackup(const QString &backupFolder, bool mayMakeFolder, const QDate &today, int keepDays,
+                              int keepMonths, qint64 budgetBytes)
+{
+    AutoBackupPlan plan{QString(), QString(), backupFolder, today, keepDays, keepMonths, budgetBytes};
     if (backupFolder.trimmed().isEmpty()) {
         plan.problem = QStringLiteral("请先选择备份目录");
         return plan;
@@ -92,16 +184,25 @@ AutoBackupPlan PlanAutoBackup(const QString &backupFolder, bool mayMakeFolder, c
     return plan;
 }
 
-QStringList PruneAutoBackups(const AutoBackupPlan &plan)
+QStringList PruneAutoBackups(const AutoBackupPlan &plan, BudgetOutcome *budget)
 {
     QStringList deleted;
     const QDir folder(AutoBackupFolder(plan.backupFolder));
-    for (const QDate &day :
-         ExpiredAutoBackups(AutoBackupDates(plan.backupFolder), plan.today, plan.keepDays, plan.keepMonths)) {
+    const auto remove = [&](const QDate &day) {
         const QString path = folder.filePath(AutoBackupFileName(day));
         if (QFile::remove(path))
             deleted << path;
-    }
+    };
+    for (const QDate &day :
+         ExpiredAutoBackups(AutoBackupDates(plan.backupFolder), plan.today, plan.keepDays, plan.keepMonths))
+        remove(day);
+    // The budget only thins what the keeping rule kept.
+    const BudgetOutcome thinned =
+        ThinToBudget(AutoBackupCopies(plan.backupFolder, plan.today, plan.keepMonths), plan.budgetBytes);
+    for (const QDate &day : thinned.remove)
+        remove(day);
+    if (budget)
+        *budget = thinned;
     return deleted;
 }
 
@@ -110,8 +211,8 @@ AutoBackupPlan PlanDailyBackup(IniFile &settings, QWidget *owner)
     const QDate today = QDate::currentDate();
     const QString folder = BackupFolder(settings);
     const bool ownFolder = QDir::cleanPath(folder) == QDir::cleanPath(DefaultBackupFolder());
-    const AutoBackupPlan plan =
-        PlanAutoBackup(folder, ownFolder, today, AutoBackupDays(settings), AutoBackupMonths(settings));
+    const AutoBackupPlan plan = PlanAutoBackup(folder, ownFolder, today, AutoBackupDays(settings),
+                                               AutoBackupMonths(settings), AutoBackupBudgetGb(settings) * kGigabyte);
     const QString day = DayFolderName(today);
     if (!plan.problem.isEmpty() && AutoBackupReported(settings) != day) {
         SetAutoBackupReported(settings, day);
@@ -236,12 +337,31 @@ void AutoBackupRun::finish(const QString &problem)
 {
     m_outcome.problem = problem;
     m_outcome.made = !m_plan.target.isEmpty() && problem.isEmpty();
-    if (m_outcome.made)
-        m_outcome.deleted = PruneAutoBackups(m_plan); // only now that the new copy stands
+    if (m_outcome.made) {
+        BudgetOutcome budget;
+        m_outcome.deleted = PruneAutoBackups(m_plan, &budget); // only now that the new copy stands
+        // Said once a day, with the day's copy, in the status bar: a box would take the clerk's next key.
+        QStringList warnings;
+        if (!budget.fits)
+            warnings << QStringLiteral("自动备份共占用 ") + BackupSizeText(budget.keptBytes) +
+                            QStringLiteral("，超过上限 ") + BackupSizeText(m_plan.budgetBytes) +
+                            QStringLiteral("（每月和最新的副本不删），请在系统选项中调高上限或换更大的备份盘");
+        const qint64 book = QFileInfo(m_plan.target).size();
+        const qint64 free = QStorageInfo(m_plan.backupFolder).bytesAvailable();
+        if (BackupDiskShort(free, book))
+            warnings << QStringLiteral("备份盘只剩 ") + BackupSizeText(free) + QStringLiteral("，不到账套（") +
+                            BackupSizeText(book) + QStringLiteral("）的两倍，请清理备份盘或换更大的");
+        m_outcome.warning = warnings.join(QStringLiteral("；"));
+    }
     m_stepped.reset();
     m_done = true;
     if (!problem.isEmpty()) {
         setStatus(QStringLiteral("今天的自动备份没有完成：") + problem);
+        LogProblem(m_status);
+        if (m_panel)
+            SetTextColour(m_panel, Qt::red);
+    } else if (m_outcome.made && !m_outcome.warning.isEmpty()) {
+        setStatus(QStringLiteral("今天的自动备份已完成；") + m_outcome.warning);
         LogProblem(m_status);
         if (m_panel)
             SetTextColour(m_panel, Qt::red);

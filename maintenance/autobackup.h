@@ -34,10 +34,43 @@ QList<QDate> AutoBackupDates(const QString &backupFolder);
 // months (this month included) and any dated after today.
 QList<QDate> ExpiredAutoBackups(const QList<QDate> &days, const QDate &today, int keepDays, int keepMonths);
 
+// One copy as the disk budget sees it. Hand-made copies (the day folders) neither count against
+// the budget nor are ever deleted; monthly ones (the newest of a kept month) count but stay.
+struct BackupCopy {
+    enum class Kind { Daily, Monthly, HandMade };
+    QDate day;
+    qint64 bytes = 0;
+    Kind kind = Kind::Daily;
+};
+
+struct BudgetOutcome {
+    QList<QDate> remove;  // daily copies to delete, oldest first
+    qint64 keptBytes = 0; // what the automatic copies take once they are gone
+    bool fits = true;     // false: over the budget even so; the rest is kept and the user warned
+};
+
+// Which automatic copies go so that they fit budgetBytes (0: no budget). First the oldest weeks
+// are thinned to one copy a week (the week's newest), week by week from the oldest; still over,
+// the daily copies left go one by one from the oldest. Never the newest copy, a monthly or a
+// hand-made one.
+BudgetOutcome ThinToBudget(const QList<BackupCopy> &copies, qint64 budgetBytes);
+
+// The automatic copies of a backup folder with their sizes, those the keeping rule makes monthly
+// marked so (newest of its month within keepMonths).
+QList<BackupCopy> AutoBackupCopies(const QString &backupFolder, const QDate &today, int keepMonths);
+// Their total size in bytes.
+qint64 AutoBackupBytes(const QString &backupFolder);
+// "350 MB", "2.4 GB": a size as the user reads it.
+QString BackupSizeText(qint64 bytes);
+// Whether a backup disk with freeBytes left is running short for a book of bookBytes: below
+// twice its size, the next copies may not fit.
+bool BackupDiskShort(qint64 freeBytes, qint64 bookBytes);
+
 struct AutoBackupOutcome {
     bool made = false;    // today's copy was written now
     QString problem;      // why today's copy is missing, in the user's words; empty when none
-    QStringList deleted;  // the expired copies removed
+    QStringList deleted;  // the expired copies removed (and those thinned to fit the budget)
+    QString warning;      // over the budget or the disk running short, in the user's words
 };
 
 // What today's automatic copy is to be, found before anything is copied.
@@ -48,15 +81,17 @@ struct AutoBackupPlan {
     QDate today;
     int keepDays = 0;
     int keepMonths = 0;
+    qint64 budgetBytes = 0; // what the automatic copies may take; 0: no limit
 };
 
 // Today's copy in the backup folder, unless there is one. A backup folder that is not there is
 // made only when mayMakeFolder (the program's own bakdata/); otherwise it is a problem (a stick
 // not plugged in).
 AutoBackupPlan PlanAutoBackup(const QString &backupFolder, bool mayMakeFolder, const QDate &today, int keepDays,
-                              int keepMonths);
-// Deletes the expired automatic copies; only once today's copy stands. Gives those deleted.
-QStringList PruneAutoBackups(const AutoBackupPlan &plan);
+                              int keepMonths, qint64 budgetBytes = 0);
+// Deletes the expired automatic copies, then thins the rest to the budget; only once today's copy
+// stands. Gives those deleted; *budget, when given, how the rest stands against the budget.
+QStringList PruneAutoBackups(const AutoBackupPlan &plan, BudgetOutcome *budget = nullptr);
 
 // The start-up part with the settings of config.ini, before the main window shows: a problem is
 // shown at most once a day and the program goes on either way; when today's copy stands already,

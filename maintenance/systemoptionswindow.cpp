@@ -6,6 +6,7 @@
 #include "widgets/labelfor.h"
 #include "datalayer/programfolder.h"
 #include "datalayer/settings.h"
+#include "maintenance/autobackup.h"
 #include "maintenance/scalepage.h"
 #include "maintenance/skin.h"
 #include "maintenance/unsaved.h"
@@ -68,6 +69,11 @@ SystemOptionsWindow::SystemOptionsWindow(QWidget *parent) : QWidget(parent)
     };
     backupDaysSpin = makeSpin("SpinEdit1", QStringLiteral("每日自动备份保留天数："), AutoBackupDaysRange);
     backupMonthsSpin = makeSpin("SpinEdit2", QStringLiteral("每月自动备份保留月数："), AutoBackupMonthsRange);
+    backupBudgetSpin = makeSpin("SpinEdit3", QStringLiteral("自动备份最多占用（GB）："), AutoBackupBudgetRange);
+    backupSizeLabel = new QLabel(options);
+    backupSizeLabel->setObjectName(QStringLiteral("Label_backupsize"));
+    backupSizeLabel->setWordWrap(true);
+    keeping->addRow(backupSizeLabel);
     optionsLayout->addLayout(keeping);
     optionsLayout->addWidget(diagnosticLogCheck);
     optionsLayout->addStretch(1);
@@ -86,6 +92,7 @@ SystemOptionsWindow::SystemOptionsWindow(QWidget *parent) : QWidget(parent)
     connect(backupOnExitCheck, &QCheckBox::clicked, this, &SystemOptionsWindow::backupOnExitClicked);
     connect(backupDaysSpin, &QSpinBox::valueChanged, this, &SystemOptionsWindow::backupDaysChanged);
     connect(backupMonthsSpin, &QSpinBox::valueChanged, this, &SystemOptionsWindow::backupMonthsChanged);
+    connect(backupBudgetSpin, &QSpinBox::valueChanged, this, &SystemOptionsWindow::backupBudgetChanged);
     connect(diagnosticLogCheck, &QCheckBox::clicked, this, &SystemOptionsWindow::diagnosticLogClicked);
     OnFirstShow(this, [this] { FormShow(); });
 }
@@ -101,10 +108,17 @@ void SystemOptionsWindow::FormShow()
     m_settings = std::make_unique<IniFile>(DataPath(QStringLiteral("config.ini")));
     backupOnExitCheck->setChecked(BackupOnExit(*m_settings));
     TabSheet_scale->Load();
-    for (auto [spin, value] : {std::pair{backupDaysSpin, AutoBackupDays(*m_settings)}, {backupMonthsSpin, AutoBackupMonths(*m_settings)}}) {
+    for (auto [spin, value] : {std::pair{backupDaysSpin, AutoBackupDays(*m_settings)},
+                               {backupMonthsSpin, AutoBackupMonths(*m_settings)},
+                               {backupBudgetSpin, AutoBackupBudgetGb(*m_settings)}}) {
         const QSignalBlocker showing(spin);
         spin->setValue(value);
     }
+    const QString backupFolder = BackupFolder(*m_settings);
+    backupSizeLabel->setText(QStringLiteral("自动备份现占用 ") + BackupSizeText(AutoBackupBytes(backupFolder)) +
+                             QStringLiteral("（") + QString::number(AutoBackupDates(backupFolder).size()) +
+                             QStringLiteral(" 份）"));
+    backupSizeLabel->setToolTip(AutoBackupFolder(backupFolder));
     diagnosticLogCheck->setChecked(DiagnosticLogOn(*m_settings));
     // The skin in use stands selected; selecting it here is not a choice.
     const QSignalBlocker quiet(skinList);
@@ -144,6 +158,12 @@ void SystemOptionsWindow::backupMonthsChanged()
 {
     if (m_settings)
         ReportUnsaved(this, *m_settings, SetAutoBackupMonths(*m_settings, backupMonthsSpin->value()));
+}
+
+void SystemOptionsWindow::backupBudgetChanged()
+{
+    if (m_settings)
+        ReportUnsaved(this, *m_settings, SetAutoBackupBudgetGb(*m_settings, backupBudgetSpin->value()));
 }
 
 void SystemOptionsWindow::diagnosticLogClicked()

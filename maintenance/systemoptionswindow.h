@@ -4,13 +4,14 @@
 
 class IniFile;
 class QCheckBox;
+class QLabel;
 class QListWidget;
 class QSpinBox;
 class QTabWidget;
 class ScalePage;
 
-// The system options ("系统选项"): the window skin, applied at once, the exit backup and how
-// long the automatic copies are kept.
+// The system options ("系统选项"): the window skin, applied at once, the exit backup, how
+// long the automatic copies are kept and how much room they may take.
 class SystemOptionsWindow : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +26,8 @@ public:
     ScalePage *TabSheet_scale; // 电子秤
     QSpinBox *backupDaysSpin;  // days of daily automatic copies kept
     QSpinBox *backupMonthsSpin;  // months whose last automatic copy is kept
+    QSpinBox *backupBudgetSpin;  // GB the automatic copies may take
+    QLabel *backupSizeLabel;     // what they take now
     QCheckBox *diagnosticLogCheck; // 自动记录日志
 
 public slots:
@@ -33,6 +36,7 @@ public slots:
     void backupOnExitClicked();
     void backupDaysChanged();
     void backupMonthsChanged();
+    void backupBudgetChanged();
     void diagnosticLogClicked();
 
 protected:

@@ -3,6 +3,7 @@
 #include "datalayer/dberror.h"
 #include "datalayer/schema.h"
 #include "postgres/pgdialect.h"
+#include "postgres/serverattempt.h"
 #include "postgres/servertexts.h"
 
 #include <QRegularExpression>
@@ -24,32 +25,10 @@ QString serverText(const PGconn *conn)
     return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
 }
 
-// Where the settings point, for the message: host:port.
-QString whereOf(const QString &conninfo)
-{
-    QString host = QStringLiteral("localhost"), port = QStringLiteral("5432");
-    PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), nullptr);
-    for (PQconninfoOption *o = options; o && o->keyword; ++o) {
-        if (!o->val || !*o->val)
-            continue;
-        if (qstrcmp(o->keyword, "host") == 0)
-            host = QString::fromUtf8(o->val);
-        else if (qstrcmp(o->keyword, "port") == 0)
-            port = QString::fromUtf8(o->val);
-    }
-    PQconninfoFree(options);
-    return host + QLatin1Char(':') + port;
-}
-
-// What a failed connection means to the counter.
+// What a failed connection means to the counter: Chinese only, libpq's words in the log.
 QString connectProblem(PGconn *conn, const QString &conninfo)
 {
-    if (PQconnectionNeedsPassword(conn))
-        return servertext::NeedsPassword;
-    if (PQconnectionUsedPassword(conn))
-        return servertext::PasswordRefused + QLatin1Char('\n') + serverText(conn);
-    return servertext::Unreachable + QStringLiteral("（") + whereOf(conninfo) + QStringLiteral("）：\n") +
-           serverText(conn);
+    return ConnectFailureOf(conn, conninfo);
 }
 
 PGconn *connect(const QString &conninfo)
@@ -280,7 +259,7 @@ PgRows PgConnection::run(const QString &sql, const QVariantList &params, bool si
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         if (PQstatus(conn) == CONNECTION_BAD) {
             // A link that broke: the next statement connects again.
-            const QString why = servertext::Unreachable + QStringLiteral("：\n") + serverText(conn);
+            const QString why = ReportLinkLost(serverText(conn));
             Close();
             fail(why);
         }
@@ -357,7 +336,7 @@ std::vector<PgStep> PgConnection::RunAtOnce(const QStringList &statements)
             steps[i].rows = rowsOf(answers[i].get());
     if (PQstatus(conn) == CONNECTION_BAD) {
         // As for a single statement: the next statement connects again.
-        m_lastError = servertext::Unreachable + QStringLiteral("：\n") + serverText(conn);
+        m_lastError = ReportLinkLost(serverText(conn));
         Close();
         for (PgStep &step : steps)
             if (step.state == PgStep::State::Unanswered)

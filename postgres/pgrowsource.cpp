@@ -5,6 +5,7 @@
 #include "datalayer/schema.h"
 #include "postgres/pgconnection.h"
 #include "postgres/pgdialect.h"
+#include "postgres/serverattempt.h"
 #include "postgres/servertexts.h"
 
 #include <QRegularExpression>
@@ -36,7 +37,7 @@ Result exec(PgConnection &pg, const QString &text)
     const QString error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
     if (PQstatus(conn) == CONNECTION_BAD) {
         pg.Close(); // the next statement connects again
-        throw DbError(servertext::Unreachable + QStringLiteral("：\n") + error);
+        throw DbError(ReportLinkLost(error));
     }
     throw DbError(error);
 }

@@ -4,14 +4,45 @@
 // What a counter is told about the database server, written once.
 namespace servertext {
 inline const QString Unreachable = QStringLiteral("无法连接数据库服务器");
+// A link that broke in the middle of work; libpq's reason goes to the diagnostic log.
+inline const QString LinkLost =
+    QStringLiteral("无法连接数据库服务器：与服务器的连接中断了，刚才的操作没有完成。请检查网络后再试；原因已写入诊断日志。");
 inline const QString NeedsPassword = QStringLiteral("数据库服务器需要密码，请输入数据库服务器的密码。");
-inline const QString PasswordRefused = QStringLiteral("数据库服务器拒绝了用户名或密码。");
 inline const QString Busy = QStringLiteral("数据库服务器上的账套正在还原或维护，请稍后再试。");
 inline const QString TransactionAborted =
     QStringLiteral("一条语句在事务中失败，数据库服务器已撤销整个事务，没有写入任何内容。");
 inline const QString NotEmpty = QStringLiteral("服务器上的账套不是空的，不能导入。请新建一个空的数据库后再导入。");
 // "另有 N 个柜台正在使用这套账，不能<action>。请先关闭其他柜台的程序。"
 QString OthersOpen(int others, const QString &action);
+
+// What is known of a connection that failed: libpq's own words stay in the diagnostic log.
+struct ConnectFailure {
+    QString host, port, database, user; // as the connection string gave them (empty: libpq's default)
+    QString reason;                     // libpq's text, English
+    bool needsPassword = false;         // the server asked and nothing gave one
+    bool usedPassword = false;          // a password was sent (typed or from the password file)
+    bool timedOut = false;              // no answer within the login's wait
+    int seconds = 10;                   // that wait
+};
+// The usual causes, told apart by libpq's words (and the server's, in its C locale).
+enum class ConnectCause {
+    NeedsPassword,
+    NoAnswer,
+    Refused,
+    UnknownHost,
+    PasswordRefused,
+    NoDatabase,
+    ServerWithoutTls,
+    ServerWantsTls,
+    NotAllowed,
+    Full,
+    Starting,
+    Other
+};
+ConnectCause CauseOf(const ConnectFailure &failure);
+// One Chinese sentence naming host:port/db for the usual causes (refused, no answer, password
+// refused, no such database, TLS wanted on one side only, unknown host name); no English in it.
+QString ConnectFailureText(const ConnectFailure &failure);
 } // namespace servertext
 
 // The actions that need the book to themselves.

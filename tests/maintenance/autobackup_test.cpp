@@ -65,6 +65,75 @@ TEST(AutoBackupKeeping, TheLastDaysAndEachMonthsLastCopyStay)
     }
 }
 
+struct BudgetCase {
+    const char *what;
+    std::vector<BackupCopy> copies;
+    qint64 budget;
+    std::initializer_list<const char *> removed;
+    bool fits;
+};
+
+BackupCopy daily(const char *day, qint64 bytes = 100) { return {d(day), bytes, BackupCopy::Kind::Daily}; }
+BackupCopy monthly(const char *day, qint64 bytes = 100) { return {d(day), bytes, BackupCopy::Kind::Monthly}; }
+BackupCopy handMade(const char *day, qint64 bytes) { return {d(day), bytes, BackupCopy::Kind::HandMade}; }
+
+std::vector<BackupCopy> dailies(const char *from, int count)
+{
+    std::vector<BackupCopy> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back({d(from).addDays(i), 100, BackupCopy::Kind::Daily});
+    return out;
+}
+
+template <typename... More>
+std::vector<BackupCopy> join(std::vector<BackupCopy> first, More... more)
+{
+    (first.insert(first.end(), more.begin(), more.end()), ...);
+    return first;
+}
+
+TEST(AutoBackupBudget, TheOldestDailyCopiesAreThinnedToOneAWeekThenGoOldestFirst)
+{
+    // 2026-12-01 is a Tuesday, 2026-12-07 a Monday, 2026-12-13 a Sunday.
+    const BudgetCase cases[] = {
+        {"within the budget nothing goes", dailies("2026-12-01", 3), 300, {}, true},
+        {"no budget", dailies("2026-12-01", 3), 0, {}, true},
+        {"the oldest week first, down to its newest, and no further than needed",
+         dailies("2026-11-30", 11), 600, {"2026-11-30", "2026-12-01", "2026-12-02", "2026-12-03", "2026-12-04"}, true},
+        {"every week down to one before a week loses its last",
+         dailies("2026-11-30", 14), 300,
+         {"2026-11-30", "2026-12-01", "2026-12-02", "2026-12-03", "2026-12-04", "2026-12-05", "2026-12-07", "2026-12-08",
+          "2026-12-09", "2026-12-10", "2026-12-11"},
+         true},
+        {"a week with a monthly copy keeps that one",
+         {daily("2026-11-26"), daily("2026-11-27"), daily("2026-11-28"), monthly("2026-11-30"), daily("2026-12-01"),
+          daily("2026-12-02"), daily("2026-12-13")},
+         400, {"2026-11-26", "2026-11-27", "2026-12-01"}, true},
+        {"then the weekly copies go, oldest first; monthly, newest and hand-made stay",
+         {monthly("2026-10-31", 500), monthly("2026-11-29", 500), daily("2026-12-03"), daily("2026-12-10"),
+          handMade("2026-12-05", 5000), daily("2026-12-13")},
+         1150, {"2026-12-10", "2026-12-03"}, true},
+        {"what cannot fit is kept and said",
+         {monthly("2026-10-31", 500), monthly("2026-11-30", 500), daily("2026-12-13")}, 800, {}, false},
+        {"the newest copy stays even when it alone is over",
+         join(dailies("2026-12-10", 3), std::vector<BackupCopy>{daily("2026-12-13", 1000)}), 500,
+         {"2026-12-10", "2026-12-11", "2026-12-12"}, false},
+    };
+    for (const BudgetCase &c : cases) {
+        const BudgetOutcome out = ThinToBudget(QList<BackupCopy>(c.copies.begin(), c.copies.end()), c.budget);
+        EXPECT_EQ(out.remove, dates(c.removed)) << c.what;
+        EXPECT_EQ(out.fits, c.fits) << c.what;
+        qint64 left = 0;
+        for (const BackupCopy &copy : c.copies)
+            if (copy.kind != BackupCopy::Kind::HandMade && !out.remove.contains(copy.day))
+                left += copy.bytes;
+        EXPECT_EQ(out.keptBytes, left) << c.what;
+    }
+    EXPECT_TRUE(BackupDiskShort(199, 100));
+    EXPECT_FALSE(BackupDiskShort(200, 100));
+    EXPECT_FALSE(BackupDiskShort(-1, 100)); // the free space unknown: no warning
+}
+
 class AutoBackup : public ScreenTest {
 protected:
     // Today's copy for the day, made as the program makes it once its window shows.
@@ -121,6 +190,55 @@ TEST_F(AutoBackup, PruningDeletesExpiredAutomaticCopiesOnlyAndNeverTheUsersOwn)
     QList<QDate> left = AutoBackupDates(bak());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, dates({"2026-10-20", "2026-12-13"}));
+}
+
+TEST_F(AutoBackup, OverTheBudgetTheFolderKeepsMonthlyWeeklyAndRecentCopiesAndTheUsersOwn)
+{
+    const auto write = [](const QString &path, qint64 bytes) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(bytes));
+    };
+    // Four weeks of daily copies up to today (2026-11-16 is a Monday), October's last, and a copy
+    // the user made that is larger than the budget alone.
+    for (QDate day = d("2026-11-16"); day <= d("2026-12-13"); day = day.addDays(1))
+        write(AutoBackupFolder(bak()) + "/" + AutoBackupFileName(day), 10000);
+    write(autoCopy("2026-10-31"), 10000);
+    const QString users = folder.Path("bakdata/2026-12-01/08-00-00.mdb");
+    write(users, 1000000);
+
+    const AutoBackupPlan plan = PlanAutoBackup(bak(), true, d("2026-12-13"), 30, 12, 200000);
+    ASSERT_EQ(plan.target, ""); // today's copy stands
+    BudgetOutcome budget;
+    const QStringList deleted = PruneAutoBackups(plan, &budget);
+    QStringList expected;
+    for (const char *day : {"2026-11-16", "2026-11-17", "2026-11-18", "2026-11-19", "2026-11-20", "2026-11-21",
+                            "2026-11-23", "2026-11-24", "2026-11-25"})
+        expected << autoCopy(day);
+    EXPECT_EQ(deleted, expected);
+    EXPECT_TRUE(budget.fits);
+    EXPECT_EQ(budget.keptBytes, 200000);
+    EXPECT_EQ(AutoBackupBytes(bak()), 200000);
+    EXPECT_TRUE(QFileInfo::exists(users));
+    for (const char *day : {"2026-10-31", "2026-11-22", "2026-11-26", "2026-11-30", "2026-12-13"})
+        EXPECT_TRUE(QFileInfo::exists(autoCopy(day))) << day;
+}
+
+TEST_F(AutoBackup, ABudgetThatCannotBeMetKeepsTheCopiesAndSaysSoInTheStatusBar)
+{
+    touch(autoCopy("2026-11-30"));
+    QMainWindow main;
+    AutoBackupRun run(conn(), PlanAutoBackup(bak(), true, d("2026-12-13"), 30, 12, 1), main.statusBar());
+    const AutoBackupOutcome out = RunAutoBackup(run);
+    EXPECT_TRUE(out.made);
+    EXPECT_TRUE(out.deleted.isEmpty());
+    EXPECT_TRUE(run.StatusText().startsWith("今天的自动备份已完成；自动备份共占用 ")) << run.StatusText().toStdString();
+    EXPECT_TRUE(run.StatusText().contains("超过上限 1 KB（每月和最新的副本不删）")) << run.StatusText().toStdString();
+    auto *panel = main.statusBar()->findChild<QLabel *>("AutoBackupPanel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->text(), run.StatusText());
+    EXPECT_TRUE(QFileInfo::exists(autoCopy("2026-11-30")));
 }
 
 TEST_F(AutoBackup, AFailedCopyDeletesNothingAndSaysWhyInTheStatusBar)

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -169,6 +170,41 @@ TEST_F(SystemOptions, TheAutomaticCopiesKeepingTimesShowAndStoreTheSettings)
     QTest::keyClick(w->backupDaysSpin, Qt::Key_Return);
     EXPECT_LE(AutoBackupDays(ini()), AutoBackupDaysRange.high);
     EXPECT_EQ(AutoBackupDays(ini()), w->backupDaysSpin->value());
+    EXPECT_TRUE(dialogs.Requests().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SystemOptions, TheBackupBudgetIsStoredBesideTheKeepingTimesAndTheCopiesSizeShows)
+{
+    const QString autoFolder = folder.Path("bakdata/自动备份");
+    ASSERT_TRUE(QDir().mkpath(autoFolder));
+    for (const char *day : {"2026-12-12", "2026-12-13"}) {
+        QFile f(autoFolder + "/" + day + ".mdb");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(3 * 1024 * 1024));
+    }
+    SystemOptionsWindow *w = open();
+    auto *budget = w->findChild<QSpinBox *>("SpinEdit3");
+    ASSERT_NE(budget, nullptr);
+    EXPECT_EQ(budget->value(), 3); // GB, the default
+    EXPECT_EQ(budget->accessibleName(), "自动备份最多占用（GB）：");
+    auto *size = w->findChild<QLabel *>("Label_backupsize");
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->text(), "自动备份现占用 6 MB（2 份）");
+
+    w->optionTabs->setCurrentWidget(w->optionsPage);
+    budget->setFocus();
+    budget->selectAll();
+    QTest::keyClicks(budget, "20");
+    QTest::keyClick(budget, Qt::Key_Return);
+    EXPECT_EQ(AutoBackupBudgetGb(ini()), 20);
+    EXPECT_EQ(ini().ReadString("设置", "自动备份空间上限"), "20");
+    // An older config.ini without the key, or with a value out of range, reads as the default.
+    IniFile(folder.Path("config.ini")).WriteString("设置", "自动备份空间上限", "0");
+    EXPECT_EQ(AutoBackupBudgetGb(ini()), 3);
     EXPECT_TRUE(dialogs.Requests().empty());
 }
 

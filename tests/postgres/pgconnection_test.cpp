@@ -27,8 +27,9 @@ TEST_F(PgConnectionTest, AServerThatCannotBeReachedIsNamedInChinese)
     const int port = PostgresServer::FreePort();
     const QString info = QStringLiteral("host=127.0.0.1 port=%1 dbname=x user=y connect_timeout=5").arg(port);
     const QString problem = problemOf(info);
-    EXPECT_TRUE(problem.startsWith(servertext::Unreachable + QStringLiteral("（127.0.0.1:") + QString::number(port)))
-        << problem.toStdString();
+    EXPECT_EQ(problem, QStringLiteral("数据库服务器（127.0.0.1:%1/x）拒绝了连接：服务器上的数据库没有运行，或 config.ini "
+                                      "[数据库服务器] 的端口不对。")
+                           .arg(port));
     EXPECT_EQ(ProbeServer(info), problem);
 }
 
@@ -43,7 +44,7 @@ TEST_F(PgConnectionTest, APasswordIsAskedOnlyWhenNeitherPasswordFileNorCertifica
     bool needs = false;
     EXPECT_EQ(ProbeServer(info, &needs), servertext::NeedsPassword);
     EXPECT_TRUE(needs);
-    EXPECT_TRUE(problemOf(info + " password='wrong'").startsWith(servertext::PasswordRefused));
+    EXPECT_TRUE(problemOf(info + " password='wrong'").contains("拒绝了用户“kasse”的密码"));
     EXPECT_EQ(problemOf(info + " password='s3cret\\'x'"), QString());
 
     // libpq's own password file: host:port:database:user:password, readable by its owner only.

@@ -8,6 +8,8 @@
 #include "widgets/dialogs.h"
 #include "datalayer/inifile.h"
 #include "datalayer/datamodule.h"
+#include "datalayer/diaglog.h"
+#include "datalayer/settings.h"
 #include "datalayer/databasecheck.h"
 #include "postgres/bookmove.h"
 #include "postgres/pgengine.h"
@@ -15,6 +17,7 @@
 #include "postgres/servertexts.h"
 #include "tests/postgres/filledbook.h"
 #include "tests/postgres/serverbook.h"
+#include "tests/support/linkproxy.h"
 #include "tests/support/loginpress.h"
 #include "tests/support/testfolder.h"
 #include "users/accounts.h"
@@ -29,6 +32,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -76,11 +80,15 @@ protected:
 
 class ServerLogin : public OnServer {
 protected:
-    LoginDialog *open(const ServerSettings &s)
+    // Shows the login and, unless told not to, waits until it has heard from the server.
+    LoginDialog *open(const ServerSettings &s, bool waitForServer = true)
     {
         window = std::make_unique<LoginDialog>();
         window->UseServer(s);
+        QSignalSpy answered(window.get(), &LoginDialog::serverAnswered);
         window->show();
+        if (waitForServer)
+            EXPECT_TRUE(answered.wait(15000));
         return window.get();
     }
     bool press(QWidget *target = nullptr) { return PressLogin(window.get(), target); }
@@ -111,12 +119,99 @@ TEST_F(ServerLogin, AServerOutOfReachIsSaidAtTheLoginAndAgainAtThePress)
     LoginDialog *w = open(s);
     ASSERT_EQ(dialogs.Requests().size(), 1u);
     EXPECT_EQ(dialogs.Requests()[0].kind, Dialogs::Kind::Error);
-    EXPECT_TRUE(dialogs.Requests()[0].text.startsWith(servertext::Unreachable)) << texts().join('\n').toStdString();
+    EXPECT_TRUE(dialogs.Requests()[0].text.contains("拒绝了连接")) << texts().join('\n').toStdString();
     EXPECT_EQ(w->userCombo->count(), 0);
     w->passwordEdit->setText("admin");
     EXPECT_FALSE(press());
     EXPECT_EQ(dialogs.Requests().size(), 2u);
     EXPECT_NE(w->result(), QDialog::Accepted);
+}
+
+// The link to the server black-holed: the window is there at once and takes keys while it counts
+// down; 登陆 waits for the attempt, and the login goes on once the link moves again.
+TEST_F(ServerLogin, ASilentServerLeavesTheWindowAnsweringWhileItCountsDown)
+{
+    importInstallation(*connect());
+    LinkProxy link(server().Port());
+    ASSERT_TRUE(link.Start());
+    link.Stop();
+    ServerSettings s = settings();
+    s.port = QString::number(link.Port());
+    LoginDialog *w = open(s, false);
+    auto *state = w->findChild<QLabel *>("Label6");
+    auto *password = w->findChild<QLineEdit *>("Edit1");
+    ASSERT_TRUE(state && password);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->Connecting());
+    EXPECT_TRUE(state->isVisible());
+    EXPECT_EQ(state->text(), "正在连接数据库服务器… 10 秒");
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::keyClicks(password, "admin");
+    EXPECT_EQ(password->text(), "admin");
+    EXPECT_TRUE(QTest::qWaitFor([state] { return state->text() == "正在连接数据库服务器… 9 秒"; }, 3000))
+        << state->text().toStdString();
+    EXPECT_TRUE(w->Connecting());
+
+    QSignalSpy checked(w, &LoginDialog::checkFinished);
+    QTest::keyClick(password, Qt::Key_Return);
+    EXPECT_TRUE(w->Connecting()); // the press waits for the attempt; the window is not held
+    EXPECT_TRUE(checked.isEmpty());
+    link.Resume();
+    ASSERT_TRUE(checked.wait(15000));
+    EXPECT_TRUE(checked.first().first().toBool());
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_TRUE(texts().isEmpty()) << texts().join('\n').toStdString();
+}
+
+TEST_F(ServerLogin, ASilentServerIsGivenUpAfterItsSecondsAndTriedAgainAtThePress)
+{
+    LinkProxy link(server().Port());
+    ASSERT_TRUE(link.Start());
+    link.Stop();
+    ServerSettings s = settings();
+    s.port = QString::number(link.Port());
+    window = std::make_unique<LoginDialog>();
+    window->connectSeconds = 2;
+    window->UseServer(s);
+    QSignalSpy answered(window.get(), &LoginDialog::serverAnswered);
+    window->show();
+    ASSERT_TRUE(answered.wait(15000));
+    EXPECT_FALSE(answered.first().first().toBool());
+    ASSERT_EQ(dialogs.Requests().size(), 1u);
+    EXPECT_EQ(dialogs.Requests()[0].text,
+              QStringLiteral("数据库服务器（127.0.0.1:%1/%2）在 2 秒内没有应答：网络不通，或服务器没有响应。请检查网线和服务器，"
+                             "然后再按“登陆”。")
+                  .arg(link.Port())
+                  .arg(m_database));
+    window->loginButton->click();
+    EXPECT_TRUE(window->Connecting()); // a new attempt, counting down again
+    EXPECT_EQ(window->serverStateLabel->text(), "正在连接数据库服务器… 2 秒");
+    link.Resume();
+}
+
+TEST_F(ServerLogin, ARefusedLinkIsSaidInChineseOnlyAndTheLogKeepsLibpqsWords)
+{
+    IniFile ini(folder.Path("config.ini"));
+    ASSERT_TRUE(SetDiagnosticLogOn(ini, true));
+    LinkProxy link(server().Port());
+    ASSERT_TRUE(link.Start());
+    link.Kill();
+    ServerSettings s = settings();
+    s.port = QString::number(link.Port());
+    open(s);
+    ASSERT_EQ(dialogs.Requests().size(), 1u);
+    EXPECT_EQ(dialogs.Requests()[0].kind, Dialogs::Kind::Error);
+    const QString where = QStringLiteral("127.0.0.1:%1/%2").arg(link.Port()).arg(m_database);
+    QString text = dialogs.Requests()[0].text;
+    EXPECT_TRUE(text.startsWith("数据库服务器（" + where + "）拒绝了连接")) << text.toStdString();
+    text.remove(where).remove("config.ini");
+    EXPECT_FALSE(text.contains(QRegularExpression("[A-Za-z]{2,}"))) << text.toStdString();
+    QFile log(DiagnosticLogFile(QDate::currentDate()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains("Connection refused")) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(where)) << logged.toStdString();
 }
 
 TEST_F(ServerLogin, AnEmptyServerBookSaysHowToFillIt)
@@ -160,7 +255,7 @@ TEST_F(ServerPassword, IsAskedAtTheLoginKeptInMemoryAndGivenToTheDataModule)
     w->serverPasswordEdit->setText("wrong");
     EXPECT_FALSE(press(w->serverPasswordEdit));
     ASSERT_EQ(dialogs.Requests().size(), 2u);
-    EXPECT_TRUE(dialogs.Requests()[1].text.startsWith(servertext::PasswordRefused)) << texts().join('\n').toStdString();
+    EXPECT_TRUE(dialogs.Requests()[1].text.contains("”的密码")) << texts().join('\n').toStdString();
     EXPECT_EQ(w->serverPasswordEdit->text(), "");
 
     w->serverPasswordEdit->setText(kPassword);
@@ -188,6 +283,32 @@ TEST_F(ServerPassword, IsNotAskedWhenThePasswordFileGivesIt)
     EXPECT_TRUE(w->serverPasswordEdit->isHidden());
     EXPECT_EQ(w->userCombo->currentText(), "admin");
     EXPECT_EQ(w->ServerConninfo(), settings(m_user).Conninfo());
+}
+
+TEST_F(ServerPassword, AWrongOneInThePasswordFileGivesAFieldForTheRightOneForThisStartOnly)
+{
+    QFile pgpass(passwords.filePath("pgpass"));
+    ASSERT_TRUE(pgpass.open(QIODevice::WriteOnly));
+    pgpass.write(QStringLiteral("127.0.0.1:%1:%2:%2:old-password\n").arg(server().Port()).arg(m_user).toUtf8());
+    pgpass.close();
+    pgpass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    LoginDialog *w = open(settings(m_user));
+    ASSERT_EQ(dialogs.Requests().size(), 1u);
+    EXPECT_EQ(dialogs.Requests()[0].kind, Dialogs::Kind::Notice);
+    EXPECT_TRUE(dialogs.Requests()[0].text.contains("拒绝了用户“" + m_user + "”的密码")) << texts().join('\n').toStdString();
+    EXPECT_FALSE(w->serverPasswordEdit->isHidden());
+    EXPECT_EQ(w->userCombo->count(), 0);
+
+    w->passwordEdit->setText("admin");
+    QTest::keyClicks(w->serverPasswordEdit, kPassword);
+    EXPECT_TRUE(press(w->serverPasswordEdit)); // the server takes it, the accounts come, the login goes on
+    EXPECT_EQ(dialogs.Requests().size(), 1u) << texts().join('\n').toStdString();
+    EXPECT_EQ(w->ServerConninfo(), settings(m_user).Conninfo(kPassword));
+    QFile config(folder.Path("config.ini"));
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(config.readAll().contains("s3cret"));
+    ASSERT_TRUE(pgpass.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pgpass.readAll().contains("old-password")); // libpq's file is the user's, left as it was
 }
 
 // The main window of a counter, its data module on the file or on the server.
