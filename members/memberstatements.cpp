@@ -41,7 +41,7 @@ QString MemberListStatement(const QString &filter)
            sumOf(QStringLiteral("金额"), tables::StoredValue, QStringLiteral("m.ID")) + QStringLiteral(" AS 储值余额, ") +
            sumOf(QStringLiteral("积分"), tables::Points, QStringLiteral("m.ID")) +
            QStringLiteral(" AS 积分, m.实名, m.停用, m.生日, m.开卡日期, m.备注, m.客户ID, m.等级ID "
-                          "From (会员 m left join 通讯管理 c on c.ID = m.客户ID) left join 会员等级 l on l.ID = m.等级ID") +
+                          "From 会员 m left join 通讯管理 c on c.ID = m.客户ID left join 会员等级 l on l.ID = m.等级ID") +
            where + QStringLiteral(" Order By m.ID");
 }
 
@@ -95,10 +95,10 @@ QString LiabilityStatement(const QDate &day)
     const QString end = dayText(day.addDays(1));
     return QStringLiteral("Select m.ID, m.卡号, c.名称 AS 姓名, c.手机, l.名称 AS 等级, m.实名, m.停用, "
                           "coalesce(s.余额,0) AS 储值余额, coalesce(p.积分,0) AS 积分 "
-                          "From (((会员 m left join 通讯管理 c on c.ID = m.客户ID) left join 会员等级 l on l.ID = m.等级ID) "
+                          "From 会员 m left join 通讯管理 c on c.ID = m.客户ID left join 会员等级 l on l.ID = m.等级ID "
                           "left join (select 会员ID, round(sum(金额),2) AS 余额 from 储值流水 where 时间 < ") +
            end +
-           QStringLiteral(" group by 会员ID) s on s.会员ID = m.ID) "
+           QStringLiteral(" group by 会员ID) s on s.会员ID = m.ID "
                           "left join (select 会员ID, sum(积分) AS 积分 from 积分流水 where 时间 < ") +
            end +
            QStringLiteral(" group by 会员ID) p on p.会员ID = m.ID "
