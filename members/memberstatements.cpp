@@ -66,9 +66,12 @@ QString MemberStatementStatement(qint64 memberId, const QDate &from, const QDate
            QStringLiteral(" AS 备注 UNION ALL "
                           "Select 1, r.ID, r.时间, r.类型, CASE WHEN r.金额 > 0 THEN r.金额 END, "
                           "CASE WHEN r.金额 < 0 THEN -r.金额 END, "
-                          "(select round(sum(x.金额),2) from 储值流水 x where x.会员ID = ") +
-           m +
-           QStringLiteral(" and (x.时间 < r.时间 or (x.时间 = r.时间 and x.ID <= r.ID))), r.付款方式, r.销售ID, r.用户, r.备注 "
+                          "round(") +
+           sumOf(QStringLiteral("金额"), tables::StoredValue, m, QStringLiteral(" and 时间 < ") + start) +
+           // The period's rows up to this one: a long history before the period costs no more.
+           QStringLiteral(" + (select sum(x.金额) from 储值流水 x where x.会员ID = ") + m + QStringLiteral(" and x.时间 >= ") +
+           start +
+           QStringLiteral(" and x.时间 <= r.时间 and (x.时间 < r.时间 or x.ID <= r.ID)),2), r.付款方式, r.销售ID, r.用户, r.备注 "
                           "From 储值流水 r where r.会员ID = ") +
            m + QStringLiteral(" and r.时间 >= ") + start + QStringLiteral(" and r.时间 < ") + end +
            QStringLiteral(" UNION ALL Select 2, 0, ") + QuotedStr(DateToStr(to)) + QStringLiteral(", '期末余额', ") +
