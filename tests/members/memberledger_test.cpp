@@ -261,4 +261,31 @@ TEST_P(MemberLedger, TheStatementOfAPeriodAgreesWithTheLedgerAndTheLiabilityAtIt
     EXPECT_NEAR(q.FieldByName(QStringLiteral("储值余额")).AsFloat(), 384.49, 1e-9);
 }
 
+// Typed text goes into the rows as typed: a remark, a reason, a card code with quotes and percent
+// signs is stored and read back unchanged, and finds its member.
+TEST_P(MemberLedger, TypedTextIsStoredAsTypedAndChangesNoStatement)
+{
+    const QString texts[] = {"%1", "%2 %9", "%L1", "%%", "%", "O'Brien", "a'; delete from 会员; --"};
+    int n = 0;
+    for (const QString &text : texts) {
+        const QString card = QStringLiteral("C") + QString::number(++n) + QString(text).remove(u' '); // a card holds no blank
+        const qint64 m = member(QStringLiteral("客户") + text, card, QString());
+        ASSERT_GT(m, 0) << text.toStdString();
+        qint64 topUpId = -1;
+        ASSERT_EQ(refusal([&] { topUpId = RecordTopUp(conn, {m, 1000, 0, QStringLiteral("现金"), text}, MemberSettings()); }),
+                  QStringLiteral("(written)"));
+        ASSERT_EQ(refusal([&] { AdjustPoints(conn, m, 5, text); }), QStringLiteral("(written)"));
+        Query q(&conn, QStringLiteral("read back"));
+        q.Reopen(QStringLiteral("Select 备注 From 储值流水 where ID = ") + QString::number(topUpId));
+        EXPECT_EQ(q.Text(0, 0), text);
+        q.Reopen(QStringLiteral("Select 备注 From 积分流水 where 会员ID = ") + QString::number(m));
+        EXPECT_EQ(q.Text(0, 0), text);
+        const std::optional<MemberInfo> found = FindMember(conn, card);
+        ASSERT_TRUE(found) << text.toStdString();
+        EXPECT_EQ(found->customer, QStringLiteral("客户") + text);
+        EXPECT_EQ(found->balanceFen, 1000);
+    }
+    EXPECT_EQ(rows(tables::Members), qint64(std::size(texts)));
+}
+
 } // namespace
