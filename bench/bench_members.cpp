@@ -122,13 +122,13 @@ void measure(Connection &conn, const QString &engine, Report &report)
     report.Line(engine + QStringLiteral("the busiest member's balance alone"), MedianMs([&] { MemberBalanceFen(conn, 1); }, kRuns));
     Query statement(&conn, QStringLiteral("statement"));
     report.Bound(engine + QStringLiteral("statement of 5 years (the busiest member)"), MedianMs([&] {
-        statement.Reopen(MemberStatementStatement(1, QDate(2021, 1, 1), QDate(2025, 12, 31)));
+        statement.Reopen(MemberStatementStatement(1, QDate(2021, 1, 1), QDate(2025, 12, 31), conn.OnServer()));
     }, 3), 1000, "ms");
     report.Bound(engine + QStringLiteral("statement of a year (the busiest member, 4 years before it)"), MedianMs([&] {
-        statement.Reopen(MemberStatementStatement(1, QDate(2025, 1, 1), QDate(2025, 12, 31)));
+        statement.Reopen(MemberStatementStatement(1, QDate(2025, 1, 1), QDate(2025, 12, 31), conn.OnServer()));
     }, 3), 1000, "ms");
     report.Bound(engine + QStringLiteral("statement of a month (the busiest member)"), MedianMs([&] {
-        statement.Reopen(MemberStatementStatement(1, QDate(2025, 6, 1), QDate(2025, 6, 30)));
+        statement.Reopen(MemberStatementStatement(1, QDate(2025, 6, 1), QDate(2025, 6, 30), conn.OnServer()));
     }, kRuns), 300, "ms");
     Query liability(&conn, QStringLiteral("liability"));
     report.Line(engine + QStringLiteral("liability report at a day (50,000 members)"),

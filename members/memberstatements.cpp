@@ -52,7 +52,7 @@ QString MemberLedgerRowsStatement(const QString &table, qint64 memberId)
            table + QStringLiteral(" where 会员ID = ") + num(memberId) + QStringLiteral(" Order By ID DESC");
 }
 
-QString MemberStatementStatement(qint64 memberId, const QDate &from, const QDate &to)
+QString MemberStatementStatement(qint64 memberId, const QDate &from, const QDate &to, bool onServer)
 {
     const QString m = num(memberId);
     const QString start = dayText(from), end = dayText(to.addDays(1));
@@ -69,9 +69,11 @@ QString MemberStatementStatement(qint64 memberId, const QDate &from, const QDate
                           "round(") +
            sumOf(QStringLiteral("金额"), tables::StoredValue, m, QStringLiteral(" and 时间 < ") + start) +
            // The period's rows up to this one: a long history before the period costs no more.
-           QStringLiteral(" + (select sum(x.金额) from 储值流水 x where x.会员ID = ") + m + QStringLiteral(" and x.时间 >= ") +
-           start +
-           QStringLiteral(" and x.时间 <= r.时间 and (x.时间 < r.时间 or x.ID <= r.ID)),2), r.付款方式, r.销售ID, r.用户, r.备注 "
+           (onServer ? QStringLiteral(" + sum(r.金额) OVER (ORDER BY r.时间, r.ID)")
+                     : QStringLiteral(" + (select sum(x.金额) from 储值流水 x where x.会员ID = ") + m +
+                           QStringLiteral(" and x.时间 >= ") + start +
+                           QStringLiteral(" and x.时间 <= r.时间 and (x.时间 < r.时间 or x.ID <= r.ID))")) +
+           QStringLiteral(",2), r.付款方式, r.销售ID, r.用户, r.备注 "
                           "From 储值流水 r where r.会员ID = ") +
            m + QStringLiteral(" and r.时间 >= ") + start + QStringLiteral(" and r.时间 < ") + end +
            QStringLiteral(" UNION ALL Select 2, 0, ") + QuotedStr(DateToStr(to)) + QStringLiteral(", '期末余额', ") +

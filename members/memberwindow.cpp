@@ -652,7 +652,7 @@ void MemberWindow::statementClicked()
         return;
     }
     Guarded(this, [&] {
-        m_statement->Reopen(MemberStatementStatement(m_member, from, to));
+        m_statement->Reopen(MemberStatementStatement(m_member, from, to, g_dataModule->connection.OnServer()));
         const MemberStatementFigures f = ReadMemberStatementFigures(g_dataModule->connection, m_member, from, to);
         m_statementOf = QStringLiteral("卡号 ") + Edit_card->text().trimmed() + QStringLiteral("  ") +
                         customerCombo->currentText() + QStringLiteral("  ") + DateToStr(from) + QStringLiteral(" 至 ") +

@@ -221,17 +221,20 @@ TEST_P(MemberLedger, TheStatementOfAPeriodAgreesWithTheLedgerAndTheLiabilityAtIt
                      QString::fromUtf8(r.amount) + u',' + (r.method ? QuotedStr(QString::fromUtf8(r.method)) : QStringLiteral("NULL")) +
                      QStringLiteral(",'张三')"));
     Query q(&conn, QStringLiteral("statement"));
-    q.Reopen(MemberStatementStatement(li, QDate(2026, 3, 1), QDate(2026, 3, 31)));
-    ASSERT_EQ(q.RecordCount(), 5);
-    const char *kinds[] = {"期初余额", "消费", "充值本金", "消费", "期末余额"};
-    const double balances[] = {330, 284.5, 484.5, 484.49, 484.49};
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(q.Text(i, 1), QString::fromUtf8(kinds[i])) << i;
-        EXPECT_NEAR(q.Number(i, 4), balances[i], 1e-9) << i;
+    // Each engine's own text, and on the server the file's too: the same rows and figures.
+    for (const bool serverText : {OnServer(), false}) {
+        q.Reopen(MemberStatementStatement(li, QDate(2026, 3, 1), QDate(2026, 3, 31), serverText));
+        ASSERT_EQ(q.RecordCount(), 5);
+        const char *kinds[] = {"期初余额", "消费", "充值本金", "消费", "期末余额"};
+        const double balances[] = {330, 284.5, 484.5, 484.49, 484.49};
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(q.Text(i, 1), QString::fromUtf8(kinds[i])) << i;
+            EXPECT_NEAR(q.Number(i, 4), balances[i], 1e-9) << i;
+        }
+        EXPECT_NEAR(q.Number(1, 3), 45.5, 1e-9); // 支出
+        EXPECT_NEAR(q.Number(2, 2), 200, 1e-9);  // 收入
+        EXPECT_EQ(q.Text(2, 5), QStringLiteral("银行卡"));
     }
-    EXPECT_NEAR(q.Number(1, 3), 45.5, 1e-9); // 支出
-    EXPECT_NEAR(q.Number(2, 2), 200, 1e-9);  // 收入
-    EXPECT_EQ(q.Text(2, 5), QStringLiteral("银行卡"));
     const MemberStatementFigures f = ReadMemberStatementFigures(conn, li, QDate(2026, 3, 1), QDate(2026, 3, 31));
     EXPECT_EQ(f.openingFen, 33000);
     EXPECT_EQ(f.inFen, 20000);
