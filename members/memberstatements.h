@@ -22,7 +22,8 @@ struct MemberStatementFigures {
     qint64 openingFen = 0, inFen = 0, outFen = 0, closingFen = 0;
 };
 // The same figures from the ledger itself: closing = opening + in − out.
-MemberStatementFigures ReadMemberStatementFigures(Connection &conn, qint64 memberId, const QDate &from, const QDate &to);
+MemberStatementFigures ReadMemberStatementFigures(Connection &conn, qint64 memberId, const QDate &from,
+                                                  const QDate &to);
 
 // Stored value and points every member held at the end of a day (储值负债表): members holding
 // either, by card code.
