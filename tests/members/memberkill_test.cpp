@@ -31,6 +31,21 @@ protected:
                    QStringLiteral("1390000000") + QString::number(i), i % 2 == 0);
     }
 
+    // A killed counter's server session may still be committing what it sent last: the book is
+    // looked at, and the next worker starts, once the session has ended.
+    void awaitWorkerGone()
+    {
+        Query others(&conn, QStringLiteral("other sessions"));
+        for (int i = 0; i < 200; ++i) {
+            others.Reopen(QStringLiteral("Select count(*) From pg_stat_activity where datname = current_database() "
+                                         "and pid <> pg_backend_pid()"));
+            if (others.Number(0, 0) == 0)
+                return;
+            QThread::msleep(50);
+        }
+        ADD_FAILURE() << "the killed worker's session did not end";
+    }
+
     // The book as a kill left it.
     void expectSound()
     {
@@ -119,6 +134,8 @@ TEST_P(MemberKill, TenThousandWritesKeepEveryBalanceTheSumOfItsRowsThroughKills)
             ASSERT_EQ(worker.exitCode(), 0) << worker.readAllStandardError().toStdString();
         if (!OnServer())
             conn.Open();
+        else
+            awaitWorkerGone();
         expectSound();
         if (HasFailure())
             return;
