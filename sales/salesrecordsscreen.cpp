@@ -89,7 +89,7 @@ SalesRecordsScreen::SalesRecordsScreen(QWidget *parent) : ListScreen(parent)
     computeTotalButton = MakeToolButton(saleBox, "SpeedButton1", QStringLiteral("="), {165, top, 28, 26});
     totalEdit = MakeField(saleBox, "LabeledEdit8", QStringLiteral("总金额："), top += step, false);
     receivedEdit = MakeField(saleBox, "LabeledEdit3", QStringLiteral("实收款："), top += step, true);
-    ComboBox_pay = MakeChoice(saleBox, "ComboBox_pay", QStringLiteral("付款方式："), top += step, kSaleMethods, kCash);
+    ComboBox_pay = MakeChoice(saleBox, "ComboBox_pay", QStringLiteral("付款方式："), top += step, kCounterMethods, kCash);
     ComboBox_pay->setEditable(false);
     for (LabeledEdit *e : {priceEdit, weightEdit, totalEdit, receivedEdit})
         InstallNumericFilter(e->Edit());
@@ -129,7 +129,8 @@ SalesRecordsScreen::SalesRecordsScreen(QWidget *parent) : ListScreen(parent)
                          WithSum(MakeColumn(QStringLiteral("总金额"), money), money),
                          WithSum(MakeColumn(QStringLiteral("实收款"), money), money), MakeColumn(QStringLiteral("日期")),
                          MakeColumn(QStringLiteral("备注")), MakeColumn(QStringLiteral("称重")),
-                         MakeColumn(kPaymentColumn)});
+                         MakeColumn(kPaymentColumn), MakeColumn(columns::SaleFromBalance, money),
+                         MakeColumn(columns::SalePointsEarned)});
     salesGrid->SetFooterVisible(true);
 
     gridMenu = new QMenu(this);

@@ -1,0 +1,165 @@
+#include "datalayer/gbk.h"
+#include "datalayer/transaction.h"
+#include "members/memberbook.h"
+#include "members/memberledger.h"
+#include "printing/escpos.h"
+#include "sales/frontdeskscreen.h"
+#include "tests/printing/printingtest.h"
+#include "widgets/labelededit.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The counter with a member of 金卡 (90% of the list price, a point a yuan) holding ￥100, a lot of
+// 龙井 at 40 a kg, and receipts going to a printer on loopback.
+class MemberDesk : public PrintingTest {
+protected:
+    MemberDesk()
+    {
+        SendTo(printer.Port());
+        Set(ReceiptKey::PrintAfterSale, QStringLiteral("1"));
+        Run("insert into 库存管理(编号,品种,产地,毛净茶,剩余重量,总重量,销售单价,入库日期) "
+            "values('L7','龙井','杭州','净茶',10,10,40,'2026-03-01')");
+        lotId = NewestLot();
+        LevelFields gold;
+        gold.name = QStringLiteral("金卡");
+        gold.discountPercent = 90;
+        gold.pointsPerYuan = 1;
+        EXPECT_EQ(RunTogether(conn(), [&] {
+                      const qint64 level = SaveLevel(conn(), -1, gold);
+                      conn().Execute("insert into 通讯管理(名称,手机,类型,客户类型) values('会员甲','13912345678','客户','零售客户')");
+                      MemberFields f;
+                      f.customerId = conn().LastInsertId();
+                      f.cardCode = kCard;
+                      f.levelId = level;
+                      f.registered = true;
+                      memberId = AddMember(conn(), f);
+                      TopUp t;
+                      t.memberId = memberId;
+                      t.principalFen = 10000;
+                      t.method = QStringLiteral("现金");
+                      RecordTopUp(conn(), t, MemberSettings());
+                  }),
+                  Together::Done)
+            << conn().LastError().toStdString();
+    }
+    ~MemberDesk() override { delete screen.data(); }
+
+    void open()
+    {
+        screen = g_frontDeskScreen = new FrontDeskScreen();
+        screen->show();
+        QApplication::setActiveWindow(screen);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen));
+    }
+    // What a keyboard wedge or the clerk does: the text and Enter into the box.
+    static void type(QWidget *box, const QString &text)
+    {
+        box->setFocus();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::qWait(50);
+    }
+    static QWidget *focused() { return QApplication::focusWidget(); }
+    QString member() const { return screen->Label_member->isVisible() ? screen->Label_member->text() : QString(); }
+
+    static inline const QString kCard = QStringLiteral("880012345678");
+    PrinterPeer printer{PrinterPeer::Behaviour::Answers};
+    QPointer<FrontDeskScreen> screen;
+    qint64 lotId = -1, memberId = -1;
+};
+
+} // namespace
+
+// A card scanned into 客户 finds the member and the member's price; the sale goes by keys, ￥60 of
+// it from the stored value and the rest in cash; the receipt shows both parts, the balance before
+// and after and the points, and the books say the same.
+TEST_F(MemberDesk, ACardScanPricesTheSaleAndItIsPaidPartFromTheBalancePartInCash)
+{
+    open();
+    type(screen->customerCombo->lineEdit(), kCard);
+    EXPECT_EQ(screen->customerCombo->currentText(), QStringLiteral("会员甲"));
+    EXPECT_TRUE(member().contains(QStringLiteral("金卡"))) << member().toStdString();
+    EXPECT_TRUE(member().contains(QStringLiteral("100.00"))) << member().toStdString();
+    ASSERT_EQ(focused(), screen->lotNumberEdit->Edit());
+
+    type(focused(), QStringLiteral("L7"));
+    EXPECT_EQ(screen->priceEdit->text(), QStringLiteral("36.00"));
+    EXPECT_TRUE(member().contains(QStringLiteral("原价￥40"))) << member().toStdString();
+    EXPECT_TRUE(member().contains(QStringLiteral("会员价￥36.00"))) << member().toStdString();
+    ASSERT_EQ(focused(), screen->weightEdit->Edit());
+
+    type(focused(), QStringLiteral("2.5")); // 90.00 at the member's price
+    EXPECT_EQ(screen->totalEdit->text(), QStringLiteral("90.00"));
+    ASSERT_EQ(focused(), screen->Edit_balance->Edit());
+    type(focused(), QStringLiteral("60"));
+    ASSERT_EQ(focused(), screen->Edit_tendered->Edit());
+    type(focused(), QStringLiteral("50")); // for the ￥30 in cash
+    EXPECT_EQ(screen->Edit_change->text(), QStringLiteral("20.00"));
+    ASSERT_EQ(focused(), screen->sellButton);
+    QTest::keyClick(focused(), Qt::Key_Return);
+    QTest::qWait(300);
+
+    ASSERT_EQ(Scalar("Select count(*) From 销售记录"), "1") << dialogs.Texts().join('\n').toStdString();
+    EXPECT_TRUE(dialogs.Texts().join('\n').contains(QStringLiteral("储值中支付 ￥60.00，支付后余额 ￥40.00")))
+        << dialogs.Texts().join('\n').toStdString();
+    EXPECT_EQ(Scalar("Select 单价 From 销售记录"), "36");
+    EXPECT_EQ(Scalar("Select 实收款 From 销售记录"), "90");
+    EXPECT_EQ(Scalar("Select 储值支付 From 销售记录"), "60");
+    EXPECT_EQ(Scalar("Select 付款方式 From 销售记录"), QStringLiteral("现金"));
+    EXPECT_EQ(MemberBalanceFen(conn(), memberId), 4000);
+    EXPECT_EQ(MemberPoints(conn(), memberId), 30); // on the ￥30 in cash only
+
+    ASSERT_TRUE(WaitFor([&] { return printer.Received().endsWith(EscPos::StatusQuery); }));
+    const QByteArray bytes = printer.Received();
+    for (const char *text : {"会员甲", "880012345678", "金卡", "储值支付：", "￥60.00", "现金支付：", "￥30.00",
+                             "原储值余额：", "￥100.00", "储值余额：", "￥40.00", "本次积分：", "+30", "积分余额：",
+                             "找零：", "￥20.00"})
+        EXPECT_TRUE(bytes.contains(ToGbk(QString::fromUtf8(text)))) << text;
+
+    // the next sale is anonymous again, at the list price
+    EXPECT_EQ(member(), QString());
+    EXPECT_EQ(screen->priceEdit->text(), QStringLiteral("40"));
+}
+
+// A spend the balance cannot cover, or a disabled member's, is refused at 出售 with the balance
+// named, and nothing is stored.
+TEST_F(MemberDesk, ASpendTheMemberCannotMakeIsRefusedAndNothingIsStored)
+{
+    struct Case {
+        const char *what, *fromBalance;
+        bool disabled;
+        const char *told;
+    };
+    const Case cases[] = {
+        {"above the balance", "105", false, "会员储值余额不足：余额 ￥100.00"},
+        {"disabled", "10", true, "已停用"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.disabled)
+            ASSERT_EQ(RunTogether(conn(), [&] { SetMemberDisabled(conn(), memberId, true); }), Together::Done);
+        open();
+        Run("update 库存管理 set 销售单价 = 60 where ID = " + QString::number(lotId)); // 54 for the member
+        type(screen->customerCombo->lineEdit(), kCard);
+        type(screen->lotNumberEdit->Edit(), QStringLiteral("L7"));
+        type(screen->weightEdit->Edit(), QStringLiteral("2")); // 108.00
+        screen->Edit_balance->setText(QString::fromUtf8(c.fromBalance));
+        dialogs.Clear();
+        screen->sellButton->click();
+        EXPECT_TRUE(dialogs.Texts().join('\n').contains(QString::fromUtf8(c.told)))
+            << dialogs.Texts().join('\n').toStdString();
+        EXPECT_EQ(Scalar("Select count(*) From 销售记录"), "0");
+        EXPECT_EQ(Scalar("Select 剩余重量 From 库存管理"), "10");
+        EXPECT_EQ(MemberBalanceFen(conn(), memberId), 10000);
+        delete screen.data();
+    }
+}
