@@ -209,6 +209,7 @@ void MainWindow::buildMenus()
     buildScreenMenu();
     QMenu *upkeep = bar->addMenu(QStringLiteral("维护选项(&W)"));
     item(upkeep, &customersAction, "N15", "客户管理");
+    item(upkeep, &membersAction, "N_hygl", "会员管理");
     item(upkeep, &suppliersAction, "N19", "进货渠道");
     item(upkeep, &teaParametersAction, "N16", "茶叶参数");
     item(upkeep, &optionsAction, "N18", "系统选项");

@@ -29,6 +29,7 @@ public:
     QAction *dayCloseAction; // "日结"
     QAction *stocktakingAction; // "盘点"
     QAction *supplierLedgerAction; // "供应商往来"
+    QAction *membersAction; // "会员管理"
     QAction *dataImportAction; // "数据导入"
     QAction *businessChartsAction; // "经营图表"
     QStatusBar *mainStatusBar;

@@ -20,6 +20,7 @@
 #include "maintenance/backupwindow.h"
 #include "importing/importwindow.h"
 #include "maintenance/systemoptionswindow.h"
+#include "members/memberwindow.h"
 #include "payables/supplierledgerwindow.h"
 #include "purchasing/intakescreen.h"
 #include "returns/returnsscreen.h"
@@ -69,6 +70,7 @@ void RegisterScreens()
     RegisterScreen(QStringLiteral("N27"), OpenWay::Tool, [] { return g_stockHistoryWindow = new StockHistoryWindow(); });
     RegisterScreen(QStringLiteral("N_rj"), OpenWay::Tool, [] { return g_dayCloseWindow = new DayCloseWindow(); });
     RegisterScreen(QStringLiteral("N_pd"), OpenWay::Tool, [] { return g_stocktakingWindow = new StocktakingWindow(); });
+    RegisterScreen(QStringLiteral("N_hygl"), OpenWay::Tool, [] { return g_memberWindow = new MemberWindow(); });
     RegisterScreen(QStringLiteral("N_gyswl"), OpenWay::Tool,
                    [] { return g_supplierLedgerWindow = new SupplierLedgerWindow(); });
     RegisterScreen(QStringLiteral("N29"), OpenWay::Tool, [] { return g_chartsWindow = new ChartsWindow(); });

@@ -5,6 +5,7 @@
 //
 //   tessaly_bench [100k|300k|1M|<sales>] [daily|scattered] [statistics|csv]
 //   tessaly_bench journal     (the stock journal alone)
+//   tessaly_bench members    (members among 50,000: lookups, a balance and statement over 5 years)
 //   tessaly_bench import      (a workbook of 5,000 lots imported; LibreOffice saves it as xlsx)
 //   tessaly_bench [size] scan (a packed bag sold by a scan at the front desk, alone)
 //   tessaly_bench [size] lists (the lists alone, read in batches and read whole)
@@ -20,6 +21,7 @@
 #include "bench/bench_import.h"
 #include "bench/bench_journal.h"
 #include "bench/bench_lists.h"
+#include "bench/bench_members.h"
 #include "bench/bench_scan.h"
 #include "bench/bench_serverstatistics.h"
 #include "bench/bench_server.h"
@@ -68,6 +70,7 @@ int main(int argc, char **argv)
     // "journal" alone measures the stock journal only.
     const bool journalOnly = args.removeAll(QStringLiteral("journal")) > 0;
     const bool importOnly = args.removeAll(QStringLiteral("import")) > 0;
+    const bool membersOnly = args.removeAll(QStringLiteral("members")) > 0;
     const bool listsOnly = args.removeAll(QStringLiteral("lists")) > 0; // the list measures alone
     const bool autoBackupOnly = args.removeAll(QStringLiteral("autobackup")) > 0;
     const bool csvOnly = args.removeAll(QStringLiteral("csv")) > 0;
@@ -83,6 +86,12 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     SetProgramFolder(dir.path());
+    if (membersOnly) { // a book of its own, no shop of sales
+        Report members;
+        BenchMembers(dir.path(), members);
+        members.Print();
+        return 0;
+    }
     const QString path = CachedShop(size, spread);
     Report report;
     std::printf("shop: %d sales (%s), %d lots, %d expenses, %d ledger rows; medians of %d\n\n", size.sales,

@@ -150,6 +150,29 @@ std::vector<TableDef> makeTables()
          {{"ID", T::Key},       {"库存ID", T::Number}, {"编号", T::Text},    {"品种", T::Text},
           {"重量", T::Number},  {"金额", T::Number},   {"单价", T::Number},  {"时间", T::Date},
           {"用户", T::Text},    {"条码", T::Text},     {"销售ID", T::Number}}},
+        // A member level: the share of the price a member pays (折扣, percent: 95 pays 95%), the
+        // points a yuan paid in money earns, and member prices per variety (会员价).
+        {tables::MemberLevels,
+         {{"ID", T::Key}, {"名称", T::Text}, {"折扣", T::Number}, {"积分比例", T::Number}, {"备注", T::LongText}}},
+        {tables::MemberPrices, {{"ID", T::Key}, {"等级ID", T::Number}, {"品种", T::Text}, {"会员价", T::Number}}},
+        // A customer of the customer book (客户ID, 通讯管理) holding a member card; never deleted once
+        // it has a ledger row, only disabled (停用).
+        {tables::Members,
+         {{"ID", T::Key},       {"客户ID", T::Number}, {"卡号", T::Text},     {"等级ID", T::Number},
+          {"生日", T::Date},    {"实名", T::YesNo},    {"停用", T::YesNo},    {"开卡日期", T::Date},
+          {"备注", T::LongText}, {"用户", T::Text},    {"时间", T::Date}}},
+        // A member's stored value, one signed row per cause (+ the member holds more), never changed
+        // or deleted; its sum is the balance. 关联ID names the row a row answers: the top-up of a
+        // bonus or a top-up refund, the row a reversal undoes.
+        {tables::StoredValue,
+         {{"ID", T::Key},       {"会员ID", T::Number}, {"时间", T::Date},     {"类型", T::Text},
+          {"金额", T::Number},  {"销售ID", T::Number}, {"柜台键", T::Text},   {"付款方式", T::Text},
+          {"关联ID", T::Number}, {"用户", T::Text},    {"备注", T::LongText}}},
+        // A member's points, kept as the stored value is.
+        {tables::Points,
+         {{"ID", T::Key},       {"会员ID", T::Number}, {"时间", T::Date},     {"类型", T::Text},
+          {"积分", T::Number},  {"销售ID", T::Number}, {"柜台键", T::Text},   {"关联ID", T::Number},
+          {"用户", T::Text},    {"备注", T::LongText}}},
     };
 }
 
@@ -171,12 +194,18 @@ const char *const kIndexes[][2] = {
     {"供应商往来", "冲销ID"}, {"供应商往来", "来源ID"}, {"供应商分摊", "供应商"},
     {"导入记录", "哈希"},
     {"分装标签", "条码"},     {"分装标签", "库存ID"},   {"分装标签", "销售ID"}, // a scan, a lot's bags, a sale's bags
+    {"通讯管理", "手机"},     {"通讯管理", "电话"}, // a member found by phone
+    {"会员", "等级ID"},       {"会员价", "等级ID"},
+    {"储值流水", "会员ID"},   {"储值流水", "时间"},     {"储值流水", "销售ID"},   {"储值流水", "关联ID"},
+    {"积分流水", "会员ID"},   {"积分流水", "时间"},     {"积分流水", "销售ID"},   {"积分流水", "关联ID"},
 };
 
 // Columns whose values never repeat where set (NULLs may), known by position as ux1, ux2, ...
 const char *const kUniqueIndexes[][2] = {
     {"销售记录", "柜台键"}, // a sale retried after its commit's reply was lost is not stored twice
     {"库存管理", "标签码"}, // one lot for each code a label or a label scale carries
+    {"会员", "卡号"},       // a card finds one member
+    {"会员", "客户ID"},     // a customer holds one membership
 };
 
 // Indexes that hold a long list's key and summed columns, known by position as cx1, cx2, ...:

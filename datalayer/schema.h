@@ -45,6 +45,11 @@ inline const QString SupplierLedger = QStringLiteral("供应商往来");
 inline const QString SupplierAllocations = QStringLiteral("供应商分摊");
 inline const QString Imports = QStringLiteral("导入记录");
 inline const QString Labels = QStringLiteral("分装标签");
+inline const QString MemberLevels = QStringLiteral("会员等级");
+inline const QString MemberPrices = QStringLiteral("会员价");
+inline const QString Members = QStringLiteral("会员");
+inline const QString StoredValue = QStringLiteral("储值流水");
+inline const QString Points = QStringLiteral("积分流水");
 } // namespace tables
 
 // Columns whose use the program chose.

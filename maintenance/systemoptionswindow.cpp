@@ -11,6 +11,7 @@
 #include "maintenance/unsaved.h"
 #include "printing/receiptoptions.h"
 #include "labels/labeloptions.h"
+#include "members/memberoptions.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -38,6 +39,7 @@ SystemOptionsWindow::SystemOptionsWindow(QWidget *parent) : QWidget(parent)
     optionTabs->addTab(optionsPage, QStringLiteral("选项设置"));
     optionTabs->addTab(new ReceiptOptionsPage(), QStringLiteral("小票打印"));
     optionTabs->addTab(new LabelOptionsPage(), QStringLiteral("标签"));
+    optionTabs->addTab(new MemberOptionsPage(), QStringLiteral("会员"));
 
     auto *skins = new QGroupBox(QStringLiteral("界面皮肤选择"), skinPage);
     skinList = new QListWidget(skins);
