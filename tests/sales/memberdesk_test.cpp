@@ -1,3 +1,4 @@
+#include "datalayer/connection.h"
 #include "datalayer/gbk.h"
 #include "datalayer/transaction.h"
 #include "members/memberbook.h"

@@ -1,5 +1,6 @@
 #include "datalayer/clientstate.h"
 #include "datalayer/dialect.h"
+#include "datalayer/numbertext.h"
 #include "datalayer/paymentmethods.h"
 #include "datalayer/query.h"
 #include "datalayer/rowasloaded.h"
@@ -92,7 +93,7 @@ protected:
     // The ledgers' sums as rows, apart from the core's own figure.
     double ledgerSum(qint64 m)
     {
-        return number("select sum(金额) from 储值流水 where 会员ID = " + QString::number(m)) / 100;
+        return ToFen(number("select sum(金额) from 储值流水 where 会员ID = " + QString::number(m)));
     }
     double pointsSum(qint64 m) { return number("select sum(积分) from 积分流水 where 会员ID = " + QString::number(m)); }
 
