@@ -82,7 +82,7 @@ QString TakingsByMethodStatement(const QDate &day)
            counted + QStringLiteral(" and ") + method + QStringLiteral(" <> '储值' Group By ") + method +
            QStringLiteral(" UNION ALL Select '储值' AS 付款方式, count(*) AS 笔数, round(sum(") + fromBalance +
            QStringLiteral("), 2) AS 实收款") + counted + QStringLiteral(" and ") + fromBalance +
-           QStringLiteral(" <> 0) AS t Order By ") + methodOrder(QStringLiteral("付款方式"));
+           QStringLiteral(" <> 0) AS t Where 笔数 > 0 Order By ") + methodOrder(QStringLiteral("付款方式"));
 }
 
 DayTakings ReadDayTakings(Connection &conn, const QDate &day)

@@ -610,7 +610,7 @@ void FrontDeskScreen::applyRedemption()
     if (!m_member || !TryStrToFloat(totalEdit->text(), total) || ComboBox_pay->currentText() == kCredit)
         return;
     const qint64 off = ok && points > 0 ? RedemptionFen(points, CurrentMemberSettings()) : 0;
-    receivedEdit->setText(FormatFloat(QStringLiteral("0.00"), double(Fen(total) - off) / 100));
+    receivedEdit->setText(FormatFloat(QStringLiteral("0.00"), double(MoneyFen(total) - off) / 100));
 }
 
 void FrontDeskScreen::customerEntered()
@@ -761,7 +761,7 @@ void FrontDeskScreen::sellClicked()
         if (m_member && sale.fromBalance > 0)
             question = QStringLiteral("从会员“") + m_member->customer + QStringLiteral("”的储值中支付 ") +
                        ReceiptMoney(sale.fromBalance) + QStringLiteral("，支付后余额 ") +
-                       ReceiptMoney(double(m_member->balanceFen - Fen(sale.fromBalance)) / 100) +
+                       ReceiptMoney(double(m_member->balanceFen - MoneyFen(sale.fromBalance)) / 100) +
                        QStringLiteral("。\n") + question;
         sale.paymentMethod = StoredMethod(sale.paymentMethod, StrToFloat(sale.received), sale.fromBalance);
         if (const double owed = SaleOwed(sale); owed > 0)

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-qint64 Fen(double yuan)
+qint64 MoneyFen(double yuan)
 {
     return std::llround(yuan * 100);
 }
@@ -21,7 +21,7 @@ QString MemberPriceText(const QString &variety, const QString &listPrice, const 
 double BalancePart(const QString &fromBalance)
 {
     double v = 0;
-    return TryStrToFloat(fromBalance, v) ? double(Fen(v)) / 100 : 0;
+    return TryStrToFloat(fromBalance, v) ? double(MoneyFen(v)) / 100 : 0;
 }
 
 QString BalancePartProblem(const QString &fromBalance, const QString &received, const QString &method,
@@ -30,7 +30,7 @@ QString BalancePartProblem(const QString &fromBalance, const QString &received, 
     double part = 0, paid = 0;
     if (!fromBalance.trimmed().isEmpty() && (!TryStrToFloat(fromBalance, part) || part < 0))
         return kBalancePartWrong;
-    if (Fen(part) == 0)
+    if (MoneyFen(part) == 0)
         return method == kStoredValue ? (member ? kStoredValueIsWhole : kBalanceNeedsMember) : QString();
     if (!member)
         return kBalanceNeedsMember;
@@ -38,23 +38,23 @@ QString BalancePartProblem(const QString &fromBalance, const QString &received, 
         return MemberDisabledText(member->customer);
     if (method == kCredit)
         return kCreditTakesNoBalance;
-    if (TryStrToFloat(received, paid) && Fen(part) > Fen(paid))
+    if (TryStrToFloat(received, paid) && MoneyFen(part) > MoneyFen(paid))
         return kBalanceAboveReceived;
-    if (method == kStoredValue && Fen(part) != Fen(paid))
+    if (method == kStoredValue && MoneyFen(part) != MoneyFen(paid))
         return kStoredValueIsWhole;
-    if (Fen(part) > member->balanceFen)
+    if (MoneyFen(part) > member->balanceFen)
         return BalanceTooSmallText(double(member->balanceFen) / 100, part);
     return {};
 }
 
 double MoneyPart(double received, double fromBalance)
 {
-    return double(Fen(received) - Fen(fromBalance)) / 100;
+    return double(MoneyFen(received) - MoneyFen(fromBalance)) / 100;
 }
 
 QString StoredMethod(const QString &method, double received, double fromBalance)
 {
-    return Fen(fromBalance) > 0 && Fen(received) == Fen(fromBalance) ? kStoredValue : method;
+    return MoneyFen(fromBalance) > 0 && MoneyFen(received) == MoneyFen(fromBalance) ? kStoredValue : method;
 }
 
 QString RedeemProblem(const QString &points, const QString &amount, const MemberInfo *member,
@@ -74,7 +74,7 @@ QString RedeemProblem(const QString &points, const QString &amount, const Member
         return MemberDisabledText(member->customer);
     double total = 0;
     TryStrToFloat(amount, total);
-    return RedemptionProblem(n, Fen(total), member->points, settings);
+    return RedemptionProblem(n, MoneyFen(total), member->points, settings);
 }
 
 QString BalanceTooSmallText(double balance, double wanted)

@@ -11,7 +11,7 @@ struct MemberSettings;
 // only. Plain rules, no window and no books.
 
 // Money compared and kept in whole fen.
-qint64 Fen(double yuan);
+qint64 MoneyFen(double yuan);
 
 // The price the member's level gives for a lot's list price ("0.00"); the list price as it
 // stands for no member or a price that is no number.

@@ -205,13 +205,13 @@ void keepMemberInStep(Connection &conn, const StoredSale &sale, qint64 saleId, c
     if (after) {
         const double received = StrToFloat(after->received);
         part.memberId = sale.memberId;
-        part.balanceFen = Fen(BalancePartAfterCorrection(sale.fromBalance, sale.method, after->paymentMethod, received));
+        part.balanceFen = MoneyFen(BalancePartAfterCorrection(sale.fromBalance, sale.method, after->paymentMethod, received));
         part.pointsRedeemed = sale.pointsRedeemed;
-        part.moneyFen = after->paymentMethod == kCredit ? 0 : std::max<qint64>(0, Fen(received) - part.balanceFen);
+        part.moneyFen = after->paymentMethod == kCredit ? 0 : std::max<qint64>(0, MoneyFen(received) - part.balanceFen);
         // the member's rate now: a level changed since earns at the new one
         if (const std::optional<MemberInfo> member = ReadMember(conn, sale.memberId))
             part.pointsPerYuan = member->level.pointsPerYuan;
-        if (part.balanceFen == Fen(sale.fromBalance) && part.PointsEarned() == sale.pointsEarned)
+        if (part.balanceFen == MoneyFen(sale.fromBalance) && part.PointsEarned() == sale.pointsEarned)
             return;
     }
     ReverseSaleMemberRows(conn, saleId);

@@ -145,12 +145,12 @@ MemberSalePart MemberPartOf(const SaleFields &s)
 {
     MemberSalePart part;
     part.memberId = s.memberId;
-    part.balanceFen = Fen(s.fromBalance);
+    part.balanceFen = MoneyFen(s.fromBalance);
     part.pointsRedeemed = s.pointsRedeemed;
     // points are earned on money received now: nothing on credit, nothing on the stored value's part
     double received = 0;
     if (s.paymentMethod != kCredit && TryStrToFloat(s.received, received))
-        part.moneyFen = std::max<qint64>(0, Fen(received) - part.balanceFen);
+        part.moneyFen = std::max<qint64>(0, MoneyFen(received) - part.balanceFen);
     part.pointsPerYuan = s.pointsPerYuan;
     part.counterKey = s.counterKey;
     return part;
