@@ -609,7 +609,7 @@ void FrontDeskScreen::applyRedemption()
     const qint64 points = Edit_points->text().trimmed().toLongLong(&ok);
     if (!m_member || !TryStrToFloat(totalEdit->text(), total) || ComboBox_pay->currentText() == kCredit)
         return;
-    const qint64 off = ok && points > 0 ? RedemptionFen(points, CurrentMemberSettings()) : 0;
+    const qint64 off = ok && points > 0 && !m_member->disabled ? RedemptionFen(points, CurrentMemberSettings()) : 0;
     receivedEdit->setText(FormatFloat(QStringLiteral("0.00"), double(MoneyFen(total) - off) / 100));
 }
 
@@ -661,7 +661,7 @@ void FrontDeskScreen::showMember()
     QString text = QStringLiteral("会员 %1 %2 余额￥%3 积分%4")
                        .arg(m.level.name, m.cardCode, FenText(m.balanceFen), QString::number(m.points));
     if (m.disabled)
-        text += QStringLiteral("（已停用）");
+        text += QStringLiteral("（已停用，按原价，不积分）");
     if (!m_listPrice.isEmpty() && m_lotId >= 0)
         text += QStringLiteral("\n原价￥%1 会员价￥%2").arg(m_listPrice, priceEdit->text());
     Label_member->setText(text);
@@ -719,7 +719,8 @@ void FrontDeskScreen::sellClicked()
         sale.received = receivedEdit->text();
         sale.weighed = m_weighed;
         sale.paymentMethod = ComboBox_pay->currentText();
-        if (m_member) {
+        // a disabled member's sale is no member's: the ledger would refuse its points
+        if (m_member && !m_member->disabled) {
             sale.memberId = m_member->id;
             sale.pointsPerYuan = m_member->level.pointsPerYuan;
             sale.fromBalance = BalancePart(Edit_balance->text());
@@ -758,7 +759,7 @@ void FrontDeskScreen::sellClicked()
         if (w > r && !stockHolds(w))
             return;
         QString question = QStringLiteral("是否确定出售此商品!");
-        if (m_member && sale.fromBalance > 0)
+        if (sale.memberId >= 0 && sale.fromBalance > 0)
             question = QStringLiteral("从会员“") + m_member->customer + QStringLiteral("”的储值中支付 ") +
                        ReceiptMoney(sale.fromBalance) + QStringLiteral("，支付后余额 ") +
                        ReceiptMoney(double(m_member->balanceFen - MoneyFen(sale.fromBalance)) / 100) +
@@ -809,7 +810,7 @@ void FrontDeskScreen::sellClicked()
             m_lastSale->tendered = StrToFloat(Tendered());
             m_lastSale->change = StrToFloat(change);
         }
-        if (m_member)
+        if (sale.memberId >= 0)
             m_lastSale->member = ReceiptMemberOf(*m_member, MemberPartOf(sale), sale.redeemedMoney);
         PrintAfterSale(this, *m_lastSale);
         g_dataModule->mainQuery->RequeryRow(m_lotId);

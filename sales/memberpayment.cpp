@@ -13,7 +13,8 @@ qint64 MoneyFen(double yuan)
 QString MemberPriceText(const QString &variety, const QString &listPrice, const MemberInfo *member)
 {
     double price = 0;
-    if (!member || !TryStrToFloat(listPrice, price))
+    // a disabled member buys as anyone does: the list price, no points
+    if (!member || member->disabled || !TryStrToFloat(listPrice, price))
         return listPrice;
     return FormatFloat(QStringLiteral("0.00"), member->PriceFor(variety, price));
 }

@@ -14,7 +14,7 @@ struct MemberSettings;
 qint64 MoneyFen(double yuan);
 
 // The price the member's level gives for a lot's list price ("0.00"); the list price as it
-// stands for no member or a price that is no number.
+// stands for no member, a disabled one or a price that is no number.
 QString MemberPriceText(const QString &variety, const QString &listPrice, const MemberInfo *member);
 
 // Why this part from the stored value (as typed; empty is none) cannot be paid, or empty: a number

@@ -65,6 +65,8 @@ protected:
     static void type(QWidget *box, const QString &text)
     {
         box->setFocus();
+        if (auto *line = qobject_cast<QLineEdit *>(box))
+            line->selectAll(); // as a lookup or a scan leaves it: the next text replaces it
         QTest::keyClicks(box, text);
         QTest::keyClick(box, Qt::Key_Return);
         QTest::qWait(50);
@@ -163,4 +165,33 @@ TEST_F(MemberDesk, ASpendTheMemberCannotMakeIsRefusedAndNothingIsStored)
         EXPECT_EQ(MemberBalanceFen(conn(), memberId), 10000);
         delete screen.data();
     }
+}
+
+// A card and a weight label are each read as what they are: a label's code in 客户 names no member,
+// in 编号 it is the bag; the card in 编号 (no label, no lot) is the sale's member, the bag stays and
+// takes the member's price.
+TEST_F(MemberDesk, ACardAndAWeightLabelAreEachReadAsWhatTheyAre)
+{
+    Run("update 库存管理 set 标签码 = 2 where ID = " + QString::number(lotId));
+    const QString label = QStringLiteral("2100002012501"); // 店内码(重量): item 2, 1.250 kg
+    open();
+    type(screen->customerCombo->lineEdit(), label);
+    EXPECT_EQ(member(), QString());
+    EXPECT_EQ(screen->Member(), nullptr);
+
+    type(screen->lotNumberEdit->Edit(), label);
+    ASSERT_EQ(screen->ScannedBags(), 1) << dialogs.Texts().join('\n').toStdString();
+    EXPECT_EQ(screen->totalEdit->text(), QStringLiteral("50.00"));
+
+    type(screen->lotNumberEdit->Edit(), kCard);
+    ASSERT_NE(screen->Member(), nullptr) << dialogs.Texts().join('\n').toStdString();
+    EXPECT_EQ(screen->Member()->id, memberId);
+    EXPECT_EQ(screen->customerCombo->currentText(), QStringLiteral("会员甲"));
+    EXPECT_EQ(screen->lotNumberEdit->text(), QStringLiteral("L7"));
+    EXPECT_EQ(screen->LotId(), lotId);
+    EXPECT_EQ(screen->ScannedBags(), 1);
+    EXPECT_EQ(screen->weightEdit->text(), QStringLiteral("1.25"));
+    EXPECT_EQ(screen->priceEdit->text(), QStringLiteral("36.00"));
+    EXPECT_EQ(screen->totalEdit->text(), QStringLiteral("45.00"));
+    EXPECT_TRUE(dialogs.Requests().empty()) << dialogs.Texts().join('\n').toStdString();
 }
