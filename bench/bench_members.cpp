@@ -129,6 +129,9 @@ void BenchMembers(const QString &folder, Report &report)
         statement.Reopen(MemberStatementStatement(1, QDate(2021, 1, 1), QDate(2025, 12, 31)));
     }, 3), 1000, "ms");
     std::printf("  statement rows: %d\n", statement.RecordCount());
+    report.Bound("statement of a year (the busiest member, 4 years before it)", MedianMs([&] {
+        statement.Reopen(MemberStatementStatement(1, QDate(2025, 1, 1), QDate(2025, 12, 31)));
+    }, 3), 1000, "ms");
     report.Bound("statement of a month (the busiest member)", MedianMs([&] {
         statement.Reopen(MemberStatementStatement(1, QDate(2025, 6, 1), QDate(2025, 6, 30)));
     }, kRuns), 300, "ms");

@@ -213,6 +213,7 @@ const char *const kUniqueIndexes[][2] = {
 // so the index gives the rows in the table's own order. On the file only: a server sums by itself.
 const char *const kCoveringIndexes[][2] = {
     {"销售记录", "\"ID\", \"重量\", \"总金额\", \"实收款\""}, // the sales records' footer
+    {"储值流水", "\"会员ID\", \"时间\", \"ID\", \"金额\""}, // a member's balance after each row of a statement
 };
 
 std::vector<std::pair<QString, QString>> indexList(const char *const (*list)[2], size_t count)

@@ -41,7 +41,7 @@ QString MemberListStatement(const QString &filter)
            sumOf(QStringLiteral("金额"), tables::StoredValue, QStringLiteral("m.ID")) + QStringLiteral(" AS 储值余额, ") +
            sumOf(QStringLiteral("积分"), tables::Points, QStringLiteral("m.ID")) +
            QStringLiteral(" AS 积分, m.实名, m.停用, m.生日, m.开卡日期, m.备注, m.客户ID, m.等级ID "
-                          "From (会员 m left join 通讯管理 c on c.ID = m.客户ID) left join 会员等级 l on l.ID = m.等级ID") +
+                          "From 会员 m left join 通讯管理 c on c.ID = m.客户ID left join 会员等级 l on l.ID = m.等级ID") +
            where + QStringLiteral(" Order By m.ID");
 }
 
@@ -66,9 +66,12 @@ QString MemberStatementStatement(qint64 memberId, const QDate &from, const QDate
            QStringLiteral(" AS 备注 UNION ALL "
                           "Select 1, r.ID, r.时间, r.类型, CASE WHEN r.金额 > 0 THEN r.金额 END, "
                           "CASE WHEN r.金额 < 0 THEN -r.金额 END, "
-                          "(select round(sum(x.金额),2) from 储值流水 x where x.会员ID = ") +
-           m +
-           QStringLiteral(" and (x.时间 < r.时间 or (x.时间 = r.时间 and x.ID <= r.ID))), r.付款方式, r.销售ID, r.用户, r.备注 "
+                          "round(") +
+           sumOf(QStringLiteral("金额"), tables::StoredValue, m, QStringLiteral(" and 时间 < ") + start) +
+           // The period's rows up to this one: a long history before the period costs no more.
+           QStringLiteral(" + (select sum(x.金额) from 储值流水 x where x.会员ID = ") + m + QStringLiteral(" and x.时间 >= ") +
+           start +
+           QStringLiteral(" and x.时间 <= r.时间 and (x.时间 < r.时间 or x.ID <= r.ID)),2), r.付款方式, r.销售ID, r.用户, r.备注 "
                           "From 储值流水 r where r.会员ID = ") +
            m + QStringLiteral(" and r.时间 >= ") + start + QStringLiteral(" and r.时间 < ") + end +
            QStringLiteral(" UNION ALL Select 2, 0, ") + QuotedStr(DateToStr(to)) + QStringLiteral(", '期末余额', ") +
@@ -95,10 +98,10 @@ QString LiabilityStatement(const QDate &day)
     const QString end = dayText(day.addDays(1));
     return QStringLiteral("Select m.ID, m.卡号, c.名称 AS 姓名, c.手机, l.名称 AS 等级, m.实名, m.停用, "
                           "coalesce(s.余额,0) AS 储值余额, coalesce(p.积分,0) AS 积分 "
-                          "From (((会员 m left join 通讯管理 c on c.ID = m.客户ID) left join 会员等级 l on l.ID = m.等级ID) "
+                          "From 会员 m left join 通讯管理 c on c.ID = m.客户ID left join 会员等级 l on l.ID = m.等级ID "
                           "left join (select 会员ID, round(sum(金额),2) AS 余额 from 储值流水 where 时间 < ") +
            end +
-           QStringLiteral(" group by 会员ID) s on s.会员ID = m.ID) "
+           QStringLiteral(" group by 会员ID) s on s.会员ID = m.ID "
                           "left join (select 会员ID, sum(积分) AS 积分 from 积分流水 where 时间 < ") +
            end +
            QStringLiteral(" group by 会员ID) p on p.会员ID = m.ID "

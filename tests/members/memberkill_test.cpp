@@ -126,8 +126,9 @@ TEST_P(MemberKill, TenThousandWritesKeepEveryBalanceTheSumOfItsRowsThroughKills)
     EXPECT_GT(rows(tables::StoredValue), 1000);
 }
 
-// Two counters spend the same ¥100 at once, one in the server's one round trip and one statement by
-// statement: in each of 100 runs exactly one is paid and the other is refused with the balance left.
+// Two counters spend the same ¥100 at once, both in the server's one round trip, both statement by
+// statement, or one each: in each of 100 runs exactly one is paid and the other is refused with the
+// balance left.
 class TwoCounterSpends : public MemberBook {};
 INSTANTIATE_TEST_SUITE_P(Engines, TwoCounterSpends, ::testing::Values(Backend::Server), BackendName);
 
@@ -135,10 +136,10 @@ TEST_P(TwoCounterSpends, ExactlyOneOfTwoCountersSpendsTheSameBalance)
 {
     const qint64 m = member(QStringLiteral("李四"), QStringLiteral("880001"), QStringLiteral("13900000001"));
     std::unique_ptr<QProcess> counters[2];
-    const char *ways[2] = {"at-once", "step"};
+    const char *ways[3][2] = {{" at-once", " at-once"}, {" step", " step"}, {" at-once", " step"}};
     for (int i = 0; i < 2; ++i) {
         counters[i] = std::make_unique<QProcess>();
-        counters[i]->start(QStringLiteral(MEMBER_WORKER), {QStringLiteral("spend"), server, QString::fromLatin1(ways[i])});
+        counters[i]->start(QStringLiteral(MEMBER_WORKER), {QStringLiteral("spend"), server});
         ASSERT_TRUE(counters[i]->waitForStarted(10000));
         ASSERT_TRUE(counters[i]->waitForReadyRead(10000));
         ASSERT_EQ(counters[i]->readLine(), QByteArray("open\n"));
@@ -146,8 +147,13 @@ TEST_P(TwoCounterSpends, ExactlyOneOfTwoCountersSpendsTheSameBalance)
     int spentBy[2] = {0, 0};
     for (int run = 0; run < 100; ++run) {
         topUp(m, 10000, 0);
-        for (int i = 0; i < 2; ++i)
-            counters[i]->write(QByteArray::number(m) + ' ' + QByteArray::number(10000) + ' ' + QByteArray::number(run * 2 + i) + '\n');
+        // Each counter is the first to hear of every other run.
+        for (int i : {run % 2, 1 - run % 2})
+            counters[i]->write(QByteArray::number(m) + ' ' + QByteArray::number(10000) + ' ' + QByteArray::number(run * 2 + i) +
+                                ways[run % 3][i] + '\n');
+        // Sent now, not when the answer is awaited: the two must be on their way together.
+        for (int i : {run % 2, 1 - run % 2})
+            ASSERT_TRUE(counters[i]->waitForBytesWritten(10000));
         int spent = 0;
         for (int i = 0; i < 2; ++i) {
             while (!counters[i]->canReadLine())
@@ -167,7 +173,7 @@ TEST_P(TwoCounterSpends, ExactlyOneOfTwoCountersSpendsTheSameBalance)
         ASSERT_TRUE(c->waitForFinished(10000));
         EXPECT_EQ(c->exitCode(), 0) << c->readAllStandardError().toStdString();
     }
-    std::cout << "spent at once: " << spentBy[0] << ", step by step: " << spentBy[1] << "\n";
+    std::cout << "spent by the first counter: " << spentBy[0] << ", by the second: " << spentBy[1] << "\n";
     EXPECT_EQ(rows(tables::StoredValue), 200);
 }
 

@@ -3,6 +3,7 @@
 // reversal, the guards that refuse, and the day's and the liability's figures.
 
 #include "datalayer/schema.h"
+#include "members/memberstatements.h"
 #include "postgres/pgconnection.h"
 #include "postgres/pgengine.h"
 #include "tests/members/memberbook.h"
@@ -195,6 +196,96 @@ TEST_P(MemberLedger, ATopUpAboveTheCardsLimitIsRefusedWithTheLimitNamed)
     EXPECT_EQ(TopUpProblem(QStringLiteral("abc"), QString(), QStringLiteral("现金")), QStringLiteral("请填写大于 0 的充值金额!"));
     EXPECT_EQ(TopUpProblem(QStringLiteral("10"), QString(), QStringLiteral("赊账")),
               QStringLiteral("请选择付款方式（现金、微信、支付宝或银行卡）!"));
+}
+
+// The statement of March: 期初 from the rows before it, March's rows with the balance after each,
+// 期末 = 期初 + 收入 − 支出, as the ledger's own sums say; April's rows stay out. The liability at the
+// end of March counts the same rows.
+TEST_P(MemberLedger, TheStatementOfAPeriodAgreesWithTheLedgerAndTheLiabilityAtItsEnd)
+{
+    const qint64 li = member(QStringLiteral("李四"), QStringLiteral("880001"), QStringLiteral("13900000001"));
+    const qint64 wang = member(QStringLiteral("王五"), QStringLiteral("880002"), QStringLiteral("13900000002"));
+    struct R {
+        qint64 member;
+        const char *time, *kind, *amount, *method;
+    };
+    const R rows[] = {
+        {li, "2026-02-20 10:00:00", "充值本金", "300", "现金"}, {li, "2026-02-20 10:00:00", "赠送", "30", nullptr},
+        {li, "2026-03-01 09:00:00", "消费", "-45.5", nullptr},  {wang, "2026-03-02 09:00:00", "充值本金", "100", "微信"},
+        {li, "2026-03-15 18:30:00", "充值本金", "200", "银行卡"}, {li, "2026-03-31 23:59:59", "消费", "-0.01", nullptr},
+        {li, "2026-04-01 00:00:00", "消费", "-100", nullptr},
+    };
+    for (const R &r : rows)
+        conn.Execute(QStringLiteral("insert into 储值流水(会员ID,时间,类型,金额,付款方式,用户) values(") + QString::number(r.member) +
+                     u',' + QuotedStr(QString::fromUtf8(r.time)) + u',' + QuotedStr(QString::fromUtf8(r.kind)) + u',' +
+                     QString::fromUtf8(r.amount) + u',' + (r.method ? QuotedStr(QString::fromUtf8(r.method)) : QStringLiteral("NULL")) +
+                     QStringLiteral(",'张三')"));
+    Query q(&conn, QStringLiteral("statement"));
+    q.Reopen(MemberStatementStatement(li, QDate(2026, 3, 1), QDate(2026, 3, 31)));
+    ASSERT_EQ(q.RecordCount(), 5);
+    const char *kinds[] = {"期初余额", "消费", "充值本金", "消费", "期末余额"};
+    const double balances[] = {330, 284.5, 484.5, 484.49, 484.49};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(q.Text(i, 1), QString::fromUtf8(kinds[i])) << i;
+        EXPECT_NEAR(q.Number(i, 4), balances[i], 1e-9) << i;
+    }
+    EXPECT_NEAR(q.Number(1, 3), 45.5, 1e-9); // 支出
+    EXPECT_NEAR(q.Number(2, 2), 200, 1e-9);  // 收入
+    EXPECT_EQ(q.Text(2, 5), QStringLiteral("银行卡"));
+    const MemberStatementFigures f = ReadMemberStatementFigures(conn, li, QDate(2026, 3, 1), QDate(2026, 3, 31));
+    EXPECT_EQ(f.openingFen, 33000);
+    EXPECT_EQ(f.inFen, 20000);
+    EXPECT_EQ(f.outFen, 4551);
+    EXPECT_EQ(f.closingFen, f.openingFen + f.inFen - f.outFen);
+
+    q.Reopen(LiabilityStatement(QDate(2026, 3, 31)));
+    ASSERT_EQ(q.RecordCount(), 2);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("卡号")).AsString(), QStringLiteral("880001"));
+    EXPECT_NEAR(q.FieldByName(QStringLiteral("储值余额")).AsFloat(), 484.49, 1e-9);
+    EXPECT_EQ(StoredValueLiabilityAt(conn, QDateTime(QDate(2026, 3, 31), QTime(23, 59, 59))), 48449 + 10000);
+    const QList<MethodTopUps> march15 = TopUpsByMethod(conn, QDate(2026, 3, 15));
+    EXPECT_EQ(march15[3].method, QStringLiteral("银行卡"));
+    EXPECT_EQ(march15[3].toppedUpFen, 20000);
+    EXPECT_EQ(march15[0].toppedUpFen + march15[1].toppedUpFen + march15[2].toppedUpFen, 0);
+
+    // The window's list, filtered by what was typed, with today's balances.
+    const struct {
+        const char *typed;
+        int rows;
+    } filters[] = {{"", 2}, {"8800", 2}, {"王", 1}, {"00002", 1}, {"%", 0}, {"' or '1'='1", 0}, {"%1", 0}};
+    for (const auto &f : filters) {
+        q.Reopen(MemberListStatement(QString::fromUtf8(f.typed)));
+        EXPECT_EQ(q.RecordCount(), f.rows) << f.typed;
+    }
+    q.Reopen(MemberListStatement(QStringLiteral("李")));
+    EXPECT_NEAR(q.FieldByName(QStringLiteral("储值余额")).AsFloat(), 384.49, 1e-9);
+}
+
+// Typed text goes into the rows as typed: a remark, a reason, a card code with quotes and percent
+// signs is stored and read back unchanged, and finds its member.
+TEST_P(MemberLedger, TypedTextIsStoredAsTypedAndChangesNoStatement)
+{
+    const QString texts[] = {"%1", "%2 %9", "%L1", "%%", "%", "O'Brien", "a'; delete from 会员; --"};
+    int n = 0;
+    for (const QString &text : texts) {
+        const QString card = QStringLiteral("C") + QString::number(++n) + QString(text).remove(u' '); // a card holds no blank
+        const qint64 m = member(QStringLiteral("客户") + text, card, QString());
+        ASSERT_GT(m, 0) << text.toStdString();
+        qint64 topUpId = -1;
+        ASSERT_EQ(refusal([&] { topUpId = RecordTopUp(conn, {m, 1000, 0, QStringLiteral("现金"), text}, MemberSettings()); }),
+                  QStringLiteral("(written)"));
+        ASSERT_EQ(refusal([&] { AdjustPoints(conn, m, 5, text); }), QStringLiteral("(written)"));
+        Query q(&conn, QStringLiteral("read back"));
+        q.Reopen(QStringLiteral("Select 备注 From 储值流水 where ID = ") + QString::number(topUpId));
+        EXPECT_EQ(q.Text(0, 0), text);
+        q.Reopen(QStringLiteral("Select 备注 From 积分流水 where 会员ID = ") + QString::number(m));
+        EXPECT_EQ(q.Text(0, 0), text);
+        const std::optional<MemberInfo> found = FindMember(conn, card);
+        ASSERT_TRUE(found) << text.toStdString();
+        EXPECT_EQ(found->customer, QStringLiteral("客户") + text);
+        EXPECT_EQ(found->balanceFen, 1000);
+    }
+    EXPECT_EQ(rows(tables::Members), qint64(std::size(texts)));
 }
 
 } // namespace

@@ -5,9 +5,10 @@
 //     after every commit the touched member's balances must equal a model of them kept here (loaded
 //     at the start by adding the rows up one by one), never below zero. Prints "ok" per commit; the
 //     test kills it at random moments.
-//   memberworker spend <conninfo> <at-once|step>
-//     for every line "<member> <fen> <sale>" on stdin spends fen from the member's balance in a sale's
-//     transaction and prints "spent" or "refused <text>".
+//   memberworker spend <conninfo>
+//     for every line "<member> <fen> <sale> <at-once|step>" on stdin spends fen from the member's
+//     balance in a sale's transaction, in the server's one round trip or statement by statement, and
+//     prints "spent" or "refused <text>".
 // Exits 3 when the book and the model disagree, 1 when a write failed for another reason than a rule.
 #include "datalayer/clientstate.h"
 #include "datalayer/connection.h"
@@ -54,6 +55,10 @@ void open(Connection &conn, const QString &target)
         conn.SetExclusive(true);
     }
     conn.Open();
+    // A kill loses nothing the system was handed, only a power cut would: the commits need not
+    // wait for the disk here, and ten thousand of them fit the test's time.
+    if (!conn.OnServer())
+        conn.ExecuteNative(QStringLiteral("PRAGMA synchronous=OFF"));
 }
 
 qint64 fen(double v)
@@ -262,13 +267,14 @@ int random(Connection &conn, unsigned seed, int operations)
     return 0;
 }
 
-int spend(Connection &conn, bool atOnce)
+int spend(Connection &conn)
 {
     std::string line;
     while (std::getline(std::cin, line)) {
         const QStringList words = QString::fromStdString(line).split(u' ');
-        if (words.size() != 3)
+        if (words.size() != 4)
             return 2;
+        const bool atOnce = words[3] == QStringLiteral("at-once");
         MemberSalePart part;
         part.memberId = words[0].toLongLong();
         part.balanceFen = words[1].toLongLong();
@@ -301,7 +307,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 4)
+    if (args.size() < 3)
         return 2;
     InstallServerEngine();
     Client().currentUser = QStringLiteral("柜台");
@@ -313,7 +319,7 @@ int main(int argc, char **argv)
         if (args[1] == QStringLiteral("random") && args.size() == 5)
             return random(conn, args[3].toUInt(), args[4].toInt());
         if (args[1] == QStringLiteral("spend"))
-            return spend(conn, args[3] == QStringLiteral("at-once"));
+            return spend(conn);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
