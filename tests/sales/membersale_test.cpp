@@ -12,6 +12,7 @@
 #include "printing/receiptsettings.h"
 #include "members/memberbook.h"
 #include "members/memberledger.h"
+#include "sales/customers.h"
 #include "sales/memberpayment.h"
 #include "sales/salerecordstatements.h"
 #include "sales/salestatements.h"
@@ -110,6 +111,10 @@ TEST_P(MemberSale, ASplitPaymentSpendsTheBalanceAndARefusedSpendStoresNothing)
 {
     const qint64 m = member(QStringLiteral("会员甲"), QStringLiteral("880001"));
     topUp(m, 20000); // ￥200
+    // the counter reads the member's customer kind by name on either engine
+    Query kind(&conn(), "kind");
+    kind.Reopen(CustomerKindStatement(QStringLiteral("会员甲")));
+    EXPECT_EQ(kind.RecordCount(), 1);
     ASSERT_EQ(RecordSale(sale(m, "2", 120.5), lotId, conn()), Together::Done) << conn().LastError().toStdString();
     EXPECT_DOUBLE_EQ(balance(m), 79.5);
     EXPECT_DOUBLE_EQ(ledgerSum(m), 79.5);
