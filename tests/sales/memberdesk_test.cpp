@@ -195,3 +195,42 @@ TEST_F(MemberDesk, ACardAndAWeightLabelAreEachReadAsWhatTheyAre)
     EXPECT_EQ(screen->totalEdit->text(), QStringLiteral("45.00"));
     EXPECT_TRUE(dialogs.Requests().empty()) << dialogs.Texts().join('\n').toStdString();
 }
+
+// Points redeemed at the counter come off what is received (100 points a yuan): the sale stores
+// the points and the money they took off, owes nothing, and earns points on the money paid; a
+// redemption above what the member holds is refused with the points named.
+TEST_F(MemberDesk, PointsRedeemedComeOffWhatIsReceivedAndOweNothing)
+{
+    ASSERT_EQ(RunTogether(conn(), [&] { AdjustPoints(conn(), memberId, 300, QStringLiteral("开卡赠送")); }),
+              Together::Done)
+        << conn().LastError().toStdString();
+    open();
+    type(screen->customerCombo->lineEdit(), kCard);
+    type(screen->lotNumberEdit->Edit(), QStringLiteral("L7"));
+    type(screen->weightEdit->Edit(), QStringLiteral("2.5")); // 90.00
+    screen->Edit_points->setFocus();
+    QTest::keyClicks(screen->Edit_points->Edit(), QStringLiteral("400"));
+    EXPECT_EQ(screen->receivedEdit->text(), QStringLiteral("86.00"));
+    screen->sellButton->click();
+    EXPECT_TRUE(dialogs.Texts().join('\n').contains(PointsShortText(300))) << dialogs.Texts().join('\n').toStdString();
+    EXPECT_EQ(Scalar("Select count(*) From 销售记录"), "0");
+
+    dialogs.Clear();
+    screen->Edit_points->Edit()->selectAll();
+    type(screen->Edit_points->Edit(), QStringLiteral("200"));
+    EXPECT_EQ(screen->receivedEdit->text(), QStringLiteral("88.00"));
+    ASSERT_EQ(focused(), screen->Edit_balance->Edit());
+    type(focused(), QString()); // nothing from the stored value
+    type(focused(), QString()); // nothing tendered
+    ASSERT_EQ(focused(), screen->sellButton);
+    QTest::keyClick(focused(), Qt::Key_Return);
+    QTest::qWait(300);
+    ASSERT_EQ(Scalar("Select count(*) From 销售记录"), "1") << dialogs.Texts().join('\n').toStdString();
+    EXPECT_EQ(Scalar("Select 实收款 From 销售记录"), "88");
+    EXPECT_EQ(Scalar("Select 积分抵扣 From 销售记录"), "200");
+    EXPECT_EQ(Scalar("Select 抵扣金额 From 销售记录"), "2");
+    EXPECT_EQ(Scalar("Select coalesce(赊欠, 0) From 销售记录"), "0");
+    EXPECT_EQ(Scalar("Select count(*) From 欠款管理"), "0");
+    EXPECT_EQ(MemberPoints(conn(), memberId), 300 - 200 + 88);
+    EXPECT_EQ(MemberBalanceFen(conn(), memberId), 10000);
+}
