@@ -227,6 +227,8 @@ void SalesRecordsScreen::gridCellClicked()
         ComboBox_pay->setCurrentText(PaymentMethodOf(text("付款方式")));
         if (const QDate d = StrToDate(text("日期").left(10)); d.isValid())
             saleDatePicker->setDate(d);
+        const int redeemed = q->FieldIndex(columns::SaleRedeemedMoney);
+        m_redeemedMoney = redeemed < 0 ? 0 : q->Fields(redeemed).AsFloat();
         m_loaded = RowAsLoaded::FromList(*q, tables::Sales);
         m_saleId = m_loaded.Id();
     });
@@ -244,9 +246,12 @@ void SalesRecordsScreen::computeTotalClicked()
     // the day close counts 实收款.
     const QString total = SaleAmount(priceEdit->text(), weightEdit->text());
     totalEdit->setText(total);
-    // As at the front desk, 实收款 takes the total; a credit sale still received nothing.
-    if (ComboBox_pay->currentText() != kCredit)
-        receivedEdit->setText(total);
+    // As at the front desk, 实收款 takes the total less what the sale's points took off (no money
+    // received for it); a credit sale still received nothing.
+    if (ComboBox_pay->currentText() != kCredit) {
+        const double off = m_saleId >= 0 ? m_redeemedMoney : 0;
+        receivedEdit->setText(off > 0 ? FormatFloat(QStringLiteral("0.00"), StrToFloat(total) - off) : total);
+    }
 }
 
 SaleRecordFields SalesRecordsScreen::fields() const

@@ -5,11 +5,14 @@
 #include "members/memberledger.h"
 #include "printing/escpos.h"
 #include "sales/frontdeskscreen.h"
+#include "sales/salesrecordsscreen.h"
+#include "widgets/dbgrid.h"
 #include "tests/printing/printingtest.h"
 #include "widgets/labelededit.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -233,4 +236,14 @@ TEST_F(MemberDesk, PointsRedeemedComeOffWhatIsReceivedAndOweNothing)
     EXPECT_EQ(Scalar("Select count(*) From 欠款管理"), "0");
     EXPECT_EQ(MemberPoints(conn(), memberId), 300 - 200 + 88);
     EXPECT_EQ(MemberBalanceFen(conn(), memberId), 10000);
+
+    // "=" in 销售记录 works 实收款 out as the counter did: the points' part is no money received
+    QPointer<SalesRecordsScreen> records = g_salesRecordsScreen = new SalesRecordsScreen();
+    records->show();
+    QCoreApplication::processEvents();
+    ClickRow(records->salesGrid, 0);
+    records->computeTotalButton->click();
+    EXPECT_EQ(records->totalEdit->text(), QStringLiteral("90.00"));
+    EXPECT_EQ(records->receivedEdit->text(), QStringLiteral("88.00"));
+    delete records.data();
 }
