@@ -4,6 +4,7 @@
 #include "members/memberbook.h"
 #include "members/memberledger.h"
 #include "printing/escpos.h"
+#include "finance/dayclosewindow.h"
 #include "sales/frontdeskscreen.h"
 #include "sales/salesrecordsscreen.h"
 #include "widgets/dbgrid.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -246,4 +248,30 @@ TEST_F(MemberDesk, PointsRedeemedComeOffWhatIsReceivedAndOweNothing)
     EXPECT_EQ(records->totalEdit->text(), QStringLiteral("90.00"));
     EXPECT_EQ(records->receivedEdit->text(), QStringLiteral("88.00"));
     delete records.data();
+}
+
+// The day close window on the day of the ￥100 cash top-up and the sale of ￥90, ￥60 of it from the
+// stored value: the top-up is drawer money and no takings, the stored value's part is takings and
+// no drawer money, and the members are owed what is left of the top-up.
+TEST_F(MemberDesk, TheDayCloseWindowShowsTopUpsAndStoredValueApart)
+{
+    open();
+    type(screen->customerCombo->lineEdit(), kCard);
+    type(screen->lotNumberEdit->Edit(), QStringLiteral("L7"));
+    type(screen->weightEdit->Edit(), QStringLiteral("2.5")); // 90.00
+    type(screen->Edit_balance->Edit(), QStringLiteral("60"));
+    screen->sellButton->click();
+    ASSERT_EQ(Scalar("Select count(*) From 销售记录"), "1") << dialogs.Texts().join('\n').toStdString();
+
+    QPointer<DayCloseWindow> close = g_dayCloseWindow = new DayCloseWindow();
+    close->show();
+    QCoreApplication::processEvents();
+    close->dayPicker->setDate(QDate::currentDate().addDays(-1));
+    close->dayPicker->setDate(QDate::currentDate());
+    close->Edit_float->setText(QStringLiteral("50"));
+    const QStringList shown{close->Edit_cash->text(), close->Edit_stored->text(), close->Edit_total->text(),
+                            close->Edit_cashTopUps->text(), close->Edit_topUps->text(),
+                            close->Edit_outstanding->text(), close->Edit_expected->text()};
+    EXPECT_EQ(shown, QStringList({"30.00", "60.00", "90.00", "100.00", "100.00", "40.00", "180.00"}));
+    delete close.data();
 }
