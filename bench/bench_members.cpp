@@ -7,6 +7,10 @@
 #include "datalayer/query.h"
 #include "members/memberledger.h"
 #include "members/memberstatements.h"
+#include "postgres/bookmove.h"
+#include "postgres/pgconnection.h"
+#include "postgres/pgengine.h"
+#include "tests/support/postgresserver.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -100,6 +104,42 @@ void fill(Connection &conn)
 
 } // namespace
 
+namespace {
+// The measures of one engine's book, each line named with its engine.
+void measure(Connection &conn, const QString &engine, Report &report)
+{
+    int n = 0;
+    report.Bound(engine + QStringLiteral("member found by card (among 50,000)"), MedianMs([&] {
+        FindMember(conn, QStringLiteral("M%1").arg(1 + (n++ * 7919) % kMembers, 7, 10, QLatin1Char('0')));
+    }, kRuns), 100, "ms");
+    report.Bound(engine + QStringLiteral("member found by phone (among 50,000)"), MedianMs([&] {
+        FindMember(conn, QStringLiteral("139%1").arg(1 + (n++ * 7919) % kMembers, 8, 10, QLatin1Char('0')));
+    }, kRuns), 100, "ms");
+    report.Bound(engine + QStringLiteral("member not found (a text no card or phone holds)"),
+                 MedianMs([&] { FindMember(conn, QStringLiteral("000")); }, kRuns), 100, "ms");
+    report.Line(engine + QStringLiteral("the busiest member found (balance and points over 5 years)"),
+                MedianMs([&] { FindMember(conn, QStringLiteral("M0000001")); }, kRuns));
+    report.Line(engine + QStringLiteral("the busiest member's balance alone"), MedianMs([&] { MemberBalanceFen(conn, 1); }, kRuns));
+    Query statement(&conn, QStringLiteral("statement"));
+    report.Bound(engine + QStringLiteral("statement of 5 years (the busiest member)"), MedianMs([&] {
+        statement.Reopen(MemberStatementStatement(1, QDate(2021, 1, 1), QDate(2025, 12, 31)));
+    }, 3), 1000, "ms");
+    report.Bound(engine + QStringLiteral("statement of a year (the busiest member, 4 years before it)"), MedianMs([&] {
+        statement.Reopen(MemberStatementStatement(1, QDate(2025, 1, 1), QDate(2025, 12, 31)));
+    }, 3), 1000, "ms");
+    report.Bound(engine + QStringLiteral("statement of a month (the busiest member)"), MedianMs([&] {
+        statement.Reopen(MemberStatementStatement(1, QDate(2025, 6, 1), QDate(2025, 6, 30)));
+    }, kRuns), 300, "ms");
+    Query liability(&conn, QStringLiteral("liability"));
+    report.Line(engine + QStringLiteral("liability report at a day (50,000 members)"),
+                MedianMs([&] { liability.Reopen(LiabilityStatement(QDate(2024, 6, 30))); }, 3));
+    report.Line(engine + QStringLiteral("liability at a moment (one sum)"), MedianMs([&] {
+        StoredValueLiabilityAt(conn, QDateTime(QDate(2024, 6, 30), QTime(23, 59, 59)));
+    }, kRuns));
+    report.Line(engine + QStringLiteral("top-ups by method of a day"), MedianMs([&] { TopUpsByMethod(conn, QDate(2024, 6, 30)); }, kRuns));
+}
+} // namespace
+
 void BenchMembers(const QString &folder, Report &report)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("members.mdb"));
@@ -112,34 +152,29 @@ void BenchMembers(const QString &folder, Report &report)
     fill(conn);
     std::printf("members: %d, the busiest with %d days of visits\n", kMembers, kDays);
 
-    int n = 0;
-    report.Bound("member found by card (among 50,000)", MedianMs([&] {
-        FindMember(conn, QStringLiteral("M%1").arg(1 + (n++ * 7919) % kMembers, 7, 10, QLatin1Char('0')));
-    }, kRuns), 100, "ms");
-    report.Bound("member found by phone (among 50,000)", MedianMs([&] {
-        FindMember(conn, QStringLiteral("139%1").arg(1 + (n++ * 7919) % kMembers, 8, 10, QLatin1Char('0')));
-    }, kRuns), 100, "ms");
-    report.Bound("member not found (a text no card or phone holds)", MedianMs([&] { FindMember(conn, QStringLiteral("000")); }, kRuns),
-                 100, "ms");
-    report.Line("the busiest member found (balance and points over 5 years)",
-                MedianMs([&] { FindMember(conn, QStringLiteral("M0000001")); }, kRuns));
-    report.Line("the busiest member's balance alone", MedianMs([&] { MemberBalanceFen(conn, 1); }, kRuns));
-    Query statement(&conn, QStringLiteral("statement"));
-    report.Bound("statement of 5 years (the busiest member)", MedianMs([&] {
-        statement.Reopen(MemberStatementStatement(1, QDate(2021, 1, 1), QDate(2025, 12, 31)));
-    }, 3), 1000, "ms");
-    std::printf("  statement rows: %d\n", statement.RecordCount());
-    report.Bound("statement of a year (the busiest member, 4 years before it)", MedianMs([&] {
-        statement.Reopen(MemberStatementStatement(1, QDate(2025, 1, 1), QDate(2025, 12, 31)));
-    }, 3), 1000, "ms");
-    report.Bound("statement of a month (the busiest member)", MedianMs([&] {
-        statement.Reopen(MemberStatementStatement(1, QDate(2025, 6, 1), QDate(2025, 6, 30)));
-    }, kRuns), 300, "ms");
-    Query liability(&conn, QStringLiteral("liability"));
-    report.Line("liability report at a day (50,000 members)",
-                MedianMs([&] { liability.Reopen(LiabilityStatement(QDate(2024, 6, 30))); }, 3));
-    report.Line("liability at a moment (one sum)", MedianMs([&] {
-        StoredValueLiabilityAt(conn, QDateTime(QDate(2024, 6, 30), QTime(23, 59, 59)));
-    }, kRuns));
-    report.Line("top-ups by method of a day", MedianMs([&] { TopUpsByMethod(conn, QDate(2024, 6, 30)); }, kRuns));
+    measure(conn, QString(), report);
+    conn.Close();
+
+    // The same book moved onto a throwaway server on loopback, a commit waiting for the disk.
+    InstallServerEngine();
+    PostgresServer own(QStringLiteral("-c fsync=on -c full_page_writes=on"));
+    if (!own.Error().isEmpty() ||
+        !own.Run(QStringLiteral("CREATE DATABASE members TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'"))) {
+        std::printf("no server: %s\n", qPrintable(own.Error()));
+        return;
+    }
+    const QString book = own.Conninfo(QStringLiteral("members"));
+    {
+        PgConnection pg(book);
+        const QString problem = ImportFileToServer(path, pg);
+        if (!problem.isEmpty()) {
+            std::printf("the book could not be moved onto the server: %s\n", qPrintable(problem));
+            return;
+        }
+        pg.ExecuteNative(QStringLiteral("ANALYZE"));
+    }
+    Connection server;
+    server.SetServer(book);
+    server.Open();
+    measure(server, QStringLiteral("server: "), report);
 }
