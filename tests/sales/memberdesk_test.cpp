@@ -275,3 +275,26 @@ TEST_F(MemberDesk, TheDayCloseWindowShowsTopUpsAndStoredValueApart)
     EXPECT_EQ(shown, QStringList({"30.00", "60.00", "90.00", "100.00", "100.00", "40.00", "180.00"}));
     delete close.data();
 }
+
+// F12 steps through the four money methods with a member too and never reaches 储值; 储值 chosen in
+// the box pays all of 实收款 from the stored value.
+TEST_F(MemberDesk, F12NeverTakesTheStoredValueAndTheBoxTakesItAll)
+{
+    open();
+    type(screen->customerCombo->lineEdit(), kCard);
+    type(screen->lotNumberEdit->Edit(), QStringLiteral("L7"));
+    type(screen->weightEdit->Edit(), QStringLiteral("2.5")); // 90.00
+    QStringList stepped;
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
+        stepped << screen->ComboBox_pay->currentText();
+    }
+    EXPECT_EQ(stepped, QStringList({"微信", "支付宝", "银行卡", "现金", "微信", "支付宝", "银行卡", "现金"}));
+    screen->ComboBox_pay->setCurrentText(QStringLiteral("储值"));
+    EXPECT_EQ(screen->Edit_balance->text(), QStringLiteral("90.00"));
+    screen->sellButton->click();
+    ASSERT_EQ(Scalar("Select count(*) From 销售记录"), "1") << dialogs.Texts().join('\n').toStdString();
+    EXPECT_EQ(Scalar("Select 付款方式 From 销售记录"), QStringLiteral("储值"));
+    EXPECT_EQ(MemberBalanceFen(conn(), memberId), 1000);
+    EXPECT_EQ(MemberPoints(conn(), memberId), 0); // nothing paid in money
+}
