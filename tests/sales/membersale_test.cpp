@@ -14,6 +14,7 @@
 #include "members/memberledger.h"
 #include "sales/customers.h"
 #include "sales/memberpayment.h"
+#include "sales/salereceipt.h"
 #include "sales/salerecordstatements.h"
 #include "sales/salestatements.h"
 #include "tests/postgres/counterbook.h"
@@ -122,6 +123,14 @@ TEST_P(MemberSale, ASplitPaymentSpendsTheBalanceAndARefusedSpendStoresNothing)
     EXPECT_DOUBLE_EQ(number("select 储值支付 from 销售记录"), 120.5);
     EXPECT_DOUBLE_EQ(number("select 积分 from 销售记录"), 59);
     EXPECT_EQ(number("select count(*) from 销售记录 where 付款方式 = '现金'"), 1);
+    // a reprint from 销售记录 reads the parts and the points back, not balances that move on
+    Query stored(&conn(), "sale");
+    stored.Reopen("select * from 销售记录");
+    const SaleReceipt reprint = ReceiptForRecord(stored, "admin", QDateTime());
+    ASSERT_TRUE(reprint.member.has_value());
+    EXPECT_DOUBLE_EQ(reprint.member->fromBalance, 120.5);
+    EXPECT_EQ(reprint.member->pointsEarned, 59);
+    EXPECT_FALSE(reprint.member->balancesKnown);
 
     struct Case {
         const char *what, *weight;
