@@ -40,12 +40,17 @@ void fill(Connection &conn)
     run(db, "insert into 会员等级(ID,名称,折扣,积分比例) values(1,'金卡',95,1)");
     sqlite3_stmt *customer = nullptr, *member = nullptr, *stored = nullptr, *points = nullptr;
     sqlite3_prepare_v2(db, "insert into 通讯管理(ID,名称,手机,类型) values(?,?,?,'客户')", -1, &customer, nullptr);
-    sqlite3_prepare_v2(db, "insert into 会员(ID,客户ID,卡号,等级ID,实名,停用,开卡日期,用户,时间) values(?,?,?,1,1,0,'2021-01-01','admin','2021-01-01 09:00:00')",
+    sqlite3_prepare_v2(db,
+                       "insert into 会员(ID,客户ID,卡号,等级ID,实名,停用,开卡日期,用户,时间) "
+                       "values(?,?,?,1,1,0,'2021-01-01','admin','2021-01-01 09:00:00')",
                        -1, &member, nullptr);
-    sqlite3_prepare_v2(db, "insert into 储值流水(会员ID,类型,金额,销售ID,付款方式,用户,时间) values(?,?,?,?,?,'admin',?)", -1, &stored,
-                       nullptr);
-    sqlite3_prepare_v2(db, "insert into 积分流水(会员ID,类型,积分,销售ID,用户,时间) values(?,?,?,?,'admin',?)", -1, &points, nullptr);
-    const auto storedRow = [&](int m, const char *kind, double amount, int sale, const char *method, const QByteArray &time) {
+    sqlite3_prepare_v2(db,
+                       "insert into 储值流水(会员ID,类型,金额,销售ID,付款方式,用户,时间) values(?,?,?,?,?,'admin',?)",
+                       -1, &stored, nullptr);
+    sqlite3_prepare_v2(db, "insert into 积分流水(会员ID,类型,积分,销售ID,用户,时间) values(?,?,?,?,'admin',?)", -1,
+                       &points, nullptr);
+    const auto storedRow = [&](int m, const char *kind, double amount, int sale, const char *method,
+                               const QByteArray &time) {
         sqlite3_bind_int(stored, 1, m);
         sqlite3_bind_text(stored, 2, kind, -1, SQLITE_STATIC);
         sqlite3_bind_double(stored, 3, amount);
@@ -109,34 +114,59 @@ namespace {
 void measure(Connection &conn, const QString &engine, Report &report)
 {
     int n = 0;
-    report.Bound(engine + QStringLiteral("member found by card (among 50,000)"), MedianMs([&] {
-        FindMember(conn, QStringLiteral("M%1").arg(1 + (n++ * 7919) % kMembers, 7, 10, QLatin1Char('0')));
-    }, kRuns), 100, "ms");
-    report.Bound(engine + QStringLiteral("member found by phone (among 50,000)"), MedianMs([&] {
-        FindMember(conn, QStringLiteral("139%1").arg(1 + (n++ * 7919) % kMembers, 8, 10, QLatin1Char('0')));
-    }, kRuns), 100, "ms");
+    report.Bound(
+        engine + QStringLiteral("member found by card (among 50,000)"),
+        MedianMs(
+            [&] { FindMember(conn, QStringLiteral("M%1").arg(1 + (n++ * 7919) % kMembers, 7, 10, QLatin1Char('0'))); },
+            kRuns),
+        100, "ms");
+    report.Bound(engine + QStringLiteral("member found by phone (among 50,000)"),
+                 MedianMs(
+                     [&] {
+                         FindMember(conn,
+                                    QStringLiteral("139%1").arg(1 + (n++ * 7919) % kMembers, 8, 10, QLatin1Char('0')));
+                     },
+                     kRuns),
+                 100, "ms");
     report.Bound(engine + QStringLiteral("member not found (a text no card or phone holds)"),
                  MedianMs([&] { FindMember(conn, QStringLiteral("000")); }, kRuns), 100, "ms");
     report.Line(engine + QStringLiteral("the busiest member found (balance and points over 5 years)"),
                 MedianMs([&] { FindMember(conn, QStringLiteral("M0000001")); }, kRuns));
-    report.Line(engine + QStringLiteral("the busiest member's balance alone"), MedianMs([&] { MemberBalanceFen(conn, 1); }, kRuns));
+    report.Line(engine + QStringLiteral("the busiest member's balance alone"),
+                MedianMs([&] { MemberBalanceFen(conn, 1); }, kRuns));
     Query statement(&conn, QStringLiteral("statement"));
-    report.Bound(engine + QStringLiteral("statement of 5 years (the busiest member)"), MedianMs([&] {
-        statement.Reopen(MemberStatementStatement(1, QDate(2021, 1, 1), QDate(2025, 12, 31)));
-    }, 3), 1000, "ms");
-    report.Bound(engine + QStringLiteral("statement of a year (the busiest member, 4 years before it)"), MedianMs([&] {
-        statement.Reopen(MemberStatementStatement(1, QDate(2025, 1, 1), QDate(2025, 12, 31)));
-    }, 3), 1000, "ms");
-    report.Bound(engine + QStringLiteral("statement of a month (the busiest member)"), MedianMs([&] {
-        statement.Reopen(MemberStatementStatement(1, QDate(2025, 6, 1), QDate(2025, 6, 30)));
-    }, kRuns), 300, "ms");
+    report.Bound(engine + QStringLiteral("statement of 5 years (the busiest member)"),
+                 MedianMs(
+                     [&] {
+                         statement.Reopen(
+                             MemberStatementStatement(1, QDate(2021, 1, 1), QDate(2025, 12, 31), conn.OnServer()));
+                     },
+                     3),
+                 1000, "ms");
+    report.Bound(engine + QStringLiteral("statement of a year (the busiest member, 4 years before it)"),
+                 MedianMs(
+                     [&] {
+                         statement.Reopen(
+                             MemberStatementStatement(1, QDate(2025, 1, 1), QDate(2025, 12, 31), conn.OnServer()));
+                     },
+                     3),
+                 1000, "ms");
+    report.Bound(engine + QStringLiteral("statement of a month (the busiest member)"),
+                 MedianMs(
+                     [&] {
+                         statement.Reopen(
+                             MemberStatementStatement(1, QDate(2025, 6, 1), QDate(2025, 6, 30), conn.OnServer()));
+                     },
+                     kRuns),
+                 300, "ms");
     Query liability(&conn, QStringLiteral("liability"));
     report.Line(engine + QStringLiteral("liability report at a day (50,000 members)"),
                 MedianMs([&] { liability.Reopen(LiabilityStatement(QDate(2024, 6, 30))); }, 3));
-    report.Line(engine + QStringLiteral("liability at a moment (one sum)"), MedianMs([&] {
-        StoredValueLiabilityAt(conn, QDateTime(QDate(2024, 6, 30), QTime(23, 59, 59)));
-    }, kRuns));
-    report.Line(engine + QStringLiteral("top-ups by method of a day"), MedianMs([&] { TopUpsByMethod(conn, QDate(2024, 6, 30)); }, kRuns));
+    report.Line(
+        engine + QStringLiteral("liability at a moment (one sum)"),
+        MedianMs([&] { StoredValueLiabilityAt(conn, QDateTime(QDate(2024, 6, 30), QTime(23, 59, 59))); }, kRuns));
+    report.Line(engine + QStringLiteral("top-ups by method of a day"),
+                MedianMs([&] { TopUpsByMethod(conn, QDate(2024, 6, 30)); }, kRuns));
 }
 } // namespace
 
@@ -159,7 +189,8 @@ void BenchMembers(const QString &folder, Report &report)
     InstallServerEngine();
     PostgresServer own(QStringLiteral("-c fsync=on -c full_page_writes=on"));
     if (!own.Error().isEmpty() ||
-        !own.Run(QStringLiteral("CREATE DATABASE members TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'"))) {
+        !own.Run(
+            QStringLiteral("CREATE DATABASE members TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'"))) {
         std::printf("no server: %s\n", qPrintable(own.Error()));
         return;
     }

@@ -73,14 +73,14 @@ qint64 AddMember(Connection &conn, const MemberFields &f)
         throw WriteRefused(problem);
     refuseNoCustomer(conn, f.customerId);
     refuseTaken(conn, f, -1);
-    return LoggedRowInsert(conn, tables::Members,
-                           QStringLiteral("insert into 会员(客户ID,卡号,等级ID,生日,实名,停用,开卡日期,备注,用户,时间) values(") +
-                               QStringList{num(f.customerId), QuotedStr(f.cardCode.trimmed()), num(f.levelId),
-                                           dateOrNull(f.birthday), yesNo(f.registered), yesNo(false),
-                                           QuotedStr(DateToStr(QDate::currentDate())), QuotedStr(f.remark),
-                                           WriterValues()}
-                                   .join(u',') +
-                               u')');
+    return LoggedRowInsert(
+        conn, tables::Members,
+        QStringLiteral("insert into 会员(客户ID,卡号,等级ID,生日,实名,停用,开卡日期,备注,用户,时间) values(") +
+            QStringList{num(f.customerId), QuotedStr(f.cardCode.trimmed()), num(f.levelId), dateOrNull(f.birthday),
+                        yesNo(f.registered), yesNo(false), QuotedStr(DateToStr(QDate::currentDate())),
+                        QuotedStr(f.remark), WriterValues()}
+                .join(u',') +
+            u')');
 }
 
 void ChangeMember(Connection &conn, qint64 memberId, const MemberFields &f)
@@ -89,13 +89,12 @@ void ChangeMember(Connection &conn, qint64 memberId, const MemberFields &f)
         throw WriteRefused(problem);
     refuseNoCustomer(conn, f.customerId);
     refuseTaken(conn, f, memberId);
-    const int rows = LoggedRowWrite(conn, tables::Members, memberId, changeop::Change,
-                                    QStringLiteral("update 会员 set 客户ID = ") + num(f.customerId) +
-                                        QStringLiteral(", 卡号 = ") + QuotedStr(f.cardCode.trimmed()) +
-                                        QStringLiteral(", 等级ID = ") + num(f.levelId) + QStringLiteral(", 生日 = ") +
-                                        dateOrNull(f.birthday) + QStringLiteral(", 实名 = ") + yesNo(f.registered) +
-                                        QStringLiteral(", 备注 = ") + QuotedStr(f.remark) +
-                                        QStringLiteral(" where ID = ") + num(memberId));
+    const int rows = LoggedRowWrite(
+        conn, tables::Members, memberId, changeop::Change,
+        QStringLiteral("update 会员 set 客户ID = ") + num(f.customerId) + QStringLiteral(", 卡号 = ") +
+            QuotedStr(f.cardCode.trimmed()) + QStringLiteral(", 等级ID = ") + num(f.levelId) +
+            QStringLiteral(", 生日 = ") + dateOrNull(f.birthday) + QStringLiteral(", 实名 = ") + yesNo(f.registered) +
+            QStringLiteral(", 备注 = ") + QuotedStr(f.remark) + QStringLiteral(" where ID = ") + num(memberId));
     if (rows == 0) {
         Query q(&conn, QStringLiteral("member there"));
         q.Reopen(QStringLiteral("Select ID From 会员 where ID = ") + num(memberId));
@@ -145,7 +144,8 @@ qint64 SaveLevel(Connection &conn, qint64 levelId, const LevelFields &f)
                                  QuotedStr(f.name.trimmed()) + u',' + FormatGeneral(f.discountPercent) + u',' +
                                  FormatGeneral(f.pointsPerYuan) + u',' + QuotedStr(f.remark) + u')');
     else if (LoggedRowWrite(conn, tables::MemberLevels, id, changeop::Change,
-                            QStringLiteral("update 会员等级 set ") + values + QStringLiteral(" where ID = ") + num(id)) == 0) {
+                            QStringLiteral("update 会员等级 set ") + values + QStringLiteral(" where ID = ") +
+                                num(id)) == 0) {
         Query q(&conn, QStringLiteral("level there"));
         q.Reopen(QStringLiteral("Select ID From 会员等级 where ID = ") + num(id));
         if (q.IsEmpty())

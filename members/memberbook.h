@@ -12,7 +12,7 @@ struct MemberFields {
     qint64 customerId = -1; // a customer of the customer book (通讯管理, 类型 客户)
     QString cardCode;       // the card's printed code, or the phone number
     qint64 levelId = -1;
-    QDate birthday;         // optional
+    QDate birthday;          // optional
     bool registered = false; // 实名: the holder's name is on record
     QString remark;
 };

@@ -62,7 +62,7 @@ struct Row {
     QString kind;
     qint64 amount = 0; // fen or points
     qint64 sale = -1;
-    QString saleSql;   // the sale's key as a statement gives it (the server's currval), instead of sale
+    QString saleSql; // the sale's key as a statement gives it (the server's currval), instead of sale
     QString counterKey;
     QString method;
     qint64 answers = -1; // 关联ID
@@ -84,25 +84,34 @@ QString insertSelect(const Row &r)
 {
     const QString sale = !r.saleSql.isEmpty() ? r.saleSql : idOrNull(r.sale);
     if (r.table == tables::StoredValue)
-        return QStringLiteral("insert into 储值流水(会员ID,类型,金额,销售ID,柜台键,付款方式,关联ID,备注,用户,时间) select ") +
-               QStringList{num(r.member), QuotedStr(r.kind), amountSql(r), sale, textOrNull(r.counterKey),
-                           textOrNull(r.method), idOrNull(r.answers), textOrNull(r.remark), WriterValues()}
+        return QStringLiteral(
+                   "insert into 储值流水(会员ID,类型,金额,销售ID,柜台键,付款方式,关联ID,备注,用户,时间) select ") +
+               QStringList{num(r.member),
+                           QuotedStr(r.kind),
+                           amountSql(r),
+                           sale,
+                           textOrNull(r.counterKey),
+                           textOrNull(r.method),
+                           idOrNull(r.answers),
+                           textOrNull(r.remark),
+                           WriterValues()}
                    .join(u',');
     return QStringLiteral("insert into 积分流水(会员ID,类型,积分,销售ID,柜台键,关联ID,备注,用户,时间) select ") +
-           QStringList{num(r.member), QuotedStr(r.kind), amountSql(r), sale, textOrNull(r.counterKey),
+           QStringList{num(r.member),       QuotedStr(r.kind),    amountSql(r),  sale, textOrNull(r.counterKey),
                        idOrNull(r.answers), textOrNull(r.remark), WriterValues()}
                .join(u',');
 }
 
 QString sumSql(const QString &table, qint64 member)
 {
-    return QStringLiteral("(select round(coalesce(sum(") + amountColumn(table) + QStringLiteral("),0),2) from ") + table +
-           QStringLiteral(" where 会员ID = ") + num(member) + u')';
+    return QStringLiteral("(select round(coalesce(sum(") + amountColumn(table) + QStringLiteral("),0),2) from ") +
+           table + QStringLiteral(" where 会员ID = ") + num(member) + u')';
 }
 
 QString activeSql(qint64 member)
 {
-    return QStringLiteral("exists (select 1 from 会员 where ID = ") + num(member) + QStringLiteral(" and 停用 = false)");
+    return QStringLiteral("exists (select 1 from 会员 where ID = ") + num(member) +
+           QStringLiteral(" and 停用 = false)");
 }
 
 // The guard of a row: a take leaves the balance at zero or above; at a sale the member is active.
@@ -110,9 +119,8 @@ QString guardSql(const Row &r, bool needsActive)
 {
     QStringList conditions;
     if (r.amount < 0)
-        conditions << sumSql(r.table, r.member) + QStringLiteral(" >= ") + (r.table == tables::StoredValue
-                                                                               ? FenSqlText(-r.amount)
-                                                                               : num(-r.amount));
+        conditions << sumSql(r.table, r.member) + QStringLiteral(" >= ") +
+                          (r.table == tables::StoredValue ? FenSqlText(-r.amount) : num(-r.amount));
     if (needsActive)
         conditions << activeSql(r.member);
     return conditions.isEmpty() ? QString() : QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
@@ -240,7 +248,8 @@ std::set<qint64> membersOfSale(Connection &conn, qint64 saleId)
     std::set<qint64> out;
     for (const QString &table : {tables::StoredValue, tables::Points}) {
         Query q(&conn, QStringLiteral("sale's members"));
-        q.Reopen(QStringLiteral("Select DISTINCT 会员ID From ") + table + QStringLiteral(" where 销售ID = ") + num(saleId));
+        q.Reopen(QStringLiteral("Select DISTINCT 会员ID From ") + table + QStringLiteral(" where 销售ID = ") +
+                 num(saleId));
         for (int i = 0; i < q.RecordCount(); ++i)
             out.insert(qint64(q.Number(i, 0)));
     }
@@ -336,8 +345,9 @@ std::optional<MemberInfo> readMemberWhere(Connection &conn, const QString &where
                 QStringLiteral("), (select 电话 from 通讯管理 where ID = ") + num(m.customerId) +
                 QStringLiteral("), (select 名称 from 会员等级 where ID = ") + num(m.level.id) +
                 QStringLiteral("), (select 折扣 from 会员等级 where ID = ") + num(m.level.id) +
-                QStringLiteral("), (select 积分比例 from 会员等级 where ID = ") + num(m.level.id) + QStringLiteral("), ") +
-                sumSql(tables::StoredValue, m.id) + QStringLiteral(", ") + sumSql(tables::Points, m.id));
+                QStringLiteral("), (select 积分比例 from 会员等级 where ID = ") + num(m.level.id) +
+                QStringLiteral("), ") + sumSql(tables::StoredValue, m.id) + QStringLiteral(", ") +
+                sumSql(tables::Points, m.id));
     m.customer = more.Text(0, 0);
     m.mobile = more.Text(0, 1);
     m.phone = more.Text(0, 2);
@@ -456,8 +466,8 @@ QStringList MemberSaleStatementsAtOnce(const MemberSalePart &part, const QString
         }
         const QString state = r.table == tables::StoredValue ? kBalanceShort : kPointsShort;
         out << QStringLiteral("WITH ins AS (") + insert + QStringLiteral(" RETURNING 1) ") +
-                   stopWith(QuotedStr(state), TranslateForPostgres(sumSql(r.table, r.member)) +
-                                                  QStringLiteral("::text")) +
+                   stopWith(QuotedStr(state),
+                            TranslateForPostgres(sumSql(r.table, r.member)) + QStringLiteral("::text")) +
                    QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM ins)");
     }
     return out;
@@ -565,7 +575,9 @@ qint64 BonusTakenBack(qint64 principal, qint64 bonus, qint64 refundedBefore, qin
     if (principal <= 0 || bonus <= 0)
         return 0;
     // The bonus kept stands in proportion to the principal kept, rounded half up to the fen.
-    const auto kept = [&](qint64 refunded) { return (bonus * (principal - refunded) * 2 + principal) / (2 * principal); };
+    const auto kept = [&](qint64 refunded) {
+        return (bonus * (principal - refunded) * 2 + principal) / (2 * principal);
+    };
     return kept(refundedBefore) - kept(refundedBefore + refundNow);
 }
 
@@ -589,13 +601,14 @@ qint64 RefundTopUp(Connection &conn, qint64 topUpId, qint64 principalFen, const 
     Query answers(&conn, QStringLiteral("top-up's refunds"));
     answers.Reopen(QStringLiteral("Select (select round(coalesce(sum(-金额),0),2) from 储值流水 where 关联ID = ") +
                    num(topUpId) + QStringLiteral(" and 类型 = ") + QuotedStr(storedkind::TopUpRefund) +
-                   QStringLiteral("), (select round(coalesce(sum(金额),0),2) from 储值流水 where 关联ID = ") + num(topUpId) +
-                   QStringLiteral(" and 类型 = ") + QuotedStr(storedkind::Bonus) + QStringLiteral(" and 金额 > 0)"));
+                   QStringLiteral("), (select round(coalesce(sum(金额),0),2) from 储值流水 where 关联ID = ") +
+                   num(topUpId) + QStringLiteral(" and 类型 = ") + QuotedStr(storedkind::Bonus) +
+                   QStringLiteral(" and 金额 > 0)"));
     const qint64 refundedBefore = fenOf(answers.Number(0, 0));
     const qint64 bonus = fenOf(answers.Number(0, 1));
     if (principalFen > principal - refundedBefore)
-        throw WriteRefused(QStringLiteral("退回金额超过此次充值尚未退回的本金 ¥") + FenText(principal - refundedBefore) +
-                           QStringLiteral("!"));
+        throw WriteRefused(QStringLiteral("退回金额超过此次充值尚未退回的本金 ¥") +
+                           FenText(principal - refundedBefore) + QStringLiteral("!"));
     const qint64 bonusBack = BonusTakenBack(principal, bonus, refundedBefore, principalFen);
     const qint64 balance = sumOf(conn, tables::StoredValue, member);
     if (balance < principalFen + bonusBack)
@@ -672,9 +685,10 @@ QList<MethodTopUps> TopUpsByMethod(Connection &conn, const QDate &day)
     Query q(&conn, QStringLiteral("top-ups by method"));
     q.Reopen(QStringLiteral("Select coalesce(付款方式, ") + QuotedStr(kCash) +
              QStringLiteral("), 类型, round(sum(金额),2) From 储值流水 where 类型 IN (") +
-             QuotedStr(storedkind::TopUp) + u',' + QuotedStr(storedkind::TopUpRefund) + QStringLiteral(") and 时间 >= ") +
-             QuotedStr(DateToStr(day)) + QStringLiteral(" and 时间 < ") + QuotedStr(DateToStr(day.addDays(1))) +
-             QStringLiteral(" Group By coalesce(付款方式, ") + QuotedStr(kCash) + QStringLiteral("), 类型"));
+             QuotedStr(storedkind::TopUp) + u',' + QuotedStr(storedkind::TopUpRefund) +
+             QStringLiteral(") and 时间 >= ") + QuotedStr(DateToStr(day)) + QStringLiteral(" and 时间 < ") +
+             QuotedStr(DateToStr(day.addDays(1))) + QStringLiteral(" Group By coalesce(付款方式, ") + QuotedStr(kCash) +
+             QStringLiteral("), 类型"));
     QList<MethodTopUps> out;
     for (const QString &method : kPaymentMethods) {
         MethodTopUps m;
@@ -682,7 +696,8 @@ QList<MethodTopUps> TopUpsByMethod(Connection &conn, const QDate &day)
         out << m;
     }
     for (int i = 0; i < q.RecordCount(); ++i) {
-        const auto at = std::find_if(out.begin(), out.end(), [&](const MethodTopUps &m) { return m.method == q.Text(i, 0); });
+        const auto at =
+            std::find_if(out.begin(), out.end(), [&](const MethodTopUps &m) { return m.method == q.Text(i, 0); });
         if (at == out.end())
             continue;
         if (q.Text(i, 1) == storedkind::TopUp)
@@ -704,6 +719,7 @@ qint64 StoredValueLiabilityAt(Connection &conn, const QDateTime &at)
 qint64 PointsOutstandingAt(Connection &conn, const QDateTime &at)
 {
     Query q(&conn, QStringLiteral("points outstanding"));
-    q.Reopen(QStringLiteral("Select coalesce(sum(积分),0) From 积分流水 where 时间 <= ") + QuotedStr(DateTimeToStr(at)));
+    q.Reopen(QStringLiteral("Select coalesce(sum(积分),0) From 积分流水 where 时间 <= ") +
+             QuotedStr(DateTimeToStr(at)));
     return qint64(std::llround(q.Number(0, 0)));
 }

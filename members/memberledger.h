@@ -22,11 +22,11 @@ class IniFile;
 
 namespace storedkind {
 inline const QString TopUp = QStringLiteral("充值本金");
-inline const QString Bonus = QStringLiteral("赠送");          // + with a top-up; − taken back by its refund
-inline const QString Spend = QStringLiteral("消费");          // − paid on a sale
-inline const QString Refund = QStringLiteral("退款");         // + a spend reversed (sale corrected or deleted)
-inline const QString TopUpRefund = QStringLiteral("退充值");  // − principal of a top-up given back
-inline const QString Adjustment = QStringLiteral("调整");     // a senior user's, with a reason
+inline const QString Bonus = QStringLiteral("赠送");         // + with a top-up; − taken back by its refund
+inline const QString Spend = QStringLiteral("消费");         // − paid on a sale
+inline const QString Refund = QStringLiteral("退款");        // + a spend reversed (sale corrected or deleted)
+inline const QString TopUpRefund = QStringLiteral("退充值"); // − principal of a top-up given back
+inline const QString Adjustment = QStringLiteral("调整");    // a senior user's, with a reason
 } // namespace storedkind
 
 namespace pointkind {
@@ -38,9 +38,9 @@ inline const QString Expired = QStringLiteral("过期");
 
 // Shop-wide rules kept in config.ini [会员] and set in 系统选项.
 struct MemberSettings {
-    qint64 pointsPerYuanRedeemed = 100; // 100 积分 = ¥1 off
-    int redeemSharePercent = 50;        // points pay at most this share of a sale
-    qint64 registeredLimitFen = 500000; // a registered card holds at most ¥5000 (0: no limit)
+    qint64 pointsPerYuanRedeemed = 100;   // 100 积分 = ¥1 off
+    int redeemSharePercent = 50;          // points pay at most this share of a sale
+    qint64 registeredLimitFen = 500000;   // a registered card holds at most ¥5000 (0: no limit)
     qint64 unregisteredLimitFen = 100000; // an unregistered one ¥1000
 };
 MemberSettings ReadMemberSettings(const IniFile &ini);
@@ -52,8 +52,8 @@ MemberSettings CurrentMemberSettings();
 struct MemberLevel {
     qint64 id = -1;
     QString name;
-    double discountPercent = 100; // the share of the list price a member pays
-    double pointsPerYuan = 1;     // points per yuan paid in money
+    double discountPercent = 100;       // the share of the list price a member pays
+    double pointsPerYuan = 1;           // points per yuan paid in money
     QMap<QString, double> memberPrices; // per variety, a price per kg instead of the discount
 };
 
@@ -140,8 +140,7 @@ qint64 RecordTopUp(Connection &conn, const TopUp &topUp, const MemberSettings &s
 // Gives principalFen of the top-up back (by method) and takes its bonus back in proportion: after
 // the refund the bonus kept is round(bonus × principal kept / principal). Refused: more than the
 // principal not yet refunded, a balance that cannot cover both, a closed day.
-qint64 RefundTopUp(Connection &conn, qint64 topUpId, qint64 principalFen, const QString &method,
-                   const QString &remark);
+qint64 RefundTopUp(Connection &conn, qint64 topUpId, qint64 principalFen, const QString &method, const QString &remark);
 // What the top-up's refund of principalFen takes back of its bonus.
 qint64 BonusTakenBack(qint64 principal, qint64 bonus, qint64 refundedBefore, qint64 refundNow);
 

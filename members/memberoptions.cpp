@@ -32,8 +32,8 @@ MemberOptionsPage::MemberOptionsPage(QWidget *parent) : QWidget(parent)
         box->setSpecialValueText(QStringLiteral("不限"));
         box->setToolTip(QStringLiteral("充值后的储值余额（本金加赠送）不能超过此数；0 为不限"));
     }
-    for (QAbstractSpinBox *box : std::initializer_list<QAbstractSpinBox *>{SpinBox_rate, SpinBox_share, Edit_registered,
-                                                                           Edit_unregistered})
+    for (QAbstractSpinBox *box :
+         std::initializer_list<QAbstractSpinBox *>{SpinBox_rate, SpinBox_share, Edit_registered, Edit_unregistered})
         box->setKeyboardTracking(false);
     AddFormRow(form, QStringLiteral("积分抵扣比例："), SpinBox_rate, "SpinBox_rate");
     AddFormRow(form, QStringLiteral("积分抵扣上限（占销售金额）："), SpinBox_share, "SpinBox_share");

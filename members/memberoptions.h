@@ -11,8 +11,8 @@ class MemberOptionsPage : public QWidget {
 public:
     explicit MemberOptionsPage(QWidget *parent = nullptr);
 
-    QSpinBox *SpinBox_rate;         // 积分抵扣比例: points for ¥1
-    QSpinBox *SpinBox_share;        // 积分抵扣上限: percent of a sale
+    QSpinBox *SpinBox_rate;            // 积分抵扣比例: points for ¥1
+    QSpinBox *SpinBox_share;           // 积分抵扣上限: percent of a sale
     QDoubleSpinBox *Edit_registered;   // 实名卡储值上限 (0: none)
     QDoubleSpinBox *Edit_unregistered; // 非实名卡储值上限 (0: none)
 

@@ -159,10 +159,10 @@ MemberWindow::MemberWindow(QWidget *parent) : QWidget(parent)
 
     storedGrid = new DBGrid(pages);
     storedGrid->setObjectName(QStringLiteral("DBGrid2"));
-    storedGrid->SetColumns({MakeColumn(QStringLiteral("时间")), MakeColumn(QStringLiteral("类型")), summed(QStringLiteral("金额")),
-                            MakeColumn(QStringLiteral("付款方式")), MakeColumn(QStringLiteral("销售ID")),
-                            MakeColumn(QStringLiteral("关联ID")), MakeColumn(QStringLiteral("用户")),
-                            MakeColumn(QStringLiteral("备注"))});
+    storedGrid->SetColumns({MakeColumn(QStringLiteral("时间")), MakeColumn(QStringLiteral("类型")),
+                            summed(QStringLiteral("金额")), MakeColumn(QStringLiteral("付款方式")),
+                            MakeColumn(QStringLiteral("销售ID")), MakeColumn(QStringLiteral("关联ID")),
+                            MakeColumn(QStringLiteral("用户")), MakeColumn(QStringLiteral("备注"))});
     storedGrid->SetFooterVisible(true);
     pages->addTab(storedGrid, QStringLiteral("储值流水"));
 
@@ -220,7 +220,8 @@ MemberWindow::MemberWindow(QWidget *parent) : QWidget(parent)
     liabilityGrid->SetColumns({WithTotalText(MakeColumn(QStringLiteral("卡号"))), MakeColumn(QStringLiteral("姓名")),
                                MakeColumn(QStringLiteral("手机")), MakeColumn(QStringLiteral("等级")),
                                MakeColumn(QStringLiteral("实名")), MakeColumn(QStringLiteral("停用")),
-                               summed(QStringLiteral("储值余额")), summed(QStringLiteral("积分"), QStringLiteral("0"))});
+                               summed(QStringLiteral("储值余额")),
+                               summed(QStringLiteral("积分"), QStringLiteral("0"))});
     liabilityGrid->SetFooterVisible(true);
     liabilityGrid->KeepWhole({QStringLiteral("卡号"), QStringLiteral("手机")});
     liabilityLayout->addWidget(liabilityGrid, 1);
@@ -328,7 +329,8 @@ MemberWindow::MemberWindow(QWidget *parent) : QWidget(parent)
     connect(findButton, &QPushButton::clicked, this, &MemberWindow::findClicked);
     connect(Edit_find->Edit(), &QLineEdit::returnPressed, this, &MemberWindow::findClicked);
     connect(membersGrid, &DBGrid::CellClick, this, &MemberWindow::memberClicked);
-    connect(storedGrid, &DBGrid::CellClick, this, [this] { Silently([this] { m_storedRow = m_stored->CurrentKey(); }); });
+    connect(storedGrid, &DBGrid::CellClick, this,
+            [this] { Silently([this] { m_storedRow = m_stored->CurrentKey(); }); });
     ForgetWhenGone(storedGrid, m_storedRow);
     connect(levelsGrid, &DBGrid::CellClick, this, &MemberWindow::levelClicked);
     connect(addButton, &QPushButton::clicked, this, &MemberWindow::addClicked);
@@ -385,14 +387,16 @@ void MemberWindow::fillChoices()
     customers.Reopen(QStringLiteral("Select ID, 名称, 手机 From 通讯管理 where 类型 = '客户' Order By 名称, ID"));
     for (int i = 0; i < customers.RecordCount(); ++i) {
         const QString mobile = customers.Text(i, 2);
-        customerCombo->addItem(customers.Text(i, 1) + (mobile.isEmpty() ? QString() : QStringLiteral("（") + mobile + u'）'),
+        customerCombo->addItem(customers.Text(i, 1) +
+                                   (mobile.isEmpty() ? QString() : QStringLiteral("（") + mobile + u'）'),
                                qint64(customers.Number(i, 0)));
     }
     customerCombo->setCurrentIndex(customerCombo->findData(customer));
     const QVariant level = levelCombo->currentData();
     levelCombo->clear();
-    m_levels->Reopen(QStringLiteral("Select l.ID, l.名称, l.折扣, l.积分比例, (select count(*) from 会员价 p where p.等级ID = l.ID) "
-                                    "AS 会员价 From 会员等级 l Order By l.ID"));
+    m_levels->Reopen(
+        QStringLiteral("Select l.ID, l.名称, l.折扣, l.积分比例, (select count(*) from 会员价 p where p.等级ID = l.ID) "
+                       "AS 会员价 From 会员等级 l Order By l.ID"));
     for (int i = 0; i < m_levels->RecordCount(); ++i)
         levelCombo->addItem(m_levels->Text(i, 1), qint64(m_levels->Number(i, 0)));
     levelCombo->setCurrentIndex(level.isValid() ? levelCombo->findData(level) : 0);
@@ -431,9 +435,11 @@ void MemberWindow::showMember(qint64 id)
     if (id < 0 || m_members->IsEmpty() || m_members->CurrentKey() != id)
         return;
     const auto text = [this](const char *name) { return m_members->FieldByName(QString::fromUtf8(name)).AsString(); };
-    customerCombo->setCurrentIndex(customerCombo->findData(qint64(m_members->FieldByName(QStringLiteral("客户ID")).AsFloat())));
+    customerCombo->setCurrentIndex(
+        customerCombo->findData(qint64(m_members->FieldByName(QStringLiteral("客户ID")).AsFloat())));
     Edit_card->setText(text("卡号"));
-    levelCombo->setCurrentIndex(levelCombo->findData(qint64(m_members->FieldByName(QStringLiteral("等级ID")).AsFloat())));
+    levelCombo->setCurrentIndex(
+        levelCombo->findData(qint64(m_members->FieldByName(QStringLiteral("等级ID")).AsFloat())));
     const QDate birthday = QDate::fromString(text("生日").left(10), QStringLiteral("yyyy-MM-dd"));
     CheckBox_birthday->setChecked(birthday.isValid());
     if (birthday.isValid())
@@ -504,8 +510,9 @@ void MemberWindow::disableClicked()
         return;
     Guarded(this, [&] {
         const bool disable = !m_members->FieldByName(QStringLiteral("停用")).AsBoolean();
-        if (!Dialogs::Confirm(this, disable ? QStringLiteral("停用后此会员不能再使用储值和积分，记录和余额保留。是否确定停用?")
-                                            : QStringLiteral("是否确定启用此会员?")))
+        if (!Dialogs::Confirm(
+                this, disable ? QStringLiteral("停用后此会员不能再使用储值和积分，记录和余额保留。是否确定停用?")
+                              : QStringLiteral("是否确定启用此会员?")))
             return;
         Connection &conn = g_dataModule->connection;
         const qint64 id = m_member;
@@ -546,11 +553,12 @@ void MemberWindow::topUpClicked()
         fenOfText(Edit_bonus->text(), t.bonusFen);
     t.method = ComboBox_pay->currentText();
     t.remark = Edit_topUpNote->text().trimmed();
-    if (!Dialogs::Confirm(this, QStringLiteral("是否确定为卡号 ") + Edit_card->text().trimmed() + QStringLiteral(" 充值 ") +
-                                    FenText(t.principalFen) + QStringLiteral(" 元（") + t.method + QStringLiteral("）") +
-                                    (t.bonusFen > 0 ? QStringLiteral("，赠送 ") + FenText(t.bonusFen) + QStringLiteral(" 元")
-                                                    : QString()) +
-                                    QStringLiteral("?")))
+    if (!Dialogs::Confirm(
+            this,
+            QStringLiteral("是否确定为卡号 ") + Edit_card->text().trimmed() + QStringLiteral(" 充值 ") +
+                FenText(t.principalFen) + QStringLiteral(" 元（") + t.method + QStringLiteral("）") +
+                (t.bonusFen > 0 ? QStringLiteral("，赠送 ") + FenText(t.bonusFen) + QStringLiteral(" 元") : QString()) +
+                QStringLiteral("?")))
         return;
     Guarded(this, [&] {
         Connection &conn = g_dataModule->connection;
@@ -580,8 +588,9 @@ void MemberWindow::refundClicked()
             Dialogs::Notice(this, QStringLiteral("请填写大于 0 的退回金额（最多两位小数）!"));
             return;
         }
-        if (!Dialogs::Confirm(this, QStringLiteral("是否确定退回此次充值的本金 ") + FenText(fen) + QStringLiteral(" 元（") +
-                                        ComboBox_pay->currentText() + QStringLiteral("），并按比例收回赠送?")))
+        if (!Dialogs::Confirm(this, QStringLiteral("是否确定退回此次充值的本金 ") + FenText(fen) +
+                                        QStringLiteral(" 元（") + ComboBox_pay->currentText() +
+                                        QStringLiteral("），并按比例收回赠送?")))
             return;
         Connection &conn = g_dataModule->connection;
         const qint64 row = m_storedRow, member = m_member;
@@ -621,10 +630,11 @@ void MemberWindow::adjustClicked()
         Dialogs::Notice(this, QStringLiteral("请填写调整原因!"));
         return;
     }
-    if (!Dialogs::Confirm(this, QStringLiteral("是否确定调整卡号 ") + Edit_card->text().trimmed() + QStringLiteral(" 的") +
-                                    (fen != 0 ? QStringLiteral(" 储值 ") + FenText(fen) + QStringLiteral(" 元") : QString()) +
-                                    (points != 0 ? QStringLiteral(" 积分 ") + QString::number(points) : QString()) +
-                                    QStringLiteral("（原因：") + reason + QStringLiteral("）?")))
+    if (!Dialogs::Confirm(this,
+                          QStringLiteral("是否确定调整卡号 ") + Edit_card->text().trimmed() + QStringLiteral(" 的") +
+                              (fen != 0 ? QStringLiteral(" 储值 ") + FenText(fen) + QStringLiteral(" 元") : QString()) +
+                              (points != 0 ? QStringLiteral(" 积分 ") + QString::number(points) : QString()) +
+                              QStringLiteral("（原因：") + reason + QStringLiteral("）?")))
         return;
     Guarded(this, [&] {
         Connection &conn = g_dataModule->connection;
@@ -652,7 +662,7 @@ void MemberWindow::statementClicked()
         return;
     }
     Guarded(this, [&] {
-        m_statement->Reopen(MemberStatementStatement(m_member, from, to));
+        m_statement->Reopen(MemberStatementStatement(m_member, from, to, g_dataModule->connection.OnServer()));
         const MemberStatementFigures f = ReadMemberStatementFigures(g_dataModule->connection, m_member, from, to);
         m_statementOf = QStringLiteral("卡号 ") + Edit_card->text().trimmed() + QStringLiteral("  ") +
                         customerCombo->currentText() + QStringLiteral("  ") + DateToStr(from) + QStringLiteral(" 至 ") +
@@ -701,9 +711,9 @@ void MemberWindow::liabilityClicked()
         const QDateTime end(day.addDays(1), QTime(0, 0));
         Connection &conn = g_dataModule->connection;
         m_liabilityOf = QStringLiteral("截至 ") + DateToStr(day) + QStringLiteral(" 日终");
-        liabilitySummary->setText(m_liabilityOf + QStringLiteral("：储值负债 ") +
-                                  FenText(StoredValueLiabilityAt(conn, end.addSecs(-1))) + QStringLiteral(" 元，积分 ") +
-                                  QString::number(PointsOutstandingAt(conn, end.addSecs(-1))));
+        liabilitySummary->setText(
+            m_liabilityOf + QStringLiteral("：储值负债 ") + FenText(StoredValueLiabilityAt(conn, end.addSecs(-1))) +
+            QStringLiteral(" 元，积分 ") + QString::number(PointsOutstandingAt(conn, end.addSecs(-1))));
     });
 }
 

@@ -24,12 +24,12 @@ public:
     explicit MemberWindow(QWidget *parent = nullptr);
     ~MemberWindow() override;
 
-    LabeledEdit *Edit_find;      // card code, phone or name
+    LabeledEdit *Edit_find; // card code, phone or name
     QPushButton *findButton;
     DBGrid *membersGrid;
     QTabWidget *pages;
-    DBGrid *storedGrid;          // 储值流水 of the member
-    DBGrid *pointsGrid;          // 积分流水 of the member
+    DBGrid *storedGrid; // 储值流水 of the member
+    DBGrid *pointsGrid; // 积分流水 of the member
     QDateEdit *fromPicker, *toPicker;
     QPushButton *statementButton, *printButton, *pdfButton, *exportButton;
     DBGrid *statementGrid;
@@ -43,7 +43,7 @@ public:
     QPlainTextEdit *memberPricesEdit; // one "品种=价格" a line
     QPushButton *levelNewButton, *levelSaveButton;
 
-    QComboBox *customerCombo;    // customers of the customer book
+    QComboBox *customerCombo; // customers of the customer book
     LabeledEdit *Edit_card;
     QComboBox *levelCombo;
     QCheckBox *CheckBox_birthday;

@@ -46,7 +46,8 @@ protected:
         f.levelId = level;
         f.registered = registered;
         qint64 id = -1;
-        EXPECT_EQ(RunTogether(conn, [&] { id = AddMember(conn, f); }), Together::Done) << conn.LastError().toStdString();
+        EXPECT_EQ(RunTogether(conn, [&] { id = AddMember(conn, f); }), Together::Done)
+            << conn.LastError().toStdString();
         return id;
     }
 

@@ -37,7 +37,8 @@ protected:
         for (const QString &table : {tables::StoredValue, tables::Points}) {
             const QString amount = table == tables::StoredValue ? QStringLiteral("金额") : QStringLiteral("积分");
             Query q(&conn, QStringLiteral("rows"));
-            q.Reopen(QStringLiteral("Select 会员ID, ") + amount + QStringLiteral(" From ") + table + QStringLiteral(" Order By ID"));
+            q.Reopen(QStringLiteral("Select 会员ID, ") + amount + QStringLiteral(" From ") + table +
+                     QStringLiteral(" Order By ID"));
             std::map<qint64, qint64> sum;
             for (int i = 0; i < q.RecordCount(); ++i) {
                 const qint64 m = qint64(q.Number(i, 0));
@@ -49,30 +50,35 @@ protected:
         }
         // Each standing sale part: earned = floor(money × 1.5), money = total − balance − points.
         Query sales(&conn, QStringLiteral("sale parts"));
-        sales.Reopen(QStringLiteral(
-            "Select 销售ID, 柜台键, sum(CASE WHEN 类型 = '获得' THEN 积分 ELSE 0 END), "
-            "sum(CASE WHEN 类型 = '抵扣' THEN -积分 ELSE 0 END), "
-            "(select coalesce(-sum(金额),0) from 储值流水 s where s.销售ID = p.销售ID and s.柜台键 = p.柜台键 and s.关联ID IS NULL "
-            "and NOT EXISTS (select 1 from 储值流水 x where x.关联ID = s.ID)) "
-            "From 积分流水 p where 销售ID IS NOT NULL and 关联ID IS NULL and NOT EXISTS (select 1 from 积分流水 x where x.关联ID = p.ID) "
-            "Group By 销售ID, 柜台键"));
+        sales.Reopen(QStringLiteral("Select 销售ID, 柜台键, sum(CASE WHEN 类型 = '获得' THEN 积分 ELSE 0 END), "
+                                    "sum(CASE WHEN 类型 = '抵扣' THEN -积分 ELSE 0 END), "
+                                    "(select coalesce(-sum(金额),0) from 储值流水 s where s.销售ID = p.销售ID and "
+                                    "s.柜台键 = p.柜台键 and s.关联ID IS NULL "
+                                    "and NOT EXISTS (select 1 from 储值流水 x where x.关联ID = s.ID)) "
+                                    "From 积分流水 p where 销售ID IS NOT NULL and 关联ID IS NULL and NOT EXISTS "
+                                    "(select 1 from 积分流水 x where x.关联ID = p.ID) "
+                                    "Group By 销售ID, 柜台键"));
         for (int i = 0; i < sales.RecordCount(); ++i) {
             const qint64 total = sales.Text(i, 1).mid(1).toLongLong();
             const qint64 earned = std::llround(sales.Number(i, 2)), redeemed = std::llround(sales.Number(i, 3));
             const qint64 spent = std::llround(sales.Number(i, 4) * 100);
             EXPECT_EQ(earned, (total - spent - redeemed) * 150 / 10000)
-                << "sale " << sales.Number(i, 0) << " total " << total << " spent " << spent << " redeemed " << redeemed;
+                << "sale " << sales.Number(i, 0) << " total " << total << " spent " << spent << " redeemed "
+                << redeemed;
         }
         // A top-up never gives back more than its principal, and keeps its bonus in proportion.
         Query topUps(&conn, QStringLiteral("top-ups"));
         topUps.Reopen(QStringLiteral(
-            "Select t.金额, (select coalesce(-sum(金额),0) from 储值流水 r where r.关联ID = t.ID and r.类型 = '退充值'), "
+            "Select t.金额, (select coalesce(-sum(金额),0) from 储值流水 r where r.关联ID = t.ID and r.类型 = "
+            "'退充值'), "
             "(select coalesce(sum(金额),0) from 储值流水 b where b.关联ID = t.ID and b.类型 = '赠送' and b.金额 > 0), "
             "(select coalesce(sum(金额),0) from 储值流水 b where b.关联ID = t.ID and b.类型 = '赠送') "
             "From 储值流水 t where t.类型 = '充值本金'"));
         for (int i = 0; i < topUps.RecordCount(); ++i) {
-            const qint64 principal = std::llround(topUps.Number(i, 0) * 100), refunded = std::llround(topUps.Number(i, 1) * 100);
-            const qint64 bonus = std::llround(topUps.Number(i, 2) * 100), kept = std::llround(topUps.Number(i, 3) * 100);
+            const qint64 principal = std::llround(topUps.Number(i, 0) * 100),
+                         refunded = std::llround(topUps.Number(i, 1) * 100);
+            const qint64 bonus = std::llround(topUps.Number(i, 2) * 100),
+                         kept = std::llround(topUps.Number(i, 3) * 100);
             EXPECT_LE(refunded, principal);
             EXPECT_EQ(kept, (bonus * (principal - refunded) * 2 + principal) / (2 * principal));
         }
@@ -149,8 +155,8 @@ TEST_P(TwoCounterSpends, ExactlyOneOfTwoCountersSpendsTheSameBalance)
         topUp(m, 10000, 0);
         // Each counter is the first to hear of every other run.
         for (int i : {run % 2, 1 - run % 2})
-            counters[i]->write(QByteArray::number(m) + ' ' + QByteArray::number(10000) + ' ' + QByteArray::number(run * 2 + i) +
-                                ways[run % 3][i] + '\n');
+            counters[i]->write(QByteArray::number(m) + ' ' + QByteArray::number(10000) + ' ' +
+                               QByteArray::number(run * 2 + i) + ways[run % 3][i] + '\n');
         // Sent now, not when the answer is awaited: the two must be on their way together.
         for (int i : {run % 2, 1 - run % 2})
             ASSERT_TRUE(counters[i]->waitForBytesWritten(10000));

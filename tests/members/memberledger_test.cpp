@@ -31,10 +31,10 @@ TEST_P(MemberLedger, AMemberIsFoundByCardOrPhoneWithLevelPricesAndBalances)
         EXPECT_EQ(m->points, 0);
         EXPECT_TRUE(m->registered);
         EXPECT_FALSE(m->disabled);
-        EXPECT_DOUBLE_EQ(m->PriceFor(QStringLiteral("铁观音"), 400), 380);  // the member price
+        EXPECT_DOUBLE_EQ(m->PriceFor(QStringLiteral("铁观音"), 400), 380);    // the member price
         EXPECT_DOUBLE_EQ(m->PriceFor(QStringLiteral("大红袍"), 333.33), 300); // 90% to the fen
     }
-    EXPECT_FALSE(FindMember(conn, QStringLiteral("8800")));     // exact, no part
+    EXPECT_FALSE(FindMember(conn, QStringLiteral("8800"))); // exact, no part
     EXPECT_FALSE(FindMember(conn, QStringLiteral("' or 1=1 --")));
     EXPECT_EQ(refusal([&] {
                   MemberFields f;
@@ -190,10 +190,12 @@ TEST_P(MemberLedger, ATopUpAboveTheCardsLimitIsRefusedWithTheLimitNamed)
     };
     EXPECT_EQ(top(anonymous, 90000, 10000), QStringLiteral("(written)"));
     EXPECT_EQ(top(anonymous, 1, 0), QStringLiteral("充值后余额 ¥1000.01 将超过非实名卡的储值上限 ¥1000.00，不能充值!"));
-    EXPECT_EQ(top(named, 450000, 50001), QStringLiteral("充值后余额 ¥5000.01 将超过实名卡的储值上限 ¥5000.00，不能充值!"));
+    EXPECT_EQ(top(named, 450000, 50001),
+              QStringLiteral("充值后余额 ¥5000.01 将超过实名卡的储值上限 ¥5000.00，不能充值!"));
     EXPECT_EQ(top(named, 450000, 50000), QStringLiteral("(written)"));
     EXPECT_EQ(top(named, 100, 0).left(5), QStringLiteral("充值后余额"));
-    EXPECT_EQ(TopUpProblem(QStringLiteral("abc"), QString(), QStringLiteral("现金")), QStringLiteral("请填写大于 0 的充值金额!"));
+    EXPECT_EQ(TopUpProblem(QStringLiteral("abc"), QString(), QStringLiteral("现金")),
+              QStringLiteral("请填写大于 0 的充值金额!"));
     EXPECT_EQ(TopUpProblem(QStringLiteral("10"), QString(), QStringLiteral("赊账")),
               QStringLiteral("请选择付款方式（现金、微信、支付宝或银行卡）!"));
 }
@@ -210,28 +212,35 @@ TEST_P(MemberLedger, TheStatementOfAPeriodAgreesWithTheLedgerAndTheLiabilityAtIt
         const char *time, *kind, *amount, *method;
     };
     const R rows[] = {
-        {li, "2026-02-20 10:00:00", "充值本金", "300", "现金"}, {li, "2026-02-20 10:00:00", "赠送", "30", nullptr},
-        {li, "2026-03-01 09:00:00", "消费", "-45.5", nullptr},  {wang, "2026-03-02 09:00:00", "充值本金", "100", "微信"},
-        {li, "2026-03-15 18:30:00", "充值本金", "200", "银行卡"}, {li, "2026-03-31 23:59:59", "消费", "-0.01", nullptr},
+        {li, "2026-02-20 10:00:00", "充值本金", "300", "现金"},
+        {li, "2026-02-20 10:00:00", "赠送", "30", nullptr},
+        {li, "2026-03-01 09:00:00", "消费", "-45.5", nullptr},
+        {wang, "2026-03-02 09:00:00", "充值本金", "100", "微信"},
+        {li, "2026-03-15 18:30:00", "充值本金", "200", "银行卡"},
+        {li, "2026-03-31 23:59:59", "消费", "-0.01", nullptr},
         {li, "2026-04-01 00:00:00", "消费", "-100", nullptr},
     };
     for (const R &r : rows)
-        conn.Execute(QStringLiteral("insert into 储值流水(会员ID,时间,类型,金额,付款方式,用户) values(") + QString::number(r.member) +
-                     u',' + QuotedStr(QString::fromUtf8(r.time)) + u',' + QuotedStr(QString::fromUtf8(r.kind)) + u',' +
-                     QString::fromUtf8(r.amount) + u',' + (r.method ? QuotedStr(QString::fromUtf8(r.method)) : QStringLiteral("NULL")) +
+        conn.Execute(QStringLiteral("insert into 储值流水(会员ID,时间,类型,金额,付款方式,用户) values(") +
+                     QString::number(r.member) + u',' + QuotedStr(QString::fromUtf8(r.time)) + u',' +
+                     QuotedStr(QString::fromUtf8(r.kind)) + u',' + QString::fromUtf8(r.amount) + u',' +
+                     (r.method ? QuotedStr(QString::fromUtf8(r.method)) : QStringLiteral("NULL")) +
                      QStringLiteral(",'张三')"));
     Query q(&conn, QStringLiteral("statement"));
-    q.Reopen(MemberStatementStatement(li, QDate(2026, 3, 1), QDate(2026, 3, 31)));
-    ASSERT_EQ(q.RecordCount(), 5);
-    const char *kinds[] = {"期初余额", "消费", "充值本金", "消费", "期末余额"};
-    const double balances[] = {330, 284.5, 484.5, 484.49, 484.49};
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(q.Text(i, 1), QString::fromUtf8(kinds[i])) << i;
-        EXPECT_NEAR(q.Number(i, 4), balances[i], 1e-9) << i;
+    // Each engine's own text, and on the server the file's too: the same rows and figures.
+    for (const bool serverText : {OnServer(), false}) {
+        q.Reopen(MemberStatementStatement(li, QDate(2026, 3, 1), QDate(2026, 3, 31), serverText));
+        ASSERT_EQ(q.RecordCount(), 5);
+        const char *kinds[] = {"期初余额", "消费", "充值本金", "消费", "期末余额"};
+        const double balances[] = {330, 284.5, 484.5, 484.49, 484.49};
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(q.Text(i, 1), QString::fromUtf8(kinds[i])) << i;
+            EXPECT_NEAR(q.Number(i, 4), balances[i], 1e-9) << i;
+        }
+        EXPECT_NEAR(q.Number(1, 3), 45.5, 1e-9); // 支出
+        EXPECT_NEAR(q.Number(2, 2), 200, 1e-9);  // 收入
+        EXPECT_EQ(q.Text(2, 5), QStringLiteral("银行卡"));
     }
-    EXPECT_NEAR(q.Number(1, 3), 45.5, 1e-9); // 支出
-    EXPECT_NEAR(q.Number(2, 2), 200, 1e-9);  // 收入
-    EXPECT_EQ(q.Text(2, 5), QStringLiteral("银行卡"));
     const MemberStatementFigures f = ReadMemberStatementFigures(conn, li, QDate(2026, 3, 1), QDate(2026, 3, 31));
     EXPECT_EQ(f.openingFen, 33000);
     EXPECT_EQ(f.inFen, 20000);
@@ -268,11 +277,14 @@ TEST_P(MemberLedger, TypedTextIsStoredAsTypedAndChangesNoStatement)
     const QString texts[] = {"%1", "%2 %9", "%L1", "%%", "%", "O'Brien", "a'; delete from 会员; --"};
     int n = 0;
     for (const QString &text : texts) {
-        const QString card = QStringLiteral("C") + QString::number(++n) + QString(text).remove(u' '); // a card holds no blank
+        const QString card =
+            QStringLiteral("C") + QString::number(++n) + QString(text).remove(u' '); // a card holds no blank
         const qint64 m = member(QStringLiteral("客户") + text, card, QString());
         ASSERT_GT(m, 0) << text.toStdString();
         qint64 topUpId = -1;
-        ASSERT_EQ(refusal([&] { topUpId = RecordTopUp(conn, {m, 1000, 0, QStringLiteral("现金"), text}, MemberSettings()); }),
+        ASSERT_EQ(refusal([&] {
+                      topUpId = RecordTopUp(conn, {m, 1000, 0, QStringLiteral("现金"), text}, MemberSettings());
+                  }),
                   QStringLiteral("(written)"));
         ASSERT_EQ(refusal([&] { AdjustPoints(conn, m, 5, text); }), QStringLiteral("(written)"));
         Query q(&conn, QStringLiteral("read back"));

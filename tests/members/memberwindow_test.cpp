@@ -45,8 +45,8 @@ TEST_F(MemberWindowTest, AMemberIsMadeToppedUpRefundedAdjustedAndStated)
 {
     Run(QStringLiteral("insert into 通讯管理(名称,手机,类型) values('李四','13900000001','客户')"));
     Run(QStringLiteral("insert into 会员等级(名称,折扣,积分比例) values('金卡',90,1)"));
-    IniFile(DataPath(QStringLiteral("config.ini"))).WriteString(QStringLiteral("会员"), QStringLiteral("非实名储值上限"),
-                                                                QStringLiteral("300"));
+    IniFile(DataPath(QStringLiteral("config.ini")))
+        .WriteString(QStringLiteral("会员"), QStringLiteral("非实名储值上限"), QStringLiteral("300"));
     open();
 
     // A member from the customer book, its card typed; without a card code it is refused.
@@ -74,7 +74,8 @@ TEST_F(MemberWindowTest, AMemberIsMadeToppedUpRefundedAdjustedAndStated)
     dialogs.Ok();
     window->Edit_amount->setText(QStringLiteral("100"));
     window->topUpButton->click();
-    EXPECT_EQ(dialogs.Texts().value(1), QStringLiteral("充值后余额 ¥320.00 将超过非实名卡的储值上限 ¥300.00，不能充值!"));
+    EXPECT_EQ(dialogs.Texts().value(1),
+              QStringLiteral("充值后余额 ¥320.00 将超过非实名卡的储值上限 ¥300.00，不能充值!"));
     EXPECT_EQ(MemberBalanceFen(conn(), memberId()), 22000);
     // Typed text that is no amount changes nothing.
     dialogs.Clear();
@@ -112,7 +113,8 @@ TEST_F(MemberWindowTest, AMemberIsMadeToppedUpRefundedAdjustedAndStated)
     EXPECT_EQ(rows, (QStringList{QStringLiteral("期初余额"), QStringLiteral("充值本金"), QStringLiteral("赠送"),
                                  QStringLiteral("退充值"), QStringLiteral("赠送"), QStringLiteral("期末余额")}));
     EXPECT_EQ(Listed(window->statementGrid, QStringLiteral("余额")).last(), QStringLiteral("￥110.00"));
-    EXPECT_EQ(window->statementSummary->text(), QStringLiteral("期初余额 0.00　收入 220.00　支出 110.00　期末余额 110.00"));
+    EXPECT_EQ(window->statementSummary->text(),
+              QStringLiteral("期初余额 0.00　收入 220.00　支出 110.00　期末余额 110.00"));
 
     // The liability at the end of today names the member and the total.
     window->pages->setCurrentIndex(3);

@@ -150,7 +150,9 @@ int random(Connection &conn, unsigned seed, int operations)
         if (kind < 20) { // a top-up, with a bonus now and then
             const qint64 principal = pick(1, 500) * 100, bonus = pick(0, 2) == 0 ? 0 : pick(0, principal / 5);
             const QString method = kPaymentMethods[int(pick(0, 3))];
-            write = [&, principal, bonus, method] { id = RecordTopUp(conn, {member, principal, bonus, method, QString()}, settings); };
+            write = [&, principal, bonus, method] {
+                id = RecordTopUp(conn, {member, principal, bonus, method, QString()}, settings);
+            };
             done = [&, principal, bonus] {
                 m.balance[member] += principal + bonus;
                 m.topUps[id] = {member, principal, bonus, 0, 0};
@@ -161,7 +163,8 @@ int random(Connection &conn, unsigned seed, int operations)
             part.memberId = member;
             part.balanceFen = pick(0, 2) == 0 ? 0 : std::min(total, pick(0, m.balance[member] + 2000));
             const qint64 pointsRoom = (total - part.balanceFen) / 100 * 100;
-            part.pointsRedeemed = pick(0, 3) == 0 ? std::min(pointsRoom, pick(0, m.points[member] + 300) / 100 * 100) : 0;
+            part.pointsRedeemed =
+                pick(0, 3) == 0 ? std::min(pointsRoom, pick(0, m.points[member] + 300) / 100 * 100) : 0;
             part.moneyFen = total - part.balanceFen - RedemptionFen(part.pointsRedeemed, MemberSettings());
             part.pointsPerYuan = kRate;
             part.counterKey = QStringLiteral("t") + QString::number(total);
@@ -245,7 +248,8 @@ int random(Connection &conn, unsigned seed, int operations)
             write = [&, id, amount] { RefundTopUp(conn, id, amount, QString(), QString()); };
             done = [&, id, amount] {
                 TopUpModel &u = m.topUps[id];
-                const qint64 back = kept(u.principal, u.bonus, u.refunded) - kept(u.principal, u.bonus, u.refunded + amount);
+                const qint64 back =
+                    kept(u.principal, u.bonus, u.refunded) - kept(u.principal, u.bonus, u.refunded + amount);
                 u.refunded += amount;
                 u.bonusBack += back;
                 m.balance[u.member] -= amount + back;
