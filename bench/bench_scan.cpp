@@ -102,10 +102,11 @@ void BenchScan(const QString &shopPath, Report &report)
             conn.Execute(QStringLiteral("insert into 通讯管理(名称,手机,类型) values('会员%1','139%2','客户')")
                              .arg(i)
                              .arg(i, 8, 10, QLatin1Char('0')));
-            conn.Execute(QStringLiteral("insert into 会员(客户ID,卡号,等级ID,实名,停用) values(%1,'88%2',%3,true,false)")
-                             .arg(conn.LastInsertId())
-                             .arg(i, 10, 10, QLatin1Char('0'))
-                             .arg(level));
+            conn.Execute(
+                QStringLiteral("insert into 会员(客户ID,卡号,等级ID,实名,停用) values(%1,'88%2',%3,true,false)")
+                    .arg(conn.LastInsertId())
+                    .arg(i, 10, 10, QLatin1Char('0'))
+                    .arg(level));
         }
     });
     if (made != Together::Done) {
@@ -115,15 +116,17 @@ void BenchScan(const QString &shopPath, Report &report)
         QTest::keyClick(box, Qt::Key_Return); // a lot in the panel: the member's price is worked out too
         QLineEdit *customer = screen.customerCombo->lineEdit();
         int n = 0, missed = 0;
-        const double cardMs = MedianMs([&] { customer->setText(QStringLiteral("88%1").arg(n++ * 997 % kMembers, 10, 10, QLatin1Char('0'))); },
-                                       [&] {
-                                           QTest::keyClick(customer, Qt::Key_Return);
-                                           QCoreApplication::processEvents();
-                                           if (!screen.Member())
-                                               ++missed;
-                                       },
-                                       kBags);
-        report.Bound("scan: a member's card in 客户 among 50,000, Enter to the member and price shown", cardMs, 100, "ms");
+        const double cardMs = MedianMs(
+            [&] { customer->setText(QStringLiteral("88%1").arg(n++ * 997 % kMembers, 10, 10, QLatin1Char('0'))); },
+            [&] {
+                QTest::keyClick(customer, Qt::Key_Return);
+                QCoreApplication::processEvents();
+                if (!screen.Member())
+                    ++missed;
+            },
+            kBags);
+        report.Bound("scan: a member's card in 客户 among 50,000, Enter to the member and price shown", cardMs, 100,
+                     "ms");
         if (missed > 0)
             std::printf("scan: %d cards found no member\n", missed);
     }

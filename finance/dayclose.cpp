@@ -43,7 +43,8 @@ QString methodOrder(const QString &method)
 {
     QString order = QStringLiteral("CASE ") + method;
     for (int m = 0; m < kCounterMethods.size(); ++m)
-        order += QStringLiteral(" WHEN ") + QuotedStr(kCounterMethods[m]) + QStringLiteral(" THEN ") + QString::number(m);
+        order +=
+            QStringLiteral(" WHEN ") + QuotedStr(kCounterMethods[m]) + QStringLiteral(" THEN ") + QString::number(m);
     return order + QStringLiteral(" END");
 }
 
@@ -76,10 +77,12 @@ QString TakingsByMethodStatement(const QDate &day)
     // A sale's part paid from stored value is takings of its own line (储值), not of its method.
     const QString method = PaymentMethodSql();
     const QString fromBalance = QStringLiteral("coalesce(") + columns::SaleFromBalance + QStringLiteral(", 0)");
-    const QString counted = QStringLiteral(" From 销售记录 where") + onDay(day) + QStringLiteral(" and 毛净茶 IN ('毛茶','净茶')");
+    const QString counted =
+        QStringLiteral(" From 销售记录 where") + onDay(day) + QStringLiteral(" and 毛净茶 IN ('毛茶','净茶')");
     return QStringLiteral("Select 付款方式, 笔数, 实收款 From (Select ") + method +
-           QStringLiteral(" AS 付款方式, count(*) AS 笔数, round(sum(实收款 - ") + fromBalance + QStringLiteral("), 2) AS 实收款") +
-           counted + QStringLiteral(" and ") + method + QStringLiteral(" <> '储值' Group By ") + method +
+           QStringLiteral(" AS 付款方式, count(*) AS 笔数, round(sum(实收款 - ") + fromBalance +
+           QStringLiteral("), 2) AS 实收款") + counted + QStringLiteral(" and ") + method +
+           QStringLiteral(" <> '储值' Group By ") + method +
            QStringLiteral(" UNION ALL Select '储值' AS 付款方式, count(*) AS 笔数, round(sum(") + fromBalance +
            QStringLiteral("), 2) AS 实收款") + counted + QStringLiteral(" and ") + fromBalance +
            QStringLiteral(" <> 0) AS t Where 笔数 > 0 Order By ") + methodOrder(QStringLiteral("付款方式"));
@@ -163,12 +166,13 @@ qint64 StoreDayClose(Connection &conn, const DayCloseRecord &c)
     // the table lock (readers pass) makes the second wait and then see the first's close.
     if (conn.OnServer())
         conn.ExecuteNative(QStringLiteral("LOCK TABLE 日结 IN SHARE ROW EXCLUSIVE MODE"));
-    conn.Execute(QStringLiteral("insert into 日结(日期,现金,微信,支付宝,银行卡,备用金,应有现金,实点现金,差额,留底,用户,时间,已撤销,"
-                                "储值,现金充值,充值合计,储值余额)"
-                                " select ") +
-                 values.join(u',') +
-                 QStringLiteral(" where not exists (select 1 from 日结 where 已撤销 = 0 and date(日期) = ") +
-                 isoDay(c.takings.day) + u')');
+    conn.Execute(
+        QStringLiteral(
+            "insert into 日结(日期,现金,微信,支付宝,银行卡,备用金,应有现金,实点现金,差额,留底,用户,时间,已撤销,"
+            "储值,现金充值,充值合计,储值余额)"
+            " select ") +
+        values.join(u',') + QStringLiteral(" where not exists (select 1 from 日结 where 已撤销 = 0 and date(日期) = ") +
+        isoDay(c.takings.day) + u')');
     if (conn.RowsAffected() != 1)
         throw WriteRefused(kDayAlreadyClosed);
     return conn.LastInsertId();

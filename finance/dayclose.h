@@ -27,9 +27,9 @@ struct DayTakings {
     double cashRepayments = 0;
     double cashExpenses = 0;
     double cashToSuppliers = 0;
-    double storedValue = 0; // takings paid from stored value
+    double storedValue = 0;         // takings paid from stored value
     std::array<double, 4> topUps{}; // top-ups (less their reversals) by method, no takings
-    double outstanding = 0; // stored value owed to members at the end of the day
+    double outstanding = 0;         // stored value owed to members at the end of the day
 
     // The takings: money for sales and the part paid from stored value.
     double Total() const;

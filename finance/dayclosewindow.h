@@ -31,8 +31,8 @@ public:
     LabeledEdit *Edit_repaid;    // 现金还款
     LabeledEdit *Edit_spent;     // 现金支出
     LabeledEdit *Edit_suppliers; // 付供应商: cash paid to suppliers from the drawer
-    LabeledEdit *Edit_cashTopUps; // 现金充值: drawer money, no takings
-    LabeledEdit *Edit_topUps;     // 充值合计 by every method
+    LabeledEdit *Edit_cashTopUps;  // 现金充值: drawer money, no takings
+    LabeledEdit *Edit_topUps;      // 充值合计 by every method
     LabeledEdit *Edit_outstanding; // 储值余额: stored value owed to members at the end of the day
     LabeledEdit *Edit_float;     // 备用金 (the opening float), typed
     LabeledEdit *Edit_expected;  // 应有现金

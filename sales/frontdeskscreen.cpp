@@ -103,7 +103,8 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     Button_weigh = MakeToolButton(saleBox, "Button_weigh", QStringLiteral("称重"), {133, top, 60, 26});
     totalEdit = MakeField(saleBox, "LabeledEdit8", QStringLiteral("总金额："), top += step, false);
     receivedEdit = MakeField(saleBox, "LabeledEdit10", QStringLiteral("实收款："), top += step, true);
-    ComboBox_pay = MakeChoice(saleBox, "ComboBox_pay", QStringLiteral("付款方式："), top += step, kCounterMethods, kCash);
+    ComboBox_pay =
+        MakeChoice(saleBox, "ComboBox_pay", QStringLiteral("付款方式："), top += step, kCounterMethods, kCash);
     ComboBox_pay->setEditable(false);
     ComboBox_pay->setToolTip(QStringLiteral("这笔销售的付款方式，每笔销售从现金开始（F12 切换）"));
     // One key steps through the methods wherever the focus is on the counter.
@@ -639,7 +640,9 @@ void FrontDeskScreen::customerEntered()
     setMember(found);
     customerCombo->setCurrentText(found->customer);
     customerChanged();
-    (m_lotId < 0 ? static_cast<QWidget *>(lotNumberEdit) : weightEdit->text().isEmpty() ? weightEdit : Edit_balance)
+    (m_lotId < 0                    ? static_cast<QWidget *>(lotNumberEdit)
+     : weightEdit->text().isEmpty() ? weightEdit
+                                    : Edit_balance)
         ->setFocus();
 }
 

@@ -166,7 +166,7 @@ private:
     bool m_outcomeUnknown = false; // the last attempt under the key may be stored
     QString m_counterMark; // the start of this counter's keys (config.ini), read when the screen shows
     std::optional<MemberInfo> m_member; // the member the sale is made to
-    QString m_listPrice; // the lot's 销售单价 as stored, before a member's price
+    QString m_listPrice;                // the lot's 销售单价 as stored, before a member's price
 };
 
 extern FrontDeskScreen *g_frontDeskScreen;

@@ -53,8 +53,8 @@ StoredSale storedSale(Connection &conn, qint64 saleId)
 {
     StoredSale out;
     Query sale(&conn, QStringLiteral("stored sale"));
-    sale.SetSQL(QStringLiteral("Select 重量,编号,") + columns::SaleLotKey + QStringLiteral(",日期,") + columns::SaleOwed +
-                QStringLiteral(",客户,") +
+    sale.SetSQL(QStringLiteral("Select 重量,编号,") + columns::SaleLotKey + QStringLiteral(",日期,") +
+                columns::SaleOwed + QStringLiteral(",客户,") +
                 QStringList{columns::SaleMember, columns::SaleFromBalance, columns::SalePointsRedeemed,
                             columns::SaleRedeemedMoney, columns::SalePointsEarned}
                     .join(u',') +
@@ -205,7 +205,8 @@ void keepMemberInStep(Connection &conn, const StoredSale &sale, qint64 saleId, c
     if (after) {
         const double received = StrToFloat(after->received);
         part.memberId = sale.memberId;
-        part.balanceFen = MoneyFen(BalancePartAfterCorrection(sale.fromBalance, sale.method, after->paymentMethod, received));
+        part.balanceFen =
+            MoneyFen(BalancePartAfterCorrection(sale.fromBalance, sale.method, after->paymentMethod, received));
         part.pointsRedeemed = sale.pointsRedeemed;
         part.moneyFen = after->paymentMethod == kCredit ? 0 : std::max<qint64>(0, MoneyFen(received) - part.balanceFen);
         // the member's rate now: a level changed since earns at the new one

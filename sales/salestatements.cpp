@@ -30,27 +30,40 @@ QString SaleColumnList()
 
 QString SaleInsertStatement(const SaleFields &s, qint64 lotId)
 {
-    return QStringLiteral("insert into 销售记录(编号,品种,产地,客户,客户类型,日期,单价,重量,总金额,备注,毛净茶,实收款,") +
-           columns::SaleLotKey + QStringLiteral(",称重,付款方式,") + columns::SaleCounterKey + u',' + columns::SaleOwed +
-           (s.memberId >= 0 ? u',' + QStringList{columns::SaleMember, columns::SaleFromBalance, columns::SalePointsRedeemed,
-                                                 columns::SaleRedeemedMoney, columns::SalePointsEarned}
-                                         .join(u',')
-                            : QString()) +
+    return QStringLiteral(
+               "insert into 销售记录(编号,品种,产地,客户,客户类型,日期,单价,重量,总金额,备注,毛净茶,实收款,") +
+           columns::SaleLotKey + QStringLiteral(",称重,付款方式,") + columns::SaleCounterKey + u',' +
+           columns::SaleOwed +
+           (s.memberId >= 0
+                ? u',' + QStringList{columns::SaleMember, columns::SaleFromBalance, columns::SalePointsRedeemed,
+                                     columns::SaleRedeemedMoney, columns::SalePointsEarned}
+                             .join(u',')
+                : QString()) +
            QStringLiteral(")values(") +
-           QStringList{QuotedStr(s.lotNumber), QuotedStr(s.variety),      QuotedStr(s.origin),
-                       QuotedStr(s.customer),  QuotedStr(s.customerType), QuotedStr(DateToStr(s.date)),
-                       s.unitPrice.trimmed(),  FormatGeneral(RoundToGram(StrToFloat(s.weight))), s.amount.trimmed(),
-                       QuotedStr(s.remark),    QuotedStr(s.rawNet),       s.received.trimmed(),
-                       QuotedStr(QString::number(lotId)), QLatin1String(s.weighed ? "true" : "false"),
+           QStringList{QuotedStr(s.lotNumber),
+                       QuotedStr(s.variety),
+                       QuotedStr(s.origin),
+                       QuotedStr(s.customer),
+                       QuotedStr(s.customerType),
+                       QuotedStr(DateToStr(s.date)),
+                       s.unitPrice.trimmed(),
+                       FormatGeneral(RoundToGram(StrToFloat(s.weight))),
+                       s.amount.trimmed(),
+                       QuotedStr(s.remark),
+                       QuotedStr(s.rawNet),
+                       s.received.trimmed(),
+                       QuotedStr(QString::number(lotId)),
+                       QLatin1String(s.weighed ? "true" : "false"),
                        QuotedStr(s.paymentMethod),
                        s.counterKey.isEmpty() ? QStringLiteral("NULL") : QuotedStr(s.counterKey),
                        FormatGeneral(SaleOwed(s))}
                .join(',') +
-           (s.memberId >= 0 ? u',' + QStringList{QString::number(s.memberId), FormatGeneral(ToFen(s.fromBalance)),
-                                                 QString::number(s.pointsRedeemed), FormatGeneral(ToFen(s.redeemedMoney)),
-                                                 QString::number(MemberPartOf(s).PointsEarned())}
-                                         .join(u',')
-                            : QString()) +
+           (s.memberId >= 0
+                ? u',' + QStringList{QString::number(s.memberId), FormatGeneral(ToFen(s.fromBalance)),
+                                     QString::number(s.pointsRedeemed), FormatGeneral(ToFen(s.redeemedMoney)),
+                                     QString::number(MemberPartOf(s).PointsEarned())}
+                             .join(u',')
+                : QString()) +
            ')';
 }
 

@@ -39,21 +39,23 @@ protected:
         gold.name = QStringLiteral("金卡");
         gold.discountPercent = 90;
         gold.pointsPerYuan = 1;
-        EXPECT_EQ(RunTogether(conn(), [&] {
-                      const qint64 level = SaveLevel(conn(), -1, gold);
-                      conn().Execute("insert into 通讯管理(名称,手机,类型,客户类型) values('会员甲','13912345678','客户','零售客户')");
-                      MemberFields f;
-                      f.customerId = conn().LastInsertId();
-                      f.cardCode = kCard;
-                      f.levelId = level;
-                      f.registered = true;
-                      memberId = AddMember(conn(), f);
-                      TopUp t;
-                      t.memberId = memberId;
-                      t.principalFen = 10000;
-                      t.method = QStringLiteral("现金");
-                      RecordTopUp(conn(), t, MemberSettings());
-                  }),
+        EXPECT_EQ(RunTogether(conn(),
+                              [&] {
+                                  const qint64 level = SaveLevel(conn(), -1, gold);
+                                  conn().Execute("insert into 通讯管理(名称,手机,类型,客户类型) "
+                                                 "values('会员甲','13912345678','客户','零售客户')");
+                                  MemberFields f;
+                                  f.customerId = conn().LastInsertId();
+                                  f.cardCode = kCard;
+                                  f.levelId = level;
+                                  f.registered = true;
+                                  memberId = AddMember(conn(), f);
+                                  TopUp t;
+                                  t.memberId = memberId;
+                                  t.principalFen = 10000;
+                                  t.method = QStringLiteral("现金");
+                                  RecordTopUp(conn(), t, MemberSettings());
+                              }),
                   Together::Done)
             << conn().LastError().toStdString();
     }
@@ -128,9 +130,9 @@ TEST_F(MemberDesk, ACardScanPricesTheSaleAndItIsPaidPartFromTheBalancePartInCash
 
     ASSERT_TRUE(WaitFor([&] { return printer.Received().endsWith(EscPos::StatusQuery); }));
     const QByteArray bytes = printer.Received();
-    for (const char *text : {"会员甲", "880012345678", "金卡", "储值支付：", "￥60.00", "现金支付：", "￥30.00",
-                             "原储值余额：", "￥100.00", "储值余额：", "￥40.00", "本次积分：", "+30", "积分余额：",
-                             "找零：", "￥20.00"})
+    for (const char *text :
+         {"会员甲", "880012345678", "金卡", "储值支付：", "￥60.00", "现金支付：", "￥30.00", "原储值余额：",
+          "￥100.00", "储值余额：", "￥40.00", "本次积分：", "+30", "积分余额：", "找零：", "￥20.00"})
         EXPECT_TRUE(bytes.contains(ToGbk(QString::fromUtf8(text)))) << text;
 
     // the next sale is anonymous again, at the list price
@@ -269,9 +271,9 @@ TEST_F(MemberDesk, TheDayCloseWindowShowsTopUpsAndStoredValueApart)
     close->dayPicker->setDate(QDate::currentDate().addDays(-1));
     close->dayPicker->setDate(QDate::currentDate());
     close->Edit_float->setText(QStringLiteral("50"));
-    const QStringList shown{close->Edit_cash->text(), close->Edit_stored->text(), close->Edit_total->text(),
-                            close->Edit_cashTopUps->text(), close->Edit_topUps->text(),
-                            close->Edit_outstanding->text(), close->Edit_expected->text()};
+    const QStringList shown{close->Edit_cash->text(),       close->Edit_stored->text(), close->Edit_total->text(),
+                            close->Edit_cashTopUps->text(), close->Edit_topUps->text(), close->Edit_outstanding->text(),
+                            close->Edit_expected->text()};
     EXPECT_EQ(shown, QStringList({"30.00", "60.00", "90.00", "100.00", "100.00", "40.00", "180.00"}));
     delete close.data();
 }

@@ -105,10 +105,11 @@ TEST(MemberPayment, TheReceiptShowsBothPartsTheBalancesAndThePoints)
         QStringList lines;
         for (const ReceiptLine &l : doc.lines)
             lines << l.text.simplified();
-        for (const char *line : {"储值支付： ￥60.00", "微信支付： ￥30.00", "会员： 会员甲", "卡号： 880001", "等级： 金卡",
-                                 "本次积分： +30"})
+        for (const char *line : {"储值支付： ￥60.00", "微信支付： ￥30.00", "会员： 会员甲", "卡号： 880001",
+                                 "等级： 金卡", "本次积分： +30"})
             EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line << '\n' << lines.join('\n').toStdString();
         for (const char *line : {"原储值余额： ￥100.00", "储值余额： ￥40.00", "积分余额： 130"})
-            EXPECT_EQ(lines.contains(QString::fromUtf8(line)), !reprint) << line << '\n' << lines.join('\n').toStdString();
+            EXPECT_EQ(lines.contains(QString::fromUtf8(line)), !reprint) << line << '\n'
+                                                                         << lines.join('\n').toStdString();
     }
 }

@@ -33,7 +33,8 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         Client().currentUser = QStringLiteral("admin");
-        conn().Execute("insert into 库存管理(编号,品种,毛净茶,总重量,剩余重量,销售单价) values('L1','龙井','净茶',50,50,100)");
+        conn().Execute(
+            "insert into 库存管理(编号,品种,毛净茶,总重量,剩余重量,销售单价) values('L1','龙井','净茶',50,50,100)");
         lotId = conn().LastInsertId();
         conn().Execute(StockLineStatement(lotId, 50, stockkind::Intake, {tables::Stock, lotId}, "admin"));
         LevelFields gold;
@@ -53,7 +54,8 @@ protected:
         f.levelId = levelId;
         f.registered = true;
         qint64 id = -1;
-        EXPECT_EQ(RunTogether(conn(), [&] { id = AddMember(conn(), f); }), Together::Done) << conn().LastError().toStdString();
+        EXPECT_EQ(RunTogether(conn(), [&] { id = AddMember(conn(), f); }), Together::Done)
+            << conn().LastError().toStdString();
         return id;
     }
     void topUp(qint64 memberId, qint64 fen, const QString &method = kCash)
@@ -177,7 +179,7 @@ TEST_P(MemberSale, ACorrectionOrDeletionKeepsTheMembersLedgersInStep)
     f.unitPrice = QStringLiteral("90");
     struct Step {
         const char *what, *weight, *method;
-        double balance;  // what the member holds after it
+        double balance; // what the member holds after it
         qint64 points;
         double fromBalance; // the sale's part from the stored value after it
     };
@@ -244,8 +246,8 @@ TEST_P(MemberSale, TheDayCloseCountsTopUpsAndStoredValueApart)
     EXPECT_DOUBLE_EQ(ExpectedCash(100, t), ToFen(100 + cashSales + cashTopUps));
 
     qint64 id = -1;
-    const DayCloseRecord close = MakeDayClose(t, 100, ToFen(100 + cashSales + cashTopUps), 100, "admin",
-                                              QDateTime(kDay, QTime(20, 0)));
+    const DayCloseRecord close =
+        MakeDayClose(t, 100, ToFen(100 + cashSales + cashTopUps), 100, "admin", QDateTime(kDay, QTime(20, 0)));
     ASSERT_EQ(RunTogether(conn(), [&] { id = StoreDayClose(conn(), close); }), Together::Done)
         << conn().LastError().toStdString();
     const DayCloseRecord stored = ReadDayClose(conn(), id);
