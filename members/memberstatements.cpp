@@ -101,15 +101,14 @@ MemberStatementFigures ReadMemberStatementFigures(Connection &conn, qint64 membe
 
 QString LiabilityStatement(const QDate &day)
 {
-    const QString end = dayText(day.addDays(1));
-    return QStringLiteral("Select m.ID, m.卡号, c.名称 AS 姓名, c.手机, l.名称 AS 等级, m.实名, m.停用, "
-                          "coalesce(s.余额,0) AS 储值余额, coalesce(p.积分,0) AS 积分 "
-                          "From 会员 m left join 通讯管理 c on c.ID = m.客户ID left join 会员等级 l on l.ID = m.等级ID "
-                          "left join (select 会员ID, round(sum(金额),2) AS 余额 from 储值流水 where 时间 < ") +
-           end +
-           QStringLiteral(" group by 会员ID) s on s.会员ID = m.ID "
-                          "left join (select 会员ID, sum(积分) AS 积分 from 积分流水 where 时间 < ") +
-           end +
-           QStringLiteral(" group by 会员ID) p on p.会员ID = m.ID "
-                          "where coalesce(s.余额,0) <> 0 or coalesce(p.积分,0) <> 0 Order By m.卡号");
+    // Each member's sums by its own index rows, in card order: a long list read batch by batch on a
+    // server computes only the batch's members, where grouping the whole ledger ran for every batch.
+    const QString before = QStringLiteral(" and 时间 < ") + dayText(day.addDays(1));
+    const QString value = sumOf(QStringLiteral("金额"), tables::StoredValue, QStringLiteral("m.ID"), before);
+    const QString points = sumOf(QStringLiteral("积分"), tables::Points, QStringLiteral("m.ID"), before);
+    return QStringLiteral("Select m.ID, m.卡号, c.名称 AS 姓名, c.手机, l.名称 AS 等级, m.实名, m.停用, ") + value +
+           QStringLiteral(" AS 储值余额, ") + points +
+           QStringLiteral(" AS 积分 From 会员 m left join 通讯管理 c on c.ID = m.客户ID left join 会员等级 l on l.ID = m.等级ID "
+                          "where ") +
+           value + QStringLiteral(" <> 0 or ") + points + QStringLiteral(" <> 0 Order By m.卡号");
 }
