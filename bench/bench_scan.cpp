@@ -5,6 +5,7 @@
 #include "datalayer/clientstate.h"
 #include "datalayer/datamodule.h"
 #include "datalayer/programfolder.h"
+#include "datalayer/transaction.h"
 #include "labels/labelstore.h"
 #include "sales/frontdeskscreen.h"
 #include "widgets/dialogs.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <cstdio>
@@ -89,6 +91,45 @@ void BenchScan(const QString &shopPath, Report &report)
                                                                          kBags));
     if (unfilled > 0)
         std::printf("scan: %d scans left the panel without a weight\n", unfilled);
+
+    // A member's card scanned into 客户 among 50,000 members: Enter to the member, the level's price
+    // and the label shown and drawn.
+    constexpr int kMembers = 50000;
+    const Together made = RunTogether(conn, [&] {
+        conn.Execute(QStringLiteral("insert into 会员等级(名称,折扣,积分比例) values('金卡',90,1)"));
+        const QString level = QString::number(conn.LastInsertId());
+        for (int i = 0; i < kMembers; ++i) {
+            conn.Execute(QStringLiteral("insert into 通讯管理(名称,手机,类型) values('会员%1','139%2','客户')")
+                             .arg(i)
+                             .arg(i, 8, 10, QLatin1Char('0')));
+            conn.Execute(
+                QStringLiteral("insert into 会员(客户ID,卡号,等级ID,实名,停用) values(%1,'88%2',%3,true,false)")
+                    .arg(conn.LastInsertId())
+                    .arg(i, 10, 10, QLatin1Char('0'))
+                    .arg(level));
+        }
+    });
+    if (made != Together::Done) {
+        std::printf("scan: members not made: %s\n", qPrintable(conn.LastError()));
+    } else {
+        box->setText(numbers[0]);
+        QTest::keyClick(box, Qt::Key_Return); // a lot in the panel: the member's price is worked out too
+        QLineEdit *customer = screen.customerCombo->lineEdit();
+        int n = 0, missed = 0;
+        const double cardMs = MedianMs(
+            [&] { customer->setText(QStringLiteral("88%1").arg(n++ * 997 % kMembers, 10, 10, QLatin1Char('0'))); },
+            [&] {
+                QTest::keyClick(customer, Qt::Key_Return);
+                QCoreApplication::processEvents();
+                if (!screen.Member())
+                    ++missed;
+            },
+            kBags);
+        report.Bound("scan: a member's card in 客户 among 50,000, Enter to the member and price shown", cardMs, 100,
+                     "ms");
+        if (missed > 0)
+            std::printf("scan: %d cards found no member\n", missed);
+    }
     g_frontDeskScreen = nullptr;
     g_dataModule = nullptr;
     Client().currentUser.clear();

@@ -8,8 +8,8 @@ QString PaymentMethodProblem(const QString &method)
 
 QString SalePaymentMethodProblem(const QString &method)
 {
-    return kSaleMethods.contains(method) ? QString()
-                                         : QStringLiteral("付款方式只能选择现金、微信、支付宝、银行卡或赊账!");
+    return kCounterMethods.contains(method) ? QString()
+                                            : QStringLiteral("付款方式只能选择现金、微信、支付宝、银行卡、赊账或储值!");
 }
 
 QString PaymentMethodOf(const QString &stored)

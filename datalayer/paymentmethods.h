@@ -13,12 +13,18 @@ inline const QStringList kPaymentMethods{kCash, QStringLiteral("微信"), QStrin
 inline const QString kCredit = QStringLiteral("赊账");
 inline const QStringList kSaleMethods = kPaymentMethods + QStringList{kCredit};
 
+// A sale paid wholly from a member's stored value (储值): no money changes hands, and it needs the
+// member. Chosen in the box only: F12 steps through the money methods, so a member's balance is
+// never taken by one key too many. Not a method of debts or expenses.
+inline const QString kStoredValue = QStringLiteral("储值");
+inline const QStringList kCounterMethods = kSaleMethods + QStringList{kStoredValue};
+
 // The column that holds it, appended to 销售记录, 欠款管理 and 支出管理.
 inline const QString kPaymentColumn = QStringLiteral("付款方式");
 
 // Why a method text cannot be stored, or empty.
 QString PaymentMethodProblem(const QString &method);
-// The same for a sale, which may also be on credit.
+// The same for a sale, which may also be on credit or from stored value.
 QString SalePaymentMethodProblem(const QString &method);
 // A stored method as the books count it: empty reads 现金.
 QString PaymentMethodOf(const QString &stored);

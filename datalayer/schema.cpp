@@ -36,7 +36,12 @@ std::vector<TableDef> makeTables()
           {"柜台键", T::Text},
           // What the customer still owed when the sale was made (credit or part paid): the sale's
           // 欠款 row in 欠款管理 was written with it. NULL or 0: paid in full.
-          {"赊欠", T::Number}}},
+          {"赊欠", T::Number},
+          // The member the sale was made to (NULL: none), the part of 实收款 paid from the member's
+          // stored value, the points redeemed and the money they took off, and the points earned:
+          // what a correction or deletion reverses through the member's ledgers.
+          {"会员ID", T::Number}, {"储值支付", T::Number}, {"积分抵扣", T::Number}, {"抵扣金额", T::Number},
+          {"积分", T::Number}}},
         {tables::Returns,
          {{"ID", T::Key},         {"编号", T::Text},       {"供应商", T::Text},   {"毛净茶", T::Text},
           {"退回重量", T::Number}, {"退回金额", T::Number}, {"退回日期", T::Date}, {"备注", T::LongText},
@@ -94,7 +99,10 @@ std::vector<TableDef> makeTables()
          {{"ID", T::Key},       {"日期", T::Date},     {"现金", T::Number},   {"微信", T::Number},
           {"支付宝", T::Number}, {"银行卡", T::Number}, {"备用金", T::Number}, {"应有现金", T::Number},
           {"实点现金", T::Number}, {"差额", T::Number},  {"留底", T::Number},   {"用户", T::Text},
-          {"时间", T::Date},     {"已撤销", T::YesNo}}},
+          {"时间", T::Date},     {"已撤销", T::YesNo},
+          // Takings paid from stored value (no drawer money), top-ups in cash (drawer money, no
+          // takings), all top-ups, and the stored value outstanding at the close (NULL on older closes).
+          {"储值", T::Number}, {"现金充值", T::Number}, {"充值合计", T::Number}, {"储值余额", T::Number}}},
         // Every cleaning of raw tea into net tea: the raw lot taken from, the net lot made, the yield.
         {tables::Cleaning,
          {{"ID", T::Key},         {"日期", T::Date},       {"毛茶ID", T::Number},  {"毛茶编号", T::Text},

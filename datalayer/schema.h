@@ -60,6 +60,12 @@ inline const QString SaleLotKey = QStringLiteral("备用1");
 inline const QString SaleCounterKey = QStringLiteral("柜台键");
 // What a sale left owed (credit or part paid), written with its 欠款 row.
 inline const QString SaleOwed = QStringLiteral("赊欠");
+// A sale's member and what it moved in the member's ledgers (NULL on sales without a member).
+inline const QString SaleMember = QStringLiteral("会员ID");
+inline const QString SaleFromBalance = QStringLiteral("储值支付");
+inline const QString SalePointsRedeemed = QStringLiteral("积分抵扣");
+inline const QString SaleRedeemedMoney = QStringLiteral("抵扣金额");
+inline const QString SalePointsEarned = QStringLiteral("积分");
 // A lot's numeric code on weight labels (lot numbers hold letters), given with its first label.
 inline const QString LotLabelCode = QStringLiteral("标签码");
 // A variety's shelf life in months, printed on its labels.

@@ -18,19 +18,27 @@ struct ReceiptSettings;
 // The sales a day's takings count, by method: 付款方式, 笔数 (sales), 实收款; methods with sales only.
 QString TakingsByMethodStatement(const QDate &day);
 
+// A sale paid from a member's stored value is takings (储值) but puts no money in the drawer; its
+// money part counts under its method. A top-up is money received but no takings: in cash it is
+// drawer money. The stored value outstanding is what the shop owes its members at the close.
 struct DayTakings {
     QDate day;
-    std::array<double, 4> byMethod{}; // in the order of kPaymentMethods
+    std::array<double, 4> byMethod{}; // money received for sales, in the order of kPaymentMethods
     double cashRepayments = 0;
     double cashExpenses = 0;
     double cashToSuppliers = 0;
+    double storedValue = 0;         // takings paid from stored value
+    std::array<double, 4> topUps{}; // top-ups (less their reversals) by method, no takings
+    double outstanding = 0;         // stored value owed to members at the end of the day
 
+    // The takings: money for sales and the part paid from stored value.
     double Total() const;
+    double TopUpTotal() const;
 };
 DayTakings ReadDayTakings(Connection &conn, const QDate &day);
 
-// The cash the drawer should hold: the opening float + cash takings + cash repayments − cash
-// expenses − cash paid to suppliers from the drawer, to the fen.
+// The cash the drawer should hold: the opening float + cash takings + cash repayments + cash
+// top-ups − cash expenses − cash paid to suppliers from the drawer, to the fen.
 double ExpectedCash(double openingFloat, const DayTakings &t);
 
 // What left the drawer on the day, in the order it left: 项目 (支出 or 付供应商), 摘要 (the expense's

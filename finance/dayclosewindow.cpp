@@ -88,11 +88,19 @@ DayCloseWindow::DayCloseWindow(QWidget *parent) : QWidget(parent)
     Edit_wechat = field("Edit_wechat", QStringLiteral("微信收款："), false);
     Edit_alipay = field("Edit_alipay", QStringLiteral("支付宝收款："), false);
     Edit_card = field("Edit_card", QStringLiteral("银行卡收款："), false);
+    Edit_stored = field("Edit_stored", QStringLiteral("储值消费："), false);
+    Edit_stored->Edit()->setToolTip(QStringLiteral("会员用储值支付的销售：计入收款，不进钱箱"));
     Edit_total = field("Edit_total", QStringLiteral("收款合计："), false);
     Edit_repaid = field("Edit_repaid", QStringLiteral("现金还款："), false);
     Edit_spent = field("Edit_spent", QStringLiteral("现金支出："), false);
     Edit_suppliers = field("Edit_suppliers", QStringLiteral("付供应商："), false);
     Edit_suppliers->Edit()->setToolTip(QStringLiteral("从钱箱里以现金付给供应商的款项（见“供应商往来”）"));
+    Edit_cashTopUps = field("Edit_cashTopUps", QStringLiteral("现金充值："), false);
+    Edit_cashTopUps->Edit()->setToolTip(QStringLiteral("会员现金充值（减退充值）：进钱箱，不计收款"));
+    Edit_topUps = field("Edit_topUps", QStringLiteral("充值合计："), false);
+    Edit_topUps->Edit()->setToolTip(QStringLiteral("当日各种方式的会员充值（减退充值），不计收款"));
+    Edit_outstanding = field("Edit_outstanding", QStringLiteral("储值余额："), false);
+    Edit_outstanding->Edit()->setToolTip(QStringLiteral("当日结束时全部会员的储值余额（店里欠会员的钱）"));
     Edit_float = field("Edit_float", QStringLiteral("备用金："), true);
     Edit_expected = field("Edit_expected", QStringLiteral("应有现金："), false);
     Edit_counted = field("Edit_counted", QStringLiteral("实点现金："), true);
@@ -217,7 +225,11 @@ void DayCloseWindow::showTakings()
     const std::array<LabeledEdit *, 4> byMethod{Edit_cash, Edit_wechat, Edit_alipay, Edit_card};
     for (size_t m = 0; m < byMethod.size(); ++m)
         byMethod[m]->setText(moneyText(m_takings.byMethod[m]));
+    Edit_stored->setText(moneyText(m_takings.storedValue));
     Edit_total->setText(moneyText(m_takings.Total()));
+    Edit_cashTopUps->setText(moneyText(m_takings.topUps[0]));
+    Edit_topUps->setText(moneyText(m_takings.TopUpTotal()));
+    Edit_outstanding->setText(moneyText(m_takings.outstanding));
     Edit_repaid->setText(moneyText(m_takings.cashRepayments));
     Edit_spent->setText(moneyText(m_takings.cashExpenses));
     Edit_suppliers->setText(moneyText(m_takings.cashToSuppliers));

@@ -26,10 +26,14 @@ public:
     LabeledEdit *Edit_wechat;    // 微信收款
     LabeledEdit *Edit_alipay;    // 支付宝收款
     LabeledEdit *Edit_card;      // 银行卡收款
+    LabeledEdit *Edit_stored;    // 储值消费: takings paid from stored value, no drawer money
     LabeledEdit *Edit_total;     // 收款合计
     LabeledEdit *Edit_repaid;    // 现金还款
     LabeledEdit *Edit_spent;     // 现金支出
     LabeledEdit *Edit_suppliers; // 付供应商: cash paid to suppliers from the drawer
+    LabeledEdit *Edit_cashTopUps;  // 现金充值: drawer money, no takings
+    LabeledEdit *Edit_topUps;      // 充值合计 by every method
+    LabeledEdit *Edit_outstanding; // 储值余额: stored value owed to members at the end of the day
     LabeledEdit *Edit_float;     // 备用金 (the opening float), typed
     LabeledEdit *Edit_expected;  // 应有现金
     LabeledEdit *Edit_counted;   // 实点现金, typed or counted below

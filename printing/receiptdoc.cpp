@@ -4,6 +4,8 @@
 #include "datalayer/numbertext.h"
 #include "printing/receiptsettings.h"
 
+#include <cmath>
+
 namespace {
 
 using Align = ReceiptLine::Align;
@@ -95,6 +97,33 @@ QString ReceiptMoney(double value)
     return QStringLiteral("￥") + FormatFloat(QStringLiteral(",0.00"), value);
 }
 
+void AddMemberLines(ReceiptDoc &doc, const ReceiptMember &m, double received, const QString &moneyMethod)
+{
+    const double money = std::round((received - m.fromBalance) * 100) / 100;
+    if (m.fromBalance > 0) {
+        doc.Pair(QStringLiteral("储值支付："), ReceiptMoney(m.fromBalance), true);
+        if (money > 0)
+            doc.Pair((moneyMethod.isEmpty() ? QStringLiteral("现金") : moneyMethod) + QStringLiteral("支付："),
+                     ReceiptMoney(money), true);
+    }
+    if (m.pointsRedeemed > 0)
+        doc.Pair(QStringLiteral("积分抵扣："),
+                 QString::number(m.pointsRedeemed) + QStringLiteral("分 ") + ReceiptMoney(m.redeemedMoney));
+    doc.Rule();
+    doc.Pair(QStringLiteral("会员："), m.name);
+    if (!m.card.isEmpty())
+        doc.Pair(QStringLiteral("卡号："), m.card);
+    if (!m.level.isEmpty())
+        doc.Pair(QStringLiteral("等级："), m.level);
+    if (m.balancesKnown) {
+        doc.Pair(QStringLiteral("原储值余额："), ReceiptMoney(m.balanceBefore));
+        doc.Pair(QStringLiteral("储值余额："), ReceiptMoney(m.balanceAfter), true);
+    }
+    doc.Pair(QStringLiteral("本次积分："), QStringLiteral("+") + QString::number(m.pointsEarned));
+    if (m.balancesKnown)
+        doc.Pair(QStringLiteral("积分余额："), QString::number(m.pointsAfter));
+}
+
 ReceiptDoc SaleReceiptDoc(const SaleReceipt &sale, const ReceiptSettings &settings)
 {
     ReceiptDoc doc;
@@ -117,6 +146,8 @@ ReceiptDoc SaleReceiptDoc(const SaleReceipt &sale, const ReceiptSettings &settin
     doc.Pair(QStringLiteral("实收："), ReceiptMoney(sale.received), true);
     if (!sale.paymentMethod.isEmpty())
         doc.Pair(QStringLiteral("付款方式："), sale.paymentMethod);
+    if (sale.member)
+        AddMemberLines(doc, *sale.member, sale.received, sale.paymentMethod);
     if (sale.owed > 0)
         doc.Pair(QStringLiteral("欠款："), ReceiptMoney(sale.owed), true);
     if (sale.tendered)

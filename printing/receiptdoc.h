@@ -39,6 +39,20 @@ int DisplayWidth(const QString &text);
 // Lines of at most `columns` columns, broken between characters, never inside one.
 QStringList WrapToWidth(const QString &text, int columns);
 
+// A member's part of a sale receipt: who, the stored value before and after the sale, and the points.
+struct ReceiptMember {
+    QString name, card, level;
+    double fromBalance = 0; // paid from the stored value
+    double balanceBefore = 0, balanceAfter = 0;
+    qint64 pointsEarned = 0, pointsRedeemed = 0, pointsAfter = 0;
+    double redeemedMoney = 0; // what the points redeemed took off
+    // false on a reprint: the balance and points now are no longer those of the sale
+    bool balancesKnown = true;
+};
+// The member's lines (plain, for a test): the part from stored value and the money part by its
+// method, the member, the balance before and after, the points earned, redeemed and left.
+void AddMemberLines(ReceiptDoc &doc, const ReceiptMember &member, double received, const QString &moneyMethod);
+
 // What a sale receipt shows. tendered and change are printed only when given.
 struct SaleReceipt {
     QDate date;        // the sale's date
@@ -50,6 +64,7 @@ struct SaleReceipt {
     QString paymentMethod; // 现金, 微信 …; empty: not printed
     double owed = 0;       // left owed by the customer (credit, part paid); printed when above 0
     bool reprint = false; // printed again from the sales records: marked "重印"
+    std::optional<ReceiptMember> member; // a sale to a member
 };
 
 // A line of the debts ledger on a slip: a debt ("欠款") or a repayment ("还款").

@@ -25,6 +25,7 @@
 #include "labels/scanreader.h"
 #include "printing/receiptsend.h"
 #include "sales/customers.h"
+#include "sales/memberpayment.h"
 #include "sales/salereceipt.h"
 #include "sales/salestatements.h"
 #include "sales/tendered.h"
@@ -80,6 +81,13 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     // A sale is to one of the two kinds of customer and nothing else.
     customerTypeCombo->setEditable(false);
     customerTypeCombo->setCurrentText(kRetail);
+    // The member found by a card or phone in 客户: who, level, balance, points, and the two prices.
+    Label_member = new QLabel(saleBox);
+    Label_member->setObjectName(QStringLiteral("Label_member"));
+    Label_member->setGeometry(8, top += step, 185, 40);
+    Label_member->setWordWrap(true);
+    Label_member->setVisible(false);
+    top += 13;
     auto *dateLabel = new QLabel(QStringLiteral("日期："), saleBox);
     dateLabel->setGeometry(8, top += step, 70, 26);
     saleDatePicker = MakeDatePicker(saleBox, "DateTimePicker1");
@@ -96,7 +104,8 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     Button_weigh = MakeToolButton(saleBox, "Button_weigh", QStringLiteral("称重"), {133, top, 60, 26});
     totalEdit = MakeField(saleBox, "LabeledEdit8", QStringLiteral("总金额："), top += step, false);
     receivedEdit = MakeField(saleBox, "LabeledEdit10", QStringLiteral("实收款："), top += step, true);
-    ComboBox_pay = MakeChoice(saleBox, "ComboBox_pay", QStringLiteral("付款方式："), top += step, kSaleMethods, kCash);
+    ComboBox_pay =
+        MakeChoice(saleBox, "ComboBox_pay", QStringLiteral("付款方式："), top += step, kCounterMethods, kCash);
     ComboBox_pay->setEditable(false);
     ComboBox_pay->setToolTip(QStringLiteral("这笔销售的付款方式，每笔销售从现金开始（F12 切换）"));
     // One key steps through the methods wherever the focus is on the counter.
@@ -108,6 +117,8 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     connect(nextMethod, &QAction::triggered, this, &FrontDeskScreen::NextPaymentClick);
     Edit_tendered = MakeField(saleBox, "Edit_tendered", QStringLiteral("付款："), top += step, true);
     Edit_change = MakeField(saleBox, "Edit_change", QStringLiteral("找零："), top += step, false);
+    Edit_balance = MakeField(saleBox, "Edit_balance", QStringLiteral("储值支付："), top += step, true);
+    Edit_points = MakeField(saleBox, "Edit_points", QStringLiteral("积分抵扣："), top += step, true);
     SetTextColour(priceEdit, Qt::red);
     SetTextColour(weightEdit, Qt::red);
     SetTextColour(totalEdit, Qt::red);
@@ -120,6 +131,10 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     computeTotalButton->setToolTip(QStringLiteral("计算总金额（重量框中按 Enter）"));
     Button_weigh->setToolTip(QStringLiteral("把电子秤的稳定重量填入重量并计算总金额（F2）"));
     Edit_tendered->Edit()->setToolTip(QStringLiteral("顾客付款，可不填；按 Enter 核对找零"));
+    customerCombo->setToolTip(QStringLiteral("客户名称；刷会员卡或输入会员手机号后按 Enter 查找会员"));
+    Edit_balance->Edit()->setToolTip(
+        QStringLiteral("从会员储值中支付的金额，其余按付款方式收取；全部用储值时可选付款方式“储值”。按 Enter 去付款"));
+    Edit_points->Edit()->setToolTip(QStringLiteral("用会员积分抵扣的积分数，按规则从实收款中扣减"));
     sellButton = MakeButton(saleBox, "Button2", QStringLiteral("出售(&C)"), {50, top += step + 4, 100, 30});
     sellButton->setToolTip(QStringLiteral("记录这笔销售（Alt+C，或在此按 Enter）"));
     // 付款 + Enter brings the focus here: Enter sells, outside a dialog too.
@@ -135,6 +150,8 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     InstallNumericFilter(totalEdit->Edit());
     InstallNumericFilter(receivedEdit->Edit());
     InstallNumericFilter(Edit_tendered->Edit());
+    InstallNumericFilter(Edit_balance->Edit());
+    InstallNumericFilter(Edit_points->Edit());
     InstallNumericFilter(weightEdit->Edit(), computeTotalButton);
 
     filterFieldCombo = new QComboBox(clientBox);
@@ -194,9 +211,11 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     connect(Button_printReceipt, &QPushButton::clicked, this, &FrontDeskScreen::PrintReceiptClick);
     connect(customerCombo, &QComboBox::activated, this, &FrontDeskScreen::customerChanged);
     // Enter on a name of the list chooses it; on a walk-in name it leaves the type shown.
-    connect(customerCombo->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        if (customerCombo->findText(customerCombo->currentText(), Qt::MatchFixedString) >= 0)
-            customerChanged();
+    connect(customerCombo->lineEdit(), &QLineEdit::returnPressed, this, &FrontDeskScreen::customerEntered);
+    // Another name typed over the member's is another customer: the member's price goes with it.
+    connect(customerCombo->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (m_member && text != m_member->customer)
+            setMember(std::nullopt);
     });
     connect(filterFieldCombo, &QComboBox::currentIndexChanged, this, &FrontDeskScreen::filterFieldChanged);
     connect(lotsGrid, &DBGrid::CellClick, this, &FrontDeskScreen::gridCellClicked);
@@ -212,6 +231,17 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     connect(weightEdit->Edit(), &QLineEdit::textEdited, this, [this] { m_weighed = false; });
     connect(receivedEdit->Edit(), &QLineEdit::textChanged, this, &FrontDeskScreen::showChange);
     connect(Edit_tendered->Edit(), &QLineEdit::textChanged, this, &FrontDeskScreen::showChange);
+    connect(Edit_balance->Edit(), &QLineEdit::textChanged, this, &FrontDeskScreen::showChange);
+    connect(Edit_points->Edit(), &QLineEdit::textEdited, this, &FrontDeskScreen::applyRedemption);
+    connect(Edit_balance->Edit(), &QLineEdit::returnPressed, this, [this] {
+        const QString problem =
+            BalancePartProblem(Edit_balance->text(), receivedEdit->text(), ComboBox_pay->currentText(), Member());
+        if (!problem.isEmpty())
+            Dialogs::Notice(this, problem);
+        else
+            Edit_tendered->setFocus();
+    });
+    connect(Edit_points->Edit(), &QLineEdit::returnPressed, this, [this] { Edit_balance->setFocus(); });
     connect(Edit_tendered->Edit(), &QLineEdit::returnPressed, this, [this] {
         if (const QString problem = tenderedProblem(); !problem.isEmpty())
             Dialogs::Notice(this, problem);
@@ -223,6 +253,9 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     connect(ComboBox_pay, &QComboBox::currentTextChanged, this, [this](const QString &method) {
         if (method == kCredit)
             receivedEdit->setText(QStringLiteral("0"));
+        // 储值 pays all of 实收款 from the stored value
+        if (method == kStoredValue)
+            Edit_balance->setText(receivedEdit->text());
     });
 
     SetUsedQueries({g_dataModule->mainQuery});
@@ -312,6 +345,16 @@ void FrontDeskScreen::lookUpClicked()
     }
     Guarded(this, [&] {
         if (q->IsEmpty()) {
+            // A member's card scanned into 编号 (labels and lot numbers came first and named none):
+            // the member of the sale, and the panel stays as it was.
+            if (std::optional<MemberInfo> found = FindMember(g_dataModule->connection, typed)) {
+                restorePanel();
+                setMember(std::move(found));
+                customerCombo->setCurrentText(m_member->customer);
+                customerChanged();
+                ShowStatusNotice(this, QStringLiteral("会员：") + m_member->customer);
+                return;
+            }
             clearLot();
             // No box in the way of the next scan, but the counter learns why the panel emptied.
             ShowStatusNotice(this, QStringLiteral("没有编号为“") + typed + QStringLiteral("”的茶叶，请确认编号是否正确"));
@@ -344,7 +387,8 @@ void FrontDeskScreen::loadLot(const Query &q)
     varietyEdit->setText(q.FieldByName(QStringLiteral("品种")).AsString());
     originEdit->setText(q.FieldByName(QStringLiteral("产地")).AsString());
     teaKindCombo->setCurrentText(q.FieldByName(QStringLiteral("毛净茶")).AsString());
-    priceEdit->setText(q.FieldByName(QStringLiteral("销售单价")).AsString());
+    m_listPrice = q.FieldByName(QStringLiteral("销售单价")).AsString();
+    priceEdit->setText(MemberPriceText(varietyEdit->text(), m_listPrice, Member()));
     remainingEdit->setText(q.FieldByName(QStringLiteral("剩余重量")).AsString());
     // after the number: its change forgets whatever lot was loaded before
     m_lotId = m_panelLot = q.CurrentKey();
@@ -354,6 +398,7 @@ void FrontDeskScreen::loadLot(const Query &q)
     // then tells the clerk of the sale stored, instead of its fate going unsaid.
     if (m_lotId != m_keyLot && !m_outcomeUnknown)
         newSaleKey();
+    showMember();
 }
 
 bool FrontDeskScreen::stockHolds(double weight)
@@ -499,7 +544,9 @@ void FrontDeskScreen::computeTotalClicked()
         const QString total = SaleAmount(priceEdit->text(), weightEdit->text());
         totalEdit->setText(total);
         receivedEdit->setText(total);
-        Edit_tendered->setFocus();
+        applyRedemption();
+        // a member may pay from the stored value first; Enter there goes on to 付款
+        (m_member ? Edit_balance : Edit_tendered)->setFocus();
     });
 }
 
@@ -541,12 +588,104 @@ QString FrontDeskScreen::Change() const
 
 QString FrontDeskScreen::tenderedProblem() const
 {
-    return TenderedProblem(Tendered(), receivedEdit->text());
+    return TenderedProblem(Tendered(), moneyPart());
 }
 
 void FrontDeskScreen::showChange()
 {
-    Edit_change->setText(ChangeDue(Tendered(), receivedEdit->text()));
+    Edit_change->setText(ChangeDue(Tendered(), moneyPart()));
+}
+
+QString FrontDeskScreen::moneyPart() const
+{
+    double received = 0;
+    if (!TryStrToFloat(receivedEdit->text(), received))
+        return receivedEdit->text();
+    return FormatFloat(QStringLiteral("0.00"), MoneyPart(received, BalancePart(Edit_balance->text())));
+}
+
+void FrontDeskScreen::applyRedemption()
+{
+    double total = 0;
+    bool ok = false;
+    const qint64 points = Edit_points->text().trimmed().toLongLong(&ok);
+    if (!m_member || !TryStrToFloat(totalEdit->text(), total) || ComboBox_pay->currentText() == kCredit)
+        return;
+    const qint64 off = ok && points > 0 && !m_member->disabled ? RedemptionFen(points, CurrentMemberSettings()) : 0;
+    receivedEdit->setText(FormatFloat(QStringLiteral("0.00"), double(MoneyFen(total) - off) / 100));
+}
+
+void FrontDeskScreen::customerEntered()
+{
+    const QString typed = customerCombo->currentText().trimmed();
+    if (customerCombo->findText(typed, Qt::MatchFixedString) >= 0) {
+        customerChanged();
+        return;
+    }
+    // A card or phone is digits; a walk-in's name stays as typed.
+    if (typed.isEmpty() || std::any_of(typed.begin(), typed.end(), [](QChar c) { return !c.isDigit(); }))
+        return;
+    std::optional<MemberInfo> found;
+    try {
+        found = FindMember(g_dataModule->connection, typed);
+    } catch (const std::exception &e) {
+        Dialogs::ShowError(this, Dialogs::LookUpFailed(typed, QString::fromUtf8(e.what())));
+        return;
+    }
+    if (!found) {
+        setMember(std::nullopt);
+        ShowStatusNotice(this, QStringLiteral("没有卡号或手机号为“") + typed + QStringLiteral("”的会员"));
+        customerCombo->lineEdit()->selectAll();
+        return;
+    }
+    setMember(found);
+    customerCombo->setCurrentText(found->customer);
+    customerChanged();
+    (m_lotId < 0                    ? static_cast<QWidget *>(lotNumberEdit)
+     : weightEdit->text().isEmpty() ? weightEdit
+                                    : Edit_balance)
+        ->setFocus();
+}
+
+void FrontDeskScreen::setMember(std::optional<MemberInfo> member)
+{
+    m_member = std::move(member);
+    showMember();
+    applyPrice();
+}
+
+void FrontDeskScreen::showMember()
+{
+    Label_member->setVisible(bool(m_member));
+    if (!m_member) {
+        Label_member->clear();
+        return;
+    }
+    const MemberInfo &m = *m_member;
+    QString text = QStringLiteral("会员 %1 %2 余额￥%3 积分%4")
+                       .arg(m.level.name, m.cardCode, FenText(m.balanceFen), QString::number(m.points));
+    if (m.disabled)
+        text += QStringLiteral("（已停用，按原价，不积分）");
+    if (!m_listPrice.isEmpty() && m_lotId >= 0)
+        text += QStringLiteral("\n原价￥%1 会员价￥%2").arg(m_listPrice, priceEdit->text());
+    Label_member->setText(text);
+}
+
+void FrontDeskScreen::applyPrice()
+{
+    if (m_panelLot < 0 || m_listPrice.isEmpty()) {
+        showMember();
+        return;
+    }
+    priceEdit->setText(MemberPriceText(varietyEdit->text(), m_listPrice, Member()));
+    // a total worked out for the other price follows the price now shown
+    if (IsNumberText(weightEdit->text()) && !totalEdit->text().isEmpty()) {
+        const QString total = SaleAmount(priceEdit->text(), weightEdit->text());
+        totalEdit->setText(total);
+        receivedEdit->setText(total);
+        applyRedemption();
+    }
+    showMember();
 }
 
 void FrontDeskScreen::customerChanged()
@@ -584,6 +723,15 @@ void FrontDeskScreen::sellClicked()
         sale.received = receivedEdit->text();
         sale.weighed = m_weighed;
         sale.paymentMethod = ComboBox_pay->currentText();
+        // a disabled member's sale is no member's: the ledger would refuse its points
+        if (m_member && !m_member->disabled) {
+            sale.memberId = m_member->id;
+            sale.pointsPerYuan = m_member->level.pointsPerYuan;
+            sale.fromBalance = BalancePart(Edit_balance->text());
+            sale.pointsRedeemed = Edit_points->text().trimmed().toLongLong();
+            sale.redeemedMoney =
+                sale.pointsRedeemed > 0 ? double(RedemptionFen(sale.pointsRedeemed, CurrentMemberSettings())) / 100 : 0;
+        }
         // Typed over after "=" or 称重: the total is worked out for the weight sold first, so that
         // the checks and the question are about the figures the panel then shows.
         Repriced repriced = Repriced::Current;
@@ -596,6 +744,10 @@ void FrontDeskScreen::sellClicked()
         }
         QString problem = repriced == Repriced::ReceivedToCheck ? kReceivedToCheck
                                                                  : SaleInputProblem(sale, remainingEdit->text());
+        if (problem.isEmpty())
+            problem = RedeemProblem(Edit_points->text(), sale.amount, Member(), CurrentMemberSettings());
+        if (problem.isEmpty())
+            problem = BalancePartProblem(Edit_balance->text(), sale.received, sale.paymentMethod, Member());
         if (problem.isEmpty() && m_lotId < 0)
             problem = Dialogs::kChooseRow;
         if (problem.isEmpty())
@@ -611,6 +763,12 @@ void FrontDeskScreen::sellClicked()
         if (w > r && !stockHolds(w))
             return;
         QString question = QStringLiteral("是否确定出售此商品!");
+        if (sale.memberId >= 0 && sale.fromBalance > 0)
+            question = QStringLiteral("从会员“") + m_member->customer + QStringLiteral("”的储值中支付 ") +
+                       ReceiptMoney(sale.fromBalance) + QStringLiteral("，支付后余额 ") +
+                       ReceiptMoney(double(m_member->balanceFen - MoneyFen(sale.fromBalance)) / 100) +
+                       QStringLiteral("。\n") + question;
+        sale.paymentMethod = StoredMethod(sale.paymentMethod, StrToFloat(sale.received), sale.fromBalance);
         if (const double owed = SaleOwed(sale); owed > 0)
             question = QStringLiteral("这笔销售少收 ") + ReceiptMoney(owed) + QStringLiteral("，将记为客户“") +
                        sale.customer.trimmed() + QStringLiteral("”的欠款。\n") + question;
@@ -641,8 +799,12 @@ void FrontDeskScreen::sellClicked()
             Dialogs::ShowError(this, kSaleMayBeStored + u'\n' + conn.LastError());
             return;
         }
-        if (!ReportTogether(result.outcome, conn, this))
+        if (!ReportTogether(result.outcome, conn, this)) {
+            // a refusal may be the stored value or points another counter used: show them as stored
+            if (m_member)
+                Silently([this] { setMember(ReadMember(g_dataModule->connection, m_member->id)); });
             return;
+        }
         // The sale's own write read the lot back where it could; a sale found stored did not.
         const double left = result.left ? *result.left : RemainingWeight(conn, m_lotId);
         remainingEdit->setText(FormatGeneral(left));
@@ -652,6 +814,8 @@ void FrontDeskScreen::sellClicked()
             m_lastSale->tendered = StrToFloat(Tendered());
             m_lastSale->change = StrToFloat(change);
         }
+        if (sale.memberId >= 0)
+            m_lastSale->member = ReceiptMemberOf(*m_member, MemberPartOf(sale), sale.redeemedMoney);
         PrintAfterSale(this, *m_lastSale);
         g_dataModule->mainQuery->RequeryRow(m_lotId);
         startNextSale(left > 0);
@@ -663,8 +827,10 @@ void FrontDeskScreen::startNextSale(bool keepLot)
     const bool scanned = !m_bags.empty();
     m_bags.clear();
     m_bagsLot = -1;
-    for (LabeledEdit *e : {weightEdit, totalEdit, receivedEdit, Edit_tendered})
+    for (LabeledEdit *e : {weightEdit, totalEdit, receivedEdit, Edit_tendered, Edit_balance, Edit_points})
         e->setText(QString());
+    // the next sale is to the next customer: anonymous, at the list price
+    m_member.reset();
     if (!keepLot) {
         for (LabeledEdit *e : {lotNumberEdit, priceEdit, varietyEdit, remainingEdit, originEdit})
             e->setText(QString());
@@ -676,6 +842,9 @@ void FrontDeskScreen::startNextSale(bool keepLot)
     customerTypeCombo->setCurrentText(kRetail);
     ComboBox_pay->setCurrentText(kCash);
     m_weighed = false;
+    if (keepLot)
+        priceEdit->setText(m_listPrice);
+    showMember();
     // The sale is stored: what comes next is a sale of its own, of this lot or the next one.
     if (keepLot)
         newSaleKey();

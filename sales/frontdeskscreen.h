@@ -1,6 +1,7 @@
 #pragma once
 #include "widgets/listscreen.h"
 #include "labels/labelcodes.h"
+#include "members/memberledger.h"
 #include "printing/receiptdoc.h"
 
 #include <optional>
@@ -49,7 +50,10 @@ public:
     LabeledEdit *receivedEdit; // 实收款
     QComboBox *ComboBox_pay;    // 付款方式, 现金 for every new sale; F12 steps through the methods
     LabeledEdit *Edit_tendered; // 付款: what the customer hands over; never stored
-    LabeledEdit *Edit_change;   // 找零 = 付款 - 实收款
+    LabeledEdit *Edit_change;   // 找零 = 付款 - (实收款 - 储值支付)
+    QLabel *Label_member;       // the member found: name, level, balance, points; list and member price
+    LabeledEdit *Edit_balance;  // 储值支付: the part of 实收款 from the member's stored value
+    LabeledEdit *Edit_points;   // 积分抵扣: points redeemed, taken off what is received
     QPushButton *sellButton;      // "出售(&C)"
     QPlainTextEdit *remarkText;
     QComboBox *filterFieldCombo;
@@ -80,6 +84,10 @@ public:
     bool WeightFromScale() const { return m_weighed; }
     // The packed bags scanned into the sale under way.
     int ScannedBags() const { return int(m_bags.size()); }
+    // The member the sale is made to, when one was found by card or phone.
+    const MemberInfo *Member() const { return m_member ? &*m_member : nullptr; }
+    // The lot's list price, the price a member without a level's price would pay.
+    QString ListPrice() const { return m_listPrice; }
 
 public slots:
     void FormShow() override;
@@ -94,6 +102,8 @@ public slots:
     void WeighClick();
     void NextPaymentClick();
     void PrintReceiptClick();
+    // Enter in 客户: a card code or phone number finds the member; a name of the list its kind.
+    void customerEntered();
 
 protected:
     bool event(QEvent *event) override;
@@ -121,6 +131,15 @@ private:
     void restorePanel();
     // Why the bags scanned cannot be sold as the panel stands, or empty.
     QString bagsProblem() const;
+    // The member found (or none): the label, and the price the level gives for the lot loaded.
+    void setMember(std::optional<MemberInfo> member);
+    void showMember();
+    // The price for the lot loaded: the member's where there is one; the total follows it.
+    void applyPrice();
+    // 实收款 less the part from stored value: what the method takes and the tendered is checked against.
+    QString moneyPart() const;
+    // 实收款 for the total less what the points typed take off.
+    void applyRedemption();
 
     qint64 m_lotId = -1;
     // The lot and number the panel was last filled with, kept while a scan is typed over the number.
@@ -146,6 +165,8 @@ private:
     qint64 m_keyLot = -1;          // the lot the key was made for
     bool m_outcomeUnknown = false; // the last attempt under the key may be stored
     QString m_counterMark; // the start of this counter's keys (config.ini), read when the screen shows
+    std::optional<MemberInfo> m_member; // the member the sale is made to
+    QString m_listPrice;                // the lot's 销售单价 as stored, before a member's price
 };
 
 extern FrontDeskScreen *g_frontDeskScreen;

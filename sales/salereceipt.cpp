@@ -4,6 +4,7 @@
 #include "datalayer/paymentmethods.h"
 #include "datalayer/query.h"
 #include "datalayer/schema.h"
+#include "members/memberledger.h"
 #include "sales/salestatements.h"
 
 namespace {
@@ -57,6 +58,32 @@ SaleReceipt ReceiptForRecord(const Query &record, const QString &handler, const 
     r.paymentMethod = method < 0 ? QString() : PaymentMethodOf(record.Fields(method).AsString());
     if (const int owed = record.FieldIndex(columns::SaleOwed); owed >= 0)
         r.owed = record.Fields(owed).AsFloat();
+    if (const int member = record.FieldIndex(columns::SaleMember); member >= 0 && !record.Fields(member).IsNull()) {
+        ReceiptMember m;
+        m.name = r.customer;
+        m.fromBalance = value("储值支付");
+        m.pointsEarned = qint64(value("积分"));
+        m.pointsRedeemed = qint64(value("积分抵扣"));
+        m.redeemedMoney = value("抵扣金额");
+        m.balancesKnown = false;
+        r.member = m;
+    }
     r.reprint = true;
     return r;
+}
+
+ReceiptMember ReceiptMemberOf(const MemberInfo &before, const MemberSalePart &part, double redeemedMoney)
+{
+    ReceiptMember m;
+    m.name = before.customer;
+    m.card = before.cardCode;
+    m.level = before.level.name;
+    m.fromBalance = double(part.balanceFen) / 100;
+    m.balanceBefore = double(before.balanceFen) / 100;
+    m.balanceAfter = double(before.balanceFen - part.balanceFen) / 100;
+    m.pointsEarned = part.PointsEarned();
+    m.pointsRedeemed = part.pointsRedeemed;
+    m.redeemedMoney = redeemedMoney;
+    m.pointsAfter = before.points - part.pointsRedeemed + m.pointsEarned;
+    return m;
 }

@@ -15,6 +15,8 @@
 #include "finance/dayclose.h"
 #include "finance/debtstatements.h"
 #include "labels/labelstore.h"
+#include "members/memberledger.h"
+#include "sales/memberpayment.h"
 #include "sales/salestatements.h"
 
 namespace {
@@ -40,14 +42,23 @@ struct StoredSale {
     bool settled = false;
     double owed = 0;  // 赊欠: the debt the counter wrote with the sale
     QString customer;
+    // the member's part as the sale wrote it (memberId -1: no member)
+    qint64 memberId = -1;
+    double fromBalance = 0, redeemedMoney = 0;
+    qint64 pointsRedeemed = 0, pointsEarned = 0;
+    QString method;
 };
 
 StoredSale storedSale(Connection &conn, qint64 saleId)
 {
     StoredSale out;
     Query sale(&conn, QStringLiteral("stored sale"));
-    sale.SetSQL(QStringLiteral("Select 重量,编号,") + columns::SaleLotKey + QStringLiteral(",日期,") + columns::SaleOwed +
-                QStringLiteral(",客户 From 销售记录 WHERE ID = ") + QString::number(saleId));
+    sale.SetSQL(QStringLiteral("Select 重量,编号,") + columns::SaleLotKey + QStringLiteral(",日期,") +
+                columns::SaleOwed + QStringLiteral(",客户,") +
+                QStringList{columns::SaleMember, columns::SaleFromBalance, columns::SalePointsRedeemed,
+                            columns::SaleRedeemedMoney, columns::SalePointsEarned}
+                    .join(u',') +
+                u',' + PaymentMethodSql() + QStringLiteral(" From 销售记录 WHERE ID = ") + QString::number(saleId));
     sale.Open();
     if (sale.IsEmpty())
         return out;
@@ -55,6 +66,14 @@ StoredSale storedSale(Connection &conn, qint64 saleId)
     out.day = QDate::fromString(sale.Fields(3).AsString().left(10), QStringLiteral("yyyy-MM-dd"));
     out.owed = sale.Fields(4).AsFloat();
     out.customer = sale.Fields(5).AsString().trimmed();
+    if (!sale.Fields(6).IsNull()) {
+        out.memberId = sale.Fields(6).AsInteger();
+        out.fromBalance = sale.Fields(7).AsFloat();
+        out.pointsRedeemed = sale.Fields(8).AsInteger();
+        out.redeemedMoney = sale.Fields(9).AsFloat();
+        out.pointsEarned = sale.Fields(10).AsInteger();
+    }
+    out.method = sale.Fields(11).AsString();
     bool keyed = false;
     const qint64 key = sale.Fields(2).AsString().toLongLong(&keyed);
     Query lot(&conn, QStringLiteral("sale lot"));
@@ -133,7 +152,7 @@ void keepCreditInStep(Connection &conn, const StoredSale &sale, qint64 saleId, c
 {
     if (sale.owed <= 0)
         return;
-    const double owed = after ? OwedOn(after->amount, after->received) : 0;
+    const double owed = after ? OwedOn(after->amount, after->received, sale.redeemedMoney) : 0;
     const QString customer = after ? after->customer.trimmed() : QString();
     if (after && customer == sale.customer && owed == ToFen(sale.owed))
         return;
@@ -161,6 +180,50 @@ void keepCreditInStep(Connection &conn, const StoredSale &sale, qint64 saleId, c
                  QStringLiteral(" WHERE ID = ") + QString::number(saleId));
 }
 
+double BalancePartAfterCorrection(double storedPart, const QString &storedMethod, const QString &method,
+                                  double received)
+{
+    if (method == kStoredValue)
+        return ToFen(received);
+    if (storedMethod == kStoredValue || method == kCredit)
+        return 0;
+    return std::min(ToFen(storedPart), ToFen(received));
+}
+
+// A member's sale keeps the member's ledgers in step: what the sale wrote is reversed by rows of
+// their own (ReverseSaleMemberRows) and, on a correction, the part for the new figures written
+// again, in the correction's transaction; the sale's row then says what stands. Nothing moves
+// when the figures that count stay.
+void keepMemberInStep(Connection &conn, const StoredSale &sale, qint64 saleId, const SaleRecordFields *after)
+{
+    if (sale.memberId < 0) {
+        if (after && after->paymentMethod == kStoredValue)
+            throw WriteRefused(kStoredValueNeedsMember);
+        return;
+    }
+    MemberSalePart part;
+    if (after) {
+        const double received = StrToFloat(after->received);
+        part.memberId = sale.memberId;
+        part.balanceFen =
+            MoneyFen(BalancePartAfterCorrection(sale.fromBalance, sale.method, after->paymentMethod, received));
+        part.pointsRedeemed = sale.pointsRedeemed;
+        part.moneyFen = after->paymentMethod == kCredit ? 0 : std::max<qint64>(0, MoneyFen(received) - part.balanceFen);
+        // the member's rate now: a level changed since earns at the new one
+        if (const std::optional<MemberInfo> member = ReadMember(conn, sale.memberId))
+            part.pointsPerYuan = member->level.pointsPerYuan;
+        if (part.balanceFen == MoneyFen(sale.fromBalance) && part.PointsEarned() == sale.pointsEarned)
+            return;
+    }
+    ReverseSaleMemberRows(conn, saleId);
+    if (!after)
+        return;
+    ApplyMemberSale(conn, saleId, part);
+    conn.Execute(QStringLiteral("UPDATE 销售记录 SET ") + columns::SaleFromBalance + u'=' +
+                 FormatGeneral(double(part.balanceFen) / 100) + u',' + columns::SalePointsEarned + u'=' +
+                 QString::number(part.PointsEarned()) + QStringLiteral(" WHERE ID = ") + QString::number(saleId));
+}
+
 int CorrectSale(Connection &conn, const SaleRecordFields &f, const RowAsLoaded &loaded)
 {
     // The sale as the screen showed it, held for the rest of the transaction: the stock move and
@@ -175,6 +238,7 @@ int CorrectSale(Connection &conn, const SaleRecordFields &f, const RowAsLoaded &
                                     SaleRecordUpdateStatement(f, saleId, weight != sale.weight));
     moveSaleLot(conn, sale, saleId, sale.weight - weight, stockkind::SaleChange);
     keepCreditInStep(conn, sale, saleId, &f);
+    keepMemberInStep(conn, sale, saleId, &f);
     return rows;
 }
 
@@ -188,6 +252,7 @@ int DeleteSale(Connection &conn, const RowAsLoaded &loaded)
     const int rows = LoggedRowWrite(conn, tables::Sales, saleId, changeop::Delete, SaleRecordDeleteStatement(saleId));
     moveSaleLot(conn, sale, saleId, sale.weight, stockkind::SaleDelete);
     keepCreditInStep(conn, sale, saleId, nullptr);
+    keepMemberInStep(conn, sale, saleId, nullptr);
     // the bags it sold are back on the shelf, their labels sellable again
     ReleaseLabelsOfSale(conn, saleId);
     return rows;

@@ -40,7 +40,13 @@ QString SaleRecordDeleteStatement(qint64 id);
 int CorrectSale(Connection &conn, const SaleRecordFields &f, const RowAsLoaded &loaded);
 int DeleteSale(Connection &conn, const RowAsLoaded &loaded);
 inline const QString kSaleLotSettled = QStringLiteral("此销售记录的商品已结算，不能修改重量或删除!");
+inline const QString kStoredValueNeedsMember = QStringLiteral("这笔销售没有会员，不能改为储值支付!");
 inline const QString kSaleChanged = QStringLiteral("此销售记录刚被其他柜台修改，请重新选择后再修改!");
+
+// The part of a corrected sale paid from the member's stored value: all of 实收款 when the method
+// is now 储值, none when it no longer is (or is now 赊账), else the part stored, at most 实收款.
+double BalancePartAfterCorrection(double storedPart, const QString &storedMethod, const QString &method,
+                                  double received);
 
 // Why "=" cannot price these texts, or empty; the notice names the field.
 QString SaleRecordPricingProblem(const QString &unitPrice, const QString &weight);

@@ -11,6 +11,7 @@
 #include "datalayer/schema.h"
 #include "datalayer/stockjournal.h"
 #include "finance/statisticsserver.h"
+#include "members/memberledger.h"
 #include "postgres/pgconnection.h"
 #include "postgres/pgdialect.h"
 #include "postgres/pgengine.h"
@@ -74,6 +75,9 @@ public:
                                                                   saleKey, Client().currentUser)) +
                               QStringLiteral(" RETURNING 变动后");
         }
+        // The member's rows after the sale's insert, in the same round trip; each guard stops alone.
+        if (m_sale.memberId >= 0)
+            statements << MemberSaleStatementsAtOnce(MemberPartOf(m_sale), kSaleKeyAtOnce);
         const qsizetype saleSteps = statements.size();
         if (!owes)
             statements << finishing();
@@ -97,6 +101,8 @@ public:
                 return refused(Dialogs::kRowGone);
             if (step.sqlState == kDayClosed)
                 return refused(ClosedDayNotice(QDate::fromString(step.message, QStringLiteral("yyyy-MM-dd"))));
+            if (const std::optional<QString> member = MemberStopText(step.sqlState, step.message))
+                return refused(*member);
             return failed(step.error, false);
         }
         if (line >= 0 && !steps[size_t(line)].rows.rows.empty())

@@ -89,7 +89,8 @@ SalesRecordsScreen::SalesRecordsScreen(QWidget *parent) : ListScreen(parent)
     computeTotalButton = MakeToolButton(saleBox, "SpeedButton1", QStringLiteral("="), {165, top, 28, 26});
     totalEdit = MakeField(saleBox, "LabeledEdit8", QStringLiteral("总金额："), top += step, false);
     receivedEdit = MakeField(saleBox, "LabeledEdit3", QStringLiteral("实收款："), top += step, true);
-    ComboBox_pay = MakeChoice(saleBox, "ComboBox_pay", QStringLiteral("付款方式："), top += step, kSaleMethods, kCash);
+    ComboBox_pay =
+        MakeChoice(saleBox, "ComboBox_pay", QStringLiteral("付款方式："), top += step, kCounterMethods, kCash);
     ComboBox_pay->setEditable(false);
     for (LabeledEdit *e : {priceEdit, weightEdit, totalEdit, receivedEdit})
         InstallNumericFilter(e->Edit());
@@ -121,15 +122,15 @@ SalesRecordsScreen::SalesRecordsScreen(QWidget *parent) : ListScreen(parent)
     salesGrid->setObjectName(QStringLiteral("DBGrid1"));
     salesGrid->setGeometry(kListLeft, 45, 910, 700);
     const QString kg = QString::fromLatin1(kWeightPattern), money = QStringLiteral("￥,0.00");
-    salesGrid->SetColumns({MakeColumn(QStringLiteral("序号"), {}, 40), MakeColumn(QStringLiteral("编号")),
-                         MakeColumn(QStringLiteral("毛净茶")), MakeColumn(QStringLiteral("品种")),
-                         MakeColumn(QStringLiteral("产地")), MakeColumn(QStringLiteral("客户")),
-                         MakeColumn(QStringLiteral("客户类型")), WithTotalText(MakeColumn(QStringLiteral("单价"), money)),
-                         WithSum(MakeColumn(QStringLiteral("重量"), kg), kg),
-                         WithSum(MakeColumn(QStringLiteral("总金额"), money), money),
-                         WithSum(MakeColumn(QStringLiteral("实收款"), money), money), MakeColumn(QStringLiteral("日期")),
-                         MakeColumn(QStringLiteral("备注")), MakeColumn(QStringLiteral("称重")),
-                         MakeColumn(kPaymentColumn)});
+    salesGrid->SetColumns(
+        {MakeColumn(QStringLiteral("序号"), {}, 40), MakeColumn(QStringLiteral("编号")),
+         MakeColumn(QStringLiteral("毛净茶")), MakeColumn(QStringLiteral("品种")), MakeColumn(QStringLiteral("产地")),
+         MakeColumn(QStringLiteral("客户")), MakeColumn(QStringLiteral("客户类型")),
+         WithTotalText(MakeColumn(QStringLiteral("单价"), money)), WithSum(MakeColumn(QStringLiteral("重量"), kg), kg),
+         WithSum(MakeColumn(QStringLiteral("总金额"), money), money),
+         WithSum(MakeColumn(QStringLiteral("实收款"), money), money), MakeColumn(QStringLiteral("日期")),
+         MakeColumn(QStringLiteral("备注")), MakeColumn(QStringLiteral("称重")), MakeColumn(kPaymentColumn),
+         MakeColumn(columns::SaleFromBalance, money), MakeColumn(columns::SalePointsEarned)});
     salesGrid->SetFooterVisible(true);
 
     gridMenu = new QMenu(this);
@@ -226,6 +227,8 @@ void SalesRecordsScreen::gridCellClicked()
         ComboBox_pay->setCurrentText(PaymentMethodOf(text("付款方式")));
         if (const QDate d = StrToDate(text("日期").left(10)); d.isValid())
             saleDatePicker->setDate(d);
+        const int redeemed = q->FieldIndex(columns::SaleRedeemedMoney);
+        m_redeemedMoney = redeemed < 0 ? 0 : q->Fields(redeemed).AsFloat();
         m_loaded = RowAsLoaded::FromList(*q, tables::Sales);
         m_saleId = m_loaded.Id();
     });
@@ -243,9 +246,12 @@ void SalesRecordsScreen::computeTotalClicked()
     // the day close counts 实收款.
     const QString total = SaleAmount(priceEdit->text(), weightEdit->text());
     totalEdit->setText(total);
-    // As at the front desk, 实收款 takes the total; a credit sale still received nothing.
-    if (ComboBox_pay->currentText() != kCredit)
-        receivedEdit->setText(total);
+    // As at the front desk, 实收款 takes the total less what the sale's points took off (no money
+    // received for it); a credit sale still received nothing.
+    if (ComboBox_pay->currentText() != kCredit) {
+        const double off = m_saleId >= 0 ? m_redeemedMoney : 0;
+        receivedEdit->setText(off > 0 ? FormatFloat(QStringLiteral("0.00"), StrToFloat(total) - off) : total);
+    }
 }
 
 SaleRecordFields SalesRecordsScreen::fields() const

@@ -79,6 +79,7 @@ private:
     void reloadIfChanged(const RowAsLoaded &loaded);
 
     qint64 m_saleId = -1;
+    double m_redeemedMoney = 0; // what the loaded sale's points took off: "=" leaves it off 实收款
     RowAsLoaded m_loaded; // the sale as the fields were filled: a write goes by it
 };
 

@@ -14,6 +14,8 @@
 #include "finance/dayclose.h"
 #include "finance/debtstatements.h"
 #include "labels/labelstore.h"
+#include "members/memberledger.h"
+#include "sales/memberpayment.h"
 #include "finance/statisticsstatements.h"
 #include "sales/saleserver.h"
 
@@ -28,18 +30,40 @@ QString SaleColumnList()
 
 QString SaleInsertStatement(const SaleFields &s, qint64 lotId)
 {
-    return QStringLiteral("insert into 销售记录(编号,品种,产地,客户,客户类型,日期,单价,重量,总金额,备注,毛净茶,实收款,") +
-           columns::SaleLotKey + QStringLiteral(",称重,付款方式,") + columns::SaleCounterKey + u',' + columns::SaleOwed +
+    return QStringLiteral(
+               "insert into 销售记录(编号,品种,产地,客户,客户类型,日期,单价,重量,总金额,备注,毛净茶,实收款,") +
+           columns::SaleLotKey + QStringLiteral(",称重,付款方式,") + columns::SaleCounterKey + u',' +
+           columns::SaleOwed +
+           (s.memberId >= 0
+                ? u',' + QStringList{columns::SaleMember, columns::SaleFromBalance, columns::SalePointsRedeemed,
+                                     columns::SaleRedeemedMoney, columns::SalePointsEarned}
+                             .join(u',')
+                : QString()) +
            QStringLiteral(")values(") +
-           QStringList{QuotedStr(s.lotNumber), QuotedStr(s.variety),      QuotedStr(s.origin),
-                       QuotedStr(s.customer),  QuotedStr(s.customerType), QuotedStr(DateToStr(s.date)),
-                       s.unitPrice.trimmed(),  FormatGeneral(RoundToGram(StrToFloat(s.weight))), s.amount.trimmed(),
-                       QuotedStr(s.remark),    QuotedStr(s.rawNet),       s.received.trimmed(),
-                       QuotedStr(QString::number(lotId)), QLatin1String(s.weighed ? "true" : "false"),
+           QStringList{QuotedStr(s.lotNumber),
+                       QuotedStr(s.variety),
+                       QuotedStr(s.origin),
+                       QuotedStr(s.customer),
+                       QuotedStr(s.customerType),
+                       QuotedStr(DateToStr(s.date)),
+                       s.unitPrice.trimmed(),
+                       FormatGeneral(RoundToGram(StrToFloat(s.weight))),
+                       s.amount.trimmed(),
+                       QuotedStr(s.remark),
+                       QuotedStr(s.rawNet),
+                       s.received.trimmed(),
+                       QuotedStr(QString::number(lotId)),
+                       QLatin1String(s.weighed ? "true" : "false"),
                        QuotedStr(s.paymentMethod),
                        s.counterKey.isEmpty() ? QStringLiteral("NULL") : QuotedStr(s.counterKey),
                        FormatGeneral(SaleOwed(s))}
                .join(',') +
+           (s.memberId >= 0
+                ? u',' + QStringList{QString::number(s.memberId), FormatGeneral(ToFen(s.fromBalance)),
+                                     QString::number(s.pointsRedeemed), FormatGeneral(ToFen(s.redeemedMoney)),
+                                     QString::number(MemberPartOf(s).PointsEarned())}
+                             .join(u',')
+                : QString()) +
            ')';
 }
 
@@ -116,18 +140,33 @@ QString SaleInputProblem(const SaleFields &s, const QString &remaining)
     return {};
 }
 
-double OwedOn(const QString &amountText, const QString &receivedText)
+double OwedOn(const QString &amountText, const QString &receivedText, double redeemedMoney)
 {
     double amount = 0, received = 0;
     if (!TryStrToFloat(amountText, amount) || !TryStrToFloat(receivedText, received))
         return 0;
-    const double owed = ToFen(amount - received);
+    const double owed = ToFen(amount - received - redeemedMoney);
     return owed > 0 ? owed : 0;
 }
 
 double SaleOwed(const SaleFields &s)
 {
-    return OwedOn(s.amount, s.received);
+    return OwedOn(s.amount, s.received, s.redeemedMoney);
+}
+
+MemberSalePart MemberPartOf(const SaleFields &s)
+{
+    MemberSalePart part;
+    part.memberId = s.memberId;
+    part.balanceFen = MoneyFen(s.fromBalance);
+    part.pointsRedeemed = s.pointsRedeemed;
+    // points are earned on money received now: nothing on credit, nothing on the stored value's part
+    double received = 0;
+    if (s.paymentMethod != kCredit && TryStrToFloat(s.received, received))
+        part.moneyFen = std::max<qint64>(0, MoneyFen(received) - part.balanceFen);
+    part.pointsPerYuan = s.pointsPerYuan;
+    part.counterKey = s.counterKey;
+    return part;
 }
 
 QString CounterMark(IniFile &ini)
@@ -174,6 +213,14 @@ bool SameSale(const Query &stored, const SaleFields &sale, qint64 lotId)
                                         {"付款方式", sale.paymentMethod}})
         if (field(column).AsString() != typed)
             return false;
+    const auto storedNumber = [&](const QString &column) {
+        const int i = stored.FieldIndex(column);
+        return i < 0 || stored.Fields(i).IsNull() ? 0.0 : stored.Fields(i).AsFloat();
+    };
+    if (qint64(storedNumber(columns::SaleMember)) != std::max<qint64>(sale.memberId, 0) ||
+        ToFen(storedNumber(columns::SaleFromBalance)) != ToFen(sale.fromBalance) ||
+        qint64(storedNumber(columns::SalePointsRedeemed)) != sale.pointsRedeemed)
+        return false;
     return field("备用1").AsString() == QString::number(lotId) && field("日期").AsDateTime().date() == sale.date &&
            same("重量", sale.weight, RoundToGram) && same("单价", sale.unitPrice, ToFen) &&
            same("总金额", sale.amount, ToFen) && same("实收款", sale.received, ToFen);
@@ -233,6 +280,9 @@ SaleResult recordStepByStep(const SaleFields &sale, qint64 lotId, Connection &co
             MarkLabelSold(conn, label, saleId);
         if (SaleOwed(sale) > 0)
             AddDebtRow(conn, DebtOfSale(sale));
+        // the member's balance and points move with the sale, or the whole sale is refused
+        if (sale.memberId >= 0)
+            ApplyMemberSale(conn, saleId, MemberPartOf(sale));
     });
     // A server link that broke on the way may have taken the commit along.
     result.unsure = result.outcome == Together::Failed && conn.OnServer() && !conn.Connected();

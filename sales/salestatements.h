@@ -25,11 +25,24 @@ struct SaleFields {
     QString counterKey;
     // The labels (分装标签) of the packed bags the sale sells, each sold once.
     std::vector<qint64> labels;
+    // The member the sale is made to (-1: none), the part of 实收款 from the member's stored value
+    // (储值支付; the rest by paymentMethod), the points redeemed and the money they took off the
+    // total, and the points the money part earns at the member's level.
+    qint64 memberId = -1;
+    double fromBalance = 0;
+    qint64 pointsRedeemed = 0;
+    double redeemedMoney = 0;
+    double pointsPerYuan = 0; // the member's level's rate
 };
 
-// What the customer still owes for a sale, to the fen: 总金额 − 实收款 when that is above zero (a
-// sale on credit, or part paid), else 0. Texts that are no numbers owe 0.
-double OwedOn(const QString &amount, const QString &received);
+struct MemberSalePart;
+// The member's part of a sale: the balance paid, the points redeemed, the money part (实收款 less
+// the balance part; nothing on credit) that earns points.
+MemberSalePart MemberPartOf(const SaleFields &sale);
+
+// What the customer still owes for a sale, to the fen: 总金额 − 实收款 (− what points took off)
+// when that is above zero (a sale on credit, or part paid), else 0. Texts that are no numbers owe 0.
+double OwedOn(const QString &amount, const QString &received, double redeemedMoney = 0);
 double SaleOwed(const SaleFields &sale);
 
 class IniFile;

@@ -153,7 +153,7 @@ TEST(CreditSaleInput, ADebtNeedsACustomerAndCreditReceivesNothing)
         {sale(kCredit, "40"), kCreditReceivesNothing},
         {sale(kCash, "100", ""), QString()},
         {sale(kCredit, "0"), QString()},
-        {sale(QStringLiteral("欠条"), "0"), QStringLiteral("付款方式只能选择现金、微信、支付宝、银行卡或赊账!")},
+        {sale(QStringLiteral("欠条"), "0"), QStringLiteral("付款方式只能选择现金、微信、支付宝、银行卡、赊账或储值!")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(SaleInputProblem(c.sale, "10"), c.problem) << c.sale.paymentMethod.toStdString();
