@@ -111,9 +111,10 @@ TEST_P(TwoCounters, SellingFromOneLotWhileKilledLeavesTheWeightExact)
         }
         if (OnServer() && silences < 3 && random.bounded(4) == 0) {
             // The link falls silent, both ends kept open: once longer than a counter waits for an
-            // answer (3 s statement timeout and 1.5 s grace), so that it gives up and sells again.
+            // answer (3 s statement timeout and 1.5 s grace) and than it takes to find the server silent
+            // at connecting (2 s), so that it gives up and sells again.
             link.Stop();
-            QThread::msleep(silences == 1 ? 6000 : random.bounded(200, 1500));
+            QThread::msleep(silences == 1 ? 8000 : random.bounded(200, 1500));
             link.Resume();
             ++silences;
             continue;
@@ -144,6 +145,7 @@ TEST_P(TwoCounters, SellingFromOneLotWhileKilledLeavesTheWeightExact)
         EXPECT_GT(drops, 0);
         EXPECT_GT(counters[0].unsure + counters[1].unsure, 0) << "no commit answer was lost";
         EXPECT_GT(silences, 1);
+        EXPECT_GT(counters[0].again + counters[1].again, 0) << "no counter gave up on the silent link";
     }
 
     // Every sale reported stored is stored once under its key, no refused one is.

@@ -110,7 +110,17 @@ int main(int argc, char **argv)
     const qint64 lot = args[3].toLongLong();
     const QString counter = args[4];
     try {
-        OpenSharedBook(conn);
+        // Started while the link is silent: the counter is opened again, as the clerk would.
+        for (int tries = 0;; ++tries) {
+            try {
+                OpenSharedBook(conn);
+                break;
+            } catch (const DbError &e) {
+                if (!conn.OnServer() || !tryAgainLater(e.text()) || tries == 20)
+                    throw;
+                QThread::msleep(200);
+            }
+        }
         for (int i = args[5].toInt(), end = args[6].toInt(); i < end; ++i) {
             const double weight = WeightOfSale(counter, i);
             SaleResult result;
