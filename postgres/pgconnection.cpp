@@ -63,8 +63,9 @@ PGconn *connect(const QString &conninfo)
     return PQconnectdb(info.constData());
 }
 
-// What the counter is told of a statement the server refused: its own words, or what a timeout means.
-QString refusal(const PGresult *res, const QString &words)
+} // namespace
+
+QString RefusalText(const pg_result *res, const QString &words)
 {
     const QByteArray state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
     const PgTimeouts t = ServerTimeouts();
@@ -74,6 +75,8 @@ QString refusal(const PGresult *res, const QString &words)
         return servertext::StatementTimedOut(std::max(1, t.statementMs / 1000));
     return words;
 }
+
+namespace {
 
 QVariant valueOf(const PGresult *res, int row, int column, FieldKind kind, Oid type)
 {
@@ -399,7 +402,7 @@ PgRows PgConnection::run(const QString &sql, const QVariantList &params, bool si
             Close();
             fail(why);
         }
-        fail(refusal(res.get(), serverText(conn)));
+        fail(RefusalText(res.get(), serverText(conn)));
     }
     m_rowsAffected = QByteArray(PQcmdTuples(res.get())).toInt();
     return rowsOf(res.get());
@@ -476,7 +479,7 @@ std::vector<PgStep> PgConnection::RunAtOnce(const QStringList &statements)
             step.state = PgStep::State::Failed;
             step.sqlState = QString::fromLatin1(PQresultErrorField(raw, PG_DIAG_SQLSTATE));
             step.message = QString::fromUtf8(PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY));
-            step.error = refusal(raw, QString::fromUtf8(PQresultErrorMessage(raw)).trimmed());
+            step.error = RefusalText(raw, QString::fromUtf8(PQresultErrorMessage(raw)).trimmed());
         }
     }
     m_waiting = false; // typing a column may ask the server about its type

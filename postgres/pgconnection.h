@@ -142,6 +142,10 @@ private:
     PgConnection &m_conn;
 };
 
+// What the counter is told of a statement the server refused: the server's words, or what a
+// lock or statement timeout means, in Chinese.
+QString RefusalText(const pg_result *res, const QString &words);
+
 // The schema's spelling of a column name the server gives in lower case (id -> ID).
 QString SchemaSpelling(const QString &name);
 

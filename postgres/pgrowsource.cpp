@@ -38,7 +38,7 @@ Result exec(PgConnection &pg, const QString &text)
         pg.Close(); // the next statement connects again
         throw DbError(servertext::Unreachable + QStringLiteral("：\n") + error);
     }
-    throw DbError(error);
+    throw DbError(RefusalText(res.get(), error));
 }
 
 bool isSelect(const QString &text)

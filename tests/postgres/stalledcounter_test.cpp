@@ -321,3 +321,26 @@ TEST_P(StalledCounter, TheWindowKeepsDrawingWhileItWaitsAndTheClerkMayGiveUp)
     // The next statement connects again.
     EXPECT_EQ(pg.SelectNative(QStringLiteral("SELECT 1")).rows.at(0).at(0).toLongLong(), 1);
 }
+
+// A statement the server stops after the statement timeout says so in Chinese, on the
+// connection and in a list, and the connection goes on.
+TEST_P(StalledCounter, AStatementStoppedByTheTimeoutSaysSo)
+{
+    const QString expected = servertext::StatementTimedOut(ServerTimeouts().statementMs / 1000);
+    newLot("L1");
+    PgConnection &pg = *ServerConnectionOf(conn());
+    try {
+        pg.SelectNative(QStringLiteral("SELECT pg_sleep(10)"));
+        ADD_FAILURE() << "not stopped";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.text(), expected);
+    }
+    Query list(&conn(), QStringLiteral("list"));
+    try {
+        list.Reopen(QStringLiteral("select ID from 库存管理 where pg_sleep(10) is not null"));
+        ADD_FAILURE() << "not stopped";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.text(), expected);
+    }
+    EXPECT_EQ(pg.SelectNative(QStringLiteral("SELECT 1")).rows.at(0).at(0).toLongLong(), 1);
+}
