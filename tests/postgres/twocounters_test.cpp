@@ -102,6 +102,16 @@ TEST_P(TwoCounters, SellingFromOneLotWhileKilledLeavesTheWeightExact)
 
     QRandomGenerator random(20261213);
     int kills = 0, drops = 0, silences = 0;
+    if (OnServer()) {
+        // While both sell, the link falls silent, both ends kept open, for longer than a counter
+        // waits for an answer (3 s statement timeout and 1.5 s grace) and than it takes to find
+        // the server silent at connecting (2 s): each gives up and sells again.
+        QThread::msleep(1000);
+        link.Stop();
+        QThread::msleep(8000);
+        link.Resume();
+        ++silences;
+    }
     while (kills < 12 && (counters[0].next < kSales || counters[1].next < kSales)) {
         QThread::msleep(random.bounded(20, 250));
         if (OnServer() && random.bounded(2) == 0) {
@@ -110,11 +120,9 @@ TEST_P(TwoCounters, SellingFromOneLotWhileKilledLeavesTheWeightExact)
             continue;
         }
         if (OnServer() && silences < 3 && random.bounded(4) == 0) {
-            // The link falls silent, both ends kept open: once longer than a counter waits for an
-            // answer (3 s statement timeout and 1.5 s grace) and than it takes to find the server silent
-            // at connecting (2 s), so that it gives up and sells again.
+            // A short silence: the counters wait and go on.
             link.Stop();
-            QThread::msleep(silences == 1 ? 8000 : random.bounded(200, 1500));
+            QThread::msleep(random.bounded(200, 1500));
             link.Resume();
             ++silences;
             continue;
@@ -144,7 +152,6 @@ TEST_P(TwoCounters, SellingFromOneLotWhileKilledLeavesTheWeightExact)
     if (OnServer()) {
         EXPECT_GT(drops, 0);
         EXPECT_GT(counters[0].unsure + counters[1].unsure, 0) << "no commit answer was lost";
-        EXPECT_GT(silences, 1);
         EXPECT_GT(counters[0].again + counters[1].again, 0) << "no counter gave up on the silent link";
     }
 
