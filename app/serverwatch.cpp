@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 // An answer quicker than this is waited for without a notice (and without drawing).
@@ -44,6 +45,11 @@ PgWaitEnd waitOnWindowThread(int socket, QDeadlineTimer deadline)
         return PgWaitEnd::Ready;
     if (deadline.hasExpired())
         return PgWaitEnd::TimedOut;
+    // A list that reads its rows while a grid paints them: no other event may run inside a
+    // paint, so that wait stays plain (bounded by the deadline all the same).
+    const QWidgetList widgets = QApplication::allWidgets();
+    if (std::any_of(widgets.begin(), widgets.end(), [](QWidget *w) { return w->testAttribute(Qt::WA_WState_InPaintEvent); }))
+        return PollSocket(socket, deadline);
 
     waiting = true;
     QDialog notice(QApplication::activeWindow());
