@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/logindialog.h"
 #include "app/screens.h"
+#include "app/serverwatch.h"
 #include "datalayer/dberror.h"
 #include "widgets/dialogs.h"
 #include "datalayer/inifile.h"
@@ -49,6 +50,7 @@ int RunClient(QApplication &app)
         return 1;
     }
     InstallServerBookCopies();
+    InstallServerWaitNotice();
 
     g_loginDialog = new LoginDialog();
     if (server)

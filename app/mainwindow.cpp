@@ -18,6 +18,7 @@
 #include "maintenance/backupwindow.h"
 #include "maintenance/exitbackupwindow.h"
 #include "tools/reminderwatch.h"
+#include "app/serverwatch.h"
 #include "maintenance/skin.h"
 #include "users/accounts.h"
 #include "widgets/reportedwrites.h"
@@ -286,6 +287,13 @@ void MainWindow::FormShow()
     m_panels[0]->setText(UserPanelText(state.currentUser, state.currentPermission));
     // Reminders missed while the program was closed come now, the others when due.
     (new ReminderWatch(this))->Start();
+    // A server that restarts or a link that was cut: connected again before the clerk's next step.
+    if (g_dataModule && g_dataModule->connection.OnServer()) {
+        auto *watch = new ServerWatch(g_dataModule->connection, this);
+        connect(watch, &ServerWatch::Reconnected, this,
+                [this] { mainStatusBar->showMessage(QStringLiteral("已重新连接数据库服务器。"), 10000); });
+        watch->Start();
+    }
     // A server compacts its books itself: 数据库整理 is the file's.
     compactDatabaseAction->setVisible(!(g_dataModule && g_dataModule->connection.OnServer()));
     ApplyPermission();

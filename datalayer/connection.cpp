@@ -427,3 +427,15 @@ void CreateDatabaseFile(const QString &path, const QString &password)
     }
     sqlite3_close(db);
 }
+
+bool Connection::Heartbeat()
+{
+    if (!m_engine || m_held)
+        return false;
+    return m_engine->Heartbeat();
+}
+
+int Connection::Connects() const
+{
+    return m_engine ? m_engine->Connects() : 0;
+}

@@ -80,6 +80,12 @@ public:
 
     sqlite3 *Handle(); // opens on first use; throws DbError on a server
 
+    // On a server: looks at the link while idle and connects again when it was lost (the
+    // book's session lock taken again). True when it connected again. The file: nothing.
+    bool Heartbeat();
+    // How many times a server connection connected (0 on the file).
+    int Connects() const;
+
 private:
     void fail(const QString &text);
     template <typename Work> auto onServer(Work work);

@@ -32,6 +32,12 @@ public:
     virtual std::unique_ptr<RowSource> Rows() = 0;
     // Writes an image column of one row through a parameter, never through SQL text.
     virtual void WriteBlob(const QString &table, const QString &column, qint64 key, const QByteArray &bytes) = 0;
+
+    // A cheap look at the link while the counter is idle, renewing what the session holds; a
+    // lost link is connected again at once. True when it connected again.
+    virtual bool Heartbeat() { return false; }
+    // How many times the engine connected: what was read before a reconnect is to be read again.
+    virtual int Connects() const { return 0; }
 };
 
 // Makes the engine for a server given by a libpq connection string.

@@ -1,4 +1,5 @@
 #include "datalayer/serverlist.h"
+#include "datalayer/connection.h"
 
 #include "datalayer/dberror.h"
 #include "datalayer/query.h"
@@ -67,7 +68,7 @@ bool isPlainTable(const QString &head)
 } // namespace
 
 ServerList::ServerList(Connection *connection, const QString &sql, const ResultColumns &columns, int batchRows)
-    : m_connection(connection), m_sql(sql), m_batchRows(batchRows)
+    : m_connection(connection), m_sql(sql), m_batchRows(batchRows), m_connects(connection->Connects())
 {
     for (const auto &col : columns) {
         if (col->name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 && col->kind == FieldKind::Number)
@@ -267,17 +268,29 @@ std::unique_ptr<ServerList::Batch> ServerList::read(int first) const
 const ResultColumns *ServerList::RowAt(int position, int &at)
 {
     const int first = position - position % m_batchRows;
+    // Batches read before the link was lost and connected again are read again: the server's
+    // rows may have moved meanwhile (another counter sold, a restore).
+    if (m_connection->Connects() != m_connects) {
+        m_batches.clear();
+        m_connects = m_connection->Connects();
+    }
     auto it = std::find_if(m_batches.begin(), m_batches.end(), [first](const auto &b) { return b->first == first; });
     if (it != m_batches.end()) {
         std::rotate(m_batches.begin(), it, it + 1);
     } else {
         std::unique_ptr<Batch> batch;
-        try {
-            batch = read(first);
-        } catch (const DbError &) {
-            batch = std::make_unique<Batch>(); // the cells stay empty; the engine's text is the connection's last error
-            batch->first = first;
+        // A lost link closes the connection and the next read connects again: one more try. A
+        // batch that could not be read is not kept, so that it is read at the next look instead
+        // of showing empty rows until the list is opened again.
+        for (int attempt = 0; attempt < 2 && !batch; ++attempt) {
+            try {
+                batch = read(first);
+            } catch (const DbError &) {
+            }
         }
+        if (!batch)
+            return nullptr; // the cells stay empty for now; the engine's text is the connection's last error
+        m_connects = m_connection->Connects();
         m_batches.insert(m_batches.begin(), std::move(batch));
         if (m_batches.size() > kBatchesKept)
             m_batches.pop_back();

@@ -80,4 +80,5 @@ private:
     int m_sortColumn = -1;
     bool m_desc = false;
     std::vector<std::unique_ptr<Batch>> m_batches; // the most recently read first
+    int m_connects; // the connection's connects when the batches were read
 };

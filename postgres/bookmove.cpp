@@ -217,6 +217,7 @@ QString moveIntoServer(const QString &path, PgConnection &server, const QString 
     if (!problem.isEmpty())
         return problem;
     try {
+        LongStatements copying(server);
         ExclusiveBookLock alone(server, action);
         UpgradeServerBook(server);
         if (!replace && !serverBookEmpty(server))
@@ -268,6 +269,7 @@ QString WriteServerBook(PgConnection &server, const QString &path, const std::fu
     if (server.InTransaction())
         return QStringLiteral("导出到文件须在其他数据库操作完成后进行。");
     try {
+        LongStatements copying(server);
         CreateDatabaseFile(path);
         if (made)
             made();

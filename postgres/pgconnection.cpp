@@ -3,6 +3,7 @@
 #include "datalayer/dberror.h"
 #include "datalayer/schema.h"
 #include "postgres/pgdialect.h"
+#include "postgres/pgtimeouts.h"
 #include "postgres/serverattempt.h"
 #include "postgres/servertexts.h"
 
@@ -33,10 +34,28 @@ QString connectProblem(PGconn *conn, const QString &conninfo)
 
 PGconn *connect(const QString &conninfo)
 {
-    // Texts travel as UTF-8 and dates as the file stores them.
-    const QByteArray info = (conninfo + QStringLiteral(" client_encoding=UTF8 options='-c DateStyle=ISO,YMD'")).toUtf8();
+    // Texts travel as UTF-8 and dates as the file stores them; the timeouts and keep-alives
+    // come with the connection, so that no session of the program is without them.
+    const QByteArray info = (conninfo + QStringLiteral(" client_encoding=UTF8") +
+                             SessionConninfo(ServerTimeouts(), QStringLiteral("-c DateStyle=ISO,YMD")))
+                                .toUtf8();
     return PQconnectdb(info.constData());
 }
+
+} // namespace
+
+QString RefusalText(const pg_result *res, const QString &words)
+{
+    const QByteArray state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+    const PgTimeouts t = ServerTimeouts();
+    if (state == "55P03") // lock_not_available: lock_timeout
+        return servertext::LockTimedOut(std::max(1, t.lockMs / 1000));
+    if (state == "57014") // query_canceled: the program sends no cancel, so statement_timeout
+        return servertext::StatementTimedOut(std::max(1, t.statementMs / 1000));
+    return words;
+}
+
+namespace {
 
 QVariant valueOf(const PGresult *res, int row, int column, FieldKind kind, Oid type)
 {
@@ -146,6 +165,15 @@ void PgConnection::Open()
     // The server's notices (an index that already exists) are not the counter's business.
     PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
     m_conn = conn;
+    ++m_connects;
+    if (m_onConnect) {
+        try {
+            m_onConnect(*this);
+        } catch (...) {
+            Close();
+            throw;
+        }
+    }
 }
 
 void PgConnection::Close()
@@ -155,6 +183,114 @@ void PgConnection::Close()
     PQfinish(m_conn);
     m_conn = nullptr;
     m_kinds.clear();
+    m_longStatements = false; // a new session starts with the program's timeouts
+}
+
+void PgConnection::lostLink(const QString &why)
+{
+    m_lastError = why;
+    Close();
+}
+
+bool PgConnection::awaitAnswer()
+{
+    // Reset by every byte that comes: a long answer still arriving is not a silent link.
+    const int answerMs = m_longStatements ? -1 : ServerTimeouts().AnswerMs();
+    while (PQisBusy(m_conn)) {
+        switch (WaitForServer(PQsocket(m_conn), answerMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                                             : QDeadlineTimer(answerMs))) {
+        case PgWaitEnd::Ready:
+            break;
+        case PgWaitEnd::TimedOut:
+            lostLink(servertext::LinkSilent(answerMs / 1000));
+            return false;
+        case PgWaitEnd::GaveUp:
+            lostLink(servertext::GaveUp);
+            return false;
+        }
+        if (!PQconsumeInput(m_conn)) {
+            lostLink(ReportLinkLost(serverText(m_conn)));
+            return false;
+        }
+    }
+    return true;
+}
+
+pg_result *PgConnection::nextResult()
+{
+    return awaitAnswer() ? PQgetResult(m_conn) : nullptr;
+}
+
+pg_result *PgConnection::ExecRaw(const QString &sql)
+{
+    return execute(sql.toUtf8(), {}, true);
+}
+
+pg_result *PgConnection::execute(const QByteArray &text, const QVariantList &params, bool single)
+{
+    PGconn *conn = Handle();
+    // A window that keeps drawing while it waits must not send a second statement meanwhile.
+    if (m_waiting)
+        fail(servertext::StillWaiting);
+    struct Waiting {
+        bool &flag;
+        explicit Waiting(bool &f) : flag(f) { flag = true; }
+        ~Waiting() { flag = false; }
+    } waiting(m_waiting);
+    int sent;
+    if (!single) {
+        sent = PQsendQuery(conn, text.constData());
+    } else {
+        // The extended protocol runs exactly one statement: a second one is refused whole.
+        std::vector<QByteArray> values;
+        std::vector<const char *> pointers;
+        std::vector<int> lengths, formats;
+        values.reserve(size_t(params.size()));
+        for (const QVariant &p : params) {
+            const bool null = !p.isValid() || p.isNull();
+            values.push_back(null ? QByteArray() : paramText(p));
+            pointers.push_back(null ? nullptr : values.back().constData());
+            lengths.push_back(int(values.back().size()));
+            formats.push_back(p.typeId() == QMetaType::QByteArray ? 1 : 0); // bytes go as they are
+        }
+        sent = PQsendQueryParams(conn, text.constData(), int(params.size()), nullptr, pointers.data(), lengths.data(),
+                                 formats.data(), 0);
+    }
+    if (!sent) {
+        const QString why = serverText(conn);
+        if (PQstatus(conn) == CONNECTION_BAD) {
+            lostLink(ReportLinkLost(why));
+            throw DbError(m_lastError);
+        }
+        fail(why);
+    }
+    // The last result is the statement's (several statements of one text: the last one's, or the
+    // first that failed); read until none is left, so the connection is free for the next.
+    PGresult *last = nullptr;
+    for (;;) {
+        PGresult *res = nextResult();
+        if (!res)
+            break;
+        const ExecStatusType status = PQresultStatus(res);
+        if (last && (PQresultStatus(last) == PGRES_FATAL_ERROR) && status != PGRES_FATAL_ERROR) {
+            PQclear(res);
+            continue;
+        }
+        PQclear(last);
+        last = res;
+    }
+    if (!m_conn) { // the link was lost while waiting
+        PQclear(last);
+        throw DbError(m_lastError);
+    }
+    if (!last) {
+        m_lastError = serverText(conn);
+        if (PQstatus(conn) == CONNECTION_BAD) {
+            lostLink(ReportLinkLost(m_lastError));
+        }
+        throw DbError(m_lastError);
+    }
+    return last;
 }
 
 pg_conn *PgConnection::Handle()
@@ -199,9 +335,11 @@ FieldKind PgConnection::KindOf(unsigned oid)
     }
     // Types made by an extension (citext) have an oid of their own in every database.
     auto it = m_kinds.find(oid);
+    if (it == m_kinds.end() && (!m_conn || PQstatus(m_conn) == CONNECTION_BAD))
+        return FieldKind::Any; // a broken link's rows: asked again after the connection is back
     if (it == m_kinds.end()) {
         const QByteArray sql = "SELECT typname FROM pg_type WHERE oid = " + QByteArray::number(oid);
-        Result res(PQexec(m_conn, sql.constData()), &PQclear);
+        Result res(execute(sql, {}, false), &PQclear);
         const bool text = PQresultStatus(res.get()) == PGRES_TUPLES_OK && PQntuples(res.get()) == 1 &&
                           qstrcmp(PQgetvalue(res.get(), 0, 0), "citext") == 0;
         it = m_kinds.insert(oid, text ? FieldKind::Text : FieldKind::Any);
@@ -232,38 +370,18 @@ PgRows PgConnection::rowsOf(pg_result *res)
 
 PgRows PgConnection::run(const QString &sql, const QVariantList &params, bool single)
 {
-    PGconn *conn = Handle();
     m_rowsAffected = 0;
-    const QByteArray text = sql.toUtf8();
-    PGresult *raw;
-    if (!single) {
-        raw = PQexec(conn, text.constData());
-    } else {
-        // The extended protocol runs exactly one statement: a second one is refused whole.
-        std::vector<QByteArray> values;
-        std::vector<const char *> pointers;
-        std::vector<int> lengths, formats;
-        values.reserve(size_t(params.size()));
-        for (const QVariant &p : params) {
-            const bool null = !p.isValid() || p.isNull();
-            values.push_back(null ? QByteArray() : paramText(p));
-            pointers.push_back(null ? nullptr : values.back().constData());
-            lengths.push_back(int(values.back().size()));
-            formats.push_back(p.typeId() == QMetaType::QByteArray ? 1 : 0); // bytes go as they are
-        }
-        raw = PQexecParams(conn, text.constData(), int(params.size()), nullptr, pointers.data(), lengths.data(),
-                           formats.data(), 0);
-    }
-    Result res(raw, &PQclear);
+    Result res(execute(sql.toUtf8(), params, single), &PQclear);
+    PGconn *conn = m_conn;
     const ExecStatusType status = PQresultStatus(res.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         if (PQstatus(conn) == CONNECTION_BAD) {
-            // A link that broke: the next statement connects again.
+            // A link that broke (or a session the server ended): the next statement connects again.
             const QString why = ReportLinkLost(serverText(conn));
             Close();
             fail(why);
         }
-        fail(serverText(conn));
+        fail(RefusalText(res.get(), serverText(conn)));
     }
     m_rowsAffected = QByteArray(PQcmdTuples(res.get())).toInt();
     return rowsOf(res.get());
@@ -292,6 +410,13 @@ std::vector<PgStep> PgConnection::RunAtOnce(const QStringList &statements)
     std::vector<PgStep> steps(size_t(statements.size()));
     if (statements.isEmpty())
         return steps;
+    if (m_waiting)
+        fail(servertext::StillWaiting);
+    struct Waiting {
+        bool &flag;
+        explicit Waiting(bool &f) : flag(f) { flag = true; }
+        ~Waiting() { flag = false; }
+    } waiting(m_waiting);
     bool sent = PQenterPipelineMode(conn) == 1;
     for (const QString &statement : statements)
         sent = sent &&
@@ -302,7 +427,12 @@ std::vector<PgStep> PgConnection::RunAtOnce(const QStringList &statements)
     for (size_t i = 0; i < steps.size(); ++i)
         answers.emplace_back(nullptr, &PQclear);
     size_t at = 0;
+    QString lost;
     while (sent) {
+        if (!awaitAnswer()) {
+            lost = m_lastError; // silent, given up or broken: closed
+            break;
+        }
         PGresult *raw = PQgetResult(conn);
         if (!raw) {
             if (PQstatus(conn) == CONNECTION_BAD)
@@ -328,12 +458,22 @@ std::vector<PgStep> PgConnection::RunAtOnce(const QStringList &statements)
             step.state = PgStep::State::Failed;
             step.sqlState = QString::fromLatin1(PQresultErrorField(raw, PG_DIAG_SQLSTATE));
             step.message = QString::fromUtf8(PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY));
-            step.error = QString::fromUtf8(PQresultErrorMessage(raw)).trimmed();
+            step.error = RefusalText(raw, QString::fromUtf8(PQresultErrorMessage(raw)).trimmed());
         }
     }
+    m_waiting = false; // typing a column may ask the server about its type
+    const bool broken = !lost.isEmpty() || PQstatus(conn) == CONNECTION_BAD;
+    if (!broken)
+        PQexitPipelineMode(conn);
     for (size_t i = 0; i < steps.size(); ++i)
         if (answers[i])
             steps[i].rows = rowsOf(answers[i].get());
+    if (!lost.isEmpty()) {
+        for (PgStep &step : steps)
+            if (step.state == PgStep::State::Unanswered)
+                step.error = lost;
+        return steps;
+    }
     if (PQstatus(conn) == CONNECTION_BAD) {
         // As for a single statement: the next statement connects again.
         m_lastError = ReportLinkLost(serverText(conn));
@@ -343,7 +483,6 @@ std::vector<PgStep> PgConnection::RunAtOnce(const QStringList &statements)
                 step.error = m_lastError;
         return steps;
     }
-    PQexitPipelineMode(conn);
     if (!sent)
         fail(serverText(conn));
     return steps;
@@ -400,4 +539,27 @@ QString ProbeServer(const QString &conninfo, bool *needsPassword)
     const QString problem = ok ? QString() : connectProblem(conn, conninfo);
     PQfinish(conn);
     return problem;
+}
+
+void PgConnection::SetLongStatements(bool on)
+{
+    if (on == m_longStatements)
+        return;
+    if (on) {
+        ExecuteNative(QStringLiteral("SET statement_timeout = 0; SET idle_in_transaction_session_timeout = 0"));
+        m_longStatements = true;
+    } else {
+        m_longStatements = false;
+        if (m_conn)
+            ExecuteNative(QStringLiteral("RESET statement_timeout; RESET idle_in_transaction_session_timeout"));
+    }
+}
+
+LongStatements::~LongStatements()
+{
+    try {
+        m_conn.SetLongStatements(false);
+    } catch (const DbError &) {
+        // A broken link: the next session starts with the program's timeouts anyway.
+    }
 }

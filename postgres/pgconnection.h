@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QHash>
+#include <functional>
 #include <vector>
 
 struct pg_conn;
@@ -82,11 +83,37 @@ public:
 
     QString LastError() const { return m_lastError; }
     pg_conn *Handle();
+    // One statement as the server gives it back (PQclear it), waited for as every statement is:
+    // a silent link closes the connection and throws DbError, as does a broken one. Failed
+    // statements come back as results.
+    pg_result *ExecRaw(const QString &sql);
+
+    // Runs after every connect, the first and each one after a lost link, before any statement
+    // of the caller's: what a session must hold (the book's session lock) is taken again there.
+    void SetOnConnect(std::function<void(PgConnection &)> onConnect) { m_onConnect = std::move(onConnect); }
+    // How many times this connection connected: a caller that held something of the server's
+    // (a list's batches) knows that it was lost.
+    int Connects() const { return m_connects; }
+    // For copies of a whole book (restore, export, the day's copy): no statement timeout and no
+    // deadline for an answer, as one COPY may take minutes; a cut link is still noticed by the
+    // keep-alives. Ended with RESET, back to the session's own values.
+    void SetLongStatements(bool on);
+    // Waiting for an answer now (a window drawing itself meanwhile must not send a statement).
+    bool Waiting() const { return m_waiting; }
+    // Under which name this connection's counter stands in the counters' register (sessionlock.h).
+    void SetCounterId(const QString &id) { m_counterId = id; }
+    QString CounterId() const { return m_counterId; }
     // How the file would hold a column of this server type (types an extension made are looked up).
     FieldKind KindOf(unsigned oid);
 
 private:
     PgRows run(const QString &sql, const QVariantList &params, bool single);
+    pg_result *execute(const QByteArray &text, const QVariantList &params, bool single);
+    // Waits until libpq holds a whole result; false when the link is silent, broken or given up
+    // (the connection is closed, m_lastError says why).
+    bool awaitAnswer();
+    pg_result *nextResult();
+    void lostLink(const QString &why);
     PgRows rowsOf(pg_result *res);
     [[noreturn]] void fail(const QString &text);
 
@@ -96,7 +123,28 @@ private:
     qint64 m_lastInsertId = -1;
     QString m_lastError;
     QHash<unsigned, FieldKind> m_kinds; // types the server made (citext), by oid
+    std::function<void(PgConnection &)> m_onConnect;
+    int m_connects = 0;
+    bool m_waiting = false;
+    bool m_longStatements = false;
+    QString m_counterId;
 };
+
+// A whole book's copy on this connection for the length of a scope (PgConnection::SetLongStatements).
+class LongStatements {
+public:
+    explicit LongStatements(PgConnection &conn) : m_conn(conn) { conn.SetLongStatements(true); }
+    ~LongStatements();
+    LongStatements(const LongStatements &) = delete;
+    LongStatements &operator=(const LongStatements &) = delete;
+
+private:
+    PgConnection &m_conn;
+};
+
+// What the counter is told of a statement the server refused: the server's words, or what a
+// lock or statement timeout means, in Chinese.
+QString RefusalText(const pg_result *res, const QString &words);
 
 // The schema's spelling of a column name the server gives in lower case (id -> ID).
 QString SchemaSpelling(const QString &name);

@@ -29,8 +29,8 @@ using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 // Runs one statement (the extended protocol refuses a second) and gives its result.
 Result exec(PgConnection &pg, const QString &text)
 {
+    Result res(pg.ExecRaw(text), &PQclear);
     PGconn *conn = pg.Handle();
-    Result res(PQexecParams(conn, text.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0), &PQclear);
     const ExecStatusType status = PQresultStatus(res.get());
     if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
         return res;
@@ -39,7 +39,7 @@ Result exec(PgConnection &pg, const QString &text)
         pg.Close(); // the next statement connects again
         throw DbError(ReportLinkLost(error));
     }
-    throw DbError(error);
+    throw DbError(RefusalText(res.get(), error));
 }
 
 bool isSelect(const QString &text)

@@ -12,6 +12,17 @@ inline const QString Busy = QStringLiteral("数据库服务器上的账套正在
 inline const QString TransactionAborted =
     QStringLiteral("一条语句在事务中失败，数据库服务器已撤销整个事务，没有写入任何内容。");
 inline const QString NotEmpty = QStringLiteral("服务器上的账套不是空的，不能导入。请新建一个空的数据库后再导入。");
+// A lock another counter holds was not let go within the lock timeout (SQLSTATE 55P03).
+QString LockTimedOut(int seconds);
+// One statement ran longer than the statement timeout (SQLSTATE 57014).
+QString StatementTimedOut(int seconds);
+// No byte came back from the server for this long: the link is taken as cut.
+QString LinkSilent(int seconds);
+// The clerk gave up waiting for the server.
+inline const QString GaveUp = QStringLiteral("已放弃等待数据库服务器。这一步是否已写入，请在重新连接后查看。");
+inline const QString StillWaiting = QStringLiteral("还在等数据库服务器回答上一步，请稍候。");
+// Another counter held the book a moment ago and has not come back yet (a server restart).
+QString CountersNotBack(int counters, const QString &action);
 // "另有 N 个柜台正在使用这套账，不能<action>。请先关闭其他柜台的程序。"
 QString OthersOpen(int others, const QString &action);
 

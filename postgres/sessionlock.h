@@ -21,6 +21,18 @@ void ReleaseExclusiveBookLock(PgConnection &conn);
 // How many other connections hold a lock on this book.
 int OtherCounters(PgConnection &conn);
 
+// The counters' register. The session lock goes with the connection, so after a server restart
+// no counter holds one until it has connected again: a counter that writes also keeps a row of
+// its own in tessaly_counters (kept outside the book: copies and restores never touch it) and
+// renews it on each heartbeat, and the exclusive lock is refused while another counter's row is
+// younger than ServerTimeouts().registeredMs. A counter that closes deletes its row.
+// Registers (or renews) this connection's counter under id; a server that lets nobody make the
+// table or write it leaves the lock alone to rule.
+void RegisterCounter(PgConnection &conn, const QString &id);
+void UnregisterCounter(PgConnection &conn, const QString &id);
+// Counters other than id heard of within the last withinMs milliseconds.
+int RecentCounters(PgConnection &conn, const QString &id, int withinMs);
+
 // The exclusive lock for the length of a scope.
 class ExclusiveBookLock {
 public:

@@ -15,7 +15,21 @@
 #include <memory>
 
 namespace {
-class TwoCounters : public CounterBook {};
+class TwoCounters : public CounterBook {
+protected:
+    // Short timeouts, so that a silent link ends a counter's wait in seconds; the counter
+    // processes inherit them.
+    void SetUp() override
+    {
+        qputenv("TESSALY_SERVER_TIMEOUTS", "lock=1000,statement=3000,idleInTransaction=2000,answerGrace=1500,connect=2");
+        CounterBook::SetUp();
+    }
+    void TearDown() override
+    {
+        CounterBook::TearDown();
+        qunsetenv("TESSALY_SERVER_TIMEOUTS");
+    }
+};
 RUN_ON_BOTH_ENGINES(TwoCounters);
 
 constexpr int kSales = 500;
@@ -26,6 +40,7 @@ struct Counter {
     int next = 0;
     std::map<int, bool> sold; // sale -> stored (false: refused)
     int unsure = 0;           // sales whose commit answer was lost, sold again
+    int again = 0;            // sales that failed on a silent link or a held lot, tried again
     std::unique_ptr<QProcess> process;
     QByteArray output, errors;
 
@@ -43,10 +58,11 @@ struct Counter {
     {
         output += process->readAllStandardOutput();
         errors += process->readAllStandardError();
-        unsure = 0;
+        unsure = again = 0;
         for (const QByteArray &line : output.split('\n')) {
             const QList<QByteArray> words = line.split(' ');
             unsure += words.size() == 2 && words[0] == "unsure";
+            again += words.size() == 2 && words[0] == "again";
             if (words.size() == 2 && (words[0] == "sold" || words[0] == "refused")) {
                 sold[words[1].toInt()] = words[0] == "sold";
                 next = std::max(next, words[1].toInt() + 1);
@@ -65,8 +81,8 @@ qint64 scalar(Connection &conn, const QString &sql)
 
 // Two counters sell from one 1,000 kg lot while either is killed at random moments, each sale
 // retried under its counter key after a kill, and on the server, between kills, the answer to a
-// commit is lost on its way back (the sale sold again at once): the books stay exact on both
-// engines, no sale lost or stored twice.
+// commit is lost on its way back (the sale sold again at once) or the link falls silent (for longer
+// than a counter waits once): the books stay exact on both engines, no sale lost or stored twice.
 TEST_P(TwoCounters, SellingFromOneLotWhileKilledLeavesTheWeightExact)
 {
     conn().Execute("insert into 库存管理(编号,品种,毛净茶,总重量,剩余重量) values('L1','龙井','毛茶',1000,1000)");
@@ -85,12 +101,30 @@ TEST_P(TwoCounters, SellingFromOneLotWhileKilledLeavesTheWeightExact)
         c.start(OnServer(), book, lot);
 
     QRandomGenerator random(20261213);
-    int kills = 0, drops = 0;
+    int kills = 0, drops = 0, silences = 0;
+    if (OnServer()) {
+        // While both sell, the link falls silent, both ends kept open, for longer than a counter
+        // waits for an answer (3 s statement timeout and 1.5 s grace) and than it takes to find
+        // the server silent at connecting (2 s): each gives up and sells again.
+        QThread::msleep(1000);
+        link.Stop();
+        QThread::msleep(8000);
+        link.Resume();
+        ++silences;
+    }
     while (kills < 12 && (counters[0].next < kSales || counters[1].next < kSales)) {
         QThread::msleep(random.bounded(20, 250));
         if (OnServer() && random.bounded(2) == 0) {
             link.DropNextCommitReply(); // whichever counter commits next
             ++drops;
+            continue;
+        }
+        if (OnServer() && silences < 3 && random.bounded(4) == 0) {
+            // A short silence: the counters wait and go on.
+            link.Stop();
+            QThread::msleep(random.bounded(200, 1500));
+            link.Resume();
+            ++silences;
             continue;
         }
         Counter &victim = counters[random.bounded(2)];
@@ -118,6 +152,7 @@ TEST_P(TwoCounters, SellingFromOneLotWhileKilledLeavesTheWeightExact)
     if (OnServer()) {
         EXPECT_GT(drops, 0);
         EXPECT_GT(counters[0].unsure + counters[1].unsure, 0) << "no commit answer was lost";
+        EXPECT_GT(counters[0].again + counters[1].again, 0) << "no counter gave up on the silent link";
     }
 
     // Every sale reported stored is stored once under its key, no refused one is.

@@ -73,3 +73,8 @@ std::string BackendName(const ::testing::TestParamInfo<Backend> &info)
 {
     return info.param == Backend::File ? "File" : "Server";
 }
+
+bool OnBothEngines::RestartServer()
+{
+    return testServer().Restart();
+}

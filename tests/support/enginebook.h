@@ -25,6 +25,8 @@ protected:
     std::unique_ptr<Connection> AnotherConnection() const;
     // The port the server listens on, for a link proxy in front of it.
     static int ServerPort();
+    // Restarts the server under every book (each session ends); false when it did not come back.
+    static bool RestartServer();
 
     TestFolder folder;
     QString server; // the book's libpq connection string on the server

@@ -104,6 +104,12 @@ PostgresServer::PostgresServer(const QString &settings)
         m_error.clear();
 }
 
+bool PostgresServer::Restart()
+{
+    return runTool({tool("pg_ctl"), "-D", m_dir.filePath(QStringLiteral("data")), "-l",
+                    m_dir.filePath(QStringLiteral("server.log")), "-m", "fast", "-w", "-t", "60", "restart"});
+}
+
 PostgresServer::~PostgresServer()
 {
     if (m_started)

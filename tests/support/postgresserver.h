@@ -29,6 +29,9 @@ public:
     bool CreateUserAndDatabase(const QString &name, const QString &password);
     // Runs SQL text through psql, rows printed unaligned; false with the reason in Error().
     bool Run(const QString &sql, QString *output = nullptr);
+    // Stops the server, ending every session, and starts it again on the same port, as a
+    // server's restart does; false with the reason in Error().
+    bool Restart();
     // What the server wrote to its log.
     QString Log() const;
 
