@@ -814,8 +814,19 @@ void FrontDeskScreen::sellClicked()
             m_lastSale->tendered = StrToFloat(Tendered());
             m_lastSale->change = StrToFloat(change);
         }
-        if (sale.memberId >= 0)
-            m_lastSale->member = ReceiptMemberOf(*m_member, MemberPartOf(sale), sale.redeemedMoney);
+        if (sale.memberId >= 0) {
+            // The desk or another counter may have moved the balance since the scan: the receipt
+            // says what is stored, this sale's part added back for "before".
+            MemberInfo before = *m_member;
+            const MemberSalePart part = MemberPartOf(sale);
+            Silently([&] {
+                if (const std::optional<MemberInfo> now = ReadMember(conn, sale.memberId)) {
+                    before.balanceFen = now->balanceFen + part.balanceFen;
+                    before.points = now->points + part.pointsRedeemed - part.PointsEarned();
+                }
+            });
+            m_lastSale->member = ReceiptMemberOf(before, part, sale.redeemedMoney);
+        }
         PrintAfterSale(this, *m_lastSale);
         g_dataModule->mainQuery->RequeryRow(m_lotId);
         startNextSale(left > 0);

@@ -140,6 +140,36 @@ TEST_F(MemberDesk, ACardScanPricesTheSaleAndItIsPaidPartFromTheBalancePartInCash
     EXPECT_EQ(screen->priceEdit->text(), QStringLiteral("40"));
 }
 
+// The card was scanned at ￥100; the member topped up ￥50 at the desk before paying ￥20 of the sale
+// from the balance: the receipt's balances are the stored ones, ￥150 before and ￥130 after.
+TEST_F(MemberDesk, TheReceiptShowsTheBalanceStoredNotTheOneReadAtTheScan)
+{
+    open();
+    type(screen->customerCombo->lineEdit(), kCard);
+    type(screen->lotNumberEdit->Edit(), QStringLiteral("L7"));
+    type(screen->weightEdit->Edit(), QStringLiteral("2.5")); // 90.00
+    ASSERT_EQ(RunTogether(conn(),
+                          [&] {
+                              TopUp t;
+                              t.memberId = memberId;
+                              t.principalFen = 5000;
+                              t.method = QStringLiteral("微信");
+                              RecordTopUp(conn(), t, MemberSettings());
+                          }),
+              Together::Done)
+        << conn().LastError().toStdString();
+    screen->Edit_balance->setText(QStringLiteral("20"));
+    screen->sellButton->click();
+    ASSERT_EQ(Scalar("Select count(*) From 销售记录"), "1") << dialogs.Texts().join('\n').toStdString();
+    ASSERT_EQ(MemberBalanceFen(conn(), memberId), 13000);
+
+    ASSERT_TRUE(WaitFor([&] { return printer.Received().endsWith(EscPos::StatusQuery); }));
+    const QByteArray bytes = printer.Received();
+    EXPECT_TRUE(bytes.contains(ToGbk(QStringLiteral("￥150.00"))));
+    EXPECT_TRUE(bytes.contains(ToGbk(QStringLiteral("￥130.00"))));
+    EXPECT_FALSE(bytes.contains(ToGbk(QStringLiteral("￥80.00"))));
+}
+
 // A spend the balance cannot cover, or a disabled member's, is refused at 出售 with the balance
 // named, and nothing is stored.
 TEST_F(MemberDesk, ASpendTheMemberCannotMakeIsRefusedAndNothingIsStored)
