@@ -497,6 +497,7 @@ bool FrontDeskScreen::readScan(const QString &typed)
     const QString total = SaleAmount(priceEdit->text(), weightEdit->text());
     totalEdit->setText(total);
     receivedEdit->setText(total);
+    applyRedemption();
     ShowStatusNotice(this, QStringLiteral("已扫描 %1 袋（%2），共 %3 Kg；再扫下一袋，或按 Enter 去付款")
                                .arg(m_bags.size())
                                .arg(scan.rule, FormatGeneral(double(grams) / 1000)));
@@ -741,6 +742,9 @@ void FrontDeskScreen::sellClicked()
         if (repriced != Repriced::Current) {
             totalEdit->setText(sale.amount);
             receivedEdit->setText(sale.received);
+            // the points given come off the new total as they came off the old one
+            applyRedemption();
+            sale.received = receivedEdit->text();
         }
         QString problem = repriced == Repriced::ReceivedToCheck ? kReceivedToCheck
                                                                  : SaleInputProblem(sale, remainingEdit->text());

@@ -282,6 +282,51 @@ TEST_F(MemberDesk, PointsRedeemedComeOffWhatIsReceivedAndOweNothing)
     delete records.data();
 }
 
+// Points the member gives before the bag is scanned still come off: the scan's total is received
+// less their ￥2, as a weight typed is.
+TEST_F(MemberDesk, PointsGivenBeforeABagIsScannedComeOffItsTotal)
+{
+    ASSERT_EQ(RunTogether(conn(), [&] { AdjustPoints(conn(), memberId, 300, QStringLiteral("开卡赠送")); }),
+              Together::Done)
+        << conn().LastError().toStdString();
+    Run("update 库存管理 set 标签码 = 2 where ID = " + QString::number(lotId));
+    open();
+    type(screen->customerCombo->lineEdit(), kCard);
+    screen->Edit_points->setFocus();
+    QTest::keyClicks(screen->Edit_points->Edit(), QStringLiteral("200"));
+    type(screen->lotNumberEdit->Edit(), QStringLiteral("2100002012501")); // 1.250 kg, 45.00 for the member
+    ASSERT_EQ(screen->ScannedBags(), 1) << dialogs.Texts().join('\n').toStdString();
+    EXPECT_EQ(screen->totalEdit->text(), QStringLiteral("45.00"));
+    EXPECT_EQ(screen->receivedEdit->text(), QStringLiteral("43.00"));
+    screen->sellButton->click();
+    ASSERT_EQ(Scalar("Select count(*) From 销售记录"), "1") << dialogs.Texts().join('\n').toStdString();
+    EXPECT_EQ(Scalar("Select 实收款 From 销售记录"), "43");
+    EXPECT_EQ(Scalar("Select 抵扣金额 From 销售记录"), "2");
+}
+
+// A weight typed over after the points were given: 出售 works the total out again and what is
+// received is that total less the points' ￥2, not the whole of it.
+TEST_F(MemberDesk, PointsGivenComeOffATotalWorkedOutAgainAtTheSale)
+{
+    ASSERT_EQ(RunTogether(conn(), [&] { AdjustPoints(conn(), memberId, 300, QStringLiteral("开卡赠送")); }),
+              Together::Done)
+        << conn().LastError().toStdString();
+    open();
+    type(screen->customerCombo->lineEdit(), kCard);
+    type(screen->lotNumberEdit->Edit(), QStringLiteral("L7"));
+    type(screen->weightEdit->Edit(), QStringLiteral("2.5")); // 90.00
+    screen->Edit_points->setFocus();
+    QTest::keyClicks(screen->Edit_points->Edit(), QStringLiteral("200"));
+    ASSERT_EQ(screen->receivedEdit->text(), QStringLiteral("88.00"));
+    screen->weightEdit->setText(QStringLiteral("2")); // 72.00, no Enter
+    screen->sellButton->click();
+    EXPECT_EQ(screen->totalEdit->text(), QStringLiteral("72.00"));
+    EXPECT_EQ(screen->receivedEdit->text(), QStringLiteral("70.00"));
+    screen->sellButton->click();
+    ASSERT_EQ(Scalar("Select count(*) From 销售记录"), "1") << dialogs.Texts().join('\n').toStdString();
+    EXPECT_EQ(Scalar("Select 实收款 From 销售记录"), "70");
+}
+
 // The day close window on the day of the ￥100 cash top-up and the sale of ￥90, ￥60 of it from the
 // stored value: the top-up is drawer money and no takings, the stored value's part is takings and
 // no drawer money, and the members are owed what is left of the top-up.
