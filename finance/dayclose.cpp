@@ -111,7 +111,8 @@ DayTakings ReadDayTakings(Connection &conn, const QDate &day)
     for (const MethodTopUps &m : TopUpsByMethod(conn, day))
         if (const int i = kPaymentMethods.indexOf(m.method); i >= 0)
             t.topUps[size_t(i)] = double(m.NetFen()) / 100;
-    t.outstanding = double(StoredValueLiabilityAt(conn, day.addDays(1).startOfDay())) / 100;
+    // the day's last second, as the member window's list: a row at next midnight is the next day's
+    t.outstanding = double(StoredValueLiabilityAt(conn, day.addDays(1).startOfDay().addSecs(-1))) / 100;
     return t;
 }
 

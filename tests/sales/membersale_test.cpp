@@ -268,3 +268,15 @@ TEST_P(MemberSale, TheDayCloseCountsTopUpsAndStoredValueApart)
                                     QStringLiteral("储值余额： ") + ReceiptMoney(t.outstanding)})
         EXPECT_TRUE(lines.contains(expected)) << expected.toStdString() << "\n" << lines.join('\n').toStdString();
 }
+
+// A row written at the stroke of midnight is the next day's: the close's stored value outstanding
+// leaves it out, as the member window's list and figure at that day's end do.
+TEST_P(MemberSale, TheDayCloseOwesMembersWhatTheDayEndedWith)
+{
+    const qint64 m = member(QStringLiteral("会员甲"), QStringLiteral("880005"));
+    topUp(m, 10000);
+    conn().Execute("insert into 储值流水(会员ID,类型,金额,备注,用户,时间) values(" + QString::number(m) +
+                   ",'调整',50,'次日','admin'," + QuotedStr(DateToStr(kDay.addDays(1)) + " 00:00:00") + ")");
+    EXPECT_DOUBLE_EQ(ReadDayTakings(conn(), kDay).outstanding, 100);
+    EXPECT_EQ(StoredValueLiabilityAt(conn(), kDay.addDays(1).startOfDay().addSecs(-1)), 10000);
+}
