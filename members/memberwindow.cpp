@@ -119,7 +119,7 @@ QString parsePrices(const QString &text, QMap<QString, double> &prices)
 
 MemberWindow::MemberWindow(QWidget *parent) : QWidget(parent)
 {
-    MakeToolWindow(this, QStringLiteral("Form_hygl"), QStringLiteral("会员管理"), {1100, 720});
+    MakeToolWindow(this, QStringLiteral("Form_hygl"), QStringLiteral("会员管理"), {1000, 700}); // fits 1024 × 768 with its frame
     Connection *conn = &g_dataModule->connection;
     m_members = new Query(conn, QStringLiteral("Members"), this);
     m_stored = new Query(conn, QStringLiteral("MemberStoredValue"), this);
