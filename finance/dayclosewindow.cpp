@@ -64,6 +64,8 @@ DayCloseWindow::DayCloseWindow(QWidget *parent) : QWidget(parent)
     panel->setObjectName(QStringLiteral("GroupBox1"));
     outer->addWidget(panel);
     auto *column = new QVBoxLayout(panel);
+    // Tight rows: with the members' four lines the column still fits a 768-pixel screen.
+    column->setSpacing(2);
 
     auto *dateRow = new QHBoxLayout;
     auto *dateLabel = new QLabel(QStringLiteral("日期："), panel);
@@ -109,6 +111,7 @@ DayCloseWindow::DayCloseWindow(QWidget *parent) : QWidget(parent)
     auto *countBox = new QGroupBox(QStringLiteral("按面额清点（张/枚）"), panel);
     countBox->setObjectName(QStringLiteral("GroupBox2"));
     auto *counts = new QGridLayout(countBox);
+    counts->setVerticalSpacing(2);
     for (size_t i = 0; i < kDenominations.size(); ++i) {
         auto *label = new QLabel(denominationCaption(kDenominations[i]), countBox);
         auto *spin = new QSpinBox(countBox);

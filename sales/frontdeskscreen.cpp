@@ -68,7 +68,8 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     saleBox = MakeGroupBox(clientBox, "GroupBox2", {5, 10, 201, 600});
 
     int top = 20;
-    const int step = 31;
+    // 30, not 31: with 储值支付 and 积分抵扣 the panel still ends above 768 pixels' bottom.
+    const int step = 30;
     lotNumberEdit = MakeField(saleBox, "LabeledEdit1", QStringLiteral("编号："), top, true, {}, 155);
     lookUpButton = MakeToolButton(saleBox, "SpeedButton2", QStringLiteral("查"), {165, top, 28, 26});
     varietyEdit = MakeField(saleBox, "LabeledEdit3", QStringLiteral("品种："), top += step, false);
@@ -81,13 +82,13 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     // A sale is to one of the two kinds of customer and nothing else.
     customerTypeCombo->setEditable(false);
     customerTypeCombo->setCurrentText(kRetail);
-    // The member found by a card or phone in 客户: who, level, balance, points, and the two prices.
-    Label_member = new QLabel(saleBox);
+    // The member found by a card or phone in 客户: who, level, balance, points, and the two prices;
+    // beside the list's buttons, where it takes no row of the panel.
+    Label_member = new QLabel(clientBox);
     Label_member->setObjectName(QStringLiteral("Label_member"));
-    Label_member->setGeometry(8, top += step, 185, 40);
+    Label_member->setGeometry(660, 8, 320, 40);
     Label_member->setWordWrap(true);
     Label_member->setVisible(false);
-    top += 13;
     auto *dateLabel = new QLabel(QStringLiteral("日期："), saleBox);
     dateLabel->setGeometry(8, top += step, 70, 26);
     saleDatePicker = MakeDatePicker(saleBox, "DateTimePicker1");
@@ -135,14 +136,15 @@ FrontDeskScreen::FrontDeskScreen(QWidget *parent) : ListScreen(parent)
     Edit_balance->Edit()->setToolTip(
         QStringLiteral("从会员储值中支付的金额，其余按付款方式收取；全部用储值时可选付款方式“储值”。按 Enter 去付款"));
     Edit_points->Edit()->setToolTip(QStringLiteral("用会员积分抵扣的积分数，按规则从实收款中扣减"));
-    sellButton = MakeButton(saleBox, "Button2", QStringLiteral("出售(&C)"), {50, top += step + 4, 100, 30});
+    sellButton = MakeButton(saleBox, "Button2", QStringLiteral("出售(&C)"), {50, top += step + 2, 100, 30});
     sellButton->setToolTip(QStringLiteral("记录这笔销售（Alt+C，或在此按 Enter）"));
     // 付款 + Enter brings the focus here: Enter sells, outside a dialog too.
     sellButton->setAutoDefault(true);
-    remarkText = new QPlainTextEdit(kRemarkStart, saleBox);
+    // Under the list, not the panel: the panel's rows reach its bottom on a 768-pixel screen.
+    remarkText = new QPlainTextEdit(kRemarkStart, clientBox);
     TabThroughRemark(remarkText);
     remarkText->setObjectName(QStringLiteral("Memo1"));
-    remarkText->setGeometry(8, top += 40, 185, 100);
+    remarkText->setGeometry(215, 560, 770, 48);
     NameFor(remarkText, QStringLiteral("备注"));
 
     InstallNumericFilter(priceEdit->Edit());
@@ -293,8 +295,10 @@ void FrontDeskScreen::FormPaint()
 {
     const int h = clientBox->height();
     saleBox->setGeometry(5, 10, 201, qMax(100, h - 15));
-    remarkText->resize(remarkText->width(), qMax(30, h - remarkText->y() - 30));
-    lotsGrid->setGeometry(215, 48, qMax(100, clientBox->width() - 220), qMax(100, h - 53));
+    const int remarkHeight = 48;
+    lotsGrid->setGeometry(215, 48, qMax(100, clientBox->width() - 220), qMax(100, h - 53 - remarkHeight - 6));
+    remarkText->setGeometry(215, lotsGrid->geometry().bottom() + 7, lotsGrid->width(), remarkHeight);
+    Label_member->resize(qMax(100, clientBox->width() - 670), Label_member->height());
 }
 
 void FrontDeskScreen::FormShow()

@@ -11,6 +11,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -129,6 +132,26 @@ TEST(ScreenSize, EveryWindowOfItsOwnFitsA1024x768Screen)
             tooLarge << opened.trigger + u' ' + w->objectName() + QStringLiteral(" %1 × %2").arg(w->width()).arg(w->height());
     });
     EXPECT_TRUE(tooLarge.isEmpty()) << tooLarge.join(u'\n').toStdString();
+}
+
+// With the main window at 1024 × 768 (less a panel), no button, field or text box of a window lies
+// beyond the box that holds it: the front desk's 出售 and 备注 had slipped below its panel's edge.
+TEST(ScreenSize, NoControlLiesBeyondItsBoxAt1024x768)
+{
+    QStringList outside;
+    ForEveryWindow([&](const OpenedWindow &opened) {
+        opened.main->resize(1024, 738);
+        QApplication::processEvents();
+        for (QWidget *w : opened.window->findChildren<QWidget *>()) {
+            if (!w->isVisible() || !w->parentWidget() || w->objectName().isEmpty() ||
+                !(qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) ||
+                  qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QComboBox *>(w)))
+                continue;
+            if (!w->parentWidget()->rect().contains(w->geometry()))
+                outside << opened.trigger + u' ' + w->objectName();
+        }
+    });
+    EXPECT_TRUE(outside.isEmpty()) << outside.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(TextScaling, ClippedText, ::testing::Values(1.0, 1.25),

@@ -41,6 +41,7 @@ struct Counter {
     std::map<int, bool> sold; // sale -> stored (false: refused)
     int unsure = 0;           // sales whose commit answer was lost, sold again
     int again = 0;            // sales that failed on a silent link or a held lot, tried again
+    int silent = 0;           // sales whose counter gave up waiting on the silent link
     std::unique_ptr<QProcess> process;
     QByteArray output, errors;
 
@@ -58,11 +59,12 @@ struct Counter {
     {
         output += process->readAllStandardOutput();
         errors += process->readAllStandardError();
-        unsure = again = 0;
+        unsure = again = silent = 0;
         for (const QByteArray &line : output.split('\n')) {
             const QList<QByteArray> words = line.split(' ');
             unsure += words.size() == 2 && words[0] == "unsure";
             again += words.size() == 2 && words[0] == "again";
+            silent += words.size() == 2 && words[0] == "silent";
             if (words.size() == 2 && (words[0] == "sold" || words[0] == "refused")) {
                 sold[words[1].toInt()] = words[0] == "sold";
                 next = std::max(next, words[1].toInt() + 1);
@@ -152,7 +154,10 @@ TEST_P(TwoCounters, SellingFromOneLotWhileKilledLeavesTheWeightExact)
     if (OnServer()) {
         EXPECT_GT(drops, 0);
         EXPECT_GT(counters[0].unsure + counters[1].unsure, 0) << "no commit answer was lost";
-        EXPECT_GT(counters[0].again + counters[1].again, 0) << "no counter gave up on the silent link";
+        // Giving up on the silent link closes the connection, so the sale is one of unknown
+        // outcome, sold again under its key like a lost answer; a lot held meanwhile says "again".
+        EXPECT_GT(counters[0].silent + counters[1].silent + counters[0].again + counters[1].again, 0)
+            << "no counter gave up on the silent link";
     }
 
     // Every sale reported stored is stored once under its key, no refused one is.

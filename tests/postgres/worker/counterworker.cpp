@@ -4,7 +4,8 @@
 // Sale i (first <= i < end) weighs WeightOfSale(counter, i) and carries the counter key
 // "<counter>-<i>", so a sale started again after a kill is the same sale: when its first attempt
 // was committed, the retry finds it and sells nothing. A sale whose outcome is not known (the
-// answer to its commit lost) is sold again at once, as the clerk is told to ("unsure i"). It prints
+// answer to its commit lost) is sold again at once, as the clerk is told to ("unsure i", or
+// "silent i" when it gave up waiting on a silent link). It prints
 // "sold i" or "refused i" after each sale ("again i" when a lost link or a held lot made it fail
 // and it is tried again), and exits with 3 when a sale was refused although the
 // lot held enough.
@@ -127,7 +128,8 @@ int main(int argc, char **argv)
             for (int tries = 0;; ++tries) {
                 result = RecordCounterSale(CounterSale(counter, i), lot, conn);
                 if (result.unsure) {
-                    std::printf("unsure %d\n", i);
+                    const bool silent = conn.LastError().startsWith(servertext::LinkSilent(0).left(12));
+                    std::printf("%s %d\n", silent ? "silent" : "unsure", i);
                     std::fflush(stdout);
                     continue;
                 }
