@@ -52,27 +52,6 @@ GridColumn summed(const QString &field, const QString &format = kMoney)
     return WithSum(MakeColumn(field, format), format);
 }
 
-QDateEdit *datePicker(QWidget *parent, const char *name, const QString &caption, QBoxLayout *row)
-{
-    auto *label = new QLabel(caption, parent);
-    QDateEdit *picker = MakeDatePicker(parent, name);
-    LabelFor(label, picker);
-    row->addWidget(label);
-    row->addWidget(picker);
-    return picker;
-}
-
-LabeledEdit *field(QWidget *parent, const char *name, const QString &caption, QBoxLayout *column, bool number)
-{
-    LabeledEdit *e = MakeField(parent, name, caption, 0, true, {}, 200);
-    e->setLabelPosition(LabeledEdit::Left);
-    e->EditLabel()->setMinimumWidth(70);
-    if (number)
-        InstallNumericFilter(e->Edit());
-    column->addWidget(e);
-    return e;
-}
-
 QComboBox *choice(QWidget *parent, const char *name, const QString &caption, QBoxLayout *column)
 {
     auto *row = new QHBoxLayout;
@@ -178,8 +157,8 @@ MemberWindow::MemberWindow(QWidget *parent) : QWidget(parent)
     auto *statementPage = new QWidget(pages);
     auto *statementLayout = new QVBoxLayout(statementPage);
     auto *period = new QHBoxLayout;
-    fromPicker = datePicker(statementPage, "DateTimePicker1", QStringLiteral("从："), period);
-    toPicker = datePicker(statementPage, "DateTimePicker2", QStringLiteral("到："), period);
+    fromPicker = AddDatePicker(statementPage, "DateTimePicker1", QStringLiteral("从："), period);
+    toPicker = AddDatePicker(statementPage, "DateTimePicker2", QStringLiteral("到："), period);
     statementButton = MakeButton(statementPage, "Button_statement", QStringLiteral("生成对账单"), {0, 0, 90, 28});
     printButton = MakeButton(statementPage, "Button_print", QStringLiteral("打印"), {0, 0, 75, 28});
     pdfButton = MakeButton(statementPage, "Button_pdf", QStringLiteral("导出PDF"), {0, 0, 75, 28});
@@ -207,7 +186,7 @@ MemberWindow::MemberWindow(QWidget *parent) : QWidget(parent)
     auto *liabilityPage = new QWidget(pages);
     auto *liabilityLayout = new QVBoxLayout(liabilityPage);
     auto *asOf = new QHBoxLayout;
-    liabilityPicker = datePicker(liabilityPage, "DateTimePicker3", QStringLiteral("截至日终："), asOf);
+    liabilityPicker = AddDatePicker(liabilityPage, "DateTimePicker3", QStringLiteral("截至日终："), asOf);
     liabilityButton = MakeButton(liabilityPage, "Button_liability", QStringLiteral("查询"), {0, 0, 75, 28});
     liabilityPrintButton = MakeButton(liabilityPage, "Button_liabilityprint", QStringLiteral("打印"), {0, 0, 75, 28});
     liabilityExportButton = MakeButton(liabilityPage, "Button_liabilityexport", QStringLiteral("导出"), {0, 0, 75, 28});
@@ -239,10 +218,10 @@ MemberWindow::MemberWindow(QWidget *parent) : QWidget(parent)
                             MakeColumn(QStringLiteral("积分比例")), MakeColumn(QStringLiteral("会员价"))});
     levelsLayout->addWidget(levelsGrid, 1);
     auto *levelFields = new QVBoxLayout;
-    Edit_levelName = field(levelsPage, "Edit_levelname", QStringLiteral("等级名称："), levelFields, false);
-    Edit_discount = field(levelsPage, "Edit_discount", QStringLiteral("折扣(%)："), levelFields, true);
+    Edit_levelName = AddLeftField(levelsPage, "Edit_levelname", QStringLiteral("等级名称："), levelFields, false, 200);
+    Edit_discount = AddLeftField(levelsPage, "Edit_discount", QStringLiteral("折扣(%)："), levelFields, true, 200);
     Edit_discount->Edit()->setToolTip(QStringLiteral("会员付款占原价的百分比：95 即九五折，100 不打折"));
-    Edit_rate = field(levelsPage, "Edit_rate", QStringLiteral("积分比例："), levelFields, true);
+    Edit_rate = AddLeftField(levelsPage, "Edit_rate", QStringLiteral("积分比例："), levelFields, true, 200);
     Edit_rate->Edit()->setToolTip(QStringLiteral("每实付 1 元获得的积分（储值和积分支付的部分不计），按整分向下取整"));
     auto *pricesLabel = new QLabel(QStringLiteral("会员价（每行“品种=每公斤价格”，优先于折扣）："), levelsPage);
     memberPricesEdit = new QPlainTextEdit(levelsPage);
@@ -269,7 +248,7 @@ MemberWindow::MemberWindow(QWidget *parent) : QWidget(parent)
     memberBox->setObjectName(QStringLiteral("GroupBox1"));
     auto *memberLayout = new QVBoxLayout(memberBox);
     customerCombo = choice(memberBox, "ComboBox_customer", QStringLiteral("客户："), memberLayout);
-    Edit_card = field(memberBox, "Edit_card", QStringLiteral("卡号："), memberLayout, false);
+    Edit_card = AddLeftField(memberBox, "Edit_card", QStringLiteral("卡号："), memberLayout, false, 200);
     Edit_card->Edit()->setToolTip(QStringLiteral("会员卡上的条码，或客户的手机号"));
     levelCombo = choice(memberBox, "ComboBox_level", QStringLiteral("等级："), memberLayout);
     auto *birthdayRow = new QHBoxLayout;
@@ -283,7 +262,7 @@ MemberWindow::MemberWindow(QWidget *parent) : QWidget(parent)
     CheckBox_registered = new QCheckBox(QStringLiteral("实名登记"), memberBox);
     CheckBox_registered->setObjectName(QStringLiteral("CheckBox_registered"));
     memberLayout->addWidget(CheckBox_registered);
-    Edit_remark = field(memberBox, "Edit_remark", QStringLiteral("备注："), memberLayout, false);
+    Edit_remark = AddLeftField(memberBox, "Edit_remark", QStringLiteral("备注："), memberLayout, false, 200);
     auto *memberButtons = new QHBoxLayout;
     addButton = MakeButton(memberBox, "Button_add", QStringLiteral("新增"), {0, 0, 60, 28});
     changeButton = MakeButton(memberBox, "Button_change", QStringLiteral("修改"), {0, 0, 60, 28});
@@ -297,11 +276,11 @@ MemberWindow::MemberWindow(QWidget *parent) : QWidget(parent)
     auto *topUpBox = new QGroupBox(QStringLiteral("充值"), panelWidget);
     topUpBox->setObjectName(QStringLiteral("GroupBox2"));
     auto *topUpLayout = new QVBoxLayout(topUpBox);
-    Edit_amount = field(topUpBox, "Edit_amount", QStringLiteral("充值金额："), topUpLayout, true);
-    Edit_bonus = field(topUpBox, "Edit_bonus", QStringLiteral("赠送金额："), topUpLayout, true);
+    Edit_amount = AddLeftField(topUpBox, "Edit_amount", QStringLiteral("充值金额："), topUpLayout, true, 200);
+    Edit_bonus = AddLeftField(topUpBox, "Edit_bonus", QStringLiteral("赠送金额："), topUpLayout, true, 200);
     ComboBox_pay = choice(topUpBox, "ComboBox_pay", QStringLiteral("付款方式："), topUpLayout);
     ComboBox_pay->addItems(kPaymentMethods);
-    Edit_topUpNote = field(topUpBox, "Edit_topupnote", QStringLiteral("备注："), topUpLayout, false);
+    Edit_topUpNote = AddLeftField(topUpBox, "Edit_topupnote", QStringLiteral("备注："), topUpLayout, false, 200);
     auto *topUpButtons = new QHBoxLayout;
     topUpButton = MakeButton(topUpBox, "Button_topup", QStringLiteral("充值"), {0, 0, 75, 30});
     refundButton = MakeButton(topUpBox, "Button_refund", QStringLiteral("退充值"), {0, 0, 75, 30});
@@ -315,10 +294,10 @@ MemberWindow::MemberWindow(QWidget *parent) : QWidget(parent)
     auto *adjustBox = new QGroupBox(QStringLiteral("调整（高级用户）"), panelWidget);
     adjustBox->setObjectName(QStringLiteral("GroupBox3"));
     auto *adjustLayout = new QVBoxLayout(adjustBox);
-    Edit_adjustValue = field(adjustBox, "Edit_adjustvalue", QStringLiteral("储值调整："), adjustLayout, false);
+    Edit_adjustValue = AddLeftField(adjustBox, "Edit_adjustvalue", QStringLiteral("储值调整："), adjustLayout, false, 200);
     Edit_adjustValue->Edit()->setToolTip(QStringLiteral("正数增加，负数减少，余额不能低于零"));
-    Edit_adjustPoints = field(adjustBox, "Edit_adjustpoints", QStringLiteral("积分调整："), adjustLayout, false);
-    Edit_reason = field(adjustBox, "Edit_reason", QStringLiteral("原因："), adjustLayout, false);
+    Edit_adjustPoints = AddLeftField(adjustBox, "Edit_adjustpoints", QStringLiteral("积分调整："), adjustLayout, false, 200);
+    Edit_reason = AddLeftField(adjustBox, "Edit_reason", QStringLiteral("原因："), adjustLayout, false, 200);
     adjustButton = MakeButton(adjustBox, "Button_adjust", QStringLiteral("调整"), {0, 0, 75, 30});
     adjustLayout->addWidget(adjustButton);
     panel->addWidget(adjustBox);

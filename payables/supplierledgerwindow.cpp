@@ -52,27 +52,6 @@ GridColumn summed(const QString &field, const QString &title = QString())
     return c;
 }
 
-QDateEdit *datePicker(QWidget *parent, const char *name, const QString &caption, QBoxLayout *row)
-{
-    auto *label = new QLabel(caption, parent);
-    QDateEdit *picker = MakeDatePicker(parent, name);
-    LabelFor(label, picker);
-    row->addWidget(label);
-    row->addWidget(picker);
-    return picker;
-}
-
-LabeledEdit *field(QWidget *parent, const char *name, const QString &caption, QBoxLayout *column, bool number)
-{
-    LabeledEdit *e = MakeField(parent, name, caption, 0, true, {}, 230);
-    e->setLabelPosition(LabeledEdit::Left);
-    e->EditLabel()->setMinimumWidth(70);
-    if (number)
-        InstallNumericFilter(e->Edit());
-    column->addWidget(e);
-    return e;
-}
-
 } // namespace
 
 SupplierLedgerWindow::SupplierLedgerWindow(QWidget *parent) : QWidget(parent)
@@ -89,7 +68,7 @@ SupplierLedgerWindow::SupplierLedgerWindow(QWidget *parent) : QWidget(parent)
     outer->addLayout(left, 1);
 
     auto *top = new QHBoxLayout;
-    asOfPicker = datePicker(this, "DateTimePicker1", QStringLiteral("账龄截至："), top);
+    asOfPicker = AddDatePicker(this, "DateTimePicker1", QStringLiteral("账龄截至："), top);
     auto *refreshButton = MakeButton(this, "Button_refresh", QStringLiteral("刷新"), {0, 0, 75, 28});
     top->addWidget(refreshButton);
     top->addStretch();
@@ -131,8 +110,8 @@ SupplierLedgerWindow::SupplierLedgerWindow(QWidget *parent) : QWidget(parent)
     auto *statementPage = new QWidget(pages);
     auto *statementLayout = new QVBoxLayout(statementPage);
     auto *period = new QHBoxLayout;
-    fromPicker = datePicker(statementPage, "DateTimePicker3", QStringLiteral("从："), period);
-    toPicker = datePicker(statementPage, "DateTimePicker4", QStringLiteral("到："), period);
+    fromPicker = AddDatePicker(statementPage, "DateTimePicker3", QStringLiteral("从："), period);
+    toPicker = AddDatePicker(statementPage, "DateTimePicker4", QStringLiteral("到："), period);
     statementButton = MakeButton(statementPage, "Button_statement", QStringLiteral("生成对账单"), {0, 0, 90, 28});
     printButton = MakeButton(statementPage, "Button_print", QStringLiteral("打印"), {0, 0, 75, 28});
     pdfButton = MakeButton(statementPage, "Button_pdf", QStringLiteral("导出PDF"), {0, 0, 75, 28});
@@ -177,9 +156,9 @@ SupplierLedgerWindow::SupplierLedgerWindow(QWidget *parent) : QWidget(parent)
     supplierRow->addWidget(supplierCombo, 1);
     pay->addLayout(supplierRow);
     auto *dayRow = new QHBoxLayout;
-    payDayPicker = datePicker(payBox, "DateTimePicker2", QStringLiteral("日期："), dayRow);
+    payDayPicker = AddDatePicker(payBox, "DateTimePicker2", QStringLiteral("日期："), dayRow);
     pay->addLayout(dayRow);
-    Edit_amount = field(payBox, "Edit_amount", QStringLiteral("金额："), pay, true);
+    Edit_amount = AddLeftField(payBox, "Edit_amount", QStringLiteral("金额："), pay, true, 230);
     auto *methodRow = new QHBoxLayout;
     auto *methodLabel = new QLabel(QStringLiteral("付款方式："), payBox);
     ComboBox_pay = new QComboBox(payBox);
@@ -193,7 +172,7 @@ SupplierLedgerWindow::SupplierLedgerWindow(QWidget *parent) : QWidget(parent)
     CheckBox_drawer->setObjectName(QStringLiteral("CheckBox_drawer"));
     CheckBox_drawer->setChecked(true);
     pay->addWidget(CheckBox_drawer);
-    Edit_note = field(payBox, "Edit_note", QStringLiteral("备注："), pay, false);
+    Edit_note = AddLeftField(payBox, "Edit_note", QStringLiteral("备注："), pay, false, 230);
     // The lots a payment goes to, in a box of their own (no lot picked: the oldest first).
     auto *pickedBox = new QGroupBox(QStringLiteral("分摊到所选库存（不选则先付最早的）"), payBox);
     pickedBox->setObjectName(QStringLiteral("GroupBox4"));
@@ -217,9 +196,9 @@ SupplierLedgerWindow::SupplierLedgerWindow(QWidget *parent) : QWidget(parent)
     auto *adjustBox = new QGroupBox(QStringLiteral("调整与冲销（高级用户）"), panelWidget);
     adjustBox->setObjectName(QStringLiteral("GroupBox3"));
     auto *adjust = new QVBoxLayout(adjustBox);
-    Edit_adjust = field(adjustBox, "Edit_adjust", QStringLiteral("调整金额："), adjust, true);
+    Edit_adjust = AddLeftField(adjustBox, "Edit_adjust", QStringLiteral("调整金额："), adjust, true, 230);
     Edit_adjust->Edit()->setToolTip(QStringLiteral("正数：应付增加；负数：应付减少"));
-    Edit_reason = field(adjustBox, "Edit_reason", QStringLiteral("原因："), adjust, false);
+    Edit_reason = AddLeftField(adjustBox, "Edit_reason", QStringLiteral("原因："), adjust, false, 230);
     CheckBox_lot = new QCheckBox(QStringLiteral("调整“未付库存”中所选的库存"), adjustBox);
     CheckBox_lot->setObjectName(QStringLiteral("CheckBox_lot"));
     adjust->addWidget(CheckBox_lot);

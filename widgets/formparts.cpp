@@ -4,11 +4,12 @@
 #include "widgets/datepicker.h"
 #include "widgets/labelededit.h"
 #include "widgets/labelfor.h"
+#include "widgets/numerickeyfilter.h"
 #include "datalayer/numbertext.h"
 #include "datalayer/query.h"
 
 #include <QAbstractSpinBox>
-#include <algorithm>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -32,6 +33,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -396,4 +398,26 @@ void OnShow(QWidget *window, std::function<void()> handler)
 void OnFirstShow(QWidget *window, std::function<void()> handler)
 {
     new ShowHandler(window, std::move(handler), true);
+}
+
+QDateEdit *AddDatePicker(QWidget *parent, const char *name, const QString &caption, QBoxLayout *row)
+{
+    auto *label = new QLabel(caption, parent);
+    QDateEdit *picker = MakeDatePicker(parent, name);
+    LabelFor(label, picker);
+    row->addWidget(label);
+    row->addWidget(picker);
+    return picker;
+}
+
+LabeledEdit *AddLeftField(QWidget *parent, const char *name, const QString &caption, QBoxLayout *column, bool number,
+                          int width)
+{
+    LabeledEdit *e = MakeField(parent, name, caption, 0, true, {}, width);
+    e->setLabelPosition(LabeledEdit::Left);
+    e->EditLabel()->setMinimumWidth(70);
+    if (number)
+        InstallNumericFilter(e->Edit());
+    column->addWidget(e);
+    return e;
 }

@@ -13,6 +13,7 @@ class LabeledEdit;
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QBoxLayout;
 class QDateEdit;
 class QFormLayout;
 class QGroupBox;
@@ -66,6 +67,12 @@ QComboBox *MakeChoice(QWidget *parent, const char *name, const QString &label, i
 void FillChoice(QComboBox *box, Query *query, const QString &sql);
 // A date picker in the short date format, showing today, with a calendar popup.
 QDateEdit *MakeDatePicker(QWidget *parent, const char *name);
+// A date picker with its caption before it, both added to a row.
+QDateEdit *AddDatePicker(QWidget *parent, const char *name, const QString &caption, QBoxLayout *row);
+// A field with its caption on its left (70 pixels at least) added to a column; numbers only when
+// asked.
+LabeledEdit *AddLeftField(QWidget *parent, const char *name, const QString &caption, QBoxLayout *column, bool number,
+                          int width);
 // A grid column bound to a result column by name.
 GridColumn MakeColumn(const QString &name, const QString &format = QString(), int width = 0);
 // The same column with the footer text "总计：" under it, or with its sum in a format.
