@@ -157,6 +157,13 @@ TEST_P(Interleavings, ASecondCounterProcessSellsWhileEitherIsKilled)
             const double counted = RoundToGram(Remaining(conn(), ids[i]) + grams(random, 0, 2000));
             ASSERT_EQ(Count(conn(), count, numbers[i], counted), "");
         }
+        // The posting must have a sale after a weighing to step over: on a loaded machine the seller
+        // (perhaps just started again) may not have sold since the last weighings yet.
+        const QString soldAfterWeighing =
+            "Select count(*) From 库存变动 j Join 盘点明细 d On d.库存ID = j.库存ID And j.ID > d.变动键 "
+            "Where j.类型 = '销售' And d.盘点ID = " + QString::number(count);
+        ASSERT_TRUE(WaitFor([&] { return Number(conn(), soldAfterWeighing) > 0; }, 20000))
+            << seller->readAllStandardError().toStdString();
         const QStringList postArgs{"post", engine, Book(), QString::number(count), random.bounded(2) ? "zero" : "leave"};
         for (int attempt = 0;; ++attempt) {
             std::unique_ptr<QProcess> poster(startWorker(nullptr, postArgs));
@@ -204,10 +211,7 @@ TEST_P(Interleavings, ASecondCounterProcessSellsWhileEitherIsKilled)
         for (int r = 0; r < check.RecordCount(); ++r)
             EXPECT_EQ(RoundToGram(check.Number(r, 1) + check.Number(r, 4)), RoundToGram(check.Number(r, 3)))
                 << "run " << run << ", lot " << check.Text(r, 0).toStdString();
-        EXPECT_GT(Number(conn(), "Select count(*) From 库存变动 j Join 盘点明细 d On d.库存ID = j.库存ID And j.ID > d.变动键 "
-                                 "Where j.类型 = '销售' And d.盘点ID = " + QString::number(count)),
-                  0)
-            << "no sale fell between a weighing and the posting";
+        EXPECT_GT(Number(conn(), soldAfterWeighing), 0) << "no sale fell between a weighing and the posting";
         ExpectStockJournalBalanced(conn());
     }
 }
