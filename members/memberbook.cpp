@@ -152,8 +152,15 @@ qint64 SaveLevel(Connection &conn, qint64 levelId, const LevelFields &f)
             throw WriteRefused(QStringLiteral("此会员等级已不存在!"));
     }
     conn.Execute(QStringLiteral("delete from 会员价 where 等级ID = ") + num(id));
-    for (auto it = f.memberPrices.constBegin(); it != f.memberPrices.constEnd(); ++it)
+    for (auto it = f.memberPrices.constBegin(); it != f.memberPrices.constEnd(); ++it) {
+        // A price for a name no variety has would never apply, and nobody would know why.
+        Query variety(&conn, QStringLiteral("variety there"));
+        variety.Reopen(QStringLiteral("Select 品种 From 品种管理 where 品种 = ") + QuotedStr(it.key()));
+        if (variety.IsEmpty())
+            throw WriteRefused(QStringLiteral("会员价中的品种“") + it.key() +
+                               QStringLiteral("”不在品种管理中，请检查品种名称（或先在茶叶参数中添加）!"));
         conn.Execute(QStringLiteral("insert into 会员价(等级ID,品种,会员价) values(") + num(id) + u',' +
                      QuotedStr(it.key()) + u',' + FormatGeneral(it.value()) + u')');
+    }
     return id;
 }

@@ -272,6 +272,21 @@ TEST_P(MemberLedger, TheStatementOfAPeriodAgreesWithTheLedgerAndTheLiabilityAtIt
 
 // Typed text goes into the rows as typed: a remark, a reason, a card code with quotes and percent
 // signs is stored and read back unchanged, and finds its member.
+TEST_P(MemberLedger, AMemberPriceForANameNoVarietyHasIsRefusedAndTheLevelStaysAsItWas)
+{
+    LevelFields typo;
+    typo.name = QStringLiteral("银卡");
+    typo.discountPercent = 95;
+    typo.pointsPerYuan = 1;
+    typo.memberPrices.insert(QStringLiteral("A001"), 180); // a lot number typed for the variety
+    qint64 id = -1;
+    EXPECT_EQ(refusal([&] { id = SaveLevel(conn, -1, typo); }),
+              "会员价中的品种“A001”不在品种管理中，请检查品种名称（或先在茶叶参数中添加）!");
+    Query q(&conn, QStringLiteral("levels"));
+    q.Reopen(QStringLiteral("Select count(*) From 会员等级 where 名称 = '银卡'"));
+    EXPECT_EQ(q.Fields(0).AsInteger(), 0);
+}
+
 TEST_P(MemberLedger, TypedTextIsStoredAsTypedAndChangesNoStatement)
 {
     const QString texts[] = {"%1", "%2 %9", "%L1", "%%", "%", "O'Brien", "a'; delete from 会员; --"};
