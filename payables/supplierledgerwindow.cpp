@@ -109,17 +109,13 @@ SupplierLedgerWindow::SupplierLedgerWindow(QWidget *parent) : QWidget(parent)
 
     auto *statementPage = new QWidget(pages);
     auto *statementLayout = new QVBoxLayout(statementPage);
-    auto *period = new QHBoxLayout;
-    fromPicker = AddDatePicker(statementPage, "DateTimePicker3", QStringLiteral("从："), period);
-    toPicker = AddDatePicker(statementPage, "DateTimePicker4", QStringLiteral("到："), period);
-    statementButton = MakeButton(statementPage, "Button_statement", QStringLiteral("生成对账单"), {0, 0, 90, 28});
-    printButton = MakeButton(statementPage, "Button_print", QStringLiteral("打印"), {0, 0, 75, 28});
-    pdfButton = MakeButton(statementPage, "Button_pdf", QStringLiteral("导出PDF"), {0, 0, 75, 28});
-    exportButton = MakeButton(statementPage, "Button_export", QStringLiteral("导出"), {0, 0, 75, 28});
-    for (QPushButton *b : {statementButton, printButton, pdfButton, exportButton})
-        period->addWidget(b);
-    period->addStretch();
-    statementLayout->addLayout(period);
+    const StatementBar bar = AddStatementBar(statementPage, statementLayout, "DateTimePicker3", "DateTimePicker4");
+    fromPicker = bar.from;
+    toPicker = bar.to;
+    statementButton = bar.make;
+    printButton = bar.print;
+    pdfButton = bar.pdf;
+    exportButton = bar.save;
     statementGrid = new DBGrid(statementPage);
     statementGrid->setObjectName(QStringLiteral("DBGrid4"));
     statementGrid->SetColumns({MakeColumn(QStringLiteral("日期")), WithTotalText(MakeColumn(QStringLiteral("类型"))),

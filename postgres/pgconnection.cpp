@@ -12,6 +12,16 @@
 #include <memory>
 
 namespace {
+
+// Marks a connection as waiting for an answer for as long as it lives.
+struct WaitMark {
+    bool &flag;
+    explicit WaitMark(bool &f) : flag(f) { flag = true; }
+    WaitMark(const WaitMark &) = delete;
+    WaitMark &operator=(const WaitMark &) = delete;
+    ~WaitMark() { flag = false; }
+};
+
 // Built-in type oids (pg_type.h): fixed in every server.
 enum : Oid {
     kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26, kFloat4 = 700,
@@ -232,11 +242,7 @@ pg_result *PgConnection::execute(const QByteArray &text, const QVariantList &par
     // A window that keeps drawing while it waits must not send a second statement meanwhile.
     if (m_waiting)
         fail(servertext::StillWaiting);
-    struct Waiting {
-        bool &flag;
-        explicit Waiting(bool &f) : flag(f) { flag = true; }
-        ~Waiting() { flag = false; }
-    } waiting(m_waiting);
+    const WaitMark waiting(m_waiting);
     int sent;
     if (!single) {
         sent = PQsendQuery(conn, text.constData());
@@ -412,11 +418,7 @@ std::vector<PgStep> PgConnection::RunAtOnce(const QStringList &statements)
         return steps;
     if (m_waiting)
         fail(servertext::StillWaiting);
-    struct Waiting {
-        bool &flag;
-        explicit Waiting(bool &f) : flag(f) { flag = true; }
-        ~Waiting() { flag = false; }
-    } waiting(m_waiting);
+    const WaitMark waiting(m_waiting);
     bool sent = PQenterPipelineMode(conn) == 1;
     for (const QString &statement : statements)
         sent = sent &&

@@ -10,6 +10,7 @@
 
 #include <QAbstractSpinBox>
 #include <QBoxLayout>
+#include <QHBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -408,6 +409,23 @@ QDateEdit *AddDatePicker(QWidget *parent, const char *name, const QString &capti
     row->addWidget(label);
     row->addWidget(picker);
     return picker;
+}
+
+StatementBar AddStatementBar(QWidget *page, QBoxLayout *column, const char *fromName, const char *toName)
+{
+    auto *row = new QHBoxLayout;
+    StatementBar bar;
+    bar.from = AddDatePicker(page, fromName, QStringLiteral("从："), row);
+    bar.to = AddDatePicker(page, toName, QStringLiteral("到："), row);
+    bar.make = MakeButton(page, "Button_statement", QStringLiteral("生成对账单"), {0, 0, 90, 28});
+    bar.print = MakeButton(page, "Button_print", QStringLiteral("打印"), {0, 0, 75, 28});
+    bar.pdf = MakeButton(page, "Button_pdf", QStringLiteral("导出PDF"), {0, 0, 75, 28});
+    bar.save = MakeButton(page, "Button_export", QStringLiteral("导出"), {0, 0, 75, 28});
+    for (QPushButton *b : {bar.make, bar.print, bar.pdf, bar.save})
+        row->addWidget(b);
+    row->addStretch();
+    column->addLayout(row);
+    return bar;
 }
 
 LabeledEdit *AddLeftField(QWidget *parent, const char *name, const QString &caption, QBoxLayout *column, bool number,

@@ -69,6 +69,13 @@ void FillChoice(QComboBox *box, Query *query, const QString &sql);
 QDateEdit *MakeDatePicker(QWidget *parent, const char *name);
 // A date picker with its caption before it, both added to a row.
 QDateEdit *AddDatePicker(QWidget *parent, const char *name, const QString &caption, QBoxLayout *row);
+// The bar over a statement of a period: 从 and 到, then 生成对账单, 打印, 导出PDF and 导出
+// (`Button_statement`, `Button_print`, `Button_pdf`, `Button_export`), added to a column.
+struct StatementBar {
+    QDateEdit *from, *to;
+    QPushButton *make, *print, *pdf, *save;
+};
+StatementBar AddStatementBar(QWidget *page, QBoxLayout *column, const char *fromName, const char *toName);
 // A field with its caption on its left (70 pixels at least) added to a column; numbers only when
 // asked.
 LabeledEdit *AddLeftField(QWidget *parent, const char *name, const QString &caption, QBoxLayout *column, bool number,
